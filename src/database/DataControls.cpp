@@ -1,0 +1,208 @@
+#include "database/DataControls.h"
+
+#include "database/Shared.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace rw {
+
+FieldLink::FieldLink(DataSource* source, const QString& fieldName, QWidget* control,
+                     std::function<void(FieldLink*)> refresh)
+    : QObject(control), m_source(source), m_fieldName(fieldName), m_control(control), m_refresh(std::move(refresh))
+{
+    connect(source, &DataSource::dataChanged, this, &FieldLink::refresh);
+    connect(source, &DataSource::stateChanged, this, &FieldLink::refresh);
+    FieldLink::refresh();
+}
+
+std::optional<Field> FieldLink::field() const
+{
+    if (!m_source || !m_source->dataset() || !m_source->dataset()->isActive())
+        return std::nullopt;
+    Dataset* ds = m_source->dataset();
+    const int col = ds->fieldIndex(m_fieldName);
+    if (col < 0)
+        return std::nullopt;
+    return ds->fieldAt(col);
+}
+
+QVariant FieldLink::value() const
+{
+    auto f = field();
+    return f ? f->value() : QVariant();
+}
+
+bool FieldLink::write(const QVariant& v)
+{
+    if (!m_source || !m_source->ensureEditing())
+        return false;
+    auto f = field();
+    if (!f)
+        return false;
+    m_writing = true;
+    try {
+        f->setValue(v);
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+    return true;
+}
+
+void FieldLink::refresh()
+{
+    if (m_writing || !m_control || !m_refresh)
+        return;
+    m_refresh(this);
+}
+
+FieldLink* bindLineEdit(QLineEdit* edit, DataSource* source, const QString& fieldName)
+{
+    auto* link = new FieldLink(source, fieldName, edit, [edit](FieldLink* l) {
+        auto f = l->field();
+        const QString text = f ? f->asString() : QString();
+        if (f && f->type() == FieldType::Alpha && f->size() > 0)
+            edit->setMaxLength(f->size());
+        if (edit->text() != text)
+            edit->setText(text);
+        const bool editable = f && l->dataSource()->dataset()->state() != Dataset::State::Inactive;
+        edit->setReadOnly(!editable);
+    });
+    QObject::connect(edit, &QLineEdit::textEdited, link, [link](const QString& text) { link->write(text); });
+    return link;
+}
+
+FieldLink* bindLabel(QLabel* label, DataSource* source, const QString& fieldName,
+                     std::function<QString(const Field&)> format)
+{
+    return new FieldLink(source, fieldName, label, [label, format](FieldLink* l) {
+        auto f = l->field();
+        label->setText(!f ? QString() : format ? format(*f) : f->asString());
+    });
+}
+
+FieldLink* bindCheckBox(QCheckBox* box, DataSource* source, const QString& fieldName)
+{
+    auto* link = new FieldLink(source, fieldName, box, [box](FieldLink* l) {
+        auto f = l->field();
+        const bool on = f && f->asBoolean();
+        if (box->isChecked() != on) {
+            QSignalBlocker block(box);
+            box->setChecked(on);
+        }
+    });
+    QObject::connect(box, &QCheckBox::toggled, link, [link](bool on) { link->write(on); });
+    return link;
+}
+
+FieldLink* bindTextEdit(QTextEdit* edit, DataSource* source, const QString& fieldName,
+                        std::function<void(QTextEdit*, const QString&)> load, std::function<QString(QTextEdit*)> save)
+{
+    if (!load)
+        load = [](QTextEdit* e, const QString& s) { e->setPlainText(s); };
+    if (!save)
+        save = [](QTextEdit* e) { return e->toPlainText(); };
+    auto loading = std::make_shared<bool>(false);
+    auto* link = new FieldLink(source, fieldName, edit, [edit, load, loading](FieldLink* l) {
+        auto f = l->field();
+        const QString text = f ? f->asString() : QString();
+        // Only reload when the stored text differs from what the box last showed.
+        if (edit->property("rw_loaded").toString() == text && !text.isEmpty())
+            return;
+        *loading = true;
+        load(edit, text);
+        edit->setProperty("rw_loaded", text);
+        *loading = false;
+    });
+    QObject::connect(edit, &QTextEdit::textChanged, link, [link, edit, save, loading]() {
+        if (*loading || edit->isReadOnly())
+            return;
+        const QString text = edit->toPlainText().isEmpty() ? QString() : save(edit);
+        edit->setProperty("rw_loaded", text);
+        link->write(text);
+    });
+    return link;
+}
+
+FieldLink* bindPicture(QLabel* label, DataSource* source, const QString& fieldName)
+{
+    label->setScaledContents(true);
+    return new FieldLink(source, fieldName, label, [label](FieldLink* l) {
+        auto f = l->field();
+        const QImage img = f ? imageFromPictureField(f->asBlob()) : QImage();
+        if (img.isNull())
+            label->clear();
+        else
+            label->setPixmap(QPixmap::fromImage(img));
+    });
+}
+
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    auto make = [this, row](const char* name, const QString& text, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(text);
+        b->setAccessibleName(text);
+        b->setAutoRaise(false);
+        b->setMinimumSize(32, 26);
+        row->addWidget(b);
+        return b;
+    };
+    m_first = make("navFirst", tr("First record"), QStyle::SP_MediaSkipBackward);
+    m_prior = make("navPrior", tr("Prior record"), QStyle::SP_MediaSeekBackward);
+    m_next = make("navNext", tr("Next record"), QStyle::SP_MediaSeekForward);
+    m_last = make("navLast", tr("Last record"), QStyle::SP_MediaSkipForward);
+    row->addStretch(1);
+    connect(m_first, &QToolButton::clicked, this, [this] { act(&Dataset::first); });
+    connect(m_prior, &QToolButton::clicked, this, [this] { act(&Dataset::prior); });
+    connect(m_next, &QToolButton::clicked, this, [this] { act(&Dataset::next); });
+    connect(m_last, &QToolButton::clicked, this, [this] { act(&Dataset::last); });
+    updateButtons();
+}
+
+void DBNavigator::setDataSource(DataSource* source)
+{
+    for (const auto& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_source = source;
+    if (source) {
+        m_connections << connect(source, &DataSource::dataChanged, this, &DBNavigator::updateButtons);
+        m_connections << connect(source, &DataSource::stateChanged, this, &DBNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void DBNavigator::act(void (Dataset::*move)())
+{
+    if (!m_source || !m_source->dataset())
+        return;
+    (m_source->dataset()->*move)();
+    updateButtons();
+}
+
+void DBNavigator::updateButtons()
+{
+    Dataset* ds = m_source ? m_source->dataset() : nullptr;
+    const bool browsing = ds && ds->state() == Dataset::State::Browse && ds->recordCount() > 0;
+    const bool canBack = browsing && ds->recNo() > 0;
+    const bool canForward = browsing && ds->recNo() < ds->recordCount() - 1;
+    m_first->setEnabled(canBack);
+    m_prior->setEnabled(canBack);
+    m_next->setEnabled(canForward);
+    m_last->setEnabled(canForward);
+}
+
+} // namespace rw

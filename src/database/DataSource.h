@@ -1,0 +1,35 @@
+#pragma once
+// A data source connects a dataset to the controls that show its current row.
+#include <QObject>
+#include <QPointer>
+
+namespace rw {
+
+class Dataset;
+
+class DataSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSource(QObject* parent = nullptr) : QObject(parent) {}
+    void setDataset(Dataset* dataset);
+    Dataset* dataset() const { return m_dataset; }
+
+    // When on, typing into a bound control puts a browsing dataset into edit mode.
+    void setAutoEdit(bool on) { m_autoEdit = on; }
+    bool autoEdit() const { return m_autoEdit; }
+    // True when the dataset can take a value now (after starting edit mode if allowed).
+    bool ensureEditing();
+
+signals:
+    void dataChanged();      // refresh the controls
+    void stateChanged();     // browse / edit / insert / closed
+    void masterScrolled();   // details re-read their rows
+
+private:
+    QPointer<Dataset> m_dataset;
+    bool m_autoEdit = true;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+} // namespace rw

@@ -1,0 +1,197 @@
+#include "database/Query.h"
+
+#include "database/RowWriter.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace rw {
+
+namespace {
+const QString kRowid = QStringLiteral("__rowid");
+
+// The tables named after FROM / JOIN (and after commas of a FROM list).
+QStringList tablesOf(const QString& sql)
+{
+    QStringList out;
+    static const QRegularExpression from(
+        QStringLiteral(R"(\bfrom\s+(.+?)(?:\bwhere\b|\border\b|\bgroup\b|\bhaving\b|\blimit\b|$))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto m = from.match(sql);
+    if (!m.hasMatch())
+        return out;
+    for (QString part : m.captured(1).split(QLatin1Char(','))) {
+        part = part.trimmed();
+        part = part.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        part.remove(QLatin1Char('"'));
+        if (!part.isEmpty())
+            out << part;
+    }
+    return out;
+}
+} // namespace
+
+void Query::setSql(const QString& sql)
+{
+    if (isActive())
+        close();
+    m_sql = sql;
+    m_paramNames.clear();
+    static const QRegularExpression param(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
+    for (auto it = param.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!m_paramNames.contains(name, Qt::CaseInsensitive))
+            m_paramNames << name;
+    }
+}
+
+void Query::setParam(const QString& name, const QVariant& value)
+{
+    for (const QString& n : m_paramNames)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            m_params[n] = value;
+            return;
+        }
+    throw DbError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+QVariant Query::bindable(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return t.msec() ? t.toString(QStringLiteral("HH:mm:ss.zzz")) : t.toString(QStringLiteral("HH:mm:ss"));
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    default: return v;
+    }
+}
+
+QString Query::translate(const QString& sql, bool live)
+{
+    QString out = sql;
+    static const QRegularExpression quotedFile(QStringLiteral(R"("([A-Za-z_]\w*)\.db")"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    out.replace(quotedFile, QStringLiteral("\"\\1\""));
+    static const QRegularExpression bareFile(QStringLiteral(R"(\b([A-Za-z_]\w*)\.db\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    out.replace(bareFile, QStringLiteral("\\1"));
+    if (live) {
+        static const QRegularExpression selectStar(QStringLiteral(R"(^\s*select\s+\*\s+from\b)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        out.replace(selectStar, QStringLiteral("SELECT rowid AS ") + kRowid + QStringLiteral(", * FROM"));
+    }
+    return out;
+}
+
+void Query::bindAll(QSqlQuery& q) const
+{
+    for (const QString& n : m_paramNames) {
+        if (!m_params.contains(n))
+            throw DbError(QStringLiteral("No value for parameter '%1'").arg(n));
+        q.bindValue(QLatin1Char(':') + n, bindable(m_params.value(n)));
+    }
+}
+
+int Query::execSql()
+{
+    QSqlQuery q(connection());
+    if (!q.prepare(translate(m_sql, false)))
+        throw DbError(q.lastError().text());
+    bindAll(q);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    return q.numRowsAffected();
+}
+
+void Query::prepareOpen()
+{
+    m_def = nullptr;
+    if (m_live) {
+        const QStringList tables = tablesOf(m_sql);
+        if (tables.size() == 1)
+            m_def = findTableDef(tables.first());
+        if (!m_def)
+            throw DbError(QStringLiteral("A live query must read one of Rotawell's tables"));
+    }
+}
+
+QList<Dataset::Row> Query::loadRows()
+{
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(translate(m_sql, m_live && m_def)))
+        throw DbError(q.lastError().text());
+    bindAll(q);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    const QSqlRecord rec = q.record();
+    const int offset = (m_live && m_def) ? 1 : 0;
+    if (m_columns.isEmpty()) {
+        // Known fields keep their table types; the tables read are looked up in order.
+        QList<const TableDef*> defs;
+        for (const QString& t : tablesOf(translate(m_sql, false)))
+            if (const TableDef* d = findTableDef(t))
+                defs << d;
+        QSet<QString> seen;
+        for (int i = offset; i < rec.count(); ++i) {
+            Column c;
+            c.name = rec.fieldName(i);
+            if (seen.contains(c.name.toLower())) // a join's second ApptID becomes ApptID_1
+                c.name += QStringLiteral("_1");
+            seen.insert(c.name.toLower());
+            for (const TableDef* d : defs)
+                if (const FieldDef* f = d->field(rec.fieldName(i))) {
+                    c.type = f->type;
+                    c.size = f->size;
+                    if (m_def) {
+                        const int no = d->fieldIndex(f->name) + 1;
+                        c.required = d->isRequired(no);
+                        c.defaultValue = d->defaultFor(no);
+                    }
+                    break;
+                }
+            m_columns << c;
+        }
+    }
+    QList<Row> rows;
+    qint64 serial = 0;
+    const int n = int(m_columns.size());
+    while (q.next()) {
+        Row r;
+        r.rowid = offset ? q.value(0).toLongLong() : serial++;
+        r.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r.values << nativeValue(i, q.value(i + offset));
+        r.loadedBlobs = ~quint64(0);
+        rows << std::move(r);
+    }
+    return rows;
+}
+
+QString Query::readOnlyText() const { return QStringLiteral("Cannot modify a read-only dataset"); }
+
+qint64 Query::insertRow(const QVariantList& values)
+{
+    return rowwriter::insertRow(connection(), m_def->sqlName(), m_columns, values);
+}
+
+void Query::updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed)
+{
+    rowwriter::updateRow(connection(), m_def->sqlName(), m_columns, rowid, values, changed);
+}
+
+void Query::deleteRow(qint64 rowid) { rowwriter::deleteRow(connection(), m_def->sqlName(), rowid); }
+
+} // namespace rw

@@ -1,0 +1,58 @@
+#pragma once
+// A parameterised SQL query. The SQL is written as the sections quote it; translate()
+// turns it into SQLite's dialect:
+//  - table names given as files ("customer.DB", "needs.db") lose the extension;
+//  - a live query (one table, "Select * From T ...") also reads each row's rowid, so
+//    rows can be appended, edited and deleted through it;
+//  - parameters (":name") are always bound, never pasted into the SQL: dates bind as
+//    ISO text, times as "HH:mm:ss", Booleans as 1/0, and a date-time as
+//    "yyyy-MM-dd HH:mm:ss" without the time when it is midnight, so that it compares
+//    with a date field as a date-time would ("2024-05-01" equals midnight that day).
+// Everything else (joins, Distinct(X), mixed-case names) SQLite takes as written.
+#include "database/Dataset.h"
+
+#include <QMap>
+
+namespace rw {
+
+class Query : public Dataset
+{
+    Q_OBJECT
+public:
+    explicit Query(QObject* parent = nullptr) : Dataset(parent) {}
+
+    void setSql(const QString& sql);
+    void setSql(const QStringList& lines) { setSql(lines.join(QLatin1Char('\n'))); }
+    QString sql() const { return m_sql; }
+    void setLive(bool live) { m_live = live; }
+    bool live() const { return m_live; }
+
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const { return m_params.value(name); }
+    QStringList paramNames() const { return m_paramNames; }
+
+    // Runs a statement that returns no rows; returns the number of rows it changed.
+    int execSql();
+
+    static QString translate(const QString& sql, bool live);
+    static QVariant bindable(const QVariant& v);
+
+protected:
+    void prepareOpen() override;
+    QList<Row> loadRows() override;
+    bool writable() const override { return m_live && m_def; }
+    qint64 insertRow(const QVariantList& values) override;
+    void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed) override;
+    void deleteRow(qint64 rowid) override;
+    QString readOnlyText() const override;
+
+private:
+    void bindAll(class QSqlQuery& q) const;
+    QString m_sql;
+    QStringList m_paramNames;
+    QMap<QString, QVariant> m_params;
+    bool m_live = false;
+    const TableDef* m_def = nullptr; // the one table of a live query
+};
+
+} // namespace rw

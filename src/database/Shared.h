@@ -1,0 +1,38 @@
+#pragma once
+// Helpers every section shares: folders, schedule names and the stored picture form.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace rw {
+
+// The working folder is the process's current directory at start-up.
+QString currentWorkingFolder();
+// The data folder: the trimmed working folder followed by the separator and "data".
+QString dataFolderOf(const QString& workingFolder);
+// Picture dialogs start here: "photos" below the working folder.
+QString photosFolderOf(const QString& workingFolder);
+
+// An employee's schedule name: trimmed first name, one space, trimmed surname.
+QString schedName(const QString& firstName, const QString& surname);
+
+// Picture fields hold an 8-byte header of little-endian numbers (16-bit count 1,
+// 16-bit picture type 0x0100, 32-bit length of what follows) and then a BMP file.
+QByteArray encodePictureField(const QByteArray& bmpFile);
+// The BMP file inside a stored picture; nullopt when the header is not ours or the
+// length does not fit.
+std::optional<QByteArray> bmpFromPictureField(const QByteArray& stored);
+// The stored picture shown as an image; a null image when there is none.
+QImage imageFromPictureField(const QByteArray& stored);
+// An image in the stored form (as a 24-bit BMP).
+QByteArray pictureFieldFromImage(const QImage& image);
+
+// Reads a picture file of any kind Qt can read and returns it in the stored form.
+// Pictures larger than maxSide pixels on a side are scaled down to fit while reading,
+// so a huge file neither exhausts memory nor bloats the database. nullopt when the
+// file is missing, unreadable or no picture.
+inline constexpr int kMaxPictureSide = 1024;
+std::optional<QByteArray> loadPictureFile(const QString& path, int maxSide = kMaxPictureSide);
+
+} // namespace rw

@@ -1,0 +1,121 @@
+#include "platform/MessageService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace rw {
+
+namespace {
+MessageService* g_service = nullptr;
+
+QMessageBox::StandardButton toStandard(MsgButton b)
+{
+    switch (b) {
+    case MsgButton::Ok: return QMessageBox::Ok;
+    case MsgButton::Yes: return QMessageBox::Yes;
+    case MsgButton::No: return QMessageBox::No;
+    case MsgButton::Cancel: return QMessageBox::Cancel;
+    case MsgButton::All: return QMessageBox::YesToAll;
+    case MsgButton::None: break;
+    }
+    return QMessageBox::NoButton;
+}
+
+MsgButton fromStandard(int b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return MsgButton::Ok;
+    case QMessageBox::Yes: return MsgButton::Yes;
+    case QMessageBox::No: return MsgButton::No;
+    case QMessageBox::Cancel: return MsgButton::Cancel;
+    case QMessageBox::YesToAll: return MsgButton::All;
+    default: return MsgButton::None;
+    }
+}
+} // namespace
+
+MsgButton DialogMessageService::show(const ShownMessage& m)
+{
+    QMessageBox box(QApplication::activeWindow());
+    switch (m.type) {
+    case MsgType::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgType::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case MsgType::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgType::Plain: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    box.setWindowTitle(m.caption.isEmpty() ? QApplication::applicationName() : m.caption);
+    box.setText(m.text);
+    QMessageBox::StandardButtons buttons;
+    for (MsgButton b : m.buttons)
+        buttons |= toStandard(b);
+    if (buttons == QMessageBox::NoButton)
+        buttons = QMessageBox::Ok;
+    box.setStandardButtons(buttons);
+    if (m.defaultButton != MsgButton::None)
+        box.setDefaultButton(toStandard(m.defaultButton));
+    if (m.buttons.contains(MsgButton::No))
+        box.setEscapeButton(QMessageBox::No);
+    // Stay-on-top windows (the data check's progress window) must not hide the box.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return fromStandard(box.exec());
+}
+
+MsgButton ScriptedMessageService::show(const ShownMessage& message)
+{
+    shown.append(message);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    if (message.buttons.isEmpty() || message.buttons.contains(MsgButton::Ok))
+        return MsgButton::Ok;
+    return message.defaultButton;
+}
+
+QStringList ScriptedMessageService::texts() const
+{
+    QStringList out;
+    for (const auto& m : shown)
+        out << m.text;
+    return out;
+}
+
+namespace Messages {
+
+MessageService& service()
+{
+    static DialogMessageService real;
+    return g_service ? *g_service : real;
+}
+
+void setService(MessageService* s) { g_service = s; }
+
+MsgButton ask(const ShownMessage& message) { return service().show(message); }
+
+static void simple(MsgType type, const QString& text)
+{
+    ShownMessage m;
+    m.type = type;
+    m.text = text;
+    m.buttons = {MsgButton::Ok};
+    m.defaultButton = MsgButton::Ok;
+    ask(m);
+}
+
+void error(const QString& text) { simple(MsgType::Error, text); }
+void warning(const QString& text) { simple(MsgType::Warning, text); }
+void information(const QString& text) { simple(MsgType::Information, text); }
+void plain(const QString& text) { simple(MsgType::Plain, text); }
+
+bool confirm(const QString& text)
+{
+    ShownMessage m;
+    m.type = MsgType::Confirmation;
+    m.text = text;
+    m.buttons = {MsgButton::Yes, MsgButton::No};
+    m.defaultButton = MsgButton::Yes;
+    return ask(m) == MsgButton::Yes;
+}
+
+} // namespace Messages
+} // namespace rw

@@ -1,0 +1,74 @@
+#pragma once
+// Every message box of Rotawell goes through this service, so that tests can answer
+// questions in advance and read back exactly what was shown.
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace rw {
+
+enum class MsgType { Error, Warning, Confirmation, Information, Plain };
+enum class MsgButton { None, Ok, Yes, No, Cancel, All };
+
+struct ShownMessage
+{
+    MsgType type = MsgType::Plain;
+    QString caption; // empty: the application's title
+    QString text;
+    QList<MsgButton> buttons;
+    MsgButton defaultButton = MsgButton::None;
+};
+
+class MessageService
+{
+public:
+    virtual ~MessageService() = default;
+    // Shows the message modally and returns the button the user pressed
+    // (MsgButton::None when the box was closed without one).
+    virtual MsgButton show(const ShownMessage& message) = 0;
+};
+
+// The real service: QMessageBox, parented to the active window.
+class DialogMessageService : public MessageService
+{
+public:
+    MsgButton show(const ShownMessage& message) override;
+};
+
+// For tests: answers from a queue, records every message.
+class ScriptedMessageService : public MessageService
+{
+public:
+    MsgButton show(const ShownMessage& message) override;
+    void queueAnswer(MsgButton answer) { m_answers.append(answer); }
+    // When no answer is queued: OK for a box with OK, else the box's default button,
+    // else None (as if the box were closed).
+    QList<ShownMessage> shown;
+    QStringList texts() const;
+    void clear()
+    {
+        shown.clear();
+        m_answers.clear();
+    }
+    int pendingAnswers() const { return int(m_answers.size()); }
+
+private:
+    QList<MsgButton> m_answers;
+};
+
+namespace Messages {
+MessageService& service();
+// Installs another service (tests); nullptr restores the real one.
+void setService(MessageService* service);
+
+void error(const QString& text);
+void warning(const QString& text);
+void information(const QString& text);
+void plain(const QString& text);
+// A confirmation with Yes and No; true only when the answer is Yes.
+bool confirm(const QString& text);
+MsgButton ask(const ShownMessage& message);
+} // namespace Messages
+
+} // namespace rw

@@ -1,0 +1,41 @@
+#pragma once
+// Shared test fixture: a temporary working folder with a fresh database, and the
+// scripted platform services installed.
+#include "database/Database.h"
+#include "database/Shared.h"
+#include "platform/FileDialogService.h"
+#include "platform/MessageService.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace rwtest {
+
+struct TempAgency
+{
+    QTemporaryDir dir;
+    QString working() const { return dir.path(); }
+    QString data() const { return rw::dataFolderOf(dir.path()); }
+    // Creates the database with every table.
+    void createDatabase() const { rw::Database::createAll(data()); }
+    ~TempAgency() { rw::Database::close(data()); }
+};
+
+// Installs scripted message and file-dialog services for the lifetime of the object.
+struct ScriptedServices
+{
+    rw::ScriptedMessageService messages;
+    rw::ScriptedFileDialogService files;
+    ScriptedServices()
+    {
+        rw::Messages::setService(&messages);
+        rw::FileDialogs::setService(&files);
+    }
+    ~ScriptedServices()
+    {
+        rw::Messages::setService(nullptr);
+        rw::FileDialogs::setService(nullptr);
+    }
+};
+
+} // namespace rwtest
