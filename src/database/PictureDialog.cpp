@@ -1,0 +1,34 @@
+#include "database/PictureDialog.h"
+
+#include "database/Shared.h"
+#include "platform/FileDialogService.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace rw {
+
+PictureChoice choosePicture(QWidget* parent, const QString& workingFolder)
+{
+    OpenFileRequest request;
+    request.title = QStringLiteral("Select a Picture");
+    request.directory = photosFolderOf(workingFolder);
+    request.filter = QStringLiteral("Bitmaps (*.bmp)");
+    request.defaultSuffix = QStringLiteral("bmp");
+    PictureChoice choice;
+    choice.path = FileDialogs::getOpenFileName(parent, request);
+    if (choice.path.isEmpty())
+        return choice;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto stored = loadPictureFile(choice.path);
+    QApplication::restoreOverrideCursor();
+    if (!stored) {
+        choice.outcome = PictureOutcome::Failed;
+        return choice;
+    }
+    choice.outcome = PictureOutcome::Chosen;
+    choice.stored = *stored;
+    return choice;
+}
+
+} // namespace rw
