@@ -40,20 +40,20 @@ QVariant FieldLink::value() const
 
 bool FieldLink::write(const QVariant& v)
 {
-    if (!m_source || !m_source->ensureEditing())
+    if (!m_source)
         return false;
-    auto f = field();
-    if (!f)
-        return false;
+    // Starting edit mode refreshes every control; this one must keep what was typed.
     m_writing = true;
     try {
-        f->setValue(v);
+        auto f = m_source->ensureEditing() ? field() : std::nullopt;
+        if (f)
+            f->setValue(v);
+        m_writing = false;
+        return f.has_value();
     } catch (...) {
         m_writing = false;
         throw;
     }
-    m_writing = false;
-    return true;
 }
 
 void FieldLink::refresh()

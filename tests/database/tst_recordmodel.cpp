@@ -1,34 +1,637 @@
+// The record model's rules, master/detail, nearest positioning, the engine's refusals
+// and the stored schema, on a real database in a temporary folder.
 #include "TestSupport.h"
+#include "database/DataControls.h"
+#include "database/Query.h"
 #include "database/RTData.h"
 #include "database/Table.h"
 
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
+#include <QToolButton>
 
 using namespace rw;
+
+namespace {
+
+QSqlDatabase db(const rwtest::TempAgency& a) { return Database::connection(a.data()); }
+
+int countRows(const rwtest::TempAgency& a, const QString& sql)
+{
+    QSqlQuery q(db(a));
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void addPerson(Table& t, const QString& first, const QString& surname)
+{
+    t.insert();
+    t.setValue(QStringLiteral("Firstname"), first);
+    t.setValue(QStringLiteral("Surname"), surname);
+    t.post();
+}
+
+QString currentName(Table& t)
+{
+    if (t.recordCount() == 0 && t.state() != Dataset::State::Insert)
+        return QStringLiteral("<none>");
+    return t.field(QStringLiteral("Firstname")).asString() + QLatin1Char(' ') +
+           t.field(QStringLiteral("Surname")).asString();
+}
+
+struct Fixture
+{
+    rwtest::TempAgency agency;
+    Table people;
+    Fixture(const QStringList& names = {})
+    {
+        agency.createDatabase();
+        people.setTableName(QStringLiteral("personaldetails.DB"));
+        people.setIndexName(QStringLiteral("surnamefirstname"));
+        people.setDatabaseName(agency.data());
+        people.open();
+        for (const QString& n : names)
+            addPerson(people, n.section(QLatin1Char(' '), 0, 0), n.section(QLatin1Char(' '), 1));
+        people.first();
+    }
+};
+
+} // namespace
 
 class TestRecordModel : public QObject
 {
     Q_OBJECT
 private slots:
-    void smoke();
+    void rules_data();
+    void rules();
+    void failedPostKeepsRow();
+    void readBackAfterPost();
+    void masterDetail();
+    void nearest_data();
+    void nearest();
+    void requiredAndPrimaryKey();
+    void caseInsensitiveOrderAndNames();
+    void alphaCutAndTypes();
+    void needsDefaults();
+    void schemaMatchesDefinitions();
+    void parametersAreNeverSql();
+    void quotedQueriesRun();
+    void liveQueryAppends();
+    void engineErrors();
+    void boundControls();
+    void lookupsUseIndexes_data();
+    void lookupsUseIndexes();
 };
 
-void TestRecordModel::smoke()
+// Each script runs on Ann Adams, Bob Baker, Cy Cole (name order), starting on the
+// first row. Steps: first, next, last, prior, edit, insert, post, cancel, delete,
+// close+open ("reopen"), "set <Field>=<value>", "go <Surname>".
+void TestRecordModel::rules_data()
 {
-    rwtest::TempAgency agency;
-    agency.createDatabase();
-    Table t;
-    t.setTableName(QStringLiteral("PersonalDetails.db"));
-    t.setIndexName(QStringLiteral("surnamefirstname"));
-    t.setDatabaseName(agency.data());
-    t.open();
-    QVERIFY(t.isEmpty());
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("stored"); // surnames in the database, in name order
+
+    const QString abc = QStringLiteral("Adams,Baker,Cole");
+    QTest::newRow("insert begins an empty row") << "insert" << "Insert" << 3 << " " << abc;
+    QTest::newRow("post writes the new row in its place")
+        << "insert;set Firstname=Bea;set Surname=Bryant;post" << "Browse" << 4 << "Bea Bryant"
+        << "Adams,Baker,Bryant,Cole";
+    QTest::newRow("cancel drops a row begun by insert")
+        << "go Baker;insert;set Surname=Zed;cancel" << "Browse" << 3 << "Bob Baker" << abc;
+    QTest::newRow("moving posts a changed new row")
+        << "insert;set Surname=Zed;first" << "Browse" << 4 << "Ann Adams" << "Adams,Baker,Cole,Zed";
+    QTest::newRow("moving drops an unchanged new row") << "insert;last" << "Browse" << 3 << "Cy Cole" << abc;
+    // The posted row takes its new place in the order; the move starts from there.
+    QTest::newRow("moving posts a changed row")
+        << "edit;set Surname=Young;next" << "Browse" << 3 << "Ann Young" << "Baker,Cole,Young";
+    QTest::newRow("moving leaves an unchanged edit") << "edit;next" << "Browse" << 3 << "Bob Baker" << abc;
+    QTest::newRow("cancel drops pending changes")
+        << "edit;set Surname=Young;cancel" << "Browse" << 3 << "Ann Adams" << abc;
+    QTest::newRow("closing drops pending changes")
+        << "edit;set Surname=Young;reopen" << "Browse" << 3 << "Ann Adams" << abc;
+    QTest::newRow("locate posts first")
+        << "edit;set Firstname=Al;go Cole" << "Browse" << 3 << "Cy Cole" << abc;
+    QTest::newRow("delete moves to the next row")
+        << "go Baker;delete" << "Browse" << 2 << "Cy Cole" << "Adams,Cole";
+    QTest::newRow("delete of the last row moves to the new last")
+        << "last;delete" << "Browse" << 2 << "Bob Baker" << "Adams,Baker";
+    QTest::newRow("delete in insert mode only drops the new row")
+        << "insert;set Surname=Zed;delete" << "Browse" << 3 << "Ann Adams" << abc;
+    QTest::newRow("edit on an empty table begins a new row")
+        << "delete;delete;delete;edit" << "Insert" << 0 << " " << "";
+    QTest::newRow("next at the end stays") << "last;next;next" << "Browse" << 3 << "Cy Cole" << abc;
+    QTest::newRow("prior at the start stays") << "prior;prior" << "Browse" << 3 << "Ann Adams" << abc;
+}
+
+void TestRecordModel::rules()
+{
+    QFETCH(QString, script);
+    Fixture f({QStringLiteral("Bob Baker"), QStringLiteral("Cy Cole"), QStringLiteral("Ann Adams")});
+    Table& t = f.people;
+    for (const QString& step : script.split(QLatin1Char(';'))) {
+        if (step == u"first") t.first();
+        else if (step == u"next") t.next();
+        else if (step == u"last") t.last();
+        else if (step == u"prior") t.prior();
+        else if (step == u"edit") t.edit();
+        else if (step == u"insert") t.insert();
+        else if (step == u"post") t.post();
+        else if (step == u"cancel") t.cancel();
+        else if (step == u"delete") t.remove();
+        else if (step == u"reopen") { t.close(); t.open(); }
+        else if (step.startsWith(u"set ")) {
+            const QString kv = step.mid(4);
+            t.setValue(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        } else if (step.startsWith(u"go ")) QVERIFY(t.locate(QStringLiteral("Surname"), step.mid(3)));
+        else QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+    QFETCH(QString, state);
+    QFETCH(int, count);
+    QFETCH(QString, current);
+    QFETCH(QString, stored);
+    QCOMPARE(QString::fromLatin1(QMetaEnum::fromType<Dataset::State>().valueToKey(int(t.state()))), state);
+    QCOMPARE(t.recordCount(), count);
+    QCOMPARE(t.state() == Dataset::State::Insert ? QStringLiteral(" ") : currentName(t),
+             current == u" " ? QStringLiteral(" ") : current);
+    QStringList surnames;
+    QSqlQuery q(db(f.agency));
+    QVERIFY(q.exec(QStringLiteral("SELECT Surname FROM personaldetails ORDER BY Surname COLLATE NOCASE")));
+    while (q.next())
+        surnames << q.value(0).toString();
+    QCOMPARE(surnames.join(QLatin1Char(',')), stored);
+}
+
+void TestRecordModel::failedPostKeepsRow()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    Table links;
+    links.setTableName(QStringLiteral("GroupLink.db"));
+    links.setDatabaseName(a.data());
+    links.open();
+    links.insert();
+    links.setValue(QStringLiteral("ApptID"), QStringLiteral("A1"));
+    QVERIFY_THROWS_EXCEPTION(DbError, links.post());
+    QCOMPARE(links.state(), Dataset::State::Insert);
+    QCOMPARE(links.field(QStringLiteral("ApptID")).asString(), QStringLiteral("A1"));
+    QCOMPARE(countRows(a, QStringLiteral("SELECT count(*) FROM GroupLink")), 0);
+    // Moving away with the refused row pending raises too and keeps it.
+    QVERIFY_THROWS_EXCEPTION(DbError, links.first());
+    QCOMPARE(links.state(), Dataset::State::Insert);
+    links.setValue(QStringLiteral("SchedName"), QStringLiteral("Ann Lee"));
+    links.post();
+    QCOMPARE(countRows(a, QStringLiteral("SELECT count(*) FROM GroupLink")), 1);
+}
+
+void TestRecordModel::readBackAfterPost()
+{
+    Fixture f({QStringLiteral("Ann Adams")});
+    addPerson(f.people, QStringLiteral("Bob"), QStringLiteral("Baker"));
+    const int key = f.people.field(QStringLiteral("PersonalUnique")).asInteger();
+    QVERIFY(key > 0);
+    QCOMPARE(countRows(f.agency, QStringLiteral("SELECT PersonalUnique FROM personaldetails WHERE Surname='Baker'")),
+             key);
+    QCOMPARE(currentName(f.people), QStringLiteral("Bob Baker"));
+}
+
+void TestRecordModel::masterDetail()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    TRTData data;
+    data.setDataFolder(a.data());
+    data.TableCustomer->open();
+    data.TableNeeds->open();
+    Table& c = *data.TableCustomer;
+    Table& n = *data.TableNeeds;
+
+    auto addClient = [&](const QString& surname, int minutes) {
+        c.insert();
+        c.setValue(QStringLiteral("Surname"), surname);
+        c.post();
+        if (minutes < 0)
+            return;
+        n.insert(); // the detail takes the master's key
+        n.setValue(QStringLiteral("TotalMins"), minutes);
+        n.post();
+    };
+    addClient(QStringLiteral("Adams"), 30);
+    addClient(QStringLiteral("Baker"), 45);
+    addClient(QStringLiteral("Cole"), -1);
+
+    c.first();
+    QCOMPARE(n.recordCount(), 1);
+    QCOMPARE(n.field(QStringLiteral("TotalMins")).asInteger(), 30);
+    QCOMPARE(n.field(QStringLiteral("CustomerID")).asInteger(), c.field(QStringLiteral("BusinessUnique")).asInteger());
+    c.next();
+    QCOMPARE(n.field(QStringLiteral("TotalMins")).asInteger(), 45);
+    c.next();
+    QVERIFY(n.isEmpty()); // a client without a needs row
+    // A master beginning a new row has no key: its detail shows nothing.
+    c.first();
+    c.insert();
+    QVERIFY(n.isEmpty());
+    c.cancel();
+    QCOMPARE(n.field(QStringLiteral("TotalMins")).asInteger(), 30);
+    // Locating in the detail stays within the master's rows.
+    QVERIFY(!n.locate(QStringLiteral("TotalMins"), 45));
+}
+
+void TestRecordModel::nearest_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("partial surname") << "Smi" << "Q" << "Adam Smith";
+    QTest::newRow("partial surname, any case") << "sMI" << "" << "Adam Smith";
+    QTest::newRow("full surname and first name") << "Smith" << "J" << "John Smith";
+    QTest::newRow("first name after all of the surname") << "Smith" << "Z" << "Tom Taylor";
+    QTest::newRow("after every name: the last") << "Zz" << "" << "Tom Taylor";
+    QTest::newRow("before every name: the first") << "A" << "" << "Ann Adams";
+    QTest::newRow("surname only") << "smith" << "" << "Adam Smith";
+    QTest::newRow("exact, case ignored") << "TAYLOR" << "tom" << "Tom Taylor";
+}
+
+void TestRecordModel::nearest()
+{
+    QFETCH(QString, surname);
+    QFETCH(QString, first);
+    QFETCH(QString, found);
+    Fixture f({QStringLiteral("John Smith"), QStringLiteral("Tom Taylor"), QStringLiteral("Ann Adams"),
+               QStringLiteral("Adam Smith")});
+    f.people.findNearest({surname, first});
+    QCOMPARE(currentName(f.people), found);
+}
+
+void TestRecordModel::requiredAndPrimaryKey()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    QSqlQuery q(db(a));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (ApptID) VALUES ('A1')")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName) VALUES ('Ann Lee')")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('', 'A1')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ann Lee', 'A1')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Bob Bell', 'A1')")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ann Lee', 'A1')")));
+    // The primary key compares exactly: another case is another key.
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('ann lee', 'A1')")));
+
+    Table links;
+    links.setTableName(QStringLiteral("grouplink.DB"));
+    links.setDatabaseName(a.data());
+    links.open();
+    links.insert();
+    links.setValue(QStringLiteral("SchedName"), QStringLiteral("Ann Lee"));
+    links.setValue(QStringLiteral("ApptID"), QStringLiteral("A1"));
+    QVERIFY_THROWS_EXCEPTION(DbError, links.post());
+    QCOMPARE(links.state(), Dataset::State::Insert);
+    links.cancel();
+    QCOMPARE(links.recordCount(), 3);
+}
+
+void TestRecordModel::caseInsensitiveOrderAndNames()
+{
+    Fixture f({QStringLiteral("ann carter"), QStringLiteral("Bob baker"), QStringLiteral("cy Adams"),
+               QStringLiteral("al BAKER")});
+    QStringList order;
+    for (f.people.first(); !f.people.eof(); f.people.next())
+        order << currentName(f.people);
+    QCOMPARE(order, QStringList({"cy Adams", "al BAKER", "Bob baker", "ann carter"}));
+
+    for (const QString& spelling : {QStringLiteral("Appointment.db"), QStringLiteral("appointment.DB"),
+                                    QStringLiteral("APPOINTMENT")}) {
+        Table t;
+        t.setTableName(spelling);
+        t.setDatabaseName(f.agency.data());
+        t.open();
+        QCOMPARE(t.fieldNames().first(), QStringLiteral("ApptID"));
+    }
+    QVERIFY(findTableDef(QStringLiteral("NEEDS.db")) == findTableDef(QStringLiteral("needs.DB")));
+    QVERIFY(findTableDef(QStringLiteral("nothing.db")) == nullptr);
+}
+
+void TestRecordModel::alphaCutAndTypes()
+{
+    Fixture f;
+    Table& t = f.people;
     t.insert();
-    t.setValue(QStringLiteral("Firstname"), QStringLiteral("Ann"));
-    t.setValue(QStringLiteral("Surname"), QStringLiteral("Lee"));
+    t.setValue(QStringLiteral("Firstname"), QString(60, QLatin1Char('x')));
+    QCOMPARE(t.field(QStringLiteral("Firstname")).asString().size(), 25);
+    t.setValue(QStringLiteral("DOB"), QDateTime(QDate(1980, 1, 1), QTime(13, 45)));
+    t.setValue(QStringLiteral("Surname"), QStringLiteral("Élodie-Ø'Brien"));
+    t.post();
+    QSqlQuery q(db(f.agency));
+    QVERIFY(q.exec(QStringLiteral("SELECT Firstname, DOB, typeof(DOB), Surname FROM personaldetails")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString(25, QLatin1Char('x')));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("1980-01-01")); // no time of day
+    QCOMPARE(q.value(3).toString(), QStringLiteral("Élodie-Ø'Brien"));
+    QCOMPARE(t.field(QStringLiteral("DOB")).asDate(), QDate(1980, 1, 1));
+
+    Table s;
+    s.setTableName(QStringLiteral("settings.DB"));
+    s.setDatabaseName(f.agency.data());
+    s.open();
+    s.insert();
+    s.setValue(QStringLiteral("StartTime"), QDateTime(QDate(2020, 5, 5), QTime(9, 30)));
+    QVERIFY_THROWS_EXCEPTION(DbError, s.setValue(QStringLiteral("PricePerHour"), QStringLiteral("abc")));
+    s.post();
+    QVERIFY(q.exec(QStringLiteral("SELECT StartTime, PricePerHour FROM settings")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("09:30:00")); // no date
+    QCOMPARE(q.value(1).toDouble(), 0.0);                         // the default
+}
+
+void TestRecordModel::needsDefaults()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    Table n;
+    n.setTableName(QStringLiteral("needs.db"));
+    n.setDatabaseName(a.data());
+    n.open();
+    n.insert();
+    for (int k = 1; k <= 20; ++k) {
+        QCOMPARE(n.field(QStringLiteral("N%1").arg(k)).value(), QVariant(false));
+        QCOMPARE(n.field(QStringLiteral("T%1").arg(k)).value(), QVariant(0));
+    }
+    n.setValue(QStringLiteral("CustomerID"), 7);
+    n.post();
+    // Also a row written by SQL alone gets the defaults from the engine.
+    QSqlQuery q(db(a));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO needs (CustomerID) VALUES (8)")));
+    QVERIFY(q.exec(QStringLiteral("SELECT * FROM needs ORDER BY CustomerID")));
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const QSqlRecord r = q.record();
+        for (int k = 1; k <= 20; ++k) {
+            QCOMPARE(r.value(QStringLiteral("N%1").arg(k)).toInt(), 0);
+            QVERIFY(!r.value(QStringLiteral("T%1").arg(k)).isNull());
+            QCOMPARE(r.value(QStringLiteral("T%1").arg(k)).toInt(), 0);
+        }
+        QCOMPARE(r.value(QStringLiteral("TotalMins")).toInt(), 0);
+    }
+    QCOMPARE(rows, 2);
+}
+
+void TestRecordModel::schemaMatchesDefinitions()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    QSqlQuery q(db(a));
+    QCOMPARE(tableDefinitions().size(), 10);
+    for (const TableDef& t : tableDefinitions()) {
+        QVERIFY2(q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.sqlName())), qPrintable(t.fileName));
+        int i = 0;
+        while (q.next()) {
+            QVERIFY(i < t.fields.size());
+            const FieldDef& f = t.fields[i];
+            QCOMPARE(q.value(1).toString(), f.name);
+            QCOMPARE(q.value(2).toString(), declaredType(f));
+            QCOMPARE(q.value(3).toInt() != 0, t.isRequired(i + 1));
+            QCOMPARE(q.value(5).toInt(), t.primary.fields.indexOf(i + 1) + 1); // pk position
+            ++i;
+        }
+        QCOMPARE(i, t.fields.size());
+        for (const IndexDef& ix : t.secondary) {
+            QVERIFY(q.exec(QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(storedIndexName(t, ix))));
+            QStringList cols, colls;
+            while (q.next())
+                if (q.value(5).toInt() == 1) { // key columns only
+                    cols << q.value(2).toString();
+                    colls << q.value(4).toString();
+                }
+            QStringList want, wantColl;
+            for (int no : ix.fields) {
+                want << t.fields[no - 1].name;
+                wantColl << (isAlphaKeyType(t.fields[no - 1].type) ? QStringLiteral("NOCASE") : QStringLiteral("BINARY"));
+            }
+            QCOMPARE(cols, want);
+            QCOMPARE(colls, wantColl);
+        }
+    }
+    // Two tables share an index name; both exist under recognisable stored names.
+    QCOMPARE(countRows(a, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                                         "name LIKE '%surnamefirstname'")),
+             2);
+    QCOMPARE(countRows(a, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PersAppt'")), 1);
+}
+
+void TestRecordModel::parametersAreNeverSql()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    const QString evil = QStringLiteral("x'); drop table customer; --");
+    Query put;
+    put.setDatabaseName(a.data());
+    put.setSql(QStringLiteral("Insert Into Customer (Surname, Firstname) Values (:S, :F)"));
+    put.setParam(QStringLiteral("S"), evil);
+    put.setParam(QStringLiteral("F"), QStringLiteral("Robert"));
+    QCOMPARE(put.execSql(), 1);
+
+    Query find;
+    find.setDatabaseName(a.data());
+    find.setSql(QStringList{QStringLiteral("Select * From \"customer.DB\""), QStringLiteral("  Where Surname = :S")});
+    find.setParam(QStringLiteral("S"), evil);
+    find.open();
+    QCOMPARE(find.recordCount(), 1);
+    QCOMPARE(find.field(QStringLiteral("Surname")).asString(), evil);
+    QCOMPARE(countRows(a, QStringLiteral("SELECT count(*) FROM customer")), 1);
+
+    Fixture f;
+    f.people.close();
+    f.people.setDatabaseName(a.data());
+    f.people.open();
+    addPerson(f.people, QStringLiteral("' or 1=1 --"), evil);
+    f.people.findNearest({evil, QString()});
+    QCOMPARE(f.people.field(QStringLiteral("Surname")).asString(), evil.left(25)); // cut to the field's size
+    QVERIFY(f.people.locate(QStringLiteral("Firstname"), QStringLiteral("' or 1=1 --")));
+}
+
+void TestRecordModel::quotedQueriesRun()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    QSqlQuery q(db(a));
+    for (const char* sql : {
+             "INSERT INTO GroupAppt VALUES ('A1','2024-05-01','09:00:00','2024-05-01','10:00:00','visit',0,0)",
+             "INSERT INTO GroupAppt VALUES ('A2','2024-05-02','09:00:00','2024-05-03','10:00:00','long',0,0)",
+             "INSERT INTO GroupAppt VALUES ('A3','2024-04-30','09:00:00','2024-04-30','10:00:00','before',0,0)",
+             "INSERT INTO GroupLink VALUES ('Ann Lee','A1')", "INSERT INTO GroupLink VALUES ('Ann Lee','A2')",
+             "INSERT INTO GroupLink VALUES ('Ann Lee','A3')", "INSERT INTO GroupLink VALUES ('Bob Bell','A1')"})
+        QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+
+    Query names;
+    names.setDatabaseName(a.data());
+    names.setSql(QStringLiteral("Select Distinct(SchedName) From GroupLink"));
+    names.open();
+    QCOMPARE(names.recordCount(), 2);
+    QCOMPARE(names.fieldAt(0).asString(), QStringLiteral("Ann Lee"));
+
+    Query appts;
+    appts.setDatabaseName(a.data());
+    appts.setSql(QStringList{QStringLiteral("Select * From GroupLink, GroupAppt"),
+                             QStringLiteral("  Where (SchedName = :SchedName)"),
+                             QStringLiteral("    And (GroupLink.ApptID = GroupAppt.ApptID)"),
+                             QStringLiteral("    And ((StartDate >= :D1) and (EndDate <= :D2))")});
+    appts.setParam(QStringLiteral("SchedName"), QStringLiteral("Ann Lee"));
+    // Date-time parameters compared with date fields.
+    appts.setParam(QStringLiteral("D1"), QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    appts.setParam(QStringLiteral("D2"), QDateTime(QDate(2024, 5, 3), QTime(23, 59, 59)));
+    appts.open();
+    QStringList ids;
+    for (appts.first(); !appts.eof(); appts.next())
+        ids << appts.field(QStringLiteral("ApptID")).asString();
+    ids.sort();
+    QCOMPARE(ids, QStringList({"A1", "A2"}));
+    QCOMPARE(appts.field(QStringLiteral("StartDate")).asDate().isValid(), true);
+    // A date-time within the day still compares after that day's date.
+    appts.close();
+    appts.setParam(QStringLiteral("D1"), QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+    appts.open();
+    QCOMPARE(appts.recordCount(), 1); // only A2 starts after 08:00 on the 1st
+
+    Query del;
+    del.setDatabaseName(a.data());
+    del.setSql(QStringLiteral("Delete From GroupLink Where ApptID = :ApptID"));
+    del.setParam(QStringLiteral("ApptID"), QStringLiteral("A1"));
+    QCOMPARE(del.execSql(), 2);
+}
+
+void TestRecordModel::liveQueryAppends()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    Query links;
+    links.setDatabaseName(a.data());
+    links.setLive(true);
+    links.setSql(QStringList{QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")});
+    links.setParam(QStringLiteral("ApptID"), QStringLiteral("A9"));
+    links.open();
+    QVERIFY(links.isEmpty());
+    for (const QString& who : {QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")}) {
+        links.append();
+        links.setValue(QStringLiteral("SchedName"), who);
+        links.setValue(QStringLiteral("ApptID"), QStringLiteral("A9"));
+        links.post();
+    }
+    QCOMPARE(links.recordCount(), 2);
+    links.first();
+    links.edit();
+    links.setValue(QStringLiteral("SchedName"), QStringLiteral("Cy Cole"));
+    links.post();
+    QCOMPARE(countRows(a, QStringLiteral("SELECT count(*) FROM GroupLink WHERE SchedName='Cy Cole'")), 1);
+
+    Query readOnly;
+    readOnly.setDatabaseName(a.data());
+    readOnly.setSql(QStringLiteral("Select * From GroupLink"));
+    readOnly.open();
+    QVERIFY_THROWS_EXCEPTION(DbError, readOnly.insert());
+}
+
+void TestRecordModel::engineErrors()
+{
+    rwtest::TempAgency a;
+    QDir().mkpath(a.data());
+    Table t;
+    t.setTableName(QStringLiteral("customer.DB"));
+    t.setDatabaseName(a.data());
+    QVERIFY_THROWS_EXCEPTION(DbError, t.open()); // no database at all
+    Database::connection(a.data(), true);
+    QVERIFY_THROWS_EXCEPTION(DbError, t.open()); // the table is missing
+    a.createDatabase();
+    t.open();
+    QVERIFY_THROWS_EXCEPTION(DbError, t.setDatabaseName(a.data())); // not while open
+    QVERIFY_THROWS_EXCEPTION(DbError, t.field(QStringLiteral("NoSuchField")));
+    QVERIFY_THROWS_EXCEPTION(DbError, t.setValue(QStringLiteral("Surname"), QStringLiteral("x"))); // browse mode
+
+    // Locked by another program: the post fails with the engine's text and keeps the row.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+    other.setDatabaseName(Database::filePath(a.data()));
+    QVERIFY(other.open());
+    QSqlQuery lock(other);
+    QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    t.insert();
+    t.setValue(QStringLiteral("Surname"), QStringLiteral("Locked"));
+    try {
+        t.post();
+        QFAIL("post on a locked database succeeded");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("locked"), Qt::CaseInsensitive), qPrintable(e.text()));
+    }
+    QCOMPARE(t.state(), Dataset::State::Insert);
+    QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
     t.post();
     QCOMPARE(t.recordCount(), 1);
-    QVERIFY(t.field(QStringLiteral("PersonalUnique")).asInteger() > 0);
+    lock = QSqlQuery();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+}
+
+void TestRecordModel::boundControls()
+{
+    Fixture f({QStringLiteral("Ann Adams"), QStringLiteral("Bob Baker")});
+    DataSource ds;
+    ds.setDataset(&f.people);
+    QLineEdit edit;
+    bindLineEdit(&edit, &ds, QStringLiteral("Surname"));
+    DBNavigator nav;
+    nav.setDataSource(&ds);
+    QCOMPARE(edit.text(), QStringLiteral("Adams"));
+    QCOMPARE(edit.maxLength(), 25);
+    QVERIFY(!nav.priorButton()->isEnabled());
+    QTest::mouseClick(nav.nextButton(), Qt::LeftButton);
+    QCOMPARE(edit.text(), QStringLiteral("Baker"));
+    QVERIFY(!nav.lastButton()->isEnabled());
+    // Typing is a pending change at once, through auto-edit.
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("Bell"));
+    QCOMPARE(f.people.state(), Dataset::State::Edit);
+    QCOMPARE(f.people.field(QStringLiteral("Surname")).asString(), QStringLiteral("Bell"));
+    f.people.cancel();
+    QCOMPARE(edit.text(), QStringLiteral("Baker"));
+    f.people.insert();
+    QCOMPARE(edit.text(), QString());
+    QVERIFY(!nav.firstButton()->isEnabled()); // no moving while a new row is pending
+}
+
+void TestRecordModel::lookupsUseIndexes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    QTest::newRow("links by appointment") << "SELECT * FROM GroupLink WHERE ApptID = 'A1'" << "GroupLink_ApptID_exact";
+    QTest::newRow("links by schedule") << "SELECT * FROM GroupLink WHERE SchedName = 'Ann'" << "sqlite_autoindex_GroupLink_1";
+    QTest::newRow("needs by client") << "SELECT * FROM needs WHERE CustomerID = 5" << "needs_idxCustID";
+    QTest::newRow("appointment by id") << "SELECT * FROM appointment WHERE ApptID = 'A1'" << "sqlite_autoindex_appointment_1";
+    QTest::newRow("details by invoice") << "SELECT * FROM invoicedetails WHERE InvoiceUniqueCode = 'X' COLLATE NOCASE"
+                                        << "invoicedetails_idxInvUniqueCode";
+    QTest::newRow("people in name order")
+        << "SELECT rowid FROM personaldetails ORDER BY Surname COLLATE NOCASE, Firstname COLLATE NOCASE, rowid"
+        << "personaldetails_surnamefirstname";
+}
+
+void TestRecordModel::lookupsUseIndexes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    rwtest::TempAgency a;
+    a.createDatabase();
+    QSqlQuery q(db(a));
+    QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
+    QString plan;
+    while (q.next())
+        plan += q.value(3).toString() + QLatin1Char('\n');
+    QVERIFY2(plan.contains(index), qPrintable(plan));
+    QVERIFY2(!plan.contains(QStringLiteral("USE TEMP B-TREE")), qPrintable(plan));
 }
 
 QTEST_MAIN(TestRecordModel)
