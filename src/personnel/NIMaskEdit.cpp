@@ -1,0 +1,150 @@
+#include "personnel/NIMaskEdit.h"
+
+#include "platform/MessageService.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+// The entry mask's blank; the stored form shows a space in its place.
+constexpr QChar kBlank = QLatin1Char('_');
+
+bool isClipboardOrUndoKey(QKeyEvent* e)
+{
+    if (e == QKeySequence::Cut || e == QKeySequence::Copy || e == QKeySequence::Paste ||
+        e == QKeySequence::Undo || e == QKeySequence::Redo)
+        return true;
+    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    // The older clipboard keys are not part of every platform's standard sequences.
+    return (e->key() == Qt::Key_Insert && mods != Qt::NoModifier) ||
+           (e->key() == Qt::Key_Delete && mods == Qt::ShiftModifier);
+}
+} // namespace
+
+TNIMaskEdit::TNIMaskEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setInputMask(QStringLiteral(">AA-00-00-00-A;_"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        m_typed = true;
+        m_refusalShown = false;
+    });
+}
+
+QString TNIMaskEdit::storedText() const
+{
+    QString s = displayText();
+    s.replace(kBlank, QLatin1Char(' '));
+    return s;
+}
+
+void TNIMaskEdit::setStoredText(const QString& stored)
+{
+    setText(stored);
+    m_entryText = text();
+    m_typed = false;
+    m_refusalShown = false;
+}
+
+int TNIMaskEdit::filledPositions() const
+{
+    int n = 0;
+    const QString shown = displayText();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i == 2 || i == 5 || i == 8 || i == 11)
+            continue; // the fixed dashes
+        if (shown.at(i) != kBlank && shown.at(i) != QLatin1Char(' '))
+            ++n;
+    }
+    return n;
+}
+
+bool TNIMaskEdit::isPartFilled() const
+{
+    const int n = filledPositions();
+    return n > 0 && n < 9;
+}
+
+void TNIMaskEdit::refuse()
+{
+    m_refusalShown = true;
+    rw::Messages::error(QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
+    // Focus cannot be taken back from inside the focus change that is under way.
+    QTimer::singleShot(0, this, [this] {
+        emit refused();
+        m_returning = true;
+        setFocus(Qt::OtherFocusReason);
+        m_returning = false;
+    });
+}
+
+bool TNIMaskEdit::event(QEvent* e)
+{
+    // Escape belongs to the box, not to any shortcut of the window around it.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier) {
+            e->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
+void TNIMaskEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        setText(m_entryText);
+        m_typed = false;
+        m_refusalShown = false;
+        e->accept();
+        return;
+    }
+    if (isClipboardOrUndoKey(e)) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TNIMaskEdit::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::MiddleButton) {
+        e->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(e);
+}
+
+void TNIMaskEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    // A middle click pastes the selection on some desktops.
+    if (e->button() == Qt::MiddleButton) {
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TNIMaskEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    const bool reentering = e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+    if (!m_returning && !reentering) {
+        m_entryText = text();
+        m_typed = false;
+        m_refusalShown = false;
+    }
+}
+
+void TNIMaskEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    const bool leaving = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    if (leaving && m_typed && isPartFilled() && isEnabled())
+        refuse();
+}
