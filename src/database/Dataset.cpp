@@ -170,6 +170,7 @@ void Dataset::setDatabaseName(const QString& dataFolder)
     if (isActive())
         throw DbError(QStringLiteral("Cannot perform this operation on an open dataset"));
     m_databaseName = dataFolder;
+    afterClose();
 }
 
 void Dataset::requireActive() const
@@ -217,6 +218,7 @@ void Dataset::close()
     m_modified = false;
     m_pos = -1;
     m_bof = m_eof = true;
+    afterClose();
     setState(State::Inactive);
     emit scrolled();
     emit dataChanged();
@@ -392,7 +394,8 @@ QVariant Dataset::currentValue(int column)
         row.values[column] = readBlob(row.rowid, column);
         row.loadedBlobs |= quint64(1) << column;
     }
-    return row.values.value(column);
+    // Rows keep the engine's values; they are converted when read.
+    return nativeValue(column, row.values.value(column));
 }
 
 void Dataset::setCurrentValue(int column, const QVariant& in)

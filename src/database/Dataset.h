@@ -144,7 +144,7 @@ protected:
     struct Row
     {
         qint64 rowid = -1;
-        QVariantList values;
+        QVariantList values; // as the engine gave them
         quint64 loadedBlobs = 0; // picture columns are read lazily; bit i: column i read
     };
 
@@ -162,6 +162,7 @@ protected:
     virtual QVariant readBlob(qint64 rowid, int column) { return {}; }
     virtual std::optional<qint64> locateRowid(int column, const QVariant& value) { return std::nullopt; }
     virtual QString readOnlyText() const;
+    virtual void afterClose() {}
 
     // Helpers for the kinds.
     QVariant storageValue(int column, const QVariant& v) const; // native → SQLite

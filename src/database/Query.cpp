@@ -173,7 +173,7 @@ QList<Dataset::Row> Query::loadRows()
         r.rowid = offset ? q.value(0).toLongLong() : serial++;
         r.values.reserve(n);
         for (int i = 0; i < n; ++i)
-            r.values << nativeValue(i, q.value(i + offset));
+            r.values << q.value(i + offset);
         r.loadedBlobs = ~quint64(0);
         rows << std::move(r);
     }

@@ -19,6 +19,17 @@ void execOrThrow(QSqlQuery& query)
 }
 } // namespace
 
+QSqlQuery& Table::statement(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return *it;
+    QSqlQuery query(connection());
+    if (!query.prepare(sql))
+        throw DbError(query.lastError().text());
+    return *m_statements.insert(sql, query);
+}
+
 void Table::setTableName(const QString& name)
 {
     if (isActive())
@@ -164,7 +175,7 @@ QList<Dataset::Row> Table::loadRows()
         r.rowid = query.value(0).toLongLong();
         r.values.reserve(n);
         for (int i = 0; i < n; ++i)
-            r.values << nativeValue(i, query.value(i + 1));
+            r.values << query.value(i + 1);
         rows << std::move(r);
     }
     return rows;
@@ -221,17 +232,17 @@ std::optional<qint64> Table::locateRowid(int column, const QVariant& value)
     if (!filter.isEmpty())
         sql += QStringLiteral(" AND ") + filter;
     sql += QStringLiteral(" ORDER BY ") + orderByClause() + QStringLiteral(" LIMIT 1");
-    QSqlQuery query(connection());
-    if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
+    QSqlQuery& query = statement(sql);
     if (!stored.isNull())
         query.bindValue(QStringLiteral(":v"), stored);
     if (!filter.isEmpty())
         query.bindValue(QStringLiteral(":master"), masterValue());
     execOrThrow(query);
-    if (!query.next())
-        return std::nullopt;
-    return query.value(0).toLongLong();
+    std::optional<qint64> found;
+    if (query.next())
+        found = query.value(0).toLongLong();
+    query.finish();
+    return found;
 }
 
 void Table::findNearest(const QVariantList& keys)
@@ -283,17 +294,17 @@ void Table::findNearest(const QVariantList& keys)
         if (!conds.isEmpty())
             sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
         sql += QStringLiteral(" ORDER BY ") + orderByClause() + QStringLiteral(" LIMIT 1");
-        QSqlQuery query(connection());
-        if (!query.prepare(sql))
-            throw DbError(query.lastError().text());
+        QSqlQuery& query = statement(sql);
         for (int i = 0; i <= j; ++i)
             if (!isBlank(i))
                 query.bindValue(QStringLiteral(":k%1").arg(i), storageValue(cols[i], keys[i]));
         if (!filter.isEmpty())
             query.bindValue(QStringLiteral(":master"), masterValue());
         execOrThrow(query);
-        if (query.next()) {
-            const qint64 rowid = query.value(0).toLongLong();
+        const bool hit = query.next();
+        const qint64 rowid = hit ? query.value(0).toLongLong() : -1;
+        query.finish();
+        if (hit) {
             if (!moveToRowid(rowid)) {
                 setRows(loadRows());
                 if (!moveToRowid(rowid))

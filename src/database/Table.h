@@ -3,6 +3,8 @@
 // extension) and ordered by a named index.
 #include "database/Dataset.h"
 
+#include <QSqlQuery>
+
 namespace rw {
 
 class Table : public Dataset
@@ -38,7 +40,12 @@ protected:
     QVariant readBlob(qint64 rowid, int column) override;
     std::optional<qint64> locateRowid(int column, const QVariant& value) override;
 
+    void afterClose() override { m_statements.clear(); }
+
 private:
+    // Positioning runs the same few statements again and again: prepare each once.
+    QSqlQuery& statement(const QString& sql);
+    QHash<QString, QSqlQuery> m_statements;
     QList<int> keyColumns() const; // 0-based columns of the current index
     QString filterClause() const;  // master/detail condition, or empty
     QString quotedTable() const;
