@@ -1,0 +1,951 @@
+#include "tblscn/Checker.h"
+
+#include "tblscn/Definitions.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+
+namespace tblscn {
+
+namespace {
+
+QString q(const QString& ident) { return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+
+QString count(qint64 n) { return QLocale(QLocale::English).toString(n); }
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Schema text compared without regard to quoting, case and spacing.
+QString normalized(const QString& sql)
+{
+    QString s = sql.toLower();
+    s.remove(QLatin1Char('"'));
+    s.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    s.replace(QRegularExpression(QStringLiteral(" ?([(),]) ?")), QStringLiteral("\\1"));
+    return s.trimmed();
+}
+
+// The column list of a CREATE TABLE statement, without the table's name.
+QString tableBody(const QString& sql)
+{
+    const int open = sql.indexOf(QLatin1Char('('));
+    return open < 0 ? normalized(sql) : normalized(sql.mid(open));
+}
+
+bool isDamage(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+class Statement
+{
+public:
+    Statement(sqlite3* db, const QString& sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        m_rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return m_rc == SQLITE_OK && m_stmt; }
+    int prepareRc() const { return m_rc; }
+    sqlite3_stmt* get() const { return m_stmt; }
+    int step() { return sqlite3_step(m_stmt); }
+    QString text(int col) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col)) : QString();
+    }
+    qint64 integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    void bindText(int i, const QString& v)
+    {
+        const QByteArray b = v.toUtf8();
+        sqlite3_bind_text(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    void bindInt(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+void letWindowMessagesThrough()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void putText(uint8_t* dest, const QString& text)
+{
+    QByteArray b = text.toUtf8();
+    if (b.size() > 255) {
+        b.truncate(255);
+        while (!b.isEmpty() && (uchar(b.back()) & 0xC0) == 0x80) // do not split a character
+            b.chop(1);
+        if (!b.isEmpty() && uchar(b.back()) >= 0xC0)
+            b.chop(1);
+    }
+    dest[0] = uint8_t(b.size());
+    std::memcpy(dest + 1, b.constData(), size_t(b.size()));
+}
+
+} // namespace
+
+Checker::Checker(QString folder, TblScnStatusCallback callback, QList<Registration> tables, Define define)
+    : m_folder(std::move(folder)), m_callback(callback), m_tables(std::move(tables)), m_define(std::move(define))
+{
+    m_path = QDir(m_folder).filePath(rw::databaseFileName());
+}
+
+Checker::~Checker() { close(); }
+
+bool Checker::status(int code, const QString& action)
+{
+    if (!m_callback)
+        return true;
+    TblScnStatus s;
+    std::memset(&s, 0, sizeof s);
+    s.code = uint8_t(code);
+    const int32_t total = int32_t(m_tables.size());
+    std::memcpy(&s.total, &total, sizeof total);
+    const int32_t number = m_number;
+    std::memcpy(&s.number, &number, sizeof number);
+    putText(s.table, m_current);
+    putText(s.action, action);
+    const bool goOn = m_callback(&s) != 0;
+    letWindowMessagesThrough();
+    return goOn;
+}
+
+void Checker::sendOrStop(int code, const QString& action)
+{
+    if (!status(code, action))
+        throw Stop{};
+}
+
+QString Checker::run()
+{
+    QString error;
+    try {
+        sendOrStop(TBLSCN_START, QStringLiteral("starting the check"));
+        prepare();
+        for (int i = 0; i < m_tables.size(); ++i) {
+            m_number = i + 1;
+            m_current = m_tables[i].fileName;
+            const rw::TableDef def = m_define(m_tables[i]);
+            checkTable(def);
+        }
+        compact();
+    } catch (const Stop&) {
+        if (!m_declined.isEmpty())
+            error = QStringLiteral("Table %1 is damaged and was not repaired.").arg(m_declined);
+    } catch (const Failure& f) {
+        error = f.text;
+    } catch (const EngineError& e) {
+        error = failureText(e.rc, e.text);
+    } catch (const std::exception& e) {
+        error = QStringLiteral("The table check failed: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    close();
+    status(TBLSCN_FINISH, error.isEmpty() ? QStringLiteral("check finished") : error);
+    return error;
+}
+
+QString Checker::failureText(int rc, const QString& text) const
+{
+    const int primary = rc & 0xff;
+    if (isBusy(rc))
+        return QStringLiteral("The database %1 is locked by another program. Close that program and start "
+                              "Rotawell again.")
+            .arg(native(m_path));
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
+        return QStringLiteral("The database %1 cannot be written: %2").arg(native(m_path), text);
+    if (primary == SQLITE_NOTADB)
+        return QStringLiteral("The file %1 is not a database. It has been left unchanged; move it away or "
+                              "restore the database from a backup.")
+            .arg(native(m_path));
+    if (primary == SQLITE_FULL)
+        return QStringLiteral("The disk holding %1 is full.").arg(native(m_path));
+    if (isDamage(rc))
+        return QStringLiteral("The database %1 is damaged: %2").arg(native(m_path), text);
+    return QStringLiteral("The database %1 could not be checked: %2").arg(native(m_path), text);
+}
+
+void Checker::failFromEngine(int rc, const QString& text) const { throw EngineError{rc, text}; }
+
+int Checker::execRc(const QString& sql, QString* message)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (message)
+        *message = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    return rc;
+}
+
+void Checker::exec(const QString& sql)
+{
+    QString message;
+    const int rc = execRc(sql, &message);
+    if (rc != SQLITE_OK)
+        failFromEngine(sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc, message);
+}
+
+void Checker::prepare()
+{
+    QFileInfo folder(m_folder);
+    if (!folder.isDir() && !QDir().mkpath(m_folder))
+        throw Failure{QStringLiteral("The data folder %1 cannot be created.").arg(native(m_folder))};
+
+    QFileInfo file(m_path);
+    if (file.exists()) {
+        if (!file.isFile())
+            failFromEngine(SQLITE_NOTADB, {});
+        QFile f(m_path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Failure{QStringLiteral("The database %1 cannot be read: %2").arg(native(m_path), f.errorString())};
+        const QByteArray header = f.read(100);
+        const qint64 size = f.size();
+        f.close();
+        if (size > 0) {
+            if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+                failFromEngine(SQLITE_NOTADB, {});
+            auto be32 = [&](int at) {
+                return (quint32(uchar(header[at])) << 24) | (quint32(uchar(header[at + 1])) << 16) |
+                       (quint32(uchar(header[at + 2])) << 8) | quint32(uchar(header[at + 3]));
+            };
+            qint64 pageSize = (quint32(uchar(header[16])) << 8) | quint32(uchar(header[17]));
+            if (pageSize == 1)
+                pageSize = 65536;
+            const quint32 pages = be32(28);
+            const bool headerSizeValid = pages != 0 && be32(24) == be32(92);
+            if (pageSize < 512 || size % pageSize != 0)
+                m_fullCheck = true;
+            if (headerSizeValid && size < qint64(pages) * pageSize) {
+                m_truncated = true;
+                m_headerSize = qint64(pages) * pageSize;
+                m_fullCheck = true;
+            }
+        }
+        if (::access(QFile::encodeName(m_path).constData(), W_OK) != 0)
+            throw Failure{QStringLiteral("The database %1 is read-only: Rotawell cannot save its data there.")
+                              .arg(native(m_path))};
+        for (const char* suffix : {"-journal", "-wal"}) {
+            QFileInfo left(m_path + QLatin1String(suffix));
+            if (left.exists() && left.size() > 0)
+                m_fullCheck = true;
+        }
+    }
+    if (::access(QFile::encodeName(m_folder).constData(), W_OK | X_OK) != 0)
+        throw Failure{QStringLiteral("The data folder %1 is read-only: Rotawell cannot save its data there.")
+                          .arg(native(m_folder))};
+    open();
+    readSchema();
+}
+
+void Checker::open()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        close();
+        throw Failure{QStringLiteral("The database %1 cannot be opened: %2").arg(native(m_path), text)};
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+    // A file shorter than its header says can only be read with the header's size ignored.
+    if (m_truncated)
+        exec(QStringLiteral("PRAGMA writable_schema = ON"));
+}
+
+void Checker::close()
+{
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Checker::readSchema()
+{
+    m_schema.clear();
+    Statement st(m_db, QStringLiteral("SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master"));
+    int rc = st.prepareRc();
+    if (st.ok()) {
+        while ((rc = st.step()) == SQLITE_ROW)
+            m_schema << SchemaRow{st.text(0), st.text(1), st.text(2), st.text(4), st.integer(3)};
+    }
+    if (rc == SQLITE_DONE)
+        return;
+    const int ext = sqlite3_extended_errcode(m_db);
+    if (isBusy(ext) || (ext & 0xff) == SQLITE_NOTADB || (ext & 0xff) == SQLITE_READONLY)
+        failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (isDamage(ext))
+        throw Failure{QStringLiteral("The database %1 is damaged beyond repair: its list of tables cannot be "
+                                     "read. It has been left unchanged; restore it from a backup.")
+                          .arg(native(m_path))};
+    failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+const Checker::SchemaRow* Checker::findTable(const QString& name) const
+{
+    for (const auto& row : m_schema)
+        if (row.type == QLatin1String("table") && row.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &row;
+    return nullptr;
+}
+
+QList<Checker::SchemaRow> Checker::indexesOf(const QString& table) const
+{
+    QList<SchemaRow> out;
+    for (const auto& row : m_schema)
+        if (row.type == QLatin1String("index") && row.table.compare(table, Qt::CaseInsensitive) == 0)
+            out << row;
+    return out;
+}
+
+void Checker::checkTable(const rw::TableDef& def)
+{
+    const SchemaRow* existing = findTable(def.sqlName());
+    if (!existing) {
+        sendOrStop(TBLSCN_CREATE, QStringLiteral("creating table"));
+        createTable(def);
+        return;
+    }
+    sendOrStop(TBLSCN_VERIFY, QStringLiteral("verifying table"));
+    Damage damage = inspect(def, *existing);
+    if (damage.found) {
+        repair(def, damage);
+        if (!damage.indexOnly)
+            return; // rebuilt from the definition with its indexes
+    }
+    try {
+        if (!restructure(def))
+            reconcileIndexes(def);
+    } catch (const EngineError& e) {
+        if (!isDamage(e.rc))
+            throw;
+        // Damage that the quick look did not reach: check the rest in full from here on.
+        m_fullCheck = true;
+        execRc(QStringLiteral("ROLLBACK")); // the failed step may have ended it already
+        readSchema();
+        Damage found;
+        found.found = true;
+        found.summary = e.text;
+        repair(def, found);
+    }
+}
+
+void Checker::createTable(const rw::TableDef& def)
+{
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        exec(rw::createTableSql(def));
+        for (const QString& sql : rw::createIndexSql(def))
+            exec(sql);
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        execRc(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    readSchema();
+}
+
+Checker::Damage Checker::inspect(const rw::TableDef& def, const SchemaRow& table)
+{
+    Damage d;
+    const QString t = q(table.name);
+    auto probe = [&](const QString& sql) {
+        Statement st(m_db, sql);
+        if (!st.ok()) {
+            const int ext = sqlite3_extended_errcode(m_db);
+            if (isBusy(ext))
+                failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            return !isDamage(ext); // a probe the engine cannot plan tells nothing
+        }
+        for (int i = 0; i < 2; ++i) {
+            const int rc = st.step();
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                const int ext = sqlite3_extended_errcode(m_db);
+                if (isBusy(ext))
+                    failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+                return !isDamage(ext);
+            }
+        }
+        return true;
+    };
+
+    bool healthy = probe(QStringLiteral("SELECT * FROM %1 NOT INDEXED LIMIT 1").arg(t)) &&
+                   probe(QStringLiteral("SELECT * FROM %1 NOT INDEXED ORDER BY rowid DESC LIMIT 1").arg(t));
+    for (const SchemaRow& ix : indexesOf(table.name)) {
+        if (!healthy)
+            break;
+        QStringList keys;
+        Statement info(m_db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(q(ix.name)));
+        while (info.ok() && info.step() == SQLITE_ROW) {
+            if (info.integer(5) == 1 && !info.isNull(2))
+                keys << q(info.text(2)) + QStringLiteral(" COLLATE ") + info.text(4);
+        }
+        if (keys.isEmpty())
+            continue;
+        const QString order = keys.join(QStringLiteral(", "));
+        healthy = probe(QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 ORDER BY %4 LIMIT 1")
+                            .arg(keys.first().section(QLatin1Char(' '), 0, 0), t, q(ix.name), order));
+    }
+    if (!healthy)
+        m_fullCheck = true;
+    if (!m_fullCheck)
+        return d;
+
+    sendOrStop(TBLSCN_VERIFY, QStringLiteral("checking every page of the table"));
+    QStringList problems;
+    {
+        Statement st(m_db, QStringLiteral("PRAGMA integrity_check(%1)").arg(t));
+        int rc = st.prepareRc();
+        if (st.ok()) {
+            while ((rc = st.step()) == SQLITE_ROW) {
+                const QString line = st.text(0);
+                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
+                    problems << line.trimmed();
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            const int ext = sqlite3_extended_errcode(m_db);
+            if (isBusy(ext))
+                failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            problems << QString::fromUtf8(sqlite3_errmsg(m_db));
+        }
+    }
+    bool scanOk = true;
+    {
+        Statement st(m_db, QStringLiteral("SELECT * FROM %1 NOT INDEXED").arg(t));
+        int rc = st.prepareRc();
+        if (st.ok()) {
+            while ((rc = st.step()) == SQLITE_ROW) {
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            const int ext = sqlite3_extended_errcode(m_db);
+            if (isBusy(ext))
+                failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            scanOk = false;
+            problems << QStringLiteral("rows cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
+    }
+    if (problems.isEmpty())
+        return d;
+
+    d.found = true;
+    d.summary = problems.first();
+    // An index is named in the engine's text, or its root page is.
+    const QList<SchemaRow> indexes = indexesOf(table.name);
+    static const QRegularExpression pageRef(QStringLiteral("^(?:Tree|Page|On tree page) (\\d+)"));
+    static const QRegularExpression indexRef(QStringLiteral("in index (\\S+)$"));
+    bool allIndexes = scanOk;
+    QSet<QString> named;
+    for (const QString& p : std::as_const(problems)) {
+        bool matched = false;
+        if (auto m = indexRef.match(p); m.hasMatch()) {
+            for (const auto& ix : indexes)
+                if (ix.name.compare(m.captured(1), Qt::CaseInsensitive) == 0) {
+                    named.insert(ix.name);
+                    matched = true;
+                }
+        } else if (auto m2 = pageRef.match(p); m2.hasMatch()) {
+            const qint64 page = m2.captured(1).toLongLong();
+            for (const auto& ix : indexes)
+                if (ix.rootPage == page) {
+                    named.insert(ix.name);
+                    matched = true;
+                }
+        }
+        allIndexes = allIndexes && matched;
+    }
+    d.indexOnly = allIndexes && !named.isEmpty();
+    d.indexes = QStringList(named.begin(), named.end());
+    Q_UNUSED(def);
+    return d;
+}
+
+void Checker::repair(const rw::TableDef& def, const Damage& damage)
+{
+    QString summary = damage.summary;
+    if (summary.size() > 160)
+        summary = summary.left(157) + QStringLiteral("...");
+    if (!status(TBLSCN_FIX, QStringLiteral("found damage: %1").arg(summary))) {
+        m_declined = baseNameOf(m_current);
+        throw Stop{};
+    }
+    backup(TBLSCN_REDO);
+    if (damage.indexOnly) {
+        for (const QString& name : damage.indexes) {
+            const QList<SchemaRow> indexes = indexesOf(def.sqlName());
+            for (const SchemaRow& ix : indexes) {
+                if (ix.name != name)
+                    continue;
+                QString shown = ix.name;
+                const QString prefix = def.sqlName() + QLatin1Char('_');
+                if (shown.startsWith(prefix, Qt::CaseInsensitive))
+                    shown = shown.mid(prefix.size());
+                sendOrStop(TBLSCN_REDO, QStringLiteral("rebuilding index %1").arg(shown));
+                rebuildIndex(ix);
+            }
+        }
+        return;
+    }
+    sendOrStop(TBLSCN_REDO, QStringLiteral("salvaging the readable rows"));
+    const Kept k = rebuildTable(def, true);
+    if (k.total >= 0)
+        sendOrStop(TBLSCN_REDO, QStringLiteral("salvaged %1 of %2 rows").arg(count(k.kept), count(k.total)));
+    else
+        sendOrStop(TBLSCN_REDO, QStringLiteral("salvaged %1 rows").arg(count(k.kept)));
+}
+
+QString Checker::baseNameOf(const QString& fileName) { return rw::baseTableName(fileName); }
+
+void Checker::rebuildIndex(const SchemaRow& index)
+{
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        QString message;
+        const int rc = execRc(QStringLiteral("DROP INDEX %1").arg(q(index.name)), &message);
+        if (rc != SQLITE_OK) {
+            const int ext = sqlite3_extended_errcode(m_db);
+            if (!isDamage(ext))
+                failFromEngine(ext, message);
+            unlink(QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE"), index.name);
+        }
+        exec(index.sql);
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        execRc(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    readSchema();
+}
+
+// Removes schema entries without freeing their pages, for trees too damaged to be freed.
+// The pages are given back when the database is compacted at the end of the run.
+void Checker::unlink(const QString& sqlFilter, const QString& name)
+{
+    qint64 version = 0;
+    {
+        Statement st(m_db, QStringLiteral("PRAGMA schema_version"));
+        if (st.ok() && st.step() == SQLITE_ROW)
+            version = st.integer(0);
+    }
+    exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    {
+        Statement del(m_db, QStringLiteral("DELETE FROM sqlite_master WHERE ") + sqlFilter);
+        if (!del.ok())
+            failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        del.bindText(1, name);
+        if (del.step() != SQLITE_DONE)
+            failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    if (!m_truncated)
+        exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    // A new schema version makes the engine read the changed schema.
+    exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    m_leaked = true;
+}
+
+QStringList Checker::columnsOf(const QString& table)
+{
+    QStringList out;
+    Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(q(table)));
+    while (st.ok() && st.step() == SQLITE_ROW)
+        out << st.text(1);
+    return out;
+}
+
+qint64 Checker::countRows(const QString& table)
+{
+    Statement st(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(q(table)));
+    if (!st.ok() || st.step() != SQLITE_ROW)
+        failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return st.integer(0);
+}
+
+Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
+{
+    const SchemaRow* existing = findTable(def.sqlName());
+    const QString oldName = existing ? existing->name : def.sqlName();
+    const QString temp = def.sqlName() + QStringLiteral("__rebuild");
+    Kept result;
+
+    // How many rows there were: the largest count any readable index gives.
+    if (salvage) {
+        QStringList sources;
+        for (const SchemaRow& ix : indexesOf(oldName))
+            sources << QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(q(oldName), q(ix.name));
+        for (const QString& sql : sources) {
+            Statement st(m_db, sql);
+            if (st.ok() && st.step() == SQLITE_ROW)
+                result.total = std::max(result.total, st.integer(0));
+        }
+    }
+
+    QStringList common;
+    const QStringList old = columnsOf(oldName);
+    for (const rw::FieldDef& f : def.fields)
+        for (const QString& c : old)
+            if (c.compare(f.name, Qt::CaseInsensitive) == 0)
+                common << f.name;
+
+    const bool autoIncKey = def.primary.fields.size() == 1 &&
+                            def.fields[def.primary.fields.first() - 1].type == rw::FieldType::AutoInc;
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(q(temp)));
+        exec(rw::createTableSql(def, temp));
+        QStringList cols;
+        for (const QString& c : common)
+            cols << q(c);
+        if (salvage) {
+            result.kept = salvageRows(oldName, common, temp);
+        } else {
+            result.total = countRows(oldName);
+            if (!common.isEmpty())
+                exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3")
+                         .arg(q(temp), cols.join(QStringLiteral(", ")), q(oldName)));
+            result.kept = countRows(temp);
+        }
+        if (result.total >= 0 && result.total < result.kept)
+            result.total = result.kept;
+
+        qint64 sequence = -1;
+        {
+            Statement st(m_db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"));
+            if (st.ok()) {
+                st.bindText(1, oldName);
+                if (st.step() == SQLITE_ROW)
+                    sequence = st.integer(0);
+            }
+        }
+        QString message;
+        if (execRc(QStringLiteral("DROP TABLE %1").arg(q(oldName)), &message) != SQLITE_OK) {
+            const int ext = sqlite3_extended_errcode(m_db);
+            if (!isDamage(ext))
+                failFromEngine(ext, message);
+            unlink(QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), oldName);
+            Statement del(m_db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"));
+            if (del.ok()) {
+                del.bindText(1, oldName);
+                del.step();
+            }
+        }
+        exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(temp), q(def.sqlName())));
+        for (const QString& sql : rw::createIndexSql(def))
+            exec(sql);
+        // Keys handed out before stay used, so references to deleted rows never meet new ones.
+        if (autoIncKey && sequence >= 0) {
+            const QString key = q(def.fields[def.primary.fields.first() - 1].name);
+            Statement st(m_db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"));
+            if (!st.ok())
+                failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            st.bindText(1, def.sqlName());
+            st.step();
+            Statement ins(m_db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES "
+                                               "(?1, max(?2, coalesce((SELECT max(%1) FROM %2), 0)))")
+                                    .arg(key, q(def.sqlName())));
+            if (!ins.ok())
+                failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            ins.bindText(1, def.sqlName());
+            ins.bindInt(2, sequence);
+            if (ins.step() != SQLITE_DONE)
+                failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        execRc(QStringLiteral("ROLLBACK"));
+        readSchema();
+        throw;
+    }
+    readSchema();
+    return result;
+}
+
+// Reads every row it can in rowid order. Where a page cannot be read, it looks for the
+// first rowid after it whose page can, first in growing steps, then by halving.
+qint64 Checker::salvageRows(const QString& table, const QStringList& columns, const QString& target)
+{
+    QStringList cols, marks;
+    for (const QString& c : columns) {
+        cols << q(c);
+        marks << QStringLiteral("?");
+    }
+    const QString colList = cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", "));
+    Statement read(m_db, QStringLiteral("SELECT rowid%1 FROM %2 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid")
+                             .arg(colList, q(table)));
+    Statement probe(m_db,
+                    QStringLiteral("SELECT rowid FROM %1 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(q(table)));
+    Statement write(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                              .arg(q(target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    if (!read.ok() || !probe.ok() || (!columns.isEmpty() && !write.ok()))
+        return 0;
+
+    constexpr qint64 maxRowid = std::numeric_limits<qint64>::max();
+    // 0: a row at or after `from` is readable (its rowid in *found, or none); 1: unreadable
+    auto probeAt = [&](qint64 from, qint64* found, bool* any) {
+        probe.reset();
+        probe.bindInt(1, from);
+        const int rc = probe.step();
+        *any = rc == SQLITE_ROW;
+        if (*any)
+            *found = probe.integer(0);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+
+    qint64 kept = 0;
+    qint64 next = std::numeric_limits<qint64>::min();
+    int sinceEvents = 0;
+    for (;;) {
+        read.reset();
+        read.bindInt(1, next);
+        int rc;
+        while ((rc = read.step()) == SQLITE_ROW) {
+            const qint64 rowid = read.integer(0);
+            if (!columns.isEmpty()) {
+                write.reset();
+                for (int i = 0; i < columns.size(); ++i)
+                    sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i + 1));
+                if (write.step() == SQLITE_DONE && sqlite3_changes(m_db) > 0)
+                    ++kept;
+            }
+            if (++sinceEvents == 5000) {
+                sinceEvents = 0;
+                letWindowMessagesThrough();
+            }
+            if (rowid == maxRowid)
+                return kept;
+            next = rowid + 1;
+        }
+        if (rc == SQLITE_DONE)
+            return kept;
+        if (isBusy(sqlite3_extended_errcode(m_db)))
+            failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        read.reset();
+        qint64 found = 0;
+        bool any = false;
+        if (probeAt(next, &found, &any)) {
+            if (!any)
+                return kept;
+            // The tree leads to this row but its contents cannot be read: leave it behind.
+            if (found == maxRowid)
+                return kept;
+            next = found + 1;
+            continue;
+        }
+        qint64 step = 1;
+        qint64 bad = next;
+        qint64 good = 0;
+        bool foundGood = false;
+        while (!foundGood) {
+            if (bad > maxRowid - step)
+                return kept; // nothing readable after the damage
+            const qint64 at = bad + step;
+            if (probeAt(at, &found, &any)) {
+                if (!any && step == 1)
+                    return kept;
+                good = at;
+                foundGood = true;
+            } else {
+                bad = at;
+                step = step > maxRowid / 2 ? maxRowid : step * 2;
+            }
+        }
+        while (good - bad > 1) {
+            const qint64 mid = bad + (good - bad) / 2;
+            if (probeAt(mid, &found, &any))
+                good = mid;
+            else
+                bad = mid;
+        }
+        next = good;
+    }
+}
+
+QStringList Checker::describeDifferences(const rw::TableDef& def, const QString& table)
+{
+    QStringList out;
+    struct Col
+    {
+        QString name, type;
+    };
+    QList<Col> have;
+    {
+        Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(q(table)));
+        while (st.ok() && st.step() == SQLITE_ROW)
+            have << Col{st.text(1), st.text(2)};
+    }
+    auto find = [&](const QString& name) -> const Col* {
+        for (const auto& c : have)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    };
+    for (const rw::FieldDef& f : def.fields) {
+        const Col* c = find(f.name);
+        if (!c)
+            out << QStringLiteral("adding field %1").arg(f.name);
+        else if (normalized(c->type) != normalized(rw::declaredType(f)))
+            out << QStringLiteral("changing field %1 from %2 to %3").arg(f.name, c->type, rw::declaredType(f));
+    }
+    for (const Col& c : have)
+        if (def.fieldIndex(c.name) < 0)
+            out << QStringLiteral("dropping field %1").arg(c.name);
+    if (out.isEmpty()) {
+        bool sameOrder = have.size() == def.fields.size();
+        for (int i = 0; sameOrder && i < have.size(); ++i)
+            sameOrder = have[i].name.compare(def.fields[i].name, Qt::CaseInsensitive) == 0;
+        out << (sameOrder ? QStringLiteral("changing the key and checks") : QStringLiteral("putting the fields in order"));
+    }
+    return out;
+}
+
+bool Checker::restructure(const rw::TableDef& def)
+{
+    const SchemaRow* existing = findTable(def.sqlName());
+    if (!existing || tableBody(existing->sql) == tableBody(rw::createTableSql(def)))
+        return false;
+    const QStringList differences = describeDifferences(def, existing->name);
+    backup(TBLSCN_MODIFY);
+    for (const QString& d : differences)
+        sendOrStop(TBLSCN_MODIFY, d);
+    sendOrStop(TBLSCN_REDO, QStringLiteral("rebuilding the table"));
+    const Kept k = rebuildTable(def, false);
+    sendOrStop(TBLSCN_REDO, QStringLiteral("kept %1 of %2 rows").arg(count(k.kept), count(k.total)));
+    return true;
+}
+
+void Checker::reconcileIndexes(const rw::TableDef& def)
+{
+    struct Wanted
+    {
+        QString stored, shown, sql;
+    };
+    QList<Wanted> wanted;
+    const QStringList sqls = rw::createIndexSql(def);
+    int i = 0;
+    for (const rw::IndexDef& ix : def.secondary)
+        wanted << Wanted{rw::storedIndexName(def, ix), ix.name, sqls.value(i++)};
+    for (const rw::LookupIndexDef& lk : def.lookups)
+        wanted << Wanted{rw::storedLookupIndexName(def, lk), rw::storedLookupIndexName(def, lk), sqls.value(i++)};
+
+    auto isWanted = [&](const QString& name) {
+        for (const auto& w : wanted)
+            if (w.stored.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    auto change = [&](const QString& action, const QStringList& statements) {
+        backup(TBLSCN_MODIFY);
+        sendOrStop(TBLSCN_MODIFY, action);
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            for (const QString& sql : statements)
+                exec(sql);
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            execRc(QStringLiteral("ROLLBACK"));
+            readSchema();
+            throw;
+        }
+        readSchema();
+    };
+
+    for (const SchemaRow& ix : indexesOf(def.sqlName())) {
+        if (ix.sql.isEmpty() || isWanted(ix.name))
+            continue; // the key's own index has no text
+        change(QStringLiteral("dropping index %1").arg(ix.name), {QStringLiteral("DROP INDEX %1").arg(q(ix.name))});
+    }
+    for (const Wanted& w : wanted) {
+        const SchemaRow* have = nullptr;
+        for (const SchemaRow& row : m_schema)
+            if (row.type == QLatin1String("index") && row.name.compare(w.stored, Qt::CaseInsensitive) == 0)
+                have = &row;
+        if (!have)
+            change(QStringLiteral("creating index %1").arg(w.shown), {w.sql});
+        else if (have->table.compare(def.sqlName(), Qt::CaseInsensitive) != 0 ||
+                 normalized(have->sql) != normalized(w.sql))
+            change(QStringLiteral("rebuilding index %1").arg(w.shown),
+                   {QStringLiteral("DROP INDEX %1").arg(q(have->name)), w.sql});
+    }
+}
+
+void Checker::backup(int code)
+{
+    if (!m_backupName.isEmpty())
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString base = rw::baseTableName(rw::databaseFileName());
+    QString name = QStringLiteral("%1-%2.sqlite").arg(base, stamp);
+    for (int n = 2; QFileInfo::exists(QDir(m_folder).filePath(name)); ++n)
+        name = QStringLiteral("%1-%2-%3.sqlite").arg(base, stamp).arg(n);
+    const QString dest = QDir(m_folder).filePath(name);
+
+    // No connection may be open while another handle on the file is opened and closed:
+    // closing it would drop the engine's locks.
+    close();
+    if (!QFile::copy(m_path, dest)) {
+        QFile::remove(dest);
+        throw Failure{QStringLiteral("Rotawell could not save a copy of the database before changing it, so "
+                                     "nothing was changed: %1")
+                          .arg(native(dest))};
+    }
+    if (m_truncated) {
+        // The missing pages read as empty from now on, so the damaged trees can be salvaged.
+        QFile f(m_path);
+        if (!f.resize(m_headerSize))
+            throw Failure{QStringLiteral("The database %1 cannot be written: %2").arg(native(m_path), f.errorString())};
+        m_truncated = false;
+    }
+    m_backupName = name;
+    open();
+    readSchema();
+    sendOrStop(code, QStringLiteral("saved a copy of the database as %1").arg(name));
+}
+
+void Checker::compact()
+{
+    if (!m_leaked)
+        return;
+    sendOrStop(TBLSCN_REDO, QStringLiteral("compacting the database"));
+    exec(QStringLiteral("VACUUM"));
+    m_leaked = false;
+}
+
+} // namespace tblscn

@@ -1,0 +1,118 @@
+#pragma once
+// The check itself: verifies each registered table in the data folder's database against
+// its definition and creates, restructures or (after asking) repairs it.
+//
+// How the verify step stays cheap: on a database that was closed cleanly it reads only
+// the file header, the schema and, for each table and each of its indexes, the first and
+// last entry (a walk down the tree, not a scan), so its cost does not grow with the data.
+// A full check of every page (SQLite's integrity check of the table and its indexes, and
+// a read of every row) runs for all tables when there is a sign of trouble:
+//   - a rollback journal or write-ahead log left beside the database (the last program
+//     that wrote to it did not close cleanly);
+//   - a file shorter than its header says, or not a whole number of pages;
+// and for the current and every later table once the engine reports damage while
+// reading the schema, the first/last entries or while restructuring.
+//
+// Before it changes an existing table it saves a copy of the database file beside it,
+// named with the date and time; it is made with no connection open, once per run.
+#include "database/TableDefs.h"
+#include "tblscn/TblScnApi.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+struct sqlite3;
+
+namespace tblscn {
+
+struct Registration
+{
+    TblScnDefinitionRoutine routine = nullptr;
+    QString fileName;
+};
+
+class Checker
+{
+public:
+    using Define = std::function<rw::TableDef(const Registration&)>;
+    Checker(QString folder, TblScnStatusCallback callback, QList<Registration> tables, Define define);
+    ~Checker();
+    // Runs the whole check; returns the error text (empty when all is in order).
+    QString run();
+
+private:
+    struct SchemaRow
+    {
+        QString type, name, table, sql;
+        qint64 rootPage = 0;
+    };
+    struct Damage
+    {
+        bool found = false;
+        bool indexOnly = false;
+        QStringList indexes; // stored names of the damaged indexes
+        QString summary;
+    };
+    struct Stop
+    {
+    };
+    struct EngineError
+    {
+        int rc;
+        QString text;
+    };
+
+    bool status(int code, const QString& action);
+    void sendOrStop(int code, const QString& action);
+    void prepare();
+    void open();
+    void close();
+    void readSchema();
+    const SchemaRow* findTable(const QString& name) const;
+    QList<SchemaRow> indexesOf(const QString& table) const;
+    void checkTable(const rw::TableDef& def);
+    void createTable(const rw::TableDef& def);
+    Damage inspect(const rw::TableDef& def, const SchemaRow& table);
+    void repair(const rw::TableDef& def, const Damage& damage);
+    bool restructure(const rw::TableDef& def);
+    void reconcileIndexes(const rw::TableDef& def);
+    void rebuildIndex(const SchemaRow& index);
+    struct Kept
+    {
+        qint64 kept = 0;
+        qint64 total = -1; // -1: not known
+    };
+    Kept rebuildTable(const rw::TableDef& def, bool salvage);
+    qint64 salvageRows(const QString& table, const QStringList& columns, const QString& target);
+    qint64 countRows(const QString& table);
+    void unlink(const QString& sqlFilter, const QString& name);
+    void backup(int code);
+    void compact();
+    QStringList describeDifferences(const rw::TableDef& def, const QString& table);
+    QStringList columnsOf(const QString& table);
+    static QString baseNameOf(const QString& fileName);
+
+    int execRc(const QString& sql, QString* message = nullptr);
+    void exec(const QString& sql);
+    [[noreturn]] void failFromEngine(int rc, const QString& text) const;
+    QString failureText(int rc, const QString& text) const;
+
+    QString m_folder;
+    QString m_path;
+    TblScnStatusCallback m_callback;
+    QList<Registration> m_tables;
+    Define m_define;
+    sqlite3* m_db = nullptr;
+    QList<SchemaRow> m_schema;
+    int m_number = 0;
+    QString m_current;
+    bool m_fullCheck = false;
+    bool m_truncated = false;
+    qint64 m_headerSize = 0;
+    bool m_leaked = false;
+    QString m_backupName;
+    QString m_declined;
+};
+
+} // namespace tblscn
