@@ -1,0 +1,377 @@
+#include "database/CheckTables.h"
+
+#include "database/DbError.h"
+#include "database/FormStatus.h"
+#include "database/TableDefs.h"
+#include "platform/MessageService.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstring>
+#include <exception>
+
+namespace rw {
+
+namespace {
+
+// The library's entry "DEF" while CheckTables runs; the definition routines send through it.
+TblScnDefEntry g_def = nullptr;
+// A failure of the program's own code called by the library; passed on after the run.
+std::exception_ptr g_failure;
+
+void send(const TblScnValues& list)
+{
+    if (g_def)
+        g_def(list.data(), list.last());
+}
+
+void sendDefinition(const TableDef& t)
+{
+    TblScnValues table;
+    table.integer(TBLSCN_TABLE)
+        .shortText(t.fileName)
+        .shortText(QString())
+        .shortText(t.languageDriver)
+        .integer(int32_t(t.fields.size()))
+        .integer(t.indexCount())
+        .integer(int32_t(t.checks.size()))
+        .integer(0)
+        .integer(0);
+    send(table);
+    for (const FieldDef& f : t.fields) {
+        TblScnValues field;
+        field.integer(TBLSCN_FIELD).shortText(f.name).integer(int32_t(f.type)).integer(0).integer(f.size).integer(0);
+        send(field);
+    }
+    QList<IndexDef> indexes{t.primary};
+    indexes << t.secondary;
+    for (const IndexDef& ix : indexes) {
+        TblScnValues index;
+        index.integer(TBLSCN_INDEX).shortText(ix.name).shortText(QString()).shortText(QString()).shortText(QString());
+        for (int no : ix.fields)
+            index.integer(no);
+        index.integer(-1)
+            .integer(ix.number)
+            .integer(int32_t(ix.fields.size()))
+            .integer(0)
+            .integer(2048)
+            .integer(ix.options);
+        send(index);
+    }
+    QList<CheckDef> checks = t.checks;
+    std::stable_sort(checks.begin(), checks.end(), [](const CheckDef& a, const CheckDef& b) { return a.field < b.field; });
+    for (const CheckDef& c : checks) {
+        TblScnValues check;
+        check.integer(TBLSCN_CHECK).integer(c.field).integer(c.kind);
+        for (const QList<int>* bytes : {&c.minimum, &c.maximum, &c.defaultValue})
+            for (int b : *bytes)
+                check.integer(b);
+        check.longText(QByteArray(1, '\0')).shortText(QString()).integer(0);
+        send(check);
+    }
+}
+
+// One definition routine per table: the library calls them without arguments.
+template <int N>
+void defineTable()
+{
+    try {
+        sendDefinition(tableDefinitions().at(N));
+    } catch (...) {
+        if (!g_failure)
+            g_failure = std::current_exception();
+    }
+}
+
+constexpr std::array<TblScnDefinitionRoutine, 10> kDefinitionRoutines{
+    &defineTable<0>, &defineTable<1>, &defineTable<2>, &defineTable<3>, &defineTable<4>,
+    &defineTable<5>, &defineTable<6>, &defineTable<7>, &defineTable<8>, &defineTable<9>};
+
+class LoadedLibrary
+{
+public:
+    explicit LoadedLibrary(void* handle) : m_handle(handle) {}
+    ~LoadedLibrary() { dlclose(m_handle); }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+    void* symbol(const char* name) const { return dlsym(m_handle, name); }
+
+private:
+    void* m_handle;
+};
+
+QString lengthPrefixed(const uint8_t* text)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+QString applicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+uint8_t statusCallback(const TblScnStatus* status)
+{
+    int32_t total = 0;
+    int32_t number = 0;
+    std::memcpy(&total, &status->total, sizeof total);
+    std::memcpy(&number, &status->number, sizeof number);
+    const QString table = lengthPrefixed(status->table);
+
+    switch (status->code) {
+    case TBLSCN_START: {
+        delete FormStatus;
+        FormStatus = new TFormStatus;
+        FormStatus->setWindowTitle(applicationTitle());
+        const QIcon icon = QApplication::windowIcon();
+        if (!icon.isNull())
+            FormStatus->ImageIcon->setPixmap(icon.pixmap(32, 32));
+        FormStatus->LabelOperation->setText(QStringLiteral("Start"));
+        QRect bar = FormStatus->ShapeProgress->geometry();
+        bar.setWidth(0);
+        FormStatus->ShapeProgress->setGeometry(bar);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = FormStatus->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            FormStatus->move(frame.topLeft());
+        }
+        FormStatus->show();
+        return FormStatus->tag() != -1;
+    }
+    case TBLSCN_FINISH: {
+        if (!FormStatus)
+            return 1;
+        FormStatus->LabelOperation->setText(QStringLiteral("Finish"));
+        const bool cancelled = FormStatus->tag() == -1;
+        if (cancelled)
+            Messages::plain(QStringLiteral("Operation terminated by user"));
+        FormStatus->close();
+        delete FormStatus;
+        FormStatus = nullptr;
+        return !cancelled;
+    }
+    default:
+        break;
+    }
+    if (!FormStatus)
+        return 1;
+    FormStatus->LabelTables->setText(QStringLiteral("%1/%2").arg(number).arg(total));
+    FormStatus->LabelCurrent->setText(table);
+    QRect bar = FormStatus->ShapeProgress->geometry();
+    const int width = total > 0 ? int(qint64(FormStatus->BevelMain->width() - 20) * number / total) : 0;
+    bar.setWidth(std::max(0, width));
+    FormStatus->ShapeProgress->setGeometry(bar);
+    switch (status->code) {
+    case TBLSCN_VERIFY: FormStatus->LabelOperation->setText(QStringLiteral("Verify")); break;
+    case TBLSCN_CREATE: FormStatus->LabelOperation->setText(QStringLiteral("Create")); break;
+    case TBLSCN_MODIFY: FormStatus->LabelOperation->setText(QStringLiteral("Modify")); break;
+    case TBLSCN_REDO: FormStatus->LabelOperation->setText(QStringLiteral("Redo")); break;
+    case TBLSCN_FIX: {
+        FormStatus->LabelOperation->setText(QStringLiteral("Fix"));
+        ShownMessage question;
+        question.type = MsgType::Warning;
+        question.caption = QStringLiteral("Warning");
+        question.text = QStringLiteral("Table %1 seems to be corrupted. %2 is now going to try to fix it. CAUTION: "
+                                       "it's strongly advisable to back the table up before procceeding.")
+                            .arg(baseTableName(table), applicationTitle()) +
+                        QStringLiteral("\n\nDo you wish to procceed?");
+        question.buttons = {MsgButton::Yes, MsgButton::No};
+        question.defaultButton = MsgButton::No;
+        // The progress window stays on top; the question must not be hidden behind it.
+        const bool wasVisible = FormStatus->isVisible();
+        FormStatus->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        if (wasVisible)
+            FormStatus->show();
+        const MsgButton answer = Messages::ask(question);
+        if (FormStatus) {
+            FormStatus->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            if (wasVisible)
+                FormStatus->show();
+            if (answer != MsgButton::Yes)
+                FormStatus->setTag(-1);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!FormStatus)
+        return 0;
+    FormStatus->LabelAction->setText(lengthPrefixed(status->action));
+    return FormStatus->tag() != -1;
+}
+
+} // namespace
+
+TblScnValue& TblScnValues::add(uint8_t tag)
+{
+    TblScnValue v;
+    std::memset(&v, 0, sizeof v);
+    v.tag = tag;
+    m_items.push_back(v);
+    return m_items.back();
+}
+
+TblScnValues& TblScnValues::integer(int32_t v)
+{
+    add(TBLSCN_INTEGER).value.integer = v;
+    return *this;
+}
+
+TblScnValues& TblScnValues::boolean(bool v)
+{
+    add(TBLSCN_BOOLEAN).value.boolean = v ? 1 : 0;
+    return *this;
+}
+
+TblScnValues& TblScnValues::shortText(const QString& text)
+{
+    QByteArray bytes = text.toUtf8().left(255);
+    bytes.prepend(char(uint8_t(bytes.size())));
+    m_texts.push_back(bytes);
+    add(TBLSCN_SHORT_TEXT).value.address = m_texts.back().constData();
+    return *this;
+}
+
+TblScnValues& TblScnValues::longText(const QByteArray& text)
+{
+    QByteArray bytes(4, '\0');
+    const int32_t n = int32_t(text.size());
+    std::memcpy(bytes.data(), &n, sizeof n);
+    bytes += text;
+    bytes += '\0';
+    m_texts.push_back(bytes);
+    add(TBLSCN_LONG_TEXT).value.address = m_texts.back().constData() + 4;
+    return *this;
+}
+
+TblScnValues& TblScnValues::routine(const void* address)
+{
+    add(TBLSCN_ROUTINE).value.address = address;
+    return *this;
+}
+
+QString tableScanLibraryName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("tblscn.dll");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("libtblscn.dylib");
+#else
+    return QStringLiteral("libtblscn.so");
+#endif
+}
+
+uint8_t StatusCallback(const TblScnStatus* status)
+{
+    // Nothing may unwind through the library: a failure stops the run and is passed on.
+    try {
+        return statusCallback(status);
+    } catch (...) {
+        if (!g_failure)
+            g_failure = std::current_exception();
+        return 0;
+    }
+}
+
+void CheckTables(std::span<const TblScnValue> parameters)
+{
+    if (parameters.empty() || parameters[0].tag != TBLSCN_BOOLEAN)
+        throw CheckTablesError(QStringLiteral("CheckTables invalid parameter"));
+
+    uint8_t error[256];
+    error[0] = 0;
+
+    const QString bare = tableScanLibraryName();
+    // This system has no registry; without the engine's folder the program's own folder,
+    // where the build puts the library, is tried first.
+    const std::optional<QString> folder = Registry::readString(
+        RegistryRoot::LocalMachine, QStringLiteral("Software\\Borland\\Database Engine"), QStringLiteral("DLLPath"), 260);
+    QString path = QDir(folder ? *folder : QCoreApplication::applicationDirPath()).filePath(bare);
+    void* handle = nullptr;
+    for (;;) {
+        const QByteArray name = QFile::encodeName(path);
+        if (void* already = dlopen(name.constData(), RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(already);
+            throw CheckTablesError(QStringLiteral("TBLSCN.DLL is busy"));
+        }
+        handle = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (handle)
+            break;
+        if (path == bare)
+            throw CheckTablesError(QStringLiteral("Could not find TBLSCN.DLL"));
+        path = bare;
+    }
+
+    std::exception_ptr failure;
+    {
+        LoadedLibrary library(handle);
+        auto def = reinterpret_cast<TblScnDefEntry>(library.symbol("DEF"));
+        auto get = reinterpret_cast<TblScnGetEntry>(library.symbol("GET"));
+        if (!def || !get) {
+            const QByteArray text = (path + QStringLiteral(" Invalid version")).toUtf8().left(255);
+            error[0] = uint8_t(text.size());
+            std::memcpy(error + 1, text.constData(), size_t(text.size()));
+        } else {
+            g_def = def;
+            g_failure = nullptr;
+            try {
+                def(parameters.data(), int32_t(parameters.size()) - 1);
+                const QList<TableDef>& defs = tableDefinitions();
+                for (int i = 0; i < int(kDefinitionRoutines.size()) && i < defs.size(); ++i) {
+                    TblScnValues reg;
+                    reg.routine(reinterpret_cast<const void*>(kDefinitionRoutines[size_t(i)]))
+                        .shortText(defs[i].fileName);
+                    def(reg.data(), reg.last());
+                }
+                TblScnValues run;
+                run.integer(0);
+                def(run.data(), run.last());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure && g_failure)
+                failure = g_failure;
+            g_def = nullptr;
+            g_failure = nullptr;
+            get(error, 255);
+        }
+    }
+    // The progress window never outlives the check.
+    delete FormStatus;
+    FormStatus = nullptr;
+
+    if (error[0] != 0)
+        throw CheckTablesError(QString::fromUtf8(reinterpret_cast<const char*>(error + 1), error[0]));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void checkTablesIn(const QString& dataFolder)
+{
+    TblScnValues parameters;
+    parameters.boolean(false).longText(dataFolder).routine(reinterpret_cast<const void*>(&StatusCallback));
+    try {
+        CheckTables(parameters.span());
+    } catch (const CheckTablesError&) {
+        throw;
+    } catch (const DbError& e) {
+        throw CheckTablesError(e.text());
+    } catch (const std::exception& e) {
+        throw CheckTablesError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        throw CheckTablesError(QStringLiteral("The table check failed."));
+    }
+}
+
+} // namespace rw

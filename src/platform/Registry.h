@@ -1,0 +1,57 @@
+#pragma once
+// The system registry, behind an interface so tests can supply values. This system has
+// no registry: the real layer says so by reading nothing.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace rw {
+
+enum class RegistryRoot { LocalMachine, CurrentUser };
+
+class RegistryService
+{
+public:
+    virtual ~RegistryService() = default;
+    // A string value of key under root, at most maxChars characters; nullopt when it
+    // cannot be read.
+    virtual std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name,
+                                              int maxChars) = 0;
+};
+
+// The real layer on this system, which has no registry: no value can be read.
+class SystemRegistry : public RegistryService
+{
+public:
+    std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name,
+                                      int maxChars) override;
+};
+
+// For tests: values set in advance; every read is recorded.
+class ScriptedRegistry : public RegistryService
+{
+public:
+    std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name,
+                                      int maxChars) override;
+    void setValue(RegistryRoot root, const QString& key, const QString& name, const QString& value);
+    struct Read
+    {
+        RegistryRoot root;
+        QString key, name;
+    };
+    QList<Read> reads;
+
+private:
+    static QString path(RegistryRoot root, const QString& key, const QString& name);
+    QHash<QString, QString> m_values;
+};
+
+namespace Registry {
+RegistryService& service();
+// Installs another layer (tests); nullptr restores the real one.
+void setService(RegistryService* service);
+std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name, int maxChars);
+} // namespace Registry
+
+} // namespace rw
