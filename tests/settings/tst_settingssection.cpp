@@ -275,7 +275,8 @@ void TestSettingsSection::yesWritesNoKeepsPending()
     QCOMPARE(f.get<QTimeEdit>("workstart")->time(), QTime(8, 0)); // unbound: reloaded from the record
     f.setHours(QTime(7, 15), QTime(19, 45));
     f.services.messages.queueAnswer(MsgButton::Yes);
-    f.click("btnSaveSettings");
+    QTest::keyClick(f.edit("dbeCounty"), Qt::Key_Return); // Return in an entry box is SAVE
+    QCOMPARE(f.services.messages.texts().size(), 2);
     QVERIFY(f.onDisplayPage());
     QCOMPARE(f.state(), State::Browse);
     QCOMPARE(f.rows(), 1);
