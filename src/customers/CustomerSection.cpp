@@ -57,6 +57,9 @@ QLabel* makeCaption(const QString& text, QWidget* buddy, QWidget* parent)
     return l;
 }
 
+// Minutes as a whole number; blank for a client that has no needs row.
+QString minutesText(const rw::Field& f) { return f.isNull() ? QString() : QString::number(f.asInteger()); }
+
 bool isEditing(const rw::Dataset* ds)
 {
     return ds->state() == rw::Dataset::State::Edit || ds->state() == rw::Dataset::State::Insert;
@@ -348,9 +351,7 @@ QWidget* TCustomerSection::buildNeedsPage()
         mins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         mins->setFixedWidth(rw::kNeedsMinutesColumnWidth);
         mins->setAccessibleName(rw::needsTaskCaption(task) + QStringLiteral(" minutes"));
-        rw::bindLabel(mins, ns, rw::needsMinutesField(task), [](const rw::Field& f) {
-            return QString::number(f.asInteger());
-        });
+        rw::bindLabel(mins, ns, rw::needsMinutesField(task), minutesText);
         grid->addWidget(tick, task - 1, 0);
         grid->addWidget(mins, task - 1, 1);
     }
@@ -359,8 +360,7 @@ QWidget* TCustomerSection::buildNeedsPage()
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     total->setFixedWidth(rw::kNeedsMinutesColumnWidth);
     total->setAccessibleName(QStringLiteral("Total minutes"));
-    rw::bindLabel(total, ns, QStringLiteral("TotalMins"),
-                  [](const rw::Field& f) { return QString::number(f.asInteger()); });
+    rw::bindLabel(total, ns, QStringLiteral("TotalMins"), minutesText);
     grid->addWidget(total, TNeedsEditor::TaskCount, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(TNeedsEditor::TaskCount + 1, 1);
