@@ -70,12 +70,24 @@ FieldLink* bindLineEdit(QLineEdit* edit, DataSource* source, const QString& fiel
         const QString text = f ? f->asString() : QString();
         if (f && f->type() == FieldType::Alpha && f->size() > 0)
             edit->setMaxLength(f->size());
-        if (edit->text() != text)
+        if (edit->text() != text) {
             edit->setText(text);
+            edit->setProperty("rw_invalid", false);
+        }
         const bool editable = f && l->dataSource()->dataset()->state() != Dataset::State::Inactive;
         edit->setReadOnly(!editable);
     });
-    QObject::connect(edit, &QLineEdit::textEdited, link, [link](const QString& text) { link->write(text); });
+    QObject::connect(edit, &QLineEdit::textEdited, link, [link, edit](const QString& text) {
+        // Text the field cannot take (letters in a number) stays in the box unwritten;
+        // the box is marked so the section's save check can refuse it.
+        bool ok = true;
+        try {
+            link->write(text);
+        } catch (const DbError&) {
+            ok = false;
+        }
+        edit->setProperty("rw_invalid", !ok);
+    });
     return link;
 }
 

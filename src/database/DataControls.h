@@ -43,6 +43,8 @@ private:
     bool m_writing = false;
 };
 
+// Text the field cannot take (letters in a number field) is kept in the box, not
+// written, and the box's property "rw_invalid" is set true until valid text is typed.
 FieldLink* bindLineEdit(QLineEdit* edit, DataSource* source, const QString& fieldName);
 FieldLink* bindLabel(QLabel* label, DataSource* source, const QString& fieldName,
                      std::function<QString(const Field&)> format = {});

@@ -602,6 +602,22 @@ void TestRecordModel::boundControls()
     f.people.insert();
     QCOMPARE(edit.text(), QString());
     QVERIFY(!nav.firstButton()->isEnabled()); // no moving while a new row is pending
+
+    // Letters typed into a number field are kept in the box, not written, not thrown.
+    Table settings;
+    settings.setTableName(QStringLiteral("settings.DB"));
+    settings.setDatabaseName(f.agency.data());
+    settings.open();
+    DataSource sds;
+    sds.setDataset(&settings);
+    QLineEdit rate;
+    bindLineEdit(&rate, &sds, QStringLiteral("PricePerHour"));
+    QTest::keyClicks(&rate, QStringLiteral("1a"));
+    QCOMPARE(rate.text(), QStringLiteral("1a"));
+    QVERIFY(rate.property("rw_invalid").toBool());
+    QCOMPARE(settings.field(QStringLiteral("PricePerHour")).asFloat(), 1.0);
+    QTest::keyClick(&rate, Qt::Key_Backspace);
+    QVERIFY(!rate.property("rw_invalid").toBool());
 }
 
 void TestRecordModel::lookupsUseIndexes_data()
