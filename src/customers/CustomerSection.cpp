@@ -90,7 +90,8 @@ void TCustomerSection::buildUi()
     for (QLabel* l : {m_headFirst, m_headSurname}) {
         QFont f = l->font();
         f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.4);
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * 1.4);
         l->setFont(f);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::red);

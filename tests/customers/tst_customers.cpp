@@ -199,6 +199,7 @@ private slots:
     void needsCancelReloadsStored();
     void deleteAnswer_data();
     void deleteAnswer();
+    void needsLookupUsesIndex();
     void deleteLastClient();
     void businessNameOverwritten();
     void failures_data();
@@ -480,6 +481,18 @@ void TestCustomers::deleteAnswer()
         QCOMPARE(f.data.TableNeeds->field(QStringLiteral("TotalMins")).asInteger(), 30);
 }
 
+void TestCustomers::needsLookupUsesIndex()
+{
+    // A deleted client's needs row is found by CustomerID alone; that must not scan.
+    Fixture f;
+    QSqlQuery q(f.db());
+    QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN DELETE FROM needs WHERE CustomerID = 7")));
+    QString plan;
+    while (q.next())
+        plan += q.value(3).toString() + QLatin1Char('\n');
+    QVERIFY2(plan.contains(QStringLiteral("INDEX")) && plan.contains(QStringLiteral("CustomerID")), qPrintable(plan));
+}
+
 void TestCustomers::deleteLastClient()
 {
     Fixture f({{.first = QStringLiteral("Ann"), .surname = QStringLiteral("Lee"), .needs = {5}}});
@@ -504,10 +517,17 @@ void TestCustomers::businessNameOverwritten()
 {
     Fixture f({{.first = QStringLiteral("Ann"), .surname = QStringLiteral("Lee"), .needs = {5}, .businessName = QStringLiteral("Lee Holdings Ltd")}});
     QVERIFY(f.click(QStringLiteral("btnCustEdit")));
+    auto* comments = f.w<QTextEdit>(QStringLiteral("dbreCustComments"));
+    comments->setFocus();
+    QTest::keyClicks(comments, QStringLiteral("Prefers mornings"));
     f.services.messages.queueAnswer(MsgButton::Yes);
     QVERIFY(f.click(QStringLiteral("btnCustSave")));
     QCOMPARE(f.messages(), QStringList{kSaveUpdated});
     QCOMPARE(f.value(QStringLiteral("SELECT BusinessName FROM customer")).toString(), QStringLiteral("not required"));
+    // The comments are stored as rich text and shown again on the comments page.
+    QVERIFY(f.value(QStringLiteral("SELECT Comments FROM customer")).toString().startsWith(QStringLiteral("{\\rtf")));
+    QVERIFY(f.click(QStringLiteral("viewcustcomment")));
+    QCOMPARE(comments->toPlainText(), QStringLiteral("Prefers mornings"));
     // The needs row is rewritten from the editor, which loaded it.
     QCOMPARE(f.value(QStringLiteral("SELECT T1 || '/' || TotalMins FROM needs")).toString(), QStringLiteral("5/5"));
 }

@@ -1,0 +1,71 @@
+#include "app/Splash.h"
+
+#include "app/Artwork.h"
+#include "app/Program.h"
+#include "database/Shared.h"
+#include "platform/MessageService.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+
+Tfrmsplash::Tfrmsplash(TableCheck check, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_check(std::move(check))
+{
+    setObjectName(QStringLiteral("frmsplash"));
+    setWindowTitle(tr("Rotawell"));
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    const QPixmap picture = rw::artwork::splash();
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setAccessibleName(tr("Rotawell"));
+    image->setPixmap(picture);
+    image->setGeometry(QRect(QPoint(0, 0), picture.size()));
+    setFixedSize(picture.size());
+    setMask(picture.mask());
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(tr("Start-up progress"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setGeometry(16, height() - 20, width() - 32, 8);
+    ProgressBar1->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: none; border-radius: 4px; background: #dde3ea; }"
+        "QProgressBar::chunk { border-radius: 4px; background: #3a9ad9; }"));
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+void Tfrmsplash::setProgress(int value)
+{
+    ProgressBar1->setValue(value);
+}
+
+void Tfrmsplash::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_checked) {
+        m_checked = true;
+        FormShow();
+    }
+}
+
+void Tfrmsplash::FormShow()
+{
+    const QString dataFolder = rw::dataFolderOf(rw::currentWorkingFolder());
+    try {
+        if (m_check)
+            m_check(dataFolder);
+    } catch (const std::exception&) {
+        m_failed = true;
+        rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"));
+        rw::Program::requestEnd(1);
+    }
+}

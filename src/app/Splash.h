@@ -1,0 +1,29 @@
+#pragma once
+// The splash window shown during start-up. Showing it runs the start-up table check
+// on the data folder; a failed check ends the program.
+#include <QWidget>
+#include <functional>
+
+class QProgressBar;
+
+class Tfrmsplash : public QWidget
+{
+    Q_OBJECT
+public:
+    using TableCheck = std::function<void(const QString& dataFolder)>;
+    explicit Tfrmsplash(TableCheck check, QWidget* parent = nullptr);
+
+    QProgressBar* ProgressBar1;
+
+    void setProgress(int value);
+    bool checkFailed() const { return m_failed; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    TableCheck m_check;
+    bool m_checked = false;
+    bool m_failed = false;
+};

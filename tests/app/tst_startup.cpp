@@ -1,0 +1,584 @@
+// The start-up sequence, the main window and the About box, driven in-process on a
+// temporary working folder with the printers, label objects, desktop and message
+// boxes scripted.
+#include "TestSupport.h"
+#include "app/AboutBox.h"
+#include "app/Application.h"
+#include "app/ControlPanel.h"
+#include "app/Program.h"
+#include "app/ProgConf.h"
+#include "app/ScrollingText.h"
+#include "app/Startup.h"
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "database/Query.h"
+#include "database/RTData.h"
+#include "database/Section.h"
+#include "platform/DesktopService.h"
+#include "platform/LabelAutomation.h"
+#include "platform/PrinterService.h"
+#include "platform/SingleInstance.h"
+#include "reports/ReportForms.h"
+#include "scheduling/ScheduleDialogs.h"
+#include "scheduling/ScheduleView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+using rw::MsgButton;
+
+namespace {
+const QString kNoPrinter = QStringLiteral("Unable to continue because there are no printers installed [RWL:L00462]");
+const QString kNoLabels = QStringLiteral("Unable to create Dymo Label ActiveX objects. [RWL:L00474]");
+const QString kCheckFailed = QStringLiteral("There was a problem checking tables [RWL:SPLASH]");
+const QString kTablesFailed = QStringLiteral("There was a problem while opening the data tables [RWL:L00538]");
+const QString kCloseQuestion = QStringLiteral("Close Rotawell Application: Are you sure?");
+const QString kNoConfig = QStringLiteral("Configuration file cannot be found in current directory!");
+
+QStringList items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+QStringList visibleTabs(const QTabWidget* tabs)
+{
+    QStringList out;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i))
+            out << tabs->widget(i)->objectName();
+    return out;
+}
+
+// A section whose entry can be refused.
+class FakeSection : public rw::Section
+{
+public:
+    using rw::Section::Section;
+    bool enter() override
+    {
+        ++entered;
+        return allow;
+    }
+    bool allow = true;
+    int entered = 0;
+};
+
+// An object whose event handler fails as an engine error would.
+class Thrower : public QObject
+{
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw rw::DbError(QStringLiteral("database is locked"));
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    // One fresh agency per test: folder, database, scripted services, start-up.
+    struct Agency
+    {
+        rwtest::TempAgency folder;
+        rwtest::ScriptedServices services;
+        rw::ScriptedPrinterService printers{{QStringLiteral("Office Laser")}};
+        rw::ScriptedLabelAutomationService labels;
+        rw::ScriptedDesktopService desktop;
+        QString previousDir = QDir::currentPath();
+        QStringList checkedFolders;
+        bool failCheck = false;
+        std::unique_ptr<TStartup> startup;
+
+        Agency()
+        {
+            folder.createDatabase();
+            QDir::setCurrent(folder.working());
+            rw::Printers::setService(&printers);
+            rw::LabelAutomation::setService(&labels);
+            rw::Desktop::setService(&desktop);
+        }
+        ~Agency()
+        {
+            startup.reset();
+            rw::Printers::setService(nullptr);
+            rw::LabelAutomation::setService(nullptr);
+            rw::Desktop::setService(nullptr);
+            QDir::setCurrent(previousDir);
+        }
+        void exec(const QString& sql) { rw::Database::exec(folder.data(), sql); }
+        void writeProgConf()
+        {
+            QFile f(QDir(folder.working()).filePath(QStringLiteral("progconf.db")));
+            f.open(QIODevice::WriteOnly);
+            f.write(rw::progconf::encode(654321, QStringLiteral("RWL"), QStringLiteral("9.8.7"), QStringLiteral("test")));
+        }
+        // Steps 1 to 10; true when start-up may go on to the event loop.
+        bool runStartup()
+        {
+            startup = std::make_unique<TStartup>([this](const QString& dataFolder) {
+                checkedFolders << dataFolder;
+                if (failCheck)
+                    throw std::runtime_error("Could not find TBLSCN.DLL");
+            });
+            startup->setSectionInstaller({});
+            return startup->run();
+        }
+        // The whole start: steps 1 to 10 and the main window's show steps.
+        TFrmControlPanel* start()
+        {
+            writeProgConf();
+            if (!runStartup())
+                return nullptr;
+            startup->showMainWindow();
+            return startup->mainWindow;
+        }
+        QStringList shown() const { return services.messages.texts(); }
+    };
+
+private slots:
+    void cleanup() { rw::Program::reset(); }
+
+    void startsOnTheHomePageWithEveryFormMadeOnce()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QCOMPARE(a.shown(), QStringList());
+        QCOMPARE(a.checkedFolders, QStringList{rw::dataFolderOf(a.folder.working())});
+        QCOMPARE(a.startup->progress, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+        QVERIFY(!rw::Program::endRequested());
+        QVERIFY(w->showStepsDone());
+        QVERIFY(!a.startup->splash); // S7 destroyed it
+        QTest::qWait(0);
+
+        QCOMPARE(w->windowTitle(), QStringLiteral("Rotawell"));
+        QCOMPARE(w->centralWidget()->size(), QSize(689, 530));
+        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+        QCOMPARE(w->defaultdirectory->text(), QDir::currentPath());
+        for (rw::Table* t : {RTData->TableCustomer, RTData->TablePersonal, RTData->TableNeeds, RTData->TableSettings})
+            QVERIFY2(t->isActive(), qPrintable(t->objectName()));
+        QVERIFY(!RTData->TableAppoint->isActive());
+        QCOMPARE(RTData->TableAppoint->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(w->SchedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(frmQRAppointmentReport1->QueryReport2->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QVERIFY(ApptEdit && VisibleResources && Share && PrintProgress && frmAboutBox && a.startup->search);
+        QCOMPARE(w->findChildren<TfrmAboutBox*>().size(), 1);
+
+        // The scheduling views are set up for one employee, one day, today, 30-minute rows.
+        const TScheduleView* v = w->ScheduleView;
+        QCOMPARE(v->TimeIncCombo->currentText(), QStringLiteral("30 mins"));
+        QCOMPARE(v->ModeCombo->currentText(), QStringLiteral("Single Employee"));
+        QCOMPARE(v->DaysCombo->currentText(), QStringLiteral("1 day"));
+        QCOMPARE(v->PageControl5->currentWidget(), v->tsDayView);
+        QCOMPARE(v->JvTFDays1.Granularity, 30);
+        QCOMPARE(v->JvTFDays1.LinearDayCount, 1);
+        QCOMPARE(v->JvTFDays1.ActiveTemplate, TDayViewState::Template::agtLinear);
+        QCOMPARE(v->JvTFDays1.LinearStartDate, v->GotoDatePicker->date());
+        QCOMPARE(v->JvTFWeeks1.DisplayDate, v->GotoDatePicker->date());
+        QCOMPARE(v->JvTFDays1.GridStartTime, QTime(6, 0));
+
+        // The buttons of pages without a section cannot strand the user on an empty page.
+        QVERIFY(!w->btnSchedule->isEnabled());
+        QCOMPARE(w->btnSchedule->toolTip(), QStringLiteral("click to see scheduler"));
+        QCOMPARE(w->LMDShapeButton1->text(), QStringLiteral("Invoices"));
+    }
+
+    void menusCarryTheirCaptionsWithoutShortcuts()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QStringList captions;
+        for (QAction* menu : w->menuBar()->actions()) {
+            captions << menu->text();
+            for (QAction* item : menu->menu()->actions()) {
+                captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+                QVERIFY(item->shortcut().isEmpty());
+            }
+        }
+        QCOMPARE(captions, (QStringList{"&File", "&Printer Setup", "E&xit", "&Help", "&Rotawell Website",
+                                        "Quillon Software &Website", "-", "&About"}));
+
+        w->RotawellWebsite1->trigger();
+        w->QuillonSoftwareWebsite1->trigger();
+        QCOMPARE(a.desktop.opened.size(), 2);
+        QCOMPARE(a.desktop.opened[0].host(), QStringLiteral("www.rotawell.example.com"));
+        QCOMPARE(a.desktop.opened[1].host(), QStringLiteral("www.quillon.example.com"));
+
+        // Printer set-up always works on the program's one printer.
+        w->PrinterSetup1->trigger();
+        w->PrinterSetup1->trigger();
+        QCOMPARE(a.printers.setupCalls, 2);
+        QCOMPARE(a.printers.lastSetupPrinter, &rw::Printers::printer());
+    }
+
+    void noPrinterEndsTheProgram()
+    {
+        Agency a;
+        a.printers.names.clear();
+        QVERIFY(!a.runStartup());
+        QCOMPARE(a.shown(), QStringList{kNoPrinter});
+        QVERIFY(rw::Program::endRequested());
+        QVERIFY(rw::Program::exitCode() != 0);
+        QVERIFY(a.labels.requests.isEmpty());
+        QVERIFY(!ApptEdit && !frmAboutBox); // nothing after the main window's build
+    }
+
+    void failedTableCheckEndsTheProgram()
+    {
+        Agency a;
+        a.failCheck = true;
+        QVERIFY(!a.runStartup());
+        QCOMPARE(a.shown(), QStringList{kCheckFailed});
+        QVERIFY(rw::Program::endRequested());
+        QVERIFY(!RTData);
+        QCOMPARE(a.printers.listCalls, 0);
+    }
+
+    void dymoPrinters_data()
+    {
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<bool>("dymo");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("DYMO") << QStringList{"DYMO LabelWriter 450"} << true << QStringList{"DYMO LabelWriter 450"};
+        QTest::newRow("Dymo is not DYMO") << QStringList{"Dymo LabelWriter"} << false << QStringList{"Dymo LabelWriter"};
+        QTest::newRow("several, DYMO last") << QStringList{"zebra", "Office Laser", "LabelDYMO"} << true
+                                            << QStringList{"LabelDYMO", "Office Laser", "zebra"};
+        QTest::newRow("several, DYMO first") << QStringList{"Office Laser", "A DYMO 400", "PDF"} << true
+                                             << QStringList{"A DYMO 400", "Office Laser", "PDF"};
+        QTest::newRow("several, none") << QStringList{"PDF", "Office Laser", "dymo"} << false
+                                       << QStringList{"dymo", "Office Laser", "PDF"};
+    }
+    void dymoPrinters()
+    {
+        QFETCH(QStringList, printers);
+        QFETCH(bool, dymo);
+        QFETCH(QStringList, sorted);
+        Agency a;
+        a.printers.names = printers;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w); // no label automation here: the message, and start-up completes
+        QCOMPARE(w->dymo->isChecked(), dymo);
+        QCOMPARE(items(w->LMDPrinter), sorted);
+        QCOMPARE(a.shown(), dymo ? QStringList{kNoLabels} : QStringList());
+        QCOMPARE(a.labels.requests.size(), dymo ? 1 : 0);
+        QVERIFY(w->showStepsDone());
+    }
+
+    void labelObjectsHeldWhileRunningAndReleasedAtTheEnd()
+    {
+        Agency a;
+        a.printers.names = {QStringLiteral("DYMO LabelWriter")};
+        a.labels.available = {QStringLiteral("Dymo.DymoAddIn"), QStringLiteral("Dymo.DymoLabels")};
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QCOMPARE(a.shown(), QStringList());
+        QVERIFY(w->hasLabelObjects());
+        QCOMPARE(a.labels.requests.size(), 2);
+        QCOMPARE(a.labels.requests[0].first, QStringLiteral("Dymo.DymoAddIn"));
+        QCOMPARE(a.labels.requests[1].second, QStringLiteral("{3AAD7660-8F83-11D2-8E5D-00A02415E90F}"));
+        QCOMPARE(a.labels.liveObjects, 2);
+        a.startup.reset();
+        QCOMPARE(a.labels.liveObjects, 0);
+
+        // Only the second object missing: still one message.
+        Agency b;
+        b.printers.names = {QStringLiteral("DYMO LabelWriter")};
+        b.labels.available = {QStringLiteral("Dymo.DymoAddIn")};
+        QVERIFY(b.start());
+        QCOMPARE(b.shown(), QStringList{kNoLabels});
+        QCOMPARE(b.labels.liveObjects, 1); // the one obtained is kept
+    }
+
+    void nameListsFromEmployees()
+    {
+        Agency a;
+        // Inserted out of order, with blank padding; listed by surname, then first name.
+        a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (7, '  Zoe ', 'Adams  ')");
+        a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (3, 'Carl', 'Brown ')");
+        a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (12, 'Anna', 'Brown')");
+        a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Not Listed', 'X1')");
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QCOMPARE(a.shown(), QStringList());
+        const QStringList names{"Zoe Adams", "Anna Brown", "Carl Brown"};
+        QCOMPARE(items(w->ScheduleView->ResourceCombo), names);
+        QCOMPARE(items(w->cbreportemployees), names);
+        QCOMPARE(items(w->ScheduleView->ResourceComboNum), (QStringList{"7", "12", "3"}));
+        QCOMPARE(VisibleResources->schedules(), names);
+        QCOMPARE(Share->schedules(), names);
+
+        QCOMPARE(w->ScheduleView->ResourceCombo->currentIndex(), 0);
+        QCOMPARE(w->cbreportemployees->currentIndex(), 0);
+        QCOMPARE(VisibleResources->ticked(), QStringList{"Zoe Adams"});
+        QCOMPARE(Share->ticked(), QStringList());
+        QCOMPARE(w->ScheduleView->JvTFDays1.CompNames, QStringList{"Zoe Adams"});
+        QCOMPARE(w->ScheduleView->JvTFDays1.LinearName, QStringLiteral("Zoe Adams"));
+        QCOMPARE(w->ScheduleView->JvTFWeeks1.SchedNames, QStringList{"Zoe Adams"});
+
+        // Filled once: an employee added later shows only from the next start.
+        a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (20, 'Dan', 'Able')");
+        RTData->TablePersonal->refresh();
+        QCOMPARE(w->ScheduleView->ResourceCombo->count(), 3);
+    }
+
+    void nameListsFromAppointmentLinks()
+    {
+        Agency a;
+        a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Mary Old', 'A1')");
+        a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ben Gone', 'A1')");
+        a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Mary Old', 'A2')");
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QCOMPARE(a.shown(), QStringList());
+        const QStringList combo = items(w->ScheduleView->ResourceCombo);
+        QCOMPARE(QSet<QString>(combo.begin(), combo.end()), (QSet<QString>{"Mary Old", "Ben Gone"}));
+        QCOMPARE(combo.size(), 2);
+        QCOMPARE(items(w->cbreportemployees), combo);
+        QCOMPARE(VisibleResources->schedules(), combo);
+        QCOMPARE(Share->schedules(), combo);
+        QCOMPARE(w->ScheduleView->ResourceComboNum->count(), 0);
+        QCOMPARE(VisibleResources->ticked(), QStringList{combo.first()});
+        QVERIFY(!w->SchedulesQuery->isActive());
+    }
+
+    void nameListsFromNothing()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QCOMPARE(a.shown(), QStringList());
+        QCOMPARE(w->ScheduleView->ResourceCombo->count(), 0);
+        QCOMPARE(w->cbreportemployees->count(), 0);
+        QCOMPARE(VisibleResources->ResourcesCheckList->count(), 0);
+        QCOMPARE(Share->ResourcesCheckList->count(), 0);
+        QCOMPARE(w->ScheduleView->JvTFDays1.CompNames, QStringList());
+        // The view handlers still ran, and the splash still closed.
+        QCOMPARE(w->ScheduleView->JvTFDays1.LinearStartDate, w->ScheduleView->GotoDatePicker->date());
+        QCOMPARE(w->ScheduleView->JvTFWeeks1.redraws, 1);
+        QVERIFY(!a.startup->splash);
+    }
+
+    void engineErrorWhileFillingFromLinks()
+    {
+        Agency a;
+        a.exec("DROP TABLE GroupLink");
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QCOMPARE(a.shown(), QStringList{"Error while loading resource combo. [RWL:L0630]"});
+        QVERIFY(w->showStepsDone()); // start-up goes on
+        QVERIFY(!rw::Program::endRequested());
+    }
+
+    void tableThatWillNotOpenEndsTheProgram()
+    {
+        Agency a;
+        a.exec("DROP TABLE needs");
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        QCOMPARE(a.shown(), QStringList{kTablesFailed});
+        QVERIFY(rw::Program::endRequested());
+        QVERIFY(!w->showStepsDone());
+    }
+
+    void secondCopyBringsTheFirstToTheFront()
+    {
+        Agency a;
+        rw::SingleInstance running(rw::SingleInstance::programLockName());
+        QVERIFY(running.acquire());
+        QSignalSpy activated(&running, &rw::SingleInstance::activationRequested);
+        QVERIFY(!a.runStartup());
+        QVERIFY(rw::Program::endRequested());
+        QCOMPARE(rw::Program::exitCode(), 0);
+        QCOMPARE(a.shown(), QStringList()); // no message
+        QCOMPARE(a.printers.listCalls, 0);
+        QVERIFY(activated.wait(3000));
+    }
+
+    void runningCopyComesToTheFrontWhenAsked()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        w->showMinimized();
+        QVERIFY(w->isMinimized());
+        rw::SingleInstance second(rw::SingleInstance::programLockName());
+        QVERIFY(!second.acquire());
+        QVERIFY(second.requestActivation());
+        QTRY_VERIFY(!w->isMinimized());
+        QVERIFY(w->isVisible());
+    }
+
+    void closeAndExitQuestions()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        auto* section = new FakeSection(rw::SectionContext{}, w);
+        w->installSection(w->tsSettings, section);
+        QTest::mouseClick(w->btnSettings, Qt::LeftButton);
+
+        // No: the window stays, on the page it showed.
+        a.services.messages.queueAnswer(MsgButton::No);
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsSettings);
+        QVERIFY(!rw::Program::endRequested());
+        QCOMPARE(a.shown(), QStringList{kCloseQuestion});
+        QCOMPARE(a.services.messages.shown.last().type, rw::MsgType::Confirmation);
+
+        // Exit, No: nothing happens.
+        a.services.messages.queueAnswer(MsgButton::No);
+        w->Exit1->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(!rw::Program::endRequested());
+
+        // Exit, Yes: ends without a second question.
+        a.services.messages.clear();
+        a.services.messages.queueAnswer(MsgButton::Yes);
+        w->Exit1->trigger();
+        QCOMPARE(a.shown(), QStringList{kCloseQuestion});
+        QVERIFY(!w->isVisible());
+        QVERIFY(rw::Program::endRequested());
+    }
+
+    void closeWithYesEnds()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        a.services.messages.queueAnswer(MsgButton::Yes);
+        QVERIFY(w->close());
+        QVERIFY(rw::Program::endRequested());
+    }
+
+    void sectionPageSwitching()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        auto* section = new FakeSection(rw::SectionContext{}, w);
+        w->installSection(w->tsCustomers, section);
+        QVERIFY(w->btnCustomers->isEnabled());
+        QCOMPARE(section->parentWidget(), w->tsCustomers);
+
+        section->allow = false;
+        QTest::mouseClick(w->btnCustomers, Qt::LeftButton);
+        QCOMPARE(section->entered, 1);
+        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+
+        section->allow = true;
+        QTest::mouseClick(w->btnCustomers, Qt::LeftButton);
+        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsCustomers"});
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsCustomers);
+
+        emit section->homeRequested();
+        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+    }
+
+    void aboutBoxShowsTheSameSevenLinesEachTime()
+    {
+        Agency a;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        const QStringList expected{"Rotawell",
+                                   " ",
+                                   "version: 9.8.7 test",
+                                   "running on Not recognized",
+                                   " ",
+                                   "please visit www.quillon.example.com",
+                                   "for more information or other titles."};
+        for (int i = 0; i < 2; ++i) {
+            QTimer::singleShot(0, frmAboutBox, [] {
+                QVERIFY(frmAboutBox->aboutscroll->isScrolling());
+                QTest::mouseClick(frmAboutBox->AboutOKButton, Qt::LeftButton);
+            });
+            w->About1->trigger();
+            QCOMPARE(frmAboutBox->aboutscroll->lines(), expected);
+            QVERIFY(!frmAboutBox->aboutscroll->isScrolling());
+            QVERIFY(!frmAboutBox->isVisible());
+        }
+        QCOMPARE(frmAboutBox->windowTitle(), QStringLiteral("About Rotawell"));
+        QCOMPARE(frmAboutBox->size(), QSize(425, 354));
+        QCOMPARE(frmAboutBox->AboutOKButton->text(), QStringLiteral("&CLOSE"));
+        QCOMPARE(frmAboutBox->AboutOKButton->toolTip(), QStringLiteral("close about box"));
+    }
+
+    void aboutBoxVersionFromTheFile_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 missing, 1 folder, 2 empty
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("missing") << 0 << "1.01.01" << QStringList{kNoConfig};
+        QTest::newRow("a folder") << 1 << "1.01.01" << QStringList{kNoConfig};
+        QTest::newRow("empty") << 2 << " " << QStringList();
+    }
+    void aboutBoxVersionFromTheFile()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, version);
+        QFETCH(QStringList, messages);
+        Agency a;
+        const QString path = QDir(a.folder.working()).filePath(QStringLiteral("progconf.db"));
+        if (kind == 1)
+            QVERIFY(QDir().mkpath(path));
+        if (kind == 2) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(a.runStartup()); // a missing file is reported, and start-up goes on
+        QCOMPARE(a.shown(), messages);
+        QCOMPARE(frmAboutBox->Version->text(), version);
+    }
+
+    void uncaughtErrorsAreShownAndTheLoopGoesOn()
+    {
+        rwtest::ScriptedServices services;
+        Thrower thrower;
+        QEvent e(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &e));
+        QCOMPARE(services.messages.texts(), QStringList{"database is locked"});
+        QCOMPARE(services.messages.shown.first().type, rw::MsgType::Error);
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(services.messages.shown.size(), 2);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    rw::RotawellApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
