@@ -11,6 +11,19 @@ namespace {
 // The entry mask's blank; the stored form shows a space in its place.
 constexpr QChar kBlank = QLatin1Char('_');
 
+constexpr qsizetype kMaskLength = 13;
+
+bool isDashPosition(qsizetype i) { return i == 2 || i == 5 || i == 8 || i == 11; }
+
+// Letters in the first two places and the last, digits in between.
+bool fitsPosition(QChar c, qsizetype pos)
+{
+    const bool letterPlace = pos <= 1 || pos == 12;
+    if (c.unicode() > 127)
+        return false;
+    return letterPlace ? c.isLetter() : c.isDigit();
+}
+
 bool isClipboardOrUndoKey(QKeyEvent* e)
 {
     if (e == QKeySequence::Cut || e == QKeySequence::Copy || e == QKeySequence::Paste ||
@@ -55,8 +68,8 @@ int TNIMaskEdit::filledPositions() const
     int n = 0;
     const QString shown = displayText();
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (i == 2 || i == 5 || i == 8 || i == 11)
-            continue; // the fixed dashes
+        if (isDashPosition(i))
+            continue;
         if (shown.at(i) != kBlank && shown.at(i) != QLatin1Char(' '))
             ++n;
     }
@@ -74,12 +87,13 @@ void TNIMaskEdit::refuse()
     m_refusalShown = true;
     rw::Messages::error(QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
     // Focus cannot be taken back from inside the focus change that is under way.
-    QTimer::singleShot(0, this, [this] {
-        emit refused();
-        m_returning = true;
-        setFocus(Qt::OtherFocusReason);
-        m_returning = false;
-    });
+    QTimer::singleShot(0, this, &TNIMaskEdit::takeFocusBack);
+}
+
+void TNIMaskEdit::takeFocusBack()
+{
+    emit refused();
+    setFocus(Qt::OtherFocusReason);
 }
 
 bool TNIMaskEdit::event(QEvent* e)
@@ -99,6 +113,7 @@ void TNIMaskEdit::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         setText(m_entryText);
+        setCursorPosition(0);
         m_typed = false;
         m_refusalShown = false;
         e->accept();
@@ -107,6 +122,17 @@ void TNIMaskEdit::keyPressEvent(QKeyEvent* e)
     if (isClipboardOrUndoKey(e)) {
         e->accept();
         return;
+    }
+    // A character that does not fit the position under the cursor is refused there;
+    // left to itself the mask would carry it on to the next position it fits.
+    if (e->text().size() == 1 && e->text().at(0).isPrint() && !(e->modifiers() & Qt::ControlModifier)) {
+        qsizetype pos = hasSelectedText() ? selectionStart() : cursorPosition();
+        while (pos < kMaskLength && isDashPosition(pos))
+            ++pos;
+        if (pos >= kMaskLength || !fitsPosition(e->text().at(0), pos)) {
+            e->accept();
+            return;
+        }
     }
     QLineEdit::keyPressEvent(e);
 }
@@ -133,10 +159,9 @@ void TNIMaskEdit::mouseReleaseEvent(QMouseEvent* e)
 void TNIMaskEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
-    const bool reentering = e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
-    if (!m_returning && !reentering) {
+    // Coming back to refused typing keeps what was there on first entering.
+    if (!m_typed) {
         m_entryText = text();
-        m_typed = false;
         m_refusalShown = false;
     }
 }
@@ -145,6 +170,10 @@ void TNIMaskEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     const bool leaving = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-    if (leaving && m_typed && isPartFilled() && isEnabled())
+    if (!leaving || !m_typed)
+        return;
+    if (isPartFilled() && isEnabled())
         refuse();
+    else
+        m_typed = false; // the typing is accepted
 }

@@ -23,6 +23,8 @@ public:
     bool refusalShown() const { return m_refusalShown; }
     // Shows the refusal and puts the cursor back into the box.
     void refuse();
+    // Puts the cursor back into the box after a refusal, keeping the typing.
+    void takeFocusBack();
 
 signals:
     // The box refused to be left; the owner shows the page that holds it.
@@ -41,5 +43,4 @@ private:
     QString m_entryText;
     bool m_typed = false;
     bool m_refusalShown = false;
-    bool m_returning = false; // focus comes back after a refusal: keep the entry text
 };

@@ -499,7 +499,7 @@ void TPersonnelSection::btnSaveNewClick()
         if (!NImask->refusalShown())
             NImask->refuse();
         else
-            NImask->setFocus(Qt::OtherFocusReason);
+            NImask->takeFocusBack();
         return;
     }
     const QString question = editFlag() ? QStringLiteral("Do you want to save the Updated Record?")

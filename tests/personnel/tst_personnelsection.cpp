@@ -1,0 +1,855 @@
+#include "TestSupport.h"
+#include "database/DataControls.h"
+#include "database/RTData.h"
+#include "personnel/NIMaskEdit.h"
+#include "personnel/PersonnelSection.h"
+#include "personnel/SearchDialog.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+using namespace rw;
+using State = TPersonnelSection::State;
+
+namespace {
+const QString kEmptyNI = QStringLiteral("  -  -  -  - ");
+
+struct Person
+{
+    const char* first;
+    const char* surname;
+    const char* postcode = "AB1 2CD";
+};
+
+QColor base(QWidget* w) { return w->palette().color(QPalette::Base); }
+
+// Types into a box the way a user does: the box gets the focus first (so leaving it
+// later runs its exit formatting), and any character, accented ones too, is a key press.
+void type(QWidget* box, const QString& text)
+{
+    box->setFocus(Qt::TabFocusReason);
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+} // namespace
+
+class TestPersonnelSection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void viewShowsCurrentRecord();
+    void statesAndPages_data();
+    void statesAndPages();
+    void recordButtonsFollowTheTable_data();
+    void recordButtonsFollowTheTable();
+    void emptyTableRefusals_data();
+    void emptyTableRefusals();
+    void insertDefaultsAndSave();
+    void editLoadsStoredValues();
+    void saveQuestionNoChangesNothing();
+    void saveCheck_data();
+    void saveCheck();
+    void rejectedSaveThenCorrectAndCancel();
+    void failedWriteKeepsValuesPending_data();
+    void failedWriteKeepsValuesPending();
+    void deleteQuestion_data();
+    void deleteQuestion();
+    void deleteLastAndFailure();
+    void formattingOnExit_data();
+    void formattingOnExit();
+    void formattingOnExitWithoutTyping();
+    void longNameIsCut();
+    void niMaskTyping();
+    void niMaskRefusesPartFill();
+    void niMaskHasNoClipboard();
+    void photo_data();
+    void photo();
+    void searchHidesGroupsAndMoves();
+    void healthNotesStoredAsRichText();
+
+private:
+    void addPeople(const QList<Person>& people);
+    void start();
+    void click(QPushButton* b);
+    void answer(MsgButton b) { m_services->messages.queueAnswer(b); }
+    QStringList messages() const { return m_services->messages.texts(); }
+    QVariant stored(const QString& sql);
+    Table* table() const { return m_data->TablePersonal; }
+    QString writeFile(const QString& name, const QByteArray& bytes);
+
+    std::unique_ptr<rwtest::TempAgency> m_agency;
+    std::unique_ptr<rwtest::ScriptedServices> m_services;
+    std::unique_ptr<TRTData> m_data;
+    std::unique_ptr<QCheckBox> m_cbEdit;
+    std::unique_ptr<QWidget> m_window;
+    TfrmSearch* m_search = nullptr;
+    TPersonnelSection* s = nullptr;
+};
+
+void TestPersonnelSection::init()
+{
+    m_agency = std::make_unique<rwtest::TempAgency>();
+    m_agency->createDatabase();
+    m_services = std::make_unique<rwtest::ScriptedServices>();
+    m_data = std::make_unique<TRTData>();
+    m_data->setDataFolder(m_agency->data());
+    m_data->TablePersonal->open();
+    m_data->TableCustomer->open();
+    m_cbEdit = std::make_unique<QCheckBox>();
+}
+
+void TestPersonnelSection::cleanup()
+{
+    m_window.reset();
+    m_data.reset();
+    m_cbEdit.reset();
+    m_services.reset();
+    m_agency.reset();
+    s = nullptr;
+}
+
+void TestPersonnelSection::addPeople(const QList<Person>& people)
+{
+    for (const Person& p : people) {
+        table()->insert();
+        table()->setValue(QStringLiteral("Firstname"), QString::fromUtf8(p.first));
+        table()->setValue(QStringLiteral("Surname"), QString::fromUtf8(p.surname));
+        table()->setValue(QStringLiteral("Postcode"), QString::fromUtf8(p.postcode));
+        table()->post();
+    }
+}
+
+// Builds the section in a window of the main window's size and enters it.
+void TestPersonnelSection::start()
+{
+    m_window = std::make_unique<QWidget>();
+    m_search = new TfrmSearch(m_data.get(), m_window.get());
+    SectionContext ctx;
+    ctx.data = m_data.get();
+    ctx.cbEdit = m_cbEdit.get();
+    ctx.search = m_search;
+    const QString working = m_agency->working();
+    ctx.workingFolder = [working] { return working; };
+    s = new TPersonnelSection(ctx, m_window.get());
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(s);
+    m_window->resize(689, 530);
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(s->enter());
+}
+
+void TestPersonnelSection::click(QPushButton* b)
+{
+    QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->objectName()));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QVariant TestPersonnelSection::stored(const QString& sql)
+{
+    QSqlQuery q(Database::connection(m_agency->data()));
+    if (!q.exec(sql) || !q.next())
+        return {};
+    return q.value(0);
+}
+
+QString TestPersonnelSection::writeFile(const QString& name, const QByteArray& bytes)
+{
+    QDir(m_agency->working()).mkpath(QStringLiteral("photos"));
+    const QString path = m_agency->working() + QStringLiteral("/photos/") + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+void TestPersonnelSection::viewShowsCurrentRecord()
+{
+    addPeople({{"Ann", "Lee"}, {"Bob", "Zane"}});
+    table()->first();
+    table()->edit();
+    table()->setValue(QStringLiteral("DOB"), QDate(1975, 3, 9));
+    table()->setValue(QStringLiteral("NatInsuranceNo"), QStringLiteral("AB-12-34-56-C"));
+    table()->post();
+    table()->last(); // entering does not move the record
+    start();
+    QCOMPARE(s->DBTextFirstname->text(), QStringLiteral("Bob"));
+    QCOMPARE(s->DBTextSurname->text(), QStringLiteral("Zane"));
+    QCOMPARE(s->DBTextFirstname->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(s->DBTextFirstname->font().bold());
+    QTest::mouseClick(s->DBNavigator1->firstButton(), Qt::LeftButton);
+    QCOMPARE(s->DBTextFirstname->text(), QStringLiteral("Ann"));
+    QCOMPARE(s->findChild<QLabel*>(QStringLiteral("DBTextDOB"))->text(), QStringLiteral("09/03/1975"));
+    QCOMPARE(s->findChild<QLabel*>(QStringLiteral("DBTextNatInsuranceNo"))->text(), QStringLiteral("AB-12-34-56-C"));
+    QCOMPARE(s->DBImage1->size(), QSize(101, 101));
+    QVERIFY(s->DBImage1->hasScaledContents());
+}
+
+void TestPersonnelSection::statesAndPages_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<bool>("groupsShown");
+    QTest::addColumn<QString>("back");
+    const QStringList editTabs{"Amending Personal Details", "Health", "Comments"};
+    QTest::newRow("HEALTH") << "viewhealth" << int(State::HealthView) << QStringList{"Health"} << false << "btnCloseHealth";
+    QTest::newRow("COMMENTS") << "viewcomment" << int(State::CommentsView) << QStringList{"Comments"} << false
+                              << "btnCloseComments";
+    QTest::newRow("INSERT") << "btnPersonalAdd" << int(State::Inserting) << editTabs << false << "btnPersonalCancel";
+    QTest::newRow("EDIT") << "btnPersonalEdit" << int(State::Editing) << editTabs << false << "btnPersonalCancel";
+}
+
+void TestPersonnelSection::statesAndPages()
+{
+    QFETCH(QString, button);
+    QFETCH(int, state);
+    QFETCH(QStringList, tabs);
+    QFETCH(bool, groupsShown);
+    QFETCH(QString, back);
+    addPeople({{"Ann", "Lee"}});
+    start();
+    auto visibleTabs = [this] {
+        QStringList out;
+        for (int i = 0; i < s->pcPersonal->count(); ++i)
+            if (s->pcPersonal->isTabVisible(i))
+                out << s->pcPersonal->tabText(i);
+        return out;
+    };
+    auto groupsVisible = [this] {
+        return s->pnlSearch->isVisible() && s->pnlButtons->isVisible() && s->DBNavigator1->isVisible();
+    };
+    QCOMPARE(visibleTabs(), QStringList{"Personal Details"});
+    QCOMPARE(s->pcPersonal->currentWidget(), s->tsPersonalDetails);
+    QVERIFY(groupsVisible());
+    QVERIFY(!s->pnlSave->isVisible());
+
+    click(s->findChild<QPushButton*>(button));
+    QCOMPARE(int(s->state()), state);
+    QCOMPARE(visibleTabs(), tabs);
+    QCOMPARE(s->pcPersonal->tabText(s->pcPersonal->currentIndex()), tabs.first());
+    QCOMPARE(groupsVisible(), groupsShown);
+    const bool editing = state == int(State::Inserting) || state == int(State::Editing);
+    QCOMPARE(s->pnlSave->isVisible(), editing);
+    QCOMPARE(s->DBRichEdit1->isReadOnly(), !editing);
+    QCOMPARE(s->DBRichEdit2->isReadOnly(), !editing);
+    if (editing)
+        QCOMPARE(QApplication::focusWidget(), s->DBEdit1);
+
+    // Each state has one way back to View: BACK, or CANCEL while editing.
+    click(s->findChild<QPushButton*>(back));
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(visibleTabs(), QStringList{"Personal Details"});
+    QVERIFY(groupsVisible());
+    QVERIFY(m_services->messages.shown.isEmpty());
+}
+
+void TestPersonnelSection::recordButtonsFollowTheTable_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("INSERT then SAVE enables") << true;
+    QTest::newRow("INSERT then CANCEL leaves disabled") << false;
+}
+
+void TestPersonnelSection::recordButtonsFollowTheTable()
+{
+    QFETCH(bool, save);
+    start();
+    const QList<QPushButton*> five{s->btnPersonalDelete, s->btnPersonalEdit, s->btnPersonalSearch, s->viewhealth,
+                                   s->viewcomment};
+    for (QPushButton* b : five)
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(s->btnPersonalAdd->isEnabled());
+    QVERIFY(s->btnPersonalBack->isEnabled());
+
+    click(s->btnPersonalAdd);
+    type(s->DBEdit1, QStringLiteral("Ann"));
+    type(s->DBEdit2, QStringLiteral("Lee"));
+    type(s->DBEdit7, QStringLiteral("AB1 2CD"));
+    if (save) {
+        answer(MsgButton::Yes);
+        click(s->btnSaveNew);
+    } else {
+        click(s->btnPersonalCancel);
+    }
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(table()->recordCount(), save ? 1 : 0);
+    for (QPushButton* b : five)
+        QCOMPARE(b->isEnabled(), save);
+
+    // Entering again never enables them; it only disables them on an empty table.
+    QVERIFY(s->enter());
+    for (QPushButton* b : five)
+        QCOMPARE(b->isEnabled(), save);
+    QSignalSpy home(s, &Section::homeRequested);
+    click(s->btnPersonalBack);
+    QCOMPARE(home.count(), 1);
+}
+
+void TestPersonnelSection::emptyTableRefusals_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("EDIT") << "edit" << "Unable to EDIT as there are no records. [RWL:L00872]";
+    QTest::newRow("DELETE") << "delete" << "Unable to EDIT as there are no records. [RWL:L00831]";
+    QTest::newRow("SEARCH") << "search" << "Unable to search = no records in database. [RWL:L00750]";
+}
+
+void TestPersonnelSection::emptyTableRefusals()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, message);
+    start();
+    // The buttons are disabled on an empty table; the handlers still refuse on their own.
+    if (handler == QLatin1String("edit"))
+        s->btnPersonalEditClick();
+    else if (handler == QLatin1String("delete"))
+        s->btnPersonalDeleteClick();
+    else
+        s->btnPersonalSearchClick();
+    QCOMPARE(messages(), QStringList{message});
+    QCOMPARE(m_services->messages.shown.first().type, MsgType::Error);
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(table()->state(), Dataset::State::Browse);
+    QVERIFY(!m_search->isVisible());
+}
+
+void TestPersonnelSection::insertDefaultsAndSave()
+{
+    addPeople({{"Zed", "Young"}});
+    start();
+    m_cbEdit->setChecked(true);
+    click(s->btnPersonalAdd);
+    QVERIFY(!m_cbEdit->isChecked());
+    QCOMPARE(table()->state(), Dataset::State::Insert);
+    QCOMPARE(s->dobedit->date(), QDate(1980, 1, 1));
+    QCOMPARE(s->joinedit->date(), QDate::currentDate());
+    QCOMPARE(s->dobedit->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+    QCOMPARE(s->NImask->storedText(), kEmptyNI);
+    QVERIFY(s->DBEdit1->text().isEmpty());
+
+    type(s->DBEdit1, QStringLiteral("ann"));
+    type(s->DBEdit2, QStringLiteral("lee"));
+    type(s->DBEdit7, QStringLiteral("ab1 2cd"));
+    const QDate joined = s->joinedit->date();
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(messages(), QStringList{"Do you want to save the New Record?"});
+    QCOMPARE(m_services->messages.shown.first().type, MsgType::Confirmation);
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(table()->recordCount(), 2);
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), 2);
+    QCOMPARE(stored("SELECT Firstname || '|' || Surname || '|' || Postcode || '|' || NatInsuranceNo "
+                    "FROM personaldetails WHERE Surname = 'Lee'")
+                 .toString(),
+             QStringLiteral("Ann|Lee|AB1 2CD|") + kEmptyNI);
+    table()->locate(QStringLiteral("Surname"), QStringLiteral("Lee"));
+    QCOMPARE(table()->field(QStringLiteral("DOB")).asDate(), QDate(1980, 1, 1));
+    QCOMPARE(table()->field(QStringLiteral("Joindate")).asDate(), joined);
+    QVERIFY(table()->field(QStringLiteral("PersonalUnique")).asInteger() > 0);
+}
+
+void TestPersonnelSection::editLoadsStoredValues()
+{
+    addPeople({{"Ann", "Lee"}});
+    table()->edit();
+    table()->setValue(QStringLiteral("NatInsuranceNo"), QStringLiteral("QQ-12-34-56-A"));
+    table()->setValue(QStringLiteral("Joindate"), QDate(2001, 2, 3));
+    table()->post();
+    start();
+    click(s->btnPersonalEdit);
+    QVERIFY(m_cbEdit->isChecked());
+    QCOMPARE(table()->state(), Dataset::State::Edit);
+    QCOMPARE(s->DBEdit1->text(), QStringLiteral("Ann"));
+    QCOMPARE(s->NImask->storedText(), QStringLiteral("QQ-12-34-56-A"));
+    QCOMPARE(s->joinedit->date(), QDate(2001, 2, 3));
+    QCOMPARE(s->dobedit->date(), QDate::currentDate()); // no date of birth stored
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(messages(), QStringList{"Do you want to save the Updated Record?"});
+    QCOMPARE(table()->field(QStringLiteral("DOB")).asDate(), s->dobedit->date());
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE DOB IS NOT NULL").toInt(), 1);
+    QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), QStringLiteral("QQ-12-34-56-A"));
+}
+
+void TestPersonnelSection::saveQuestionNoChangesNothing()
+{
+    start();
+    click(s->btnPersonalAdd);
+    answer(MsgButton::No);
+    click(s->btnSaveNew); // everything empty: a check would reject three boxes
+    QCOMPARE(messages(), QStringList{"Do you want to save the New Record?"});
+    QCOMPARE(s->state(), State::Inserting);
+    QCOMPARE(table()->state(), Dataset::State::Insert);
+    QCOMPARE(base(s->DBEdit1), QColor(Qt::white));
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), 0);
+    QVERIFY(table()->field(QStringLiteral("DOB")).isNull());
+}
+
+void TestPersonnelSection::saveCheck_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("postcode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QList<bool>>("yellow"); // first name, surname, post code
+    QTest::newRow("one") << "" << "Lee" << "AB1" << "1 entry has invalid data! please correct and try again [RWL:L01396]"
+                         << QList<bool>{true, false, false};
+    QTest::newRow("only spaces") << "   " << "Lee" << "AB1"
+                                 << "1 entry has invalid data! please correct and try again [RWL:L01396]"
+                                 << QList<bool>{true, false, false};
+    QTest::newRow("two") << "" << "Lee" << ""
+                         << "2 entries have invalid data! please correct and try again [RWL:L01396]"
+                         << QList<bool>{true, false, true};
+    QTest::newRow("three") << "" << " " << ""
+                           << "3 entries have invalid data! please correct and try again [RWL:L01396]"
+                           << QList<bool>{true, true, true};
+}
+
+void TestPersonnelSection::saveCheck()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, surname);
+    QFETCH(QString, postcode);
+    QFETCH(QString, message);
+    QFETCH(QList<bool>, yellow);
+    start();
+    click(s->btnPersonalAdd);
+    type(s->DBEdit1, first);
+    type(s->DBEdit2, surname);
+    type(s->DBEdit7, postcode);
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(messages(), (QStringList{"Do you want to save the New Record?", message}));
+    QCOMPARE(m_services->messages.shown.last().type, MsgType::Error);
+    QCOMPARE(s->state(), State::Inserting);
+    const QList<QLineEdit*> boxes{s->DBEdit1, s->DBEdit2, s->DBEdit7};
+    for (int i = 0; i < boxes.size(); ++i)
+        QCOMPARE(base(boxes[i]), yellow[i] ? QColor(Qt::yellow) : QColor(Qt::white));
+    QCOMPARE(base(s->dobedit), QColor(Qt::white));
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), 0);
+    // The dates and the NI number are in the record even though nothing was written.
+    QCOMPARE(table()->field(QStringLiteral("DOB")).asDate(), QDate(1980, 1, 1));
+    QCOMPARE(table()->field(QStringLiteral("NatInsuranceNo")).asString(), kEmptyNI);
+}
+
+void TestPersonnelSection::rejectedSaveThenCorrectAndCancel()
+{
+    start();
+    click(s->btnPersonalAdd);
+    type(s->DBEdit2, QStringLiteral("Lee"));
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(base(s->DBEdit1), QColor(Qt::yellow));
+    QCOMPARE(base(s->DBEdit7), QColor(Qt::yellow));
+
+    type(s->DBEdit1, QStringLiteral("Ann"));
+    m_services->messages.clear();
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(messages().last(), QStringLiteral("1 entry has invalid data! please correct and try again [RWL:L01396]"));
+    QCOMPARE(base(s->DBEdit1), QColor(Qt::white));
+    QCOMPARE(base(s->DBEdit7), QColor(Qt::yellow));
+
+    click(s->btnPersonalCancel);
+    QCOMPARE(s->state(), State::View);
+    for (QWidget* w : {static_cast<QWidget*>(s->DBEdit1), static_cast<QWidget*>(s->DBEdit2),
+                       static_cast<QWidget*>(s->DBEdit7), static_cast<QWidget*>(s->dobedit),
+                       static_cast<QWidget*>(s->joinedit)})
+        QCOMPARE(base(w), QColor(Qt::white));
+    QCOMPARE(table()->state(), Dataset::State::Browse);
+    QCOMPARE(table()->recordCount(), 0);
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), 0);
+}
+
+void TestPersonnelSection::failedWriteKeepsValuesPending_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new record") << false << "Unable to save new record in Personnel database [RWL:L01411]";
+    QTest::newRow("changed record") << true << "Unable to update record in Personnel database [RWL:L01409]";
+}
+
+void TestPersonnelSection::failedWriteKeepsValuesPending()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, message);
+    addPeople({{"Ann", "Lee"}});
+    start();
+    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_ins BEFORE INSERT ON personaldetails "
+                                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON personaldetails "
+                                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    click(editing ? s->btnPersonalEdit : s->btnPersonalAdd);
+    s->DBEdit1->clear();
+    type(s->DBEdit1, QStringLiteral("Bea"));
+    type(s->DBEdit2, editing ? QString() : QStringLiteral("Moss"));
+    type(s->DBEdit7, editing ? QString() : QStringLiteral("X1"));
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(messages().last(), message);
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(table()->state(), editing ? Dataset::State::Edit : Dataset::State::Insert);
+    QCOMPARE(table()->field(QStringLiteral("Firstname")).asString(), QStringLiteral("Bea"));
+    QVERIFY(s->btnPersonalEdit->isEnabled());
+
+    // INSERT must write the pending record first; while the engine refuses, it cannot start.
+    click(s->btnPersonalAdd);
+    QCOMPARE(messages().last(), QStringLiteral("Unable to insert a new record. [RWL:L00816]"));
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(table()->field(QStringLiteral("Firstname")).asString(), QStringLiteral("Bea"));
+
+    // Once the engine takes writes again, the next INSERT writes the pending record first.
+    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_ins"));
+    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_upd"));
+    click(s->btnPersonalAdd);
+    QCOMPARE(s->state(), State::Inserting);
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE Firstname = 'Bea'").toInt(), 1);
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), editing ? 1 : 2);
+}
+
+void TestPersonnelSection::deleteQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Yes") << int(MsgButton::Yes) << true;
+    QTest::newRow("No") << int(MsgButton::No) << false;
+    QTest::newRow("box closed") << int(MsgButton::None) << false;
+}
+
+void TestPersonnelSection::deleteQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    addPeople({{"Ann", "Lee"}, {"Bob", "Moss"}, {"Cy", "Nash"}});
+    table()->first();
+    table()->next(); // Bob Moss
+    start();
+    this->answer(MsgButton(answer));
+    click(s->btnPersonalDelete);
+    QCOMPARE(messages(), QStringList{"Delete Bob Moss: Are you sure?"});
+    QCOMPARE(table()->recordCount(), deleted ? 2 : 3);
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE Surname = 'Moss'").toInt(), deleted ? 0 : 1);
+    // After a deletion the next employee in name order is current.
+    QCOMPARE(s->DBTextSurname->text(), deleted ? QStringLiteral("Nash") : QStringLiteral("Moss"));
+    QVERIFY(s->btnPersonalDelete->isEnabled());
+}
+
+void TestPersonnelSection::deleteLastAndFailure()
+{
+    addPeople({{"  Ann ", " Lee  "}, {"Bob", "Moss"}});
+    start();
+    table()->first();
+
+    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_del BEFORE DELETE ON personaldetails "
+                                                    "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    answer(MsgButton::Yes);
+    click(s->btnPersonalDelete);
+    QCOMPARE(messages(), (QStringList{"Delete Ann Lee: Are you sure?", "Unable to delete specified record. [RWL:L00856]"}));
+    QCOMPARE(table()->recordCount(), 2);
+    QCOMPARE(s->DBTextSurname->text(), QStringLiteral(" Lee  "));
+    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_del"));
+
+    for (int i = 0; i < 2; ++i) {
+        answer(MsgButton::Yes);
+        click(s->btnPersonalDelete);
+    }
+    QCOMPARE(table()->recordCount(), 0);
+    for (QPushButton* b : {s->btnPersonalDelete, s->btnPersonalEdit, s->btnPersonalSearch, s->viewhealth, s->viewcomment})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(s->btnPersonalAdd->isEnabled());
+    QVERIFY(s->DBTextFirstname->text().isEmpty());
+}
+
+void TestPersonnelSection::formattingOnExit_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first name") << "DBEdit1" << "Firstname" << "mcDONALD" << "Mcdonald";
+    QTest::newRow("surname") << "DBEdit2" << "Surname" << "anne-marie o'brien" << "Anne-marie O'brien";
+    QTest::newRow("address 1 leading spaces") << "DBEdit3" << "Address1" << "  ann" << "  Ann";
+    QTest::newRow("address 2") << "DBEdit4" << "Address2" << "HIGH street" << "High Street";
+    QTest::newRow("town") << "DBEdit5" << "Address3" << "st. ives" << "St. Ives";
+    QTest::newRow("county") << "DBEdit6" << "County" << "west yorkshire" << "West Yorkshire";
+    QTest::newRow("post code") << "DBEdit7" << "Postcode" << "ab1 2cd" << "AB1 2CD";
+    QTest::newRow("next of kin accents") << "DBEdit9" << "Nextofkin" << QString::fromUtf8("josé ÉLAN") << QString::fromUtf8("José Élan");
+    QTest::newRow("e-mail as typed") << "DBEdit8" << "Email" << "Ann.Lee@Example.com" << "Ann.Lee@Example.com";
+    QTest::newRow("phone as typed") << "DBEdit10" << "Telephone" << "01234 abc" << "01234 abc";
+}
+
+void TestPersonnelSection::formattingOnExit()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    start();
+    click(s->btnPersonalAdd);
+    auto* edit = s->findChild<QLineEdit*>(box);
+    QVERIFY(edit);
+    edit->setFocus();
+    type(edit, typed);
+    QCOMPARE(edit->text(), typed); // nothing changes while typing
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), expected);
+    QCOMPARE(table()->field(field).asString(), expected);
+}
+
+void TestPersonnelSection::formattingOnExitWithoutTyping()
+{
+    addPeople({{"ann", "lee", "ab1 2cd"}});
+    start();
+    click(s->btnPersonalEdit);
+    QCOMPARE(QApplication::focusWidget(), s->DBEdit1);
+    QTest::keyClick(s->DBEdit1, Qt::Key_Tab);
+    QCOMPARE(s->DBEdit1->text(), QStringLiteral("Ann"));
+    s->DBEdit7->setFocus();
+    s->DBEdit1->setFocus(); // leaving the post code box
+    QCOMPARE(s->DBEdit7->text(), QStringLiteral("AB1 2CD"));
+    QCOMPARE(s->DBEdit3->text(), QString());
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(stored("SELECT Firstname || '|' || Surname || '|' || Postcode FROM personaldetails").toString(),
+             QStringLiteral("Ann|Lee|AB1 2CD"));
+}
+
+void TestPersonnelSection::longNameIsCut()
+{
+    start();
+    click(s->btnPersonalAdd);
+    type(s->DBEdit1, QString(60, QLatin1Char('a')));
+    type(s->DBEdit2, QString::fromUtf8("d'Artagnan-Östlund"));
+    type(s->DBEdit7, QStringLiteral("x"));
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(stored("SELECT Firstname FROM personaldetails").toString(),
+             QStringLiteral("A") + QString(24, QLatin1Char('a')));
+    QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), QString::fromUtf8("D'artagnan-Östlund"));
+}
+
+void TestPersonnelSection::niMaskTyping()
+{
+    addPeople({{"Ann", "Lee"}});
+    start();
+    click(s->btnPersonalEdit);
+    s->NImask->setFocus();
+    s->NImask->home(false);
+    type(s->NImask, QStringLiteral("ab123456c"));
+    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-34-56-C"));
+    // Letters cannot go where digits belong.
+    s->NImask->setStoredText(QString());
+    s->NImask->home(false);
+    type(s->NImask, QStringLiteral("abXY12"));
+    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-  -  - "));
+    QTest::keyClick(s->NImask, Qt::Key_Escape);
+    QCOMPARE(s->NImask->storedText(), kEmptyNI);
+
+    type(s->NImask, QStringLiteral("zx987654y"));
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), QStringLiteral("ZX-98-76-54-Y"));
+    QCOMPARE(s->findChild<QLabel*>(QStringLiteral("DBTextNatInsuranceNo"))->text(), QStringLiteral("ZX-98-76-54-Y"));
+}
+
+void TestPersonnelSection::niMaskRefusesPartFill()
+{
+    addPeople({{"Ann", "Lee"}});
+    table()->edit();
+    table()->setValue(QStringLiteral("NatInsuranceNo"), QStringLiteral("QQ-12-34-56-A"));
+    table()->post();
+    start();
+    click(s->btnPersonalEdit);
+    s->NImask->setFocus();
+    s->NImask->end(false);
+    QTest::keyClick(s->NImask, Qt::Key_Backspace);
+    QTest::keyClick(s->NImask, Qt::Key_Tab);
+    QCOMPARE(messages(), QStringList{"Invalid input value.  Use escape key to abandon changes"});
+    QTRY_VERIFY(s->NImask->hasFocus());
+
+    // Clicking SAVE is one more try to leave: one refusal, and no question is asked.
+    click(s->btnSaveNew);
+    QCOMPARE(messages().size(), 2);
+    QCOMPARE(s->state(), State::Editing);
+    QTRY_VERIFY(s->NImask->hasFocus());
+
+    // Escape brings back the number as it was on entering the box.
+    QTest::keyClick(s->NImask, Qt::Key_Escape);
+    QCOMPARE(s->NImask->storedText(), QStringLiteral("QQ-12-34-56-A"));
+    QTest::keyClick(s->NImask, Qt::Key_Tab);
+    QVERIFY(!s->NImask->hasFocus());
+    QCOMPARE(messages().size(), 2);
+
+    // An entirely emptied box may be left: it stores the empty form.
+    s->NImask->setFocus();
+    s->NImask->selectAll();
+    QTest::keyClick(s->NImask, Qt::Key_Backspace);
+    QTest::keyClick(s->NImask, Qt::Key_Tab);
+    QCOMPARE(messages().size(), 2);
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), kEmptyNI);
+}
+
+void TestPersonnelSection::niMaskHasNoClipboard()
+{
+    start();
+    click(s->btnPersonalAdd);
+    QApplication::clipboard()->setText(QStringLiteral("ZZ999999Z"));
+    s->NImask->setFocus();
+    s->NImask->home(false);
+    QTest::keyClick(s->NImask, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(s->NImask, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(s->NImask->storedText(), kEmptyNI);
+    type(s->NImask, QStringLiteral("ab123456c"));
+    QTest::keyClick(s->NImask, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-34-56-C"));
+    s->NImask->selectAll();
+    QTest::keyClick(s->NImask, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-34-56-C"));
+    QCOMPARE(s->NImask->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+void TestPersonnelSection::photo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("bitmap") << "bmp" << true;
+    QTest::newRow("PNG named .bmp") << "png" << true;
+    QTest::newRow("not a picture") << "text" << false;
+    QTest::newRow("truncated bitmap") << "truncated" << false;
+    QTest::newRow("dialog cancelled") << "cancel" << false;
+}
+
+void TestPersonnelSection::photo()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, accepted);
+    addPeople({{"Ann", "Lee"}});
+    // The record starts with a photo, so "unchanged" is visible.
+    QImage old(4, 4, QImage::Format_RGB32);
+    old.fill(Qt::blue);
+    table()->edit();
+    table()->setValue(QStringLiteral("Image"), pictureFieldFromImage(old));
+    table()->post();
+    const QByteArray before = table()->field(QStringLiteral("Image")).asBlob();
+
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(QColor(200, 10, 10));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, kind == QLatin1String("png") ? "PNG" : "BMP");
+    if (kind == QLatin1String("text"))
+        bytes = "this is not a picture";
+    else if (kind == QLatin1String("truncated"))
+        bytes.truncate(40);
+    if (kind != QLatin1String("cancel"))
+        m_services->files.queueFile(writeFile(QStringLiteral("ann.bmp"), bytes));
+
+    start();
+    click(s->btnPersonalEdit);
+    QTest::mouseDClick(s->DBImage2, Qt::LeftButton);
+    QCOMPARE(m_services->files.requests.size(), 1);
+    const OpenFileRequest& request = m_services->files.requests.first();
+    QCOMPARE(request.title, QStringLiteral("Select a Picture"));
+    QCOMPARE(request.filter, QStringLiteral("Bitmaps (*.bmp)"));
+    QCOMPARE(QDir(request.directory), QDir(m_agency->working() + QStringLiteral("/photos")));
+
+    const bool failed = kind == QLatin1String("text") || kind == QLatin1String("truncated");
+    QCOMPARE(messages(), failed ? QStringList{"There was a problem while opening the picture dialog [RWL:L01226]"}
+                                : QStringList{});
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    const QByteArray field = stored(QStringLiteral("SELECT Image FROM personaldetails")).toByteArray();
+    if (!accepted) {
+        QCOMPARE(field, before);
+        return;
+    }
+    // 8-byte header (count 1, type 0x0100, length) and then a BMP file.
+    QVERIFY(field.size() > 8);
+    const auto* p = reinterpret_cast<const uchar*>(field.constData());
+    QCOMPARE(qFromLittleEndian<quint16>(p), quint16(1));
+    QCOMPARE(qFromLittleEndian<quint16>(p + 2), quint16(0x0100));
+    QCOMPARE(qFromLittleEndian<quint32>(p + 4), quint32(field.size() - 8));
+    QCOMPARE(field.mid(8, 2), QByteArray("BM"));
+    QImage back;
+    QVERIFY(back.loadFromData(field.mid(8), "BMP"));
+    QCOMPARE(back.size(), QSize(30, 20));
+    QCOMPARE(back.pixelColor(5, 5), QColor(200, 10, 10));
+    QVERIFY(!s->DBImage1->pixmap().isNull());
+    QCOMPARE(s->DBImage1->pixmap().size(), QSize(30, 20));
+}
+
+void TestPersonnelSection::searchHidesGroupsAndMoves()
+{
+    addPeople({{"Ann", "Adams"}, {"Adam", "Smith"}, {"John", "Smith"}, {"Tom", "Taylor"}});
+    table()->first();
+    start();
+    m_search->nscb->setChecked(false);
+    bool groupsHidden = false;
+    QTimer::singleShot(0, this, [&] {
+        groupsHidden = !s->pnlSearch->isVisible() && !s->pnlButtons->isVisible() && !s->DBNavigator1->isVisible();
+        QVERIFY(m_search->isVisible());
+        m_search->EditSearchSurname->setText(QStringLiteral("smith"));
+        m_search->EditSearchFirstName->setText(QStringLiteral("j"));
+        QTest::mouseClick(m_search->btnSearchOK, Qt::LeftButton);
+    });
+    click(s->btnPersonalSearch);
+    QVERIFY(groupsHidden);
+    QVERIFY(m_search->nscb->isChecked());
+    QVERIFY(!m_search->isVisible());
+    QVERIFY(s->pnlSearch->isVisible() && s->pnlButtons->isVisible() && s->DBNavigator1->isVisible());
+    QCOMPARE(s->DBTextFirstname->text(), QStringLiteral("John"));
+    QCOMPARE(s->DBTextSurname->text(), QStringLiteral("Smith"));
+    QCOMPARE(s->state(), State::View);
+}
+
+void TestPersonnelSection::healthNotesStoredAsRichText()
+{
+    addPeople({{"Ann", "Lee"}});
+    start();
+    click(s->btnPersonalEdit);
+    s->pcPersonal->setCurrentWidget(s->tsHealth);
+    s->DBRichEdit1->setFocus();
+    type(s->DBRichEdit1, QString::fromUtf8("Asthma, café"));
+    answer(MsgButton::Yes);
+    click(s->btnSaveNew);
+    const QString health = stored(QStringLiteral("SELECT Health FROM personaldetails")).toString();
+    QVERIFY2(health.startsWith(QLatin1String("{\\rtf")), qPrintable(health));
+
+    click(s->viewhealth);
+    QVERIFY(s->DBRichEdit1->isReadOnly());
+    QCOMPARE(s->DBRichEdit1->toPlainText(), QString::fromUtf8("Asthma, café"));
+    type(s->DBRichEdit1, QStringLiteral("xyz"));
+    QCOMPARE(table()->state(), Dataset::State::Browse);
+}
+
+QTEST_MAIN(TestPersonnelSection)
+#include "tst_personnelsection.moc"
