@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace tblscn {
 
@@ -283,6 +284,9 @@ void Checker::open()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    // A rebuild keeps its pages in memory until it commits, so that the connection reading
+    // a damaged table beside it is never in the way of writing them out.
+    exec(QStringLiteral("PRAGMA cache_spill = OFF"));
     // A file shorter than its header says can only be read with the header's size ignored.
     if (m_truncated)
         exec(QStringLiteral("PRAGMA writable_schema = ON"));
@@ -436,16 +440,19 @@ Checker::Damage Checker::inspect(const rw::TableDef& def, const SchemaRow& table
         int rc = st.prepareRc();
         if (st.ok()) {
             while ((rc = st.step()) == SQLITE_ROW) {
-                const QString line = st.text(0);
-                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
-                    problems << line.trimmed();
+                for (const QString& line : st.text(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                    if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
+                        problems << line.trimmed();
+                }
             }
         }
         if (rc != SQLITE_DONE) {
             const int ext = sqlite3_extended_errcode(m_db);
             if (isBusy(ext))
                 failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
-            problems << QString::fromUtf8(sqlite3_errmsg(m_db));
+            // The engine may give up after reporting what it found; the report is what counts.
+            if (problems.isEmpty())
+                problems << QString::fromUtf8(sqlite3_errmsg(m_db));
         }
     }
     bool scanOk = true;
@@ -539,14 +546,8 @@ void Checker::rebuildIndex(const SchemaRow& index)
 {
     exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        QString message;
-        const int rc = execRc(QStringLiteral("DROP INDEX %1").arg(q(index.name)), &message);
-        if (rc != SQLITE_OK) {
-            const int ext = sqlite3_extended_errcode(m_db);
-            if (!isDamage(ext))
-                failFromEngine(ext, message);
-            unlink(QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE"), index.name);
-        }
+        // Only unlinked: freeing the pages of a damaged tree fails (see rebuildTable).
+        unlink(QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE"), index.name);
         exec(index.sql);
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -579,6 +580,7 @@ void Checker::unlink(const QString& sqlFilter, const QString& name)
         exec(QStringLiteral("PRAGMA writable_schema = OFF"));
     // A new schema version makes the engine read the changed schema.
     exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     m_leaked = true;
 }
 
@@ -655,11 +657,11 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
                     sequence = st.integer(0);
             }
         }
-        QString message;
-        if (execRc(QStringLiteral("DROP TABLE %1").arg(q(oldName)), &message) != SQLITE_OK) {
-            const int ext = sqlite3_extended_errcode(m_db);
-            if (!isDamage(ext))
-                failFromEngine(ext, message);
+        // A damaged tree cannot be freed page by page (and a failed attempt leaves the
+        // connection unable to go on), so it is only unlinked.
+        if (!salvage) {
+            exec(QStringLiteral("DROP TABLE %1").arg(q(oldName)));
+        } else {
             unlink(QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), oldName);
             Statement del(m_db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"));
             if (del.ok()) {
@@ -702,15 +704,35 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
 // first rowid after it whose page can, first in growing steps, then by halving.
 qint64 Checker::salvageRows(const QString& table, const QStringList& columns, const QString& target)
 {
+    QStringList cols;
+    for (const QString& c : columns)
+        cols << q(c);
+    const QString colList = cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", "));
+    // The damaged table is read through a connection of its own: once the engine meets
+    // damage inside a write transaction it refuses every further write in it.
+    sqlite3* reader = nullptr;
+    const QByteArray path = QFile::encodeName(m_path);
+    if (sqlite3_open_v2(path.constData(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString text = reader ? QString::fromUtf8(sqlite3_errmsg(reader)) : QString();
+        sqlite3_close(reader);
+        throw Failure{QStringLiteral("The database %1 cannot be opened: %2").arg(native(m_path), text)};
+    }
+    sqlite3_busy_timeout(reader, 2000);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> readerGuard(reader, &sqlite3_close);
+    return salvageWith(reader, table, colList, columns, target);
+}
+
+qint64 Checker::salvageWith(sqlite3* reader, const QString& table, const QString& colList, const QStringList& columns,
+                            const QString& target)
+{
     QStringList cols, marks;
     for (const QString& c : columns) {
         cols << q(c);
         marks << QStringLiteral("?");
     }
-    const QString colList = cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", "));
-    Statement read(m_db, QStringLiteral("SELECT rowid%1 FROM %2 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid")
+    Statement read(reader, QStringLiteral("SELECT rowid%1 FROM %2 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid")
                              .arg(colList, q(table)));
-    Statement probe(m_db,
+    Statement probe(reader,
                     QStringLiteral("SELECT rowid FROM %1 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(q(table)));
     Statement write(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
                               .arg(q(target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
@@ -742,7 +764,9 @@ qint64 Checker::salvageRows(const QString& table, const QStringList& columns, co
                 write.reset();
                 for (int i = 0; i < columns.size(); ++i)
                     sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i + 1));
-                if (write.step() == SQLITE_DONE && sqlite3_changes(m_db) > 0)
+                if (write.step() != SQLITE_DONE)
+                    failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+                if (sqlite3_changes(m_db) > 0)
                     ++kept;
             }
             if (++sinceEvents == 5000) {
@@ -755,8 +779,8 @@ qint64 Checker::salvageRows(const QString& table, const QStringList& columns, co
         }
         if (rc == SQLITE_DONE)
             return kept;
-        if (isBusy(sqlite3_extended_errcode(m_db)))
-            failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (isBusy(sqlite3_extended_errcode(reader)))
+            failFromEngine(sqlite3_extended_errcode(reader), QString::fromUtf8(sqlite3_errmsg(reader)));
         read.reset();
         qint64 found = 0;
         bool any = false;

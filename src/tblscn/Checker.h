@@ -85,6 +85,8 @@ private:
     };
     Kept rebuildTable(const rw::TableDef& def, bool salvage);
     qint64 salvageRows(const QString& table, const QStringList& columns, const QString& target);
+    qint64 salvageWith(sqlite3* reader, const QString& table, const QString& colList, const QStringList& columns,
+                       const QString& target);
     qint64 countRows(const QString& table);
     void unlink(const QString& sqlFilter, const QString& name);
     void backup(int code);

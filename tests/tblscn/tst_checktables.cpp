@@ -1,0 +1,705 @@
+// The start-up table check end to end: CheckTables with the real table-scan library on
+// temporary data folders, the wrong or missing library, and the Data Check window.
+#include "TestSupport.h"
+#include "database/CheckTables.h"
+#include "database/FormStatus.h"
+#include "database/TableDefs.h"
+#include "platform/Registry.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace rw;
+
+namespace {
+
+struct Record
+{
+    int code, number, total;
+    QString table, action;
+};
+QList<Record> g_records;
+
+QString lengthPrefixed(const uint8_t* p) { return QString::fromUtf8(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+uint8_t recordingCallback(const TblScnStatus* s)
+{
+    int32_t total, number;
+    std::memcpy(&total, &s->total, 4);
+    std::memcpy(&number, &s->number, 4);
+    g_records.append({s->code, number, total, lengthPrefixed(s->table), lengthPrefixed(s->action)});
+    return StatusCallback(s);
+}
+
+// Runs the check as the program does, recording what the library reports.
+QString runCheck(const QString& folder)
+{
+    g_records.clear();
+    TblScnValues p;
+    p.boolean(false).longText(folder).routine(reinterpret_cast<const void*>(&recordingCallback));
+    try {
+        CheckTables(p.span());
+        return {};
+    } catch (const CheckTablesError& e) {
+        return e.text();
+    }
+}
+
+QStringList actions(int code = -1)
+{
+    QStringList out;
+    for (const auto& r : g_records)
+        if (code < 0 || r.code == code)
+            out << r.table + QStringLiteral(": ") + r.action;
+    return out;
+}
+
+// A connection of its own, closed again before the check runs.
+class Sql
+{
+public:
+    explicit Sql(const QString& file)
+    {
+        static int n = 0;
+        m_name = QStringLiteral("test%1").arg(++n);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        db.open();
+    }
+    ~Sql()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    bool exec(const QString& sql) const
+    {
+        QSqlQuery q(db());
+        if (!q.exec(sql)) {
+            qWarning() << sql << q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    QVariant value(const QString& sql) const
+    {
+        QSqlQuery q(db());
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+    QStringList column(const QString& sql) const
+    {
+        QStringList out;
+        QSqlQuery q(db());
+        q.exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+private:
+    QString m_name;
+};
+
+QString dbFile(const QString& folder) { return Database::filePath(folder); }
+
+// Every table and index with its text: the schema the program's own createAll makes.
+QStringList schema(const QString& folder)
+{
+    Sql s(dbFile(folder));
+    return s.column(QStringLiteral("SELECT type || ' ' || lower(name) || ': ' || coalesce(sql, '') FROM sqlite_master "
+                                   "WHERE name <> 'sqlite_sequence' ORDER BY type, lower(name)"));
+}
+
+QStringList referenceSchema()
+{
+    static QStringList ref;
+    if (ref.isEmpty()) {
+        rwtest::TempAgency a;
+        a.createDatabase();
+        Database::close(a.data());
+        ref = schema(a.data());
+    }
+    return ref;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList out = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    return out;
+}
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+int pageSize(const QString& file)
+{
+    const QByteArray h = readAll(file).left(100);
+    return (uchar(h[16]) << 8) | uchar(h[17]);
+}
+
+void overwritePage(const QString& file, qint64 page)
+{
+    const int size = pageSize(file);
+    QFile f(file);
+    f.open(QIODevice::ReadWrite);
+    f.seek((page - 1) * size);
+    f.write(QByteArray(size, char(0xA5)));
+}
+
+// The leftmost child of an interior b-tree page: the first cell's child pointer.
+qint64 leftmostChild(const QString& file, qint64 page)
+{
+    const int size = pageSize(file);
+    const QByteArray p = readAll(file).mid((page - 1) * size, size);
+    if (uchar(p[0]) != 0x05 && uchar(p[0]) != 0x02)
+        return 0;
+    const int cell = (uchar(p[12]) << 8) | uchar(p[13]);
+    return (qint64(uchar(p[cell])) << 24) | (uchar(p[cell + 1]) << 16) | (uchar(p[cell + 2]) << 8) | uchar(p[cell + 3]);
+}
+
+void addCustomers(const QString& folder, int n)
+{
+    Sql s(dbFile(folder));
+    s.db().transaction();
+    QSqlQuery q(s.db());
+    q.prepare(QStringLiteral("INSERT INTO customer (BusinessName, Firstname, Surname, Address1, Email) VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 0; i < n; ++i) {
+        q.addBindValue(QStringLiteral("Business %1").arg(i, 5, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("First%1").arg(i));
+        q.addBindValue(QStringLiteral("Surname%1").arg(i));
+        q.addBindValue(QStringLiteral("%1 Long Road, Somewhere In The Middle Of The County").arg(i));
+        q.addBindValue(QStringLiteral("client%1@example.org").arg(i));
+        q.exec();
+    }
+    s.db().commit();
+}
+
+QString integrity(const QString& folder)
+{
+    Sql s(dbFile(folder));
+    return s.column(QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char('\n'));
+}
+
+bool libraryLoaded(const QString& path)
+{
+    void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
+QString realLibrary() { return QDir(QCoreApplication::applicationDirPath()).filePath(tableScanLibraryName()); }
+
+// Builds the situation named by kind in a folder that holds a complete database.
+void prepare(const QString& kind, const QString& data)
+{
+    const QString file = dbFile(data);
+    if (kind == QLatin1String("stray file")) {
+        QFile f(QDir(data).filePath(QStringLiteral("notes.txt")));
+        f.open(QIODevice::WriteOnly);
+        f.write("not for the check");
+        return;
+    }
+    if (kind == QLatin1String("damaged index") || kind == QLatin1String("damaged table") ||
+        kind == QLatin1String("truncated file")) {
+        addCustomers(data, 500);
+        qint64 page = 0;
+        {
+            Sql s(file);
+            const QString name = kind == QLatin1String("damaged index") ? QStringLiteral("customer_idxBusinessName")
+                                                                        : QStringLiteral("customer");
+            page = s.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(name)).toLongLong();
+        }
+        if (kind == QLatin1String("damaged index")) {
+            overwritePage(file, page);
+        } else if (kind == QLatin1String("damaged table")) {
+            const qint64 leaf = leftmostChild(file, page);
+            QVERIFY(leaf > 0);
+            overwritePage(file, leaf);
+        } else {
+            QFile f(file);
+            QVERIFY(f.resize(f.size() - 3 * pageSize(file)));
+        }
+        return;
+    }
+    Sql s(file);
+    if (kind == QLatin1String("missing table")) {
+        QVERIFY(s.exec(QStringLiteral("DROP TABLE PersAppt")));
+    } else if (kind == QLatin1String("missing field")) {
+        QVERIFY(s.exec(QStringLiteral("DROP TABLE customer")));
+        QVERIFY(s.exec(QStringLiteral("CREATE TABLE customer (BusinessUnique INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "BusinessName TEXT, Firstname TEXT, Surname TEXT, Comments TEXT)")));
+        QVERIFY(s.exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Firstname, Surname, Comments) VALUES "
+                                      "(3, 'Ann', 'Able', 'keep me'), (7, 'Bob', 'Baker', NULL), (9, 'Cy', 'Cole', 'x')")));
+        QVERIFY(s.exec(QStringLiteral("DELETE FROM customer WHERE BusinessUnique = 9")));
+        QVERIFY(s.exec(QStringLiteral("INSERT INTO customer (Firstname, Surname) VALUES ('Di', 'Dale')")));
+    } else if (kind == QLatin1String("extra field")) {
+        QVERIFY(s.exec(QStringLiteral("ALTER TABLE needs ADD COLUMN Extra TEXT")));
+        QVERIFY(s.exec(QStringLiteral("INSERT INTO needs (CustomerID, T1, TotalMins, Extra) VALUES (1, 30, 30, 'a'), "
+                                      "(2, 15, 15, 'b')")));
+    } else if (kind == QLatin1String("dropped index")) {
+        QVERIFY(s.exec(QStringLiteral("DROP INDEX needs_idxCustID")));
+    } else if (kind == QLatin1String("dropped lookup index")) {
+        QVERIFY(s.exec(QStringLiteral("DROP INDEX GroupLink_ApptID_exact")));
+    } else if (kind == QLatin1String("extra index")) {
+        QVERIFY(s.exec(QStringLiteral("CREATE INDEX customer_byMobile ON customer (Mobile)")));
+    } else if (kind == QLatin1String("changed index")) {
+        QVERIFY(s.exec(QStringLiteral("DROP INDEX customer_idxBusinessName")));
+        QVERIFY(s.exec(QStringLiteral("CREATE INDEX customer_idxBusinessName ON customer (BusinessName)")));
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown case ") + kind));
+    }
+}
+
+} // namespace
+
+class TestCheckTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Rotawell"));
+        QVERIFY2(QFileInfo::exists(realLibrary()), qPrintable(realLibrary()));
+    }
+    void cleanup() { QVERIFY(!libraryLoaded(realLibrary())); }
+
+    void freshFolderGetsEveryTableAsDefined()
+    {
+        rwtest::ScriptedServices services;
+        QTemporaryDir dir;
+        const QString data = QDir(dir.path()).filePath(QStringLiteral("data"));
+
+        QCOMPARE(runCheck(data), QString());
+        QCOMPARE(schema(data), referenceSchema());
+        QCOMPARE(filesIn(data), QStringList{databaseFileName()});
+        QCOMPARE(g_records.first().code, int(TBLSCN_START));
+        QCOMPARE(g_records.last().code, int(TBLSCN_FINISH));
+        const QStringList created = actions(TBLSCN_CREATE);
+        QCOMPARE(created.size(), 10);
+        QCOMPARE(created.first(), QStringLiteral("appointment.DB: creating table"));
+        QCOMPARE(created.last(), QStringLiteral("settings.DB: creating table"));
+        for (const Record& r : std::as_const(g_records))
+            if (r.code >= 2)
+                QVERIFY(r.total == 10 && r.number >= 1 && r.number <= 10);
+        QCOMPARE(FormStatus, nullptr);
+
+        // A healthy database: verified only, nothing changed, no copy made.
+        const QByteArray before = readAll(dbFile(data));
+        QCOMPARE(runCheck(data), QString());
+        QCOMPARE(actions(TBLSCN_VERIFY).size(), 10);
+        QVERIFY(actions(TBLSCN_CREATE).isEmpty() && actions(TBLSCN_MODIFY).isEmpty() && actions(TBLSCN_FIX).isEmpty());
+        QCOMPARE(readAll(dbFile(data)), before);
+        QCOMPARE(filesIn(data), QStringList{databaseFileName()});
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    void bringsTablesToTheirDefinition_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("action");  // a pattern that one reported action must match
+        QTest::addColumn<int>("questions");   // repair questions asked
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QString>("kept");    // SQL that must give 1 afterwards
+
+        QTest::newRow("stray file") << "stray file" << "" << "^appointment.DB: verifying table$" << 0 << false
+                                    << "SELECT 1";
+        QTest::newRow("missing table") << "missing table" << "" << "^PersAppt.db: creating table$" << 0 << false
+                                       << "SELECT 1";
+        QTest::newRow("missing field") << "missing field" << "" << "^customer.DB: adding field Email$" << 0 << true
+                                       << "SELECT count(*) = 3 AND sum(Comments = 'keep me') = 1 AND "
+                                          "sum(Surname = 'Dale' AND BusinessUnique = 10) = 1 FROM customer";
+        QTest::newRow("extra field") << "extra field" << "" << "^needs.DB: dropping field Extra$" << 0 << true
+                                     << "SELECT count(*) = 2 AND sum(TotalMins) = 45 FROM needs";
+        QTest::newRow("dropped index") << "dropped index" << "" << "^needs.DB: creating index idxCustID$" << 0 << true
+                                       << "SELECT 1";
+        QTest::newRow("dropped lookup index") << "dropped lookup index" << ""
+                                              << "^GroupLink.db: creating index GroupLink_ApptID_exact$" << 0 << true
+                                              << "SELECT 1";
+        QTest::newRow("extra index") << "extra index" << "" << "^customer.DB: dropping index customer_byMobile$" << 0
+                                     << true << "SELECT 1";
+        QTest::newRow("changed index") << "changed index" << "" << "^customer.DB: rebuilding index idxBusinessName$"
+                                       << 0 << true << "SELECT 1";
+        QTest::newRow("damaged index") << "damaged index" << "Yes" << "^customer.DB: rebuilding index idxBusinessName$"
+                                       << 1 << true << "SELECT count(*) = 500 FROM customer";
+        QTest::newRow("damaged table") << "damaged table" << "Yes"
+                                       << "^customer.DB: salvaged 4\\d\\d of 500 rows$" << 1 << true
+                                       << "SELECT count(*) BETWEEN 400 AND 499 AND max(BusinessUnique) = 500 AND "
+                                          "(SELECT seq FROM sqlite_sequence WHERE name = 'customer') = 500 FROM customer";
+        QTest::newRow("truncated file") << "truncated file" << "Yes" << "^customer.DB: salvaged \\d+ of 500 rows$" << 1
+                                        << true << "SELECT count(*) BETWEEN 300 AND 499 FROM customer";
+    }
+    void bringsTablesToTheirDefinition()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, answer);
+        QFETCH(QString, action);
+        QFETCH(int, questions);
+        QFETCH(bool, backup);
+        QFETCH(QString, kept);
+
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        agency.createDatabase();
+        Database::close(agency.data());
+        prepare(kind, agency.data());
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList strays = filesIn(agency.data());
+        if (answer == QLatin1String("Yes"))
+            services.messages.queueAnswer(MsgButton::Yes);
+
+        const QString error = runCheck(agency.data());
+        const QStringList reported = actions();
+        QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + reported.join(QLatin1Char('\n'))));
+        QVERIFY2(!reported.filter(QRegularExpression(action)).isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+        QCOMPARE(actions(TBLSCN_FIX).size(), questions);
+        QCOMPARE(services.messages.shown.size(), questions);
+
+        QCOMPARE(schema(agency.data()), referenceSchema());
+        QCOMPARE(integrity(agency.data()), QStringLiteral("ok"));
+        {
+            Sql s(dbFile(agency.data()));
+            QCOMPARE(s.value(kept).toInt(), 1);
+        }
+        QStringList files = filesIn(agency.data());
+        for (const QString& f : strays)
+            QVERIFY(files.removeOne(f));
+        QCOMPARE(files.size(), backup ? 1 : 0);
+        if (backup) {
+            QVERIFY(QRegularExpression(QStringLiteral("^rotawell-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.sqlite$")).match(files.first()).hasMatch());
+            QVERIFY(!actions().filter(QStringLiteral("saved a copy of the database as ") + files.first()).isEmpty());
+        }
+
+        // Once mended, the next start finds nothing to do.
+        QCOMPARE(runCheck(agency.data()), QString());
+        QVERIFY(actions(TBLSCN_CREATE).isEmpty() && actions(TBLSCN_MODIFY).isEmpty() && actions(TBLSCN_FIX).isEmpty());
+    }
+
+    void noToTheRepairQuestionLeavesTheFileAlone()
+    {
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        agency.createDatabase();
+        Database::close(agency.data());
+        prepare(QStringLiteral("damaged index"), agency.data());
+        const QByteArray before = readAll(dbFile(agency.data()));
+        services.messages.queueAnswer(MsgButton::No);
+
+        QCOMPARE(runCheck(agency.data()), QStringLiteral("Table customer is damaged and was not repaired."));
+        QCOMPARE(services.messages.texts().last(), QStringLiteral("Operation terminated by user"));
+        QCOMPARE(readAll(dbFile(agency.data())), before);
+        QCOMPARE(filesIn(agency.data()), QStringList{databaseFileName()});
+        QCOMPARE(g_records.last().code, int(TBLSCN_FINISH));
+        QVERIFY(actions(TBLSCN_VERIFY).filter(QStringLiteral("settings.DB")).isEmpty()); // stopped at once
+    }
+
+    void cancelStopsTheCheck()
+    {
+        rwtest::ScriptedServices services;
+        QTemporaryDir dir;
+        const QString data = QDir(dir.path()).filePath(QStringLiteral("data"));
+        // The library lets window messages through between its steps: Cancel acts there.
+        QTimer::singleShot(0, [] {
+            QVERIFY(FormStatus);
+            QTest::mouseClick(FormStatus->findChild<QPushButton*>(QStringLiteral("BitBtnCancel")), Qt::LeftButton);
+        });
+
+        QCOMPARE(runCheck(data), QString());
+        QCOMPARE(services.messages.texts(), QStringList{QStringLiteral("Operation terminated by user")});
+        QCOMPARE(g_records.last().code, int(TBLSCN_FINISH));
+        QVERIFY(actions(TBLSCN_CREATE).size() <= 1);
+        QVERIFY(schema(data).size() < referenceSchema().size());
+        QCOMPARE(FormStatus, nullptr);
+    }
+
+    void failuresGiveTheirText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error"); // a pattern
+        QTest::newRow("not a database") << "not a database" << "^The file .*rotawell.sqlite is not a database\\.";
+        QTest::newRow("folder cannot be created") << "folder cannot be created"
+                                                  << "^The data folder .*data cannot be created\\.$";
+        QTest::newRow("locked") << "locked" << "^The database .*rotawell.sqlite is locked by another program\\.";
+        QTest::newRow("read-only folder") << "read-only folder" << "^The data folder .*data is read-only";
+        QTest::newRow("damaged beyond repair") << "damaged beyond repair"
+                                               << "^The database .* is damaged beyond repair: its list of tables";
+    }
+    void failuresGiveTheirText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        QString data = agency.data();
+        std::unique_ptr<Sql> holder;
+        if (kind == QLatin1String("not a database")) {
+            QDir().mkpath(data);
+            QFile f(dbFile(data));
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray("Staff rota, week 12\n").repeated(20));
+        } else if (kind == QLatin1String("folder cannot be created")) {
+            QFile f(QDir(agency.working()).filePath(QStringLiteral("blocked")));
+            f.open(QIODevice::WriteOnly);
+            data = QDir(f.fileName()).filePath(QStringLiteral("data"));
+        } else if (kind == QLatin1String("locked")) {
+            agency.createDatabase();
+            Database::close(data);
+            holder = std::make_unique<Sql>(dbFile(data));
+            QVERIFY(holder->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+            QVERIFY(holder->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else if (kind == QLatin1String("read-only folder")) {
+            if (::geteuid() == 0)
+                QSKIP("file permissions do not bind the superuser");
+            QDir().mkpath(data);
+            QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
+        } else if (kind == QLatin1String("damaged beyond repair")) {
+            agency.createDatabase();
+            Database::close(data);
+            QFile f(dbFile(data));
+            f.open(QIODevice::ReadWrite);
+            f.seek(100); // page 1 after the file header: the list of tables
+            f.write(QByteArray(3000, char(0xA5)));
+        }
+        const QStringList before = QFileInfo(data).isDir() ? filesIn(data) : QStringList();
+        const QByteArray bytes = readAll(dbFile(data));
+
+        const QString text = runCheck(data);
+        QVERIFY2(QRegularExpression(error).match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(g_records.last().code, int(TBLSCN_FINISH));
+        QCOMPARE(FormStatus, nullptr);
+        holder.reset();
+        if (QFileInfo(data).isDir()) {
+            QCOMPARE(filesIn(data), before); // nothing left behind, nothing made
+            QCOMPARE(readAll(dbFile(data)), bytes);
+        }
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void checkTablesInRaisesTheText()
+    {
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        QDir().mkpath(agency.data());
+        QFile f(dbFile(agency.data()));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(200, 'x'));
+        f.close();
+        try {
+            checkTablesIn(agency.data());
+            QFAIL("no error");
+        } catch (const std::exception& e) {
+            const auto* check = dynamic_cast<const CheckTablesError*>(&e);
+            QVERIFY(check);
+            QVERIFY(check->text().contains(QStringLiteral("is not a database")));
+        }
+        QTemporaryDir fresh;
+        checkTablesIn(QDir(fresh.path()).filePath(QStringLiteral("data")));
+        QCOMPARE(schema(QDir(fresh.path()).filePath(QStringLiteral("data"))), referenceSchema());
+    }
+
+    void findingTheLibrary_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a Boolean") << "not a Boolean" << "CheckTables invalid parameter";
+        QTest::newRow("missing") << "missing" << "Could not find TBLSCN.DLL";
+        QTest::newRow("without DEF") << "without DEF"
+                                     << QStringLiteral(RW_TEST_NODEF_DIR "/libtblscn.so Invalid version");
+        QTest::newRow("long error text") << "long error text"
+                                         << QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(10).left(255);
+        QTest::newRow("busy") << "busy" << "TBLSCN.DLL is busy";
+        QTest::newRow("engine's folder") << "engine's folder" << "";
+    }
+    void findingTheLibrary()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        rwtest::ScriptedServices services;
+        ScriptedRegistry registry;
+        Registry::setService(&registry);
+        const QString key = QStringLiteral("Software\\Borland\\Database Engine");
+        QTemporaryDir empty;
+        rwtest::TempAgency agency;
+        void* held = nullptr;
+        TblScnValues p;
+        p.boolean(false).longText(agency.data()).routine(reinterpret_cast<const void*>(&StatusCallback));
+
+        if (kind == QLatin1String("not a Boolean")) {
+            p = TblScnValues();
+            p.integer(0).longText(agency.data()).routine(reinterpret_cast<const void*>(&StatusCallback));
+        } else if (kind == QLatin1String("missing")) {
+            registry.setValue(RegistryRoot::LocalMachine, key, QStringLiteral("DLLPath"), empty.path());
+        } else if (kind == QLatin1String("without DEF")) {
+            registry.setValue(RegistryRoot::LocalMachine, key, QStringLiteral("DLLPath"), QStringLiteral(RW_TEST_NODEF_DIR));
+        } else if (kind == QLatin1String("long error text")) {
+            registry.setValue(RegistryRoot::LocalMachine, key, QStringLiteral("DLLPath"),
+                              QStringLiteral(RW_TEST_LONGERROR_DIR));
+        } else if (kind == QLatin1String("busy")) {
+            held = dlopen(QFile::encodeName(realLibrary()).constData(), RTLD_NOW);
+            QVERIFY(held);
+        } else if (kind == QLatin1String("engine's folder")) {
+            registry.setValue(RegistryRoot::LocalMachine, key, QStringLiteral("dllpath"),
+                              QCoreApplication::applicationDirPath());
+        }
+
+        QString text;
+        try {
+            CheckTables(p.span());
+        } catch (const CheckTablesError& e) {
+            text = e.text();
+        }
+        if (held)
+            dlclose(held);
+        Registry::setService(nullptr);
+        QCOMPARE(text, error);
+        for (const QString& lib : {realLibrary(), QStringLiteral(RW_TEST_NODEF_DIR "/libtblscn.so"),
+                                   QStringLiteral(RW_TEST_LONGERROR_DIR "/libtblscn.so")})
+            QVERIFY2(!libraryLoaded(lib), qPrintable(lib));
+        if (kind == QLatin1String("not a Boolean")) {
+            QVERIFY(registry.reads.isEmpty()); // failed before looking for the library
+        } else {
+            QCOMPARE(registry.reads.size(), 1);
+            QCOMPARE(registry.reads.first().key, key);
+            QCOMPARE(registry.reads.first().name, QStringLiteral("DLLPath"));
+        }
+        if (error.isEmpty())
+            QCOMPARE(schema(agency.data()), referenceSchema());
+    }
+
+    void statusWindow_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("tables");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("third of ten") << 2 << 3 << 10 << "3/10" << 97 << "Verify";
+        QTest::newRow("ten of ten") << 3 << 10 << 10 << "10/10" << 325 << "Create";
+        QTest::newRow("modify") << 4 << 1 << 10 << "1/10" << 32 << "Modify";
+        QTest::newRow("redo") << 5 << 7 << 9 << "7/9" << 252 << "Redo";
+        QTest::newRow("unknown code") << 7 << 5 << 10 << "5/10" << 162 << "Start";
+    }
+    void statusWindow()
+    {
+        QFETCH(int, code);
+        QFETCH(int, number);
+        QFETCH(int, total);
+        QFETCH(QString, tables);
+        QFETCH(int, bar);
+        QFETCH(QString, operation);
+        rwtest::ScriptedServices services;
+
+        TblScnStatus s;
+        std::memset(&s, 0, sizeof s);
+        s.code = TBLSCN_START;
+        QCOMPARE(StatusCallback(&s), uint8_t(1));
+        QVERIFY(FormStatus && FormStatus->isVisible());
+        QCOMPARE(FormStatus->windowTitle(), QStringLiteral("Rotawell"));
+        QVERIFY(FormStatus->windowFlags() & Qt::WindowStaysOnTopHint);
+        auto label = [](const char* name) { return FormStatus->findChild<QLabel*>(QLatin1String(name))->text(); };
+        QCOMPARE(label("LabelOperation"), QStringLiteral("Start"));
+        QCOMPARE(FormStatus->findChild<QFrame*>(QStringLiteral("ShapeProgress"))->width(), 0);
+
+        s.code = uint8_t(code);
+        s.total = total;
+        s.number = number;
+        const QByteArray name("customer.DB"), action("verifying table");
+        s.table[0] = uint8_t(name.size());
+        std::memcpy(s.table + 1, name.constData(), size_t(name.size()));
+        s.action[0] = uint8_t(action.size());
+        std::memcpy(s.action + 1, action.constData(), size_t(action.size()));
+        QCOMPARE(StatusCallback(&s), uint8_t(1));
+        QCOMPARE(label("LabelTables"), tables);
+        QCOMPARE(label("LabelCurrent"), QStringLiteral("customer.DB"));
+        QCOMPARE(label("LabelOperation"), operation);
+        QCOMPARE(label("LabelAction"), QStringLiteral("verifying table"));
+        QCOMPARE(FormStatus->findChild<QFrame*>(QStringLiteral("ShapeProgress"))->width(), bar);
+
+        s.code = TBLSCN_FINISH;
+        QCOMPARE(StatusCallback(&s), uint8_t(1));
+        QCOMPARE(FormStatus, nullptr);
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    void repairQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("yes") << int(MsgButton::Yes) << true;
+        QTest::newRow("no") << int(MsgButton::No) << false;
+        QTest::newRow("closed") << int(MsgButton::None) << false;
+    }
+    void repairQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, goOn);
+        rwtest::ScriptedServices services;
+        services.messages.queueAnswer(MsgButton(answer));
+        TblScnStatus s;
+        std::memset(&s, 0, sizeof s);
+        StatusCallback(&s);
+
+        s.code = TBLSCN_FIX;
+        s.total = 10;
+        s.number = 7;
+        std::memcpy(s.table, "\x08needs.DB", 9);
+        QCOMPARE(StatusCallback(&s), uint8_t(goOn));
+        QCOMPARE(FormStatus->findChild<QLabel*>(QStringLiteral("LabelOperation"))->text(), QStringLiteral("Fix"));
+        QVERIFY(FormStatus->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(services.messages.shown.size(), 1);
+        const ShownMessage& m = services.messages.shown.first();
+        QCOMPARE(m.text, QStringLiteral("Table needs seems to be corrupted. Rotawell is now going to try to fix it. "
+                                        "CAUTION: it's strongly advisable to back the table up before procceeding."
+                                        "\n\nDo you wish to procceed?"));
+        QCOMPARE(m.caption, QStringLiteral("Warning"));
+        QCOMPARE(m.type, MsgType::Warning);
+        QCOMPARE(m.buttons, (QList<MsgButton>{MsgButton::Yes, MsgButton::No}));
+        QCOMPARE(m.defaultButton, MsgButton::No);
+
+        // Once refused, every later step is refused too, and the end says so.
+        s.code = TBLSCN_VERIFY;
+        QCOMPARE(StatusCallback(&s), uint8_t(goOn));
+        s.code = TBLSCN_FINISH;
+        QCOMPARE(StatusCallback(&s), uint8_t(goOn));
+        QCOMPARE(services.messages.shown.size(), goOn ? 1 : 2);
+        if (!goOn)
+            QCOMPARE(services.messages.shown.last().text, QStringLiteral("Operation terminated by user"));
+        QCOMPARE(FormStatus, nullptr);
+    }
+
+    void escapeCancelsWithoutClosing()
+    {
+        rwtest::ScriptedServices services;
+        TblScnStatus s;
+        std::memset(&s, 0, sizeof s);
+        StatusCallback(&s);
+        QTest::keyClick(FormStatus, Qt::Key_Escape);
+        QCOMPARE(FormStatus->tag(), -1);
+        QVERIFY(FormStatus->isVisible());
+        s.code = TBLSCN_FINISH;
+        QCOMPARE(StatusCallback(&s), uint8_t(0));
+        QCOMPARE(services.messages.texts(), QStringList{QStringLiteral("Operation terminated by user")});
+    }
+};
+
+QTEST_MAIN(TestCheckTables)
+#include "tst_checktables.moc"
