@@ -3,6 +3,7 @@
 #include "database/DataControls.h"
 
 #include <QColor>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -139,7 +140,7 @@ public:
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.isValid())
                     continue;
-                const QString words = controlWords(resolve(fragment.charFormat(), m_font));
+                const QString& words = wordsFor(fragment);
                 if (words.isEmpty()) {
                     appendText(body, fragment.text());
                 } else {
@@ -209,6 +210,16 @@ private:
         return int(m_colors.size());
     }
 
+    // A document's fragments share a few formats: each is turned into words once.
+    const QString& wordsFor(const QTextFragment& fragment)
+    {
+        const int index = fragment.charFormatIndex();
+        auto it = m_words.constFind(index);
+        if (it == m_words.constEnd())
+            it = m_words.insert(index, controlWords(resolve(fragment.charFormat(), m_font)));
+        return *it;
+    }
+
     // Control words for how a run differs from the body's base format.
     QString controlWords(const RunFormat& r)
     {
@@ -241,6 +252,7 @@ private:
     RunFormat m_base;
     QStringList m_fonts;
     QList<QColor> m_colors;
+    QHash<int, QString> m_words;
 };
 
 } // namespace

@@ -85,6 +85,12 @@ struct CharState
     bool operator==(const CharState&) const = default;
 };
 
+size_t qHash(const CharState& s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.bold, s.italic, s.underline, s.strike, s.font, s.halfPoints, s.foreground,
+                      s.background, s.vertical);
+}
+
 struct GroupState
 {
     CharState chr;
@@ -102,7 +108,7 @@ struct FontEntry
 
 enum class Kw {
     SkipDest, FontTable, ColorTable, Font, FontCharset, FontCodePage, DefaultFont,
-    AnsiCodePage, Red, Green, Blue, Plain, Bold, Italic, Underline, UnderlineNone, Strike,
+    AnsiCodePage, CharacterSet, Red, Green, Blue, Plain, Bold, Italic, Underline, UnderlineNone, Strike,
     FontSize, ColorFore, ColorBack, Super, Sub, NoSuperSub, Up, Down, Pard, AlignLeft,
     AlignCenter, AlignRight, AlignJustify, Par, Line, Tab, Unicode, UnicodeSkip, Bin, Char,
 };
@@ -110,7 +116,7 @@ enum class Kw {
 struct KwInfo
 {
     Kw kind;
-    char16_t ch = 0;
+    char16_t ch = 0; // the character a symbol word stands for, or a code page
 };
 
 const QHash<QStringView, KwInfo>& keywords()
@@ -140,6 +146,9 @@ const QHash<QStringView, KwInfo>& keywords()
         t.insert(u"cpg", {Kw::FontCodePage});
         t.insert(u"deff", {Kw::DefaultFont});
         t.insert(u"ansicpg", {Kw::AnsiCodePage});
+        t.insert(u"mac", {Kw::CharacterSet, 10000});
+        t.insert(u"pc", {Kw::CharacterSet, 437});
+        t.insert(u"pca", {Kw::CharacterSet, 850});
         t.insert(u"red", {Kw::Red});
         t.insert(u"green", {Kw::Green});
         t.insert(u"blue", {Kw::Blue});
@@ -364,12 +373,14 @@ private:
         case Kw::ColorTable:
             m_st.dest = Dest::ColorTable;
             m_colors.clear();
+            m_formats.clear();
             resetColorComponents();
             break;
         case Kw::Font:
             if (m_st.dest == Dest::FontTable) {
                 m_currentFont = param;
                 m_fonts[param] = FontEntry();
+                m_formats.clear();
             } else if (m_st.dest == Dest::Body) {
                 chr.font = param;
             }
@@ -382,8 +393,12 @@ private:
             if (m_st.dest == Dest::FontTable && m_fonts.count(m_currentFont))
                 m_fonts[m_currentFont].codePage = param;
             break;
-        case Kw::DefaultFont: m_defaultFont = param; break;
+        case Kw::DefaultFont:
+            m_defaultFont = param;
+            m_formats.clear();
+            break;
         case Kw::AnsiCodePage: m_ansiCodePage = param; break;
+        case Kw::CharacterSet: m_ansiCodePage = kw.ch; break;
         case Kw::Red: m_red = std::clamp(param, 0, 255); m_anyComponent = true; break;
         case Kw::Green: m_green = std::clamp(param, 0, 255); m_anyComponent = true; break;
         case Kw::Blue: m_blue = std::clamp(param, 0, 255); m_anyComponent = true; break;
@@ -552,6 +567,8 @@ private:
 
     void applyAlignment()
     {
+        if (m_st.alignment == m_cursor.blockFormat().alignment())
+            return;
         QTextBlockFormat format = m_cursor.blockFormat();
         format.setAlignment(m_st.alignment);
         m_cursor.setBlockFormat(format);
@@ -565,7 +582,16 @@ private:
         m_run.clear();
     }
 
-    QTextCharFormat charFormat(const CharState& s) const
+    // Formats are built once per distinct state: long documents repeat a handful of them.
+    QTextCharFormat charFormat(const CharState& s)
+    {
+        auto it = m_formats.constFind(s);
+        if (it == m_formats.constEnd())
+            it = m_formats.insert(s, buildFormat(s));
+        return *it;
+    }
+
+    QTextCharFormat buildFormat(const CharState& s) const
     {
         QTextCharFormat f;
         const auto font = m_fonts.find(s.font >= 0 ? s.font : m_defaultFont);
@@ -638,6 +664,7 @@ private:
     int m_ansiCodePage = 1252;
 
     QList<QColor> m_colors;
+    QHash<CharState, QTextCharFormat> m_formats;
     int m_red = 0;
     int m_green = 0;
     int m_blue = 0;
@@ -656,7 +683,8 @@ void toDocument(const QString& stored, QTextDocument* document)
         document->setPlainText(stored);
     } else {
         document->clear();
-        Reader(stored, document).run();
+        // Blank lines or a byte order mark before the RTF are not text.
+        Reader(QStringView(stored).sliced(stored.indexOf(u'{')), document).run();
     }
     document->setUndoRedoEnabled(undo);
 }

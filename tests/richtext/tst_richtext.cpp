@@ -267,6 +267,8 @@ void TestRichText::foreignText_data()
     QTest::newRow("font charset chooses the code page")
         << rtfBody(QStringLiteral("{\\f2 \\'c6\\'e8\\'e7\\'ed\\'fc} \\'c6"))
         << QStringLiteral("\u0416\u0438\u0437\u043d\u044c \u00c6");
+    QTest::newRow("mac character set") << QStringLiteral("{\\rtf1\\mac caf\\'8e}") << QStringLiteral("caf\u00e9");
+    QTest::newRow("pc character set") << QStringLiteral("{\\rtf1\\pc caf\\'82}") << QStringLiteral("caf\u00e9");
     QTest::newRow("par and line")
         << rtfBody(QStringLiteral("one\\line two\\par three\\\r\nfour"))
         << (QStringLiteral("one") + kLine + QStringLiteral("two\nthree\nfour"));
@@ -337,6 +339,10 @@ void TestRichText::foreignFormatting_data()
                                          << "Arial";
     QTest::newRow("font out of table") << sample << "nofont" << false << false << false << 10.0 << none << "";
     QTest::newRow("size zero") << sample << "sizeless" << false << false << false << 0.0 << none << "Arial";
+    QTest::newRow("font name with alternate, default font by deff")
+        << QStringLiteral("{\\rtf1\\ansi\\deff3{\\fonttbl{\\f0\\froman Times New Roman;}{\\f3\\froman\\fprq2\\fcharset0 "
+                          "Liberation Serif{\\*\\falt Times New Roman};}}\\pard\\plain\\fs22 {\\b word}}")
+        << "word" << true << false << false << 11.0 << none << "Liberation Serif";
     QTest::newRow("huge size is limited")
         << rtfBody(QStringLiteral("{\\fs99999999999 huge}")) << "huge" << false << false << false << 1638.0 << none
         << "Arial";
@@ -373,6 +379,7 @@ void TestRichText::plainMemo_data()
     QTest::newRow("rtf mentioned later") << QStringLiteral("note: {\\rtf1 is how it starts}") << false;
     QTest::newRow("upper case is not rtf") << QStringLiteral("{\\RTF1 shout}") << false;
     QTest::newRow("leading blank lines") << QStringLiteral("\r\n  {\\rtf1 x}") << true;
+    QTest::newRow("byte order mark") << (QChar(0xFEFF) + QStringLiteral("{\\rtf1 x}")) << true;
     QTest::newRow("rtf") << QStringLiteral("{\\rtf1\\ansi x}") << true;
 }
 
@@ -381,11 +388,9 @@ void TestRichText::plainMemo()
     QFETCH(QString, stored);
     QFETCH(bool, isRtf);
     QCOMPARE(rtf::looksLikeRtf(stored), isRtf);
-    if (!isRtf) {
-        QTextDocument doc;
-        rtf::toDocument(stored, &doc);
-        QCOMPARE(doc.toPlainText(), stored);
-    }
+    QTextDocument doc;
+    rtf::toDocument(stored, &doc);
+    QCOMPARE(doc.toPlainText(), isRtf ? QStringLiteral("x") : stored);
 }
 
 void TestRichText::malformedKeepsText_data()
