@@ -81,7 +81,9 @@ void appendText(QString& out, QStringView text)
         case u'\t': out += u"\\tab "; continue;
         case 0x2028: out += u"\\line "; continue;       // Shift+Enter in the box
         case 0x00A0: out += u"\\~"; continue;
-        case 0xFFFC: continue;                          // embedded object: not carried
+        case 0xFFFC:                                    // embedded object: not carried
+        case 0xFDD0:                                    // frame and table markers
+        case 0xFDD1: continue;
         default: break;
         }
         if (u < 0x20)
@@ -130,9 +132,13 @@ public:
             first = false;
             if (QTextList* list = block.textList()) {
                 // Lists are not carried as lists; keep what the reader saw in front of the item.
-                QString marker = list->itemText(block);
-                if (marker.isEmpty())
-                    marker = QString(QChar(0x2022));
+                QString marker;
+                switch (list->format().style()) {
+                case QTextListFormat::ListDisc: marker = QChar(0x2022); break;
+                case QTextListFormat::ListCircle: marker = QChar(0x25E6); break;
+                case QTextListFormat::ListSquare: marker = QChar(0x25AA); break;
+                default: marker = list->itemText(block); break;
+                }
                 appendText(body, marker);
                 body += u"\\tab ";
             }

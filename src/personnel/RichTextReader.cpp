@@ -202,7 +202,7 @@ const QHash<QStringView, KwInfo>& keywords()
 class Reader
 {
 public:
-    Reader(QStringView source, QTextDocument* document) : m_src(source), m_doc(document), m_cursor(document) {}
+    Reader(QStringView source, QTextDocument* document) : m_src(source), m_cursor(document) {}
 
     void run()
     {
@@ -314,12 +314,12 @@ private:
         bool hasParam = false;
         qint64 param = 0;
         bool negative = false;
-        if (m_pos < n && m_src.at(m_pos) == u'-' && m_pos + 1 < n && m_src.at(m_pos + 1).isDigit()) {
+        if (m_pos + 1 < n && m_src.at(m_pos) == u'-' && isAsciiDigit(m_src.at(m_pos + 1))) {
             negative = true;
             ++m_pos;
         }
         int digits = 0;
-        while (m_pos < n && m_src.at(m_pos).unicode() >= u'0' && m_src.at(m_pos).unicode() <= u'9') {
+        while (m_pos < n && isAsciiDigit(m_src.at(m_pos))) {
             if (digits < 10)
                 param = param * 10 + (m_src.at(m_pos).unicode() - u'0');
             ++digits;
@@ -626,6 +626,8 @@ private:
         return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
     }
 
+    static bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
     static int hexDigit(QChar c)
     {
         const char16_t u = c.unicode();
@@ -640,7 +642,6 @@ private:
 
     QStringView m_src;
     qsizetype m_pos = 0;
-    QTextDocument* m_doc;
     QTextCursor m_cursor;
 
     GroupState m_st;

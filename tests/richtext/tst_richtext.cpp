@@ -71,6 +71,7 @@ private slots:
     void roundTripText_data();
     void roundTripText();
     void roundTripFormatting();
+    void pastedContentKeepsText();
     void foreignText_data();
     void foreignText();
     void foreignFormatting_data();
@@ -222,6 +223,19 @@ void TestRichText::roundTripFormatting()
     again.setDefaultFont(doc.defaultFont());
     rtf::toDocument(stored, &again);
     QCOMPARE(rtf::fromDocument(again), stored);
+}
+
+// What a user pastes into the box may hold lists, tables and pictures, which the
+// stored form does not carry: their text must survive the save all the same.
+void TestRichText::pastedContentKeepsText()
+{
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<p>Routine:</p><ul><li>Wash</li><li>Dress</li></ul><ol><li>Breakfast</li></ol>"
+                               "<table><tr><td>Mon</td><td>9am</td></tr></table><p>pic<img src=\"x.png\">end</p>"));
+    const QString stored = rtf::fromDocument(doc);
+    QVERIFY(isSevenBit(stored));
+    QCOMPARE(textOf(doc), QStringLiteral("Routine:\nWash\nDress\nBreakfast\nMon\n9am\n\npic\uFFFCend"));
+    QCOMPARE(load(stored), QStringLiteral("Routine:\n\u2022\tWash\n\u2022\tDress\n1.\tBreakfast\nMon\n9am\n\npicend"));
 }
 
 void TestRichText::foreignText_data()
