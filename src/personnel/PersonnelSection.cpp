@@ -318,9 +318,10 @@ void TPersonnelSection::buildEditPage()
     leftColumn->addLayout(left);
     leftColumn->addStretch(1);
     auto* page = new QHBoxLayout(tsAmendPersonal);
-    page->addLayout(leftColumn, 1);
+    // The right column's captions are longer, so it gets the larger share.
+    page->addLayout(leftColumn, 4);
     page->addSpacing(8);
-    page->addLayout(rightColumn, 1);
+    page->addLayout(rightColumn, 5);
 
     // From First Name down the left column, then down the right one.
     const QList<QWidget*> order{DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6,  DBEdit7,
