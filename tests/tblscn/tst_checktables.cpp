@@ -303,7 +303,7 @@ private slots:
         // A healthy database: verified only, nothing changed, no copy made.
         const QByteArray before = readAll(dbFile(data));
         QCOMPARE(runCheck(data), QString());
-        QCOMPARE(actions(TBLSCN_VERIFY).size(), 10);
+        QCOMPARE(actions(TBLSCN_VERIFY).size(), 10); // the quick look only
         QVERIFY(actions(TBLSCN_CREATE).isEmpty() && actions(TBLSCN_MODIFY).isEmpty() && actions(TBLSCN_FIX).isEmpty());
         QCOMPARE(readAll(dbFile(data)), before);
         QCOMPARE(filesIn(data), QStringList{databaseFileName()});
@@ -391,6 +391,35 @@ private slots:
         // Once mended, the next start finds nothing to do.
         QCOMPARE(runCheck(agency.data()), QString());
         QVERIFY(actions(TBLSCN_CREATE).isEmpty() && actions(TBLSCN_MODIFY).isEmpty() && actions(TBLSCN_FIX).isEmpty());
+    }
+
+    void journalLeftBehindBringsAFullCheck()
+    {
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        agency.createDatabase();
+        Database::close(agency.data());
+        addCustomers(agency.data(), 300);
+        QTemporaryDir crashed;
+        {
+            // A copy taken in the middle of a write: the database with its hot journal.
+            Sql s(dbFile(agency.data()));
+            QVERIFY(s.exec(QStringLiteral("PRAGMA cache_size = 1")));
+            QVERIFY(s.exec(QStringLiteral("BEGIN")));
+            QVERIFY(s.exec(QStringLiteral("UPDATE customer SET Address2 = Address1 || Address1")));
+            QVERIFY(s.exec(QStringLiteral("DELETE FROM customer WHERE BusinessUnique > 100")));
+            for (const QString& suffix : {QString(), QStringLiteral("-journal")})
+                QVERIFY(QFile::copy(dbFile(agency.data()) + suffix, dbFile(crashed.path()) + suffix));
+            QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY(QFileInfo(dbFile(crashed.path()) + QStringLiteral("-journal")).size() > 0);
+
+        QCOMPARE(runCheck(crashed.path()), QString());
+        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).size(), 10);
+        QVERIFY(actions(TBLSCN_FIX).isEmpty());
+        QCOMPARE(filesIn(crashed.path()), QStringList{databaseFileName()});
+        Sql s(dbFile(crashed.path()));
+        QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer WHERE Address2 IS NULL")).toInt(), 300);
     }
 
     void noToTheRepairQuestionLeavesTheFileAlone()
@@ -582,6 +611,58 @@ private slots:
         }
         if (error.isEmpty())
             QCOMPARE(schema(agency.data()), referenceSchema());
+    }
+
+    void sendsTheDefinitionsAsRecords()
+    {
+        rwtest::ScriptedServices services;
+        ScriptedRegistry registry;
+        Registry::setService(&registry);
+        registry.setValue(RegistryRoot::LocalMachine, QStringLiteral("Software\\Borland\\Database Engine"),
+                          QStringLiteral("DLLPath"), QStringLiteral(RW_TEST_RECORDING_DIR));
+        QTemporaryDir data;
+        QString error;
+        try {
+            checkTablesIn(data.path());
+        } catch (const CheckTablesError& e) {
+            error = e.text();
+        }
+        Registry::setService(nullptr);
+        QCOMPARE(error, QString());
+
+        const QStringList lines = QString::fromUtf8(readAll(QDir(data.path()).filePath(QStringLiteral("records.txt"))))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        int expected = 12;
+        for (const TableDef& t : tableDefinitions())
+            expected += 1 + int(t.fields.size()) + t.indexCount() + int(t.checks.size());
+        QCOMPARE(lines.size(), expected);
+        QCOMPARE(lines[0], QStringLiteral("1:0 11:%1 5:routine").arg(data.path()));
+        const QStringList order{"appointment.DB", "customer.DB",  "GroupAppt.db", "GroupLink.db",       "invoicedetails.db",
+                                "invoices.DB",    "needs.DB",     "PersAppt.db",  "personaldetails.DB", "settings.DB"};
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(lines[1 + i], QStringLiteral("5:routine 4:") + order[i]);
+        QCOMPARE(lines[11], QStringLiteral("0:0"));
+        QCOMPARE(lines[12], QStringLiteral("0:1 4:appointment.DB 4: 4:DBWINUS0 0:4 0:1 0:0 0:0 0:0"));
+        QCOMPARE(lines[13], QStringLiteral("0:2 4:ApptID 0:257 0:0 0:25 0:0"));
+        QCOMPARE(lines[14], QStringLiteral("0:2 4:ClientID 0:267 0:0 0:1 0:0"));
+        QCOMPARE(lines[17], QStringLiteral("0:3 4: 4: 4: 4: 0:1 0:-1 0:0 0:1 0:0 0:2048 0:6"));
+        for (const char* line : {
+                 "0:1 4:needs.DB 4: 4:DBWINUS0 0:43 0:2 0:41 0:0 0:0",
+                 "0:1 4:GroupLink.db 4: 4:ascii 0:2 0:3 0:2 0:0 0:0",
+                 "0:3 4: 4: 4: 4: 0:1 0:2 0:-1 0:0 0:2 0:0 0:2048 0:6",
+                 "0:4 0:1 0:2 0:0 0:-1 0:0 0:-1 0:0 0:-1 11:\\0 4: 0:0",
+                 "0:4 0:3 0:16 0:0 0:-1 0:0 0:-1 0:0 0:-1 11:\\0 4: 0:0",
+                 "0:4 0:4 0:16 0:0 0:0 0:0 0:128 0:-1 0:0 0:0 0:0 0:128 0:-1 0:0 0:-1 11:\\0 4: 0:0",
+                 "0:2 4:Image 0:266 0:0 0:5 0:0",
+                 "0:2 4:Logo 0:266 0:0 0:0 0:0",
+                 "0:2 4:PricePerHour 0:259 0:0 0:1 0:0",
+             })
+            QVERIFY2(lines.contains(QLatin1String(line)), line);
+        // Secondary indexes in their defined order, after the primary index.
+        const int byName = int(lines.indexOf(QStringLiteral("0:3 4:idxBusinessName 4: 4: 4: 0:2 0:-1 0:257 0:1 0:0 0:2048 0:64")));
+        const int bySurname =
+            int(lines.indexOf(QStringLiteral("0:3 4:surnamefirstname 4: 4: 4: 0:4 0:3 0:-1 0:256 0:2 0:0 0:2048 0:64")));
+        QVERIFY(byName > 12 && bySurname == byName + 1);
     }
 
     void statusWindow_data()
