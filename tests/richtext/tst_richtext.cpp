@@ -386,25 +386,31 @@ void TestRichText::plainMemo_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("isRtf");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("plain text") << QStringLiteral("Visits on Tuesdays.\nKey in the safe.") << false;
-    QTest::newRow("braces and backslashes") << QStringLiteral("{not rtf} C:\\par\\u233 \\'e9") << false;
-    QTest::newRow("rtf mentioned later") << QStringLiteral("note: {\\rtf1 is how it starts}") << false;
-    QTest::newRow("upper case is not rtf") << QStringLiteral("{\\RTF1 shout}") << false;
-    QTest::newRow("leading blank lines") << QStringLiteral("\r\n  {\\rtf1 x}") << true;
-    QTest::newRow("byte order mark") << (QChar(0xFEFF) + QStringLiteral("{\\rtf1 x}")) << true;
-    QTest::newRow("rtf") << QStringLiteral("{\\rtf1\\ansi x}") << true;
+    const QString x = QStringLiteral("x");
+    const QString odd = QStringLiteral("{not rtf} C:\\par\\u233 \\'e9");
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("plain text") << QStringLiteral("Visits on Tuesdays.\nKey in the safe.") << false
+                                << QStringLiteral("Visits on Tuesdays.\nKey in the safe.");
+    QTest::newRow("windows line ends") << QStringLiteral("one\r\ntwo") << false << QStringLiteral("one\ntwo");
+    QTest::newRow("braces and backslashes") << odd << false << odd;
+    QTest::newRow("rtf mentioned later") << QStringLiteral("note: {\\rtf1 is how it starts}") << false
+                                         << QStringLiteral("note: {\\rtf1 is how it starts}");
+    QTest::newRow("upper case is not rtf") << QStringLiteral("{\\RTF1 shout}") << false
+                                           << QStringLiteral("{\\RTF1 shout}");
+    QTest::newRow("leading blank lines") << QStringLiteral("\r\n  {\\rtf1 x}") << true << x;
+    QTest::newRow("byte order mark") << (QChar(0xFEFF) + QStringLiteral("{\\rtf1 x}")) << true << x;
+    QTest::newRow("rtf") << QStringLiteral("{\\rtf1\\ansi x}") << true << x;
 }
 
 void TestRichText::plainMemo()
 {
     QFETCH(QString, stored);
-    QFETCH(bool, isRtf);
-    QCOMPARE(rtf::looksLikeRtf(stored), isRtf);
+    QTEST(rtf::looksLikeRtf(stored), "isRtf");
     QTextDocument doc;
     rtf::toDocument(stored, &doc);
-    QCOMPARE(doc.toPlainText(), isRtf ? QStringLiteral("x") : stored);
+    QTEST(doc.toPlainText(), "text");
 }
 
 void TestRichText::malformedKeepsText_data()
@@ -530,9 +536,18 @@ void TestRichText::boundBoxLoadsAndStores()
     box.moveCursor(QTextCursor::End);
     QTest::keyClicks(&box, QStringLiteral(" ok"));
     QCOMPARE(people.state(), Dataset::State::Edit);
+    const QString typed = people.value(QStringLiteral("Health")).toString();
+    QVERIFY(rtf::looksLikeRtf(typed));
+    QCOMPARE(load(typed), QStringLiteral("Plain {old} memo\nsecond line ok"));
+    // A change of formatting alone is an edit too.
+    box.selectAll();
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    box.mergeCurrentCharFormat(italic);
     const QString pending = people.value(QStringLiteral("Health")).toString();
-    QVERIFY(rtf::looksLikeRtf(pending));
-    QCOMPARE(load(pending), QStringLiteral("Plain {old} memo\nsecond line ok"));
+    QTextDocument written;
+    rtf::toDocument(pending, &written);
+    QVERIFY(formatAt(written, QStringLiteral("Plain")).fontItalic());
     people.post();
 
     QSqlQuery q(people.connection());
@@ -544,6 +559,8 @@ void TestRichText::boundBoxLoadsAndStores()
     // stores an empty memo rather than an empty RTF shell.
     people.first();
     QCOMPARE(textOf(*box.document()), QStringLiteral("Bad back\nRen\u00e9e"));
+    // Undo must not bring the previous record's text back into this one.
+    QVERIFY(!box.document()->isUndoAvailable());
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
     QCOMPARE(people.value(QStringLiteral("Health")).toString(), QString());
