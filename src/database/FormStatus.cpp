@@ -82,7 +82,6 @@ TFormStatus::TFormStatus(QWidget* parent) : QDialog(parent)
     BitBtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
     BitBtnCancel->setGeometry(318, 95, 75, 22);
-    BitBtnCancel->setDefault(true);
     connect(BitBtnCancel, &QPushButton::clicked, this, &TFormStatus::BitBtnCancelClick);
 }
 

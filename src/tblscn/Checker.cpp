@@ -417,16 +417,20 @@ Checker::Damage Checker::inspect(const rw::TableDef& def, const SchemaRow& table
         if (!healthy)
             break;
         QStringList keys;
+        QString firstColumn;
         Statement info(m_db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(q(ix.name)));
         while (info.ok() && info.step() == SQLITE_ROW) {
-            if (info.integer(5) == 1 && !info.isNull(2))
-                keys << q(info.text(2)) + QStringLiteral(" COLLATE ") + info.text(4);
+            if (info.integer(5) == 1 && !info.isNull(2)) {
+                if (keys.isEmpty())
+                    firstColumn = q(info.text(2));
+                keys << q(info.text(2)) + QStringLiteral(" COLLATE ") + q(info.text(4));
+            }
         }
         if (keys.isEmpty())
             continue;
         const QString order = keys.join(QStringLiteral(", "));
         healthy = probe(QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 ORDER BY %4 LIMIT 1")
-                            .arg(keys.first().section(QLatin1Char(' '), 0, 0), t, q(ix.name), order));
+                            .arg(firstColumn, t, q(ix.name), order));
     }
     if (!healthy)
         m_fullCheck = true;
@@ -517,18 +521,17 @@ void Checker::repair(const rw::TableDef& def, const Damage& damage)
     }
     backup(TBLSCN_REDO);
     if (damage.indexOnly) {
+        // A damaged index of ours is built again from its definition; any other one is
+        // dropped (it would go as an extra index anyway), never run from the file's text.
+        const QList<Wanted> wanted = wantedIndexes(def);
         for (const QString& name : damage.indexes) {
-            const QList<SchemaRow> indexes = indexesOf(def.sqlName());
-            for (const SchemaRow& ix : indexes) {
-                if (ix.name != name)
-                    continue;
-                QString shown = ix.name;
-                const QString prefix = def.sqlName() + QLatin1Char('_');
-                if (shown.startsWith(prefix, Qt::CaseInsensitive))
-                    shown = shown.mid(prefix.size());
-                sendOrStop(TBLSCN_REDO, QStringLiteral("rebuilding index %1").arg(shown));
-                rebuildIndex(ix);
-            }
+            const Wanted* w = nullptr;
+            for (const Wanted& candidate : wanted)
+                if (candidate.stored.compare(name, Qt::CaseInsensitive) == 0)
+                    w = &candidate;
+            sendOrStop(TBLSCN_REDO, w ? QStringLiteral("rebuilding index %1").arg(w->shown)
+                                      : QStringLiteral("dropping index %1").arg(name));
+            rebuildIndex(name, w ? w->sql : QString());
         }
         return;
     }
@@ -542,13 +545,14 @@ void Checker::repair(const rw::TableDef& def, const Damage& damage)
 
 QString Checker::baseNameOf(const QString& fileName) { return rw::baseTableName(fileName); }
 
-void Checker::rebuildIndex(const SchemaRow& index)
+void Checker::rebuildIndex(const QString& index, const QString& createSql)
 {
     exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         // Only unlinked: freeing the pages of a damaged tree fails (see rebuildTable).
-        unlink(QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE"), index.name);
-        exec(index.sql);
+        unlink(QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE"), index);
+        if (!createSql.isEmpty())
+            exec(createSql);
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         execRc(QStringLiteral("ROLLBACK"));
@@ -875,12 +879,8 @@ bool Checker::restructure(const rw::TableDef& def)
     return true;
 }
 
-void Checker::reconcileIndexes(const rw::TableDef& def)
+QList<Checker::Wanted> Checker::wantedIndexes(const rw::TableDef& def)
 {
-    struct Wanted
-    {
-        QString stored, shown, sql;
-    };
     QList<Wanted> wanted;
     const QStringList sqls = rw::createIndexSql(def);
     int i = 0;
@@ -888,6 +888,12 @@ void Checker::reconcileIndexes(const rw::TableDef& def)
         wanted << Wanted{rw::storedIndexName(def, ix), ix.name, sqls.value(i++)};
     for (const rw::LookupIndexDef& lk : def.lookups)
         wanted << Wanted{rw::storedLookupIndexName(def, lk), rw::storedLookupIndexName(def, lk), sqls.value(i++)};
+    return wanted;
+}
+
+void Checker::reconcileIndexes(const rw::TableDef& def)
+{
+    const QList<Wanted> wanted = wantedIndexes(def);
 
     auto isWanted = [&](const QString& name) {
         for (const auto& w : wanted)

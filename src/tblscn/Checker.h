@@ -77,7 +77,12 @@ private:
     void repair(const rw::TableDef& def, const Damage& damage);
     bool restructure(const rw::TableDef& def);
     void reconcileIndexes(const rw::TableDef& def);
-    void rebuildIndex(const SchemaRow& index);
+    struct Wanted
+    {
+        QString stored, shown, sql; // stored name, name as defined, creating statement
+    };
+    static QList<Wanted> wantedIndexes(const rw::TableDef& def);
+    void rebuildIndex(const QString& index, const QString& createSql);
     struct Kept
     {
         qint64 kept = 0;
