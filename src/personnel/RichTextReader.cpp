@@ -1,6 +1,6 @@
 // Reading RTF into a QTextDocument. The reader is a single forward pass over the text
-// with a bounded stack, so that malformed or hostile input costs time in proportion to
-// its length and never more memory than a fixed depth allows.
+// whose group stack never grows past a fixed depth, so that malformed or hostile input
+// costs time in proportion to its length and cannot exhaust memory by nesting.
 #include "personnel/RichText.h"
 
 #include <QColor>
@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -26,7 +27,7 @@ constexpr int kMaxDepth = 256;
 constexpr int kMaxUnicodeSkip = 4;
 constexpr int kMaxHalfPoints = 3276;
 
-// The upper half of Windows code page 1252; bytes 0xA0..0xFF equal Latin-1.
+// Bytes 0x80..0x9F of Windows code page 1252; all other bytes equal Latin-1.
 constexpr char16_t kCp1252[32] = {
     0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
