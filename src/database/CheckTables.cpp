@@ -207,7 +207,11 @@ uint8_t statusCallback(const TblScnStatus* status)
     }
     if (!FormStatus)
         return 0;
-    FormStatus->LabelAction->setText(lengthPrefixed(status->action));
+    // Long actions (a backup's file name) keep both ends visible; the whole text is the tip.
+    const QString action = lengthPrefixed(status->action);
+    QLabel* label = FormStatus->LabelAction;
+    label->setText(label->fontMetrics().elidedText(action, Qt::ElideMiddle, label->width()));
+    label->setToolTip(action);
     return FormStatus->tag() != -1;
 }
 
