@@ -1,5 +1,6 @@
 #include "app/Artwork.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,26 +82,36 @@ void paintBanner(QPainter& p, const QRectF& r)
     p.drawEllipse(QPointF(r.right() - r.height() * 0.3, r.top() + r.height() * 0.2), r.height() * 0.8, r.height() * 0.8);
     p.drawEllipse(QPointF(r.left() + r.width() * 0.55, r.bottom()), r.height() * 0.5, r.height() * 0.5);
 
-    const qreal logoSide = r.height() * 0.62;
-    const QRectF logoRect(r.left() + r.height() * 0.19, r.center().y() - logoSide / 2, logoSide, logoSide);
+    const qreal logoSide = qMin(r.height() * 0.62, r.width() * 0.26);
+    const QRectF logoRect(r.left() + logoSide * 0.3, r.center().y() - logoSide / 2, logoSide, logoSide);
     drawLogo(p, logoRect);
 
-    const qreal textLeft = logoRect.right() + r.height() * 0.15;
+    // The texts take what room is left beside the logo, shrinking to fit it.
+    const qreal textLeft = logoRect.right() + logoSide * 0.25;
+    const qreal textWidth = r.right() - textLeft - r.height() * 0.08;
+    const QString titleText = QStringLiteral("Rotawell");
     QFont title(QStringLiteral("Liberation Sans"));
     title.setBold(true);
-    title.setPixelSize(qMax(12, int(r.height() * 0.28)));
+    int titleSize = qMax(12, int(r.height() * 0.28));
+    title.setPixelSize(titleSize);
+    while (titleSize > 12 && QFontMetricsF(title).horizontalAdvance(titleText) > textWidth)
+        title.setPixelSize(--titleSize);
     p.setFont(title);
     p.setPen(Qt::white);
-    const QRectF titleRect(textLeft, r.top() + r.height() * 0.18, r.right() - textLeft - 8, r.height() * 0.38);
-    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Rotawell"));
+    const QRectF titleRect(textLeft, r.top() + r.height() * 0.18, textWidth, r.height() * 0.38);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom, titleText);
 
+    const QString subText = QObject::tr("Home care, organised: staff, clients and visits in one place");
+    const QRectF subRect(textLeft, titleRect.bottom() + r.height() * 0.04, textWidth, r.bottom() - titleRect.bottom() - r.height() * 0.1);
     QFont sub(QStringLiteral("Liberation Sans"));
-    sub.setPixelSize(qMax(9, int(r.height() * 0.10)));
+    int subSize = qMax(9, qMin(int(r.height() * 0.10), titleSize / 2));
+    sub.setPixelSize(subSize);
+    while (subSize > 9
+           && QFontMetricsF(sub).boundingRect(subRect, Qt::TextWordWrap, subText).height() > subRect.height())
+        sub.setPixelSize(--subSize);
     p.setFont(sub);
     p.setPen(QColor(255, 255, 255, 220));
-    const QRectF subRect(textLeft, titleRect.bottom() + r.height() * 0.04, titleRect.width(), r.height() * 0.3);
-    p.drawText(subRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               QObject::tr("Home care, organised: staff, clients and visits in one place"));
+    p.drawText(subRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, subText);
     p.restore();
 }
 
