@@ -459,6 +459,28 @@ private slots:
         QCOMPARE(FormStatus, nullptr);
     }
 
+    void aFailureOfTheProgramsOwnStepGoesOn()
+    {
+        // The message service fails while the check ends after a cancel; the library
+        // reports nothing, so that failure reaches the caller.
+        struct Failing : MessageService
+        {
+            MsgButton show(const ShownMessage&) override { throw std::runtime_error("no message box"); }
+        } failing;
+        Messages::setService(&failing);
+        QTemporaryDir dir;
+        QTimer::singleShot(0, [] { FormStatus->BitBtnCancelClick(); });
+        QString text;
+        try {
+            checkTablesIn(dir.path());
+        } catch (const CheckTablesError& e) {
+            text = e.text();
+        }
+        Messages::setService(nullptr);
+        QCOMPARE(text, QStringLiteral("no message box"));
+        QCOMPARE(FormStatus, nullptr);
+    }
+
     void failuresGiveTheirText_data()
     {
         QTest::addColumn<QString>("kind");
