@@ -347,7 +347,7 @@ void Checker::checkTable(const rw::TableDef& def)
         return;
     }
     sendOrStop(TBLSCN_VERIFY, QStringLiteral("verifying table"));
-    Damage damage = inspect(def, *existing);
+    Damage damage = inspect(*existing);
     if (damage.found) {
         repair(def, damage);
         if (!damage.indexOnly)
@@ -385,7 +385,7 @@ void Checker::createTable(const rw::TableDef& def)
     readSchema();
 }
 
-Checker::Damage Checker::inspect(const rw::TableDef& def, const SchemaRow& table)
+Checker::Damage Checker::inspect(const SchemaRow& table)
 {
     Damage d;
     const QString t = q(table.name);
@@ -506,7 +506,6 @@ Checker::Damage Checker::inspect(const rw::TableDef& def, const SchemaRow& table
     }
     d.indexOnly = allIndexes && !named.isEmpty();
     d.indexes = QStringList(named.begin(), named.end());
-    Q_UNUSED(def);
     return d;
 }
 

@@ -73,7 +73,7 @@ private:
     QList<SchemaRow> indexesOf(const QString& table) const;
     void checkTable(const rw::TableDef& def);
     void createTable(const rw::TableDef& def);
-    Damage inspect(const rw::TableDef& def, const SchemaRow& table);
+    Damage inspect(const SchemaRow& table);
     void repair(const rw::TableDef& def, const Damage& damage);
     bool restructure(const rw::TableDef& def);
     void reconcileIndexes(const rw::TableDef& def);
