@@ -610,7 +610,8 @@ void TCustomerSection::btnCustDeleteClick()
     const QString first = trimControls(customers()->field(QStringLiteral("Firstname")).asString());
     const QString surname = trimControls(customers()->field(QStringLiteral("Surname")).asString());
     if (!rw::Messages::confirm(QStringLiteral("Delete ") + first + QLatin1Char(' ') + surname +
-                               QStringLiteral(": Are you sure?")))
+                                   QStringLiteral(": Are you sure?"),
+                               rw::MsgButton::No))
         return;
 
     int key = 0;

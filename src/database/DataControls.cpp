@@ -1,6 +1,7 @@
 #include "database/DataControls.h"
 
 #include "database/Shared.h"
+#include "platform/MessageService.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -201,16 +202,24 @@ void DBNavigator::act(void (Dataset::*move)())
 {
     if (!m_source || !m_source->dataset())
         return;
-    (m_source->dataset()->*move)();
+    // Moving posts pending changes first; a refused post is shown with the engine's
+    // text and the row stays pending.
+    try {
+        (m_source->dataset()->*move)();
+    } catch (const DbError& e) {
+        Messages::error(e.text());
+    }
     updateButtons();
 }
 
 void DBNavigator::updateButtons()
 {
     Dataset* ds = m_source ? m_source->dataset() : nullptr;
-    const bool browsing = ds && ds->state() == Dataset::State::Browse && ds->recordCount() > 0;
-    const bool canBack = browsing && ds->recNo() > 0;
-    const bool canForward = browsing && ds->recNo() < ds->recordCount() - 1;
+    const bool rows = ds && ds->isActive() && ds->recordCount() > 0;
+    // A new row has no place in the order yet: every move (which posts it) is offered.
+    const bool inserting = rows && ds->state() == Dataset::State::Insert;
+    const bool canBack = rows && (inserting || ds->recNo() > 0);
+    const bool canForward = rows && (inserting || ds->recNo() < ds->recordCount() - 1);
     m_first->setEnabled(canBack);
     m_prior->setEnabled(canBack);
     m_next->setEnabled(canForward);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -68,8 +69,24 @@ QByteArray pictureFieldFromImage(const QImage& image)
     return encodePictureField(bmp);
 }
 
+// A bitmap cut short still decodes (as a partly blank picture): its header says how
+// long the file should be, so a short one is refused.
+static bool truncatedBitmap(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(6);
+    if (head.size() < 6 || !head.startsWith("BM"))
+        return false;
+    const quint32 declared = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(head.constData()) + 2);
+    return declared > quint32(f.size()) && declared > 54;
+}
+
 std::optional<QByteArray> loadPictureFile(const QString& path, int maxSide)
 {
+    if (truncatedBitmap(path))
+        return std::nullopt;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())

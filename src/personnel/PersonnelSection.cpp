@@ -562,7 +562,7 @@ void TPersonnelSection::btnPersonalDeleteClick()
     const QString name = table()->field(field("Firstname")).asString().trimmed() + QLatin1Char(' ') +
                          table()->field(field("Surname")).asString().trimmed();
     // Only Yes deletes: closing the box any other way keeps the record.
-    if (!rw::Messages::confirm(QStringLiteral("Delete ") + name + QStringLiteral(": Are you sure?")))
+    if (!rw::Messages::confirm(QStringLiteral("Delete ") + name + QStringLiteral(": Are you sure?"), rw::MsgButton::No))
         return;
     try {
         table()->remove();

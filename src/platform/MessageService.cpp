@@ -107,13 +107,13 @@ void warning(const QString& text) { simple(MsgType::Warning, text); }
 void information(const QString& text) { simple(MsgType::Information, text); }
 void plain(const QString& text) { simple(MsgType::Plain, text); }
 
-bool confirm(const QString& text)
+bool confirm(const QString& text, MsgButton defaultButton)
 {
     ShownMessage m;
     m.type = MsgType::Confirmation;
     m.text = text;
     m.buttons = {MsgButton::Yes, MsgButton::No};
-    m.defaultButton = MsgButton::Yes;
+    m.defaultButton = defaultButton;
     return ask(m) == MsgButton::Yes;
 }
 

@@ -66,8 +66,9 @@ void error(const QString& text);
 void warning(const QString& text);
 void information(const QString& text);
 void plain(const QString& text);
-// A confirmation with Yes and No; true only when the answer is Yes.
-bool confirm(const QString& text);
+// A confirmation with Yes and No; true only when the answer is Yes. Questions that
+// destroy something make No the default, so Enter alone never deletes.
+bool confirm(const QString& text, MsgButton defaultButton = MsgButton::Yes);
 MsgButton ask(const ShownMessage& message);
 } // namespace Messages
 

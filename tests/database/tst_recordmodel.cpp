@@ -601,7 +601,8 @@ void TestRecordModel::boundControls()
     QCOMPARE(edit.text(), QStringLiteral("Baker"));
     f.people.insert();
     QCOMPARE(edit.text(), QString());
-    QVERIFY(!nav.firstButton()->isEnabled()); // no moving while a new row is pending
+    QVERIFY(nav.firstButton()->isEnabled()); // moving posts the new row
+    f.people.cancel();
 
     // Letters typed into a number field are kept in the box, not written, not thrown.
     Table settings;
