@@ -518,6 +518,12 @@ QVariant Dataset::nativeValue(int column, const QVariant& v) const
 
 QVariant Dataset::storageValue(int column, const QVariant& v) const
 {
+    Q_UNUSED(column);
+    return toStorage(v);
+}
+
+QVariant Dataset::toStorage(const QVariant& v)
+{
     if (!v.isValid() || v.isNull())
         return QVariant(QMetaType(QMetaType::QString));
     switch (v.typeId()) {

@@ -125,6 +125,10 @@ public:
     void setValue(const QString& name, const QVariant& v) { field(name).setValue(v); }
     const Column& column(int i) const { return m_columns[i]; }
 
+    // The engine's form of a value: dates as ISO text, times as "HH:mm:ss", Booleans
+    // as 1/0, a date-time as "yyyy-MM-dd HH:mm:ss" (just the date at midnight).
+    static QVariant toStorage(const QVariant& v);
+
     // Master/detail: the dataset shows only the rows whose detailField equals the
     // master's masterField, and follows the master's current row.
     void setMasterSource(DataSource* master, const QString& masterField, const QString& detailField);

@@ -58,25 +58,7 @@ void Query::setParam(const QString& name, const QVariant& value)
     throw DbError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
-QVariant Query::bindable(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return QVariant(QMetaType(QMetaType::QString));
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime: {
-        const QTime t = v.toTime();
-        return t.msec() ? t.toString(QStringLiteral("HH:mm:ss.zzz")) : t.toString(QStringLiteral("HH:mm:ss"));
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    default: return v;
-    }
-}
+QVariant Query::bindable(const QVariant& v) { return Dataset::toStorage(v); }
 
 QString Query::translate(const QString& sql, bool live)
 {
