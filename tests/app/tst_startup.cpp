@@ -139,6 +139,7 @@ class TestStartup : public QObject
             f.write(rw::progconf::encode(654321, QStringLiteral("RWL"), QStringLiteral("9.8.7"), QStringLiteral("test")));
         }
         // Steps 1 to 10; true when start-up may go on to the event loop.
+        bool standardSections = false;
         bool runStartup()
         {
             startup = std::make_unique<TStartup>([this](const QString& dataFolder) {
@@ -146,7 +147,8 @@ class TestStartup : public QObject
                 if (failCheck)
                     throw std::runtime_error("Could not find TBLSCN.DLL");
             });
-            startup->setSectionInstaller({});
+            if (!standardSections)
+                startup->setSectionInstaller({});
             return startup->run();
         }
         // The whole start: steps 1 to 10 and the main window's show steps.
@@ -503,6 +505,21 @@ private slots:
         emit section->homeRequested();
         QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
         QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+    }
+
+    void standardSectionsSitOnTheirPages()
+    {
+        Agency a;
+        a.standardSections = true;
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        for (QWidget* page : {w->tsPersonnel, w->tsCustomers, w->tsSettings})
+            QCOMPARE(page->findChildren<rw::Section*>().size(), 1);
+        QVERIFY(w->btnPersonnel->isEnabled() && w->btnCustomers->isEnabled() && w->btnSettings->isEnabled());
+        QTest::mouseClick(w->btnPersonnel, Qt::LeftButton);
+        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsPersonnel"});
+        emit w->tsPersonnel->findChild<rw::Section*>()->homeRequested();
+        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
     }
 
     void aboutBoxShowsTheSameSevenLinesEachTime()
