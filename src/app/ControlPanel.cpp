@@ -96,7 +96,7 @@ TFrmControlPanel::TFrmControlPanel(TRTData* data, QWidget* parent) : QMainWindow
     tsReports = makePage(PageControl1, "tsReports", tr("Reports"));
     tsInvoices = makePage(PageControl1, "tsInvoices", tr("Invoices"));
     for (int i = 1; i < PageControl1->count(); ++i)
-        PageControl1->setTabVisible(i, false);
+        showTab(i, false);
     setCentralWidget(PageControl1);
 
     buildHomePage();
@@ -450,7 +450,11 @@ void TFrmControlPanel::setUpViews()
     v->ResourceComboChange();
     v->DaysComboChange();
     v->ModeComboChange();
-    v->GotoDatePicker->setDate(QDate::currentDate());
+    {
+        // The handler runs once, below, not also from the picker's own signal.
+        const QSignalBlocker quiet(v->GotoDatePicker);
+        v->GotoDatePicker->setDate(QDate::currentDate());
+    }
     v->GotoDatePickerChange();
     v->TimeIncComboChange();
     v->JvTFDays1.GridStartTime = v->JvTFDays1.TimeBlockProps.DayStart;
@@ -476,20 +480,28 @@ void TFrmControlPanel::enterSection(QWidget* page, rw::Section* section)
     showSectionPage(page);
 }
 
+// A hidden tab is disabled too, so that Ctrl+Tab cannot open a page that only its own
+// button may enter.
+void TFrmControlPanel::showTab(int index, bool shown)
+{
+    PageControl1->setTabVisible(index, shown);
+    PageControl1->setTabEnabled(index, shown);
+}
+
 void TFrmControlPanel::showSectionPage(QWidget* page)
 {
     const int i = PageControl1->indexOf(page);
-    PageControl1->setTabVisible(i, true);
+    showTab(i, true);
     PageControl1->setCurrentIndex(i);
-    PageControl1->setTabVisible(PageControl1->indexOf(tsMain), false);
+    showTab(PageControl1->indexOf(tsMain), false);
 }
 
 void TFrmControlPanel::showHomePage(QWidget* page)
 {
     const int home = PageControl1->indexOf(tsMain);
-    PageControl1->setTabVisible(home, true);
+    showTab(home, true);
     PageControl1->setCurrentIndex(home);
-    PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+    showTab(PageControl1->indexOf(page), false);
 }
 
 void TFrmControlPanel::comeToFront()

@@ -39,6 +39,7 @@ public:
     void installSection(QWidget* page, rw::Section* section);
     // Page switching: entering hides the home tab and shows the section's tab;
     // leaving does the reverse.
+    void showTab(int index, bool shown);
     void showSectionPage(QWidget* page);
     void showHomePage(QWidget* page);
 

@@ -122,7 +122,12 @@ QList<TableDef> build()
     return t;
 }
 
-QString quoted(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
+QString quoted(const QString& ident)
+{
+    QString inner = ident;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
 
 } // namespace
 

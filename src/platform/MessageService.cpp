@@ -53,6 +53,9 @@ MsgButton DialogMessageService::show(const ShownMessage& m)
     if (buttons == QMessageBox::NoButton)
         buttons = QMessageBox::Ok;
     box.setStandardButtons(buttons);
+    // Qt's own caption for this button is "Yes to All"; ours says "All".
+    if (QAbstractButton* all = box.button(QMessageBox::YesToAll))
+        all->setText(QStringLiteral("All"));
     if (m.defaultButton != MsgButton::None)
         box.setDefaultButton(toStandard(m.defaultButton));
     if (m.buttons.contains(MsgButton::No))

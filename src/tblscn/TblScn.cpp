@@ -36,6 +36,10 @@ rw::TableDef define(const Registration& r)
     s.receiving = std::make_unique<DefinitionReader>(r.fileName);
     r.routine();
     std::unique_ptr<DefinitionReader> reader = std::move(s.receiving);
+    // A record the routine sent was refused: that refusal is the error.
+    if (!reader)
+        throw Failure{s.error.isEmpty() ? QStringLiteral("A table definition sent to the table check is not valid.")
+                                        : s.error};
     return reader->finish();
 }
 

@@ -502,8 +502,20 @@ private slots:
         QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsCustomers"});
         QCOMPARE(w->PageControl1->currentWidget(), w->tsCustomers);
 
+        // No key moves from a section to another page: only HOME leaves.
+        for (auto key : {QKeyCombination(Qt::ControlModifier, Qt::Key_Tab),
+                         QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab)}) {
+            QTest::keyClick(w->PageControl1, key.key(), key.keyboardModifiers());
+            QCOMPARE(w->PageControl1->currentWidget(), w->tsCustomers);
+        }
+
         emit section->homeRequested();
         QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+        // Nor from the home page into a section.
+        w->btnCustomers->setFocus();
+        QTest::keyClick(w->btnCustomers, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(w->PageControl1, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
     }
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QLibrary>
 #include <QTest>
 #include <QTimer>
 
@@ -201,6 +202,16 @@ bool libraryLoaded(const QString& path)
     if (h)
         dlclose(h);
     return h != nullptr;
+}
+
+TblScnDefEntry g_def = nullptr;
+uint8_t silentCallback(const TblScnStatus*) { return 1; }
+void wrongDefinition()
+{
+    TblScnValues table;
+    table.integer(TBLSCN_TABLE).shortText(QStringLiteral("someother.DB")).shortText(QString())
+        .shortText(QStringLiteral("DBWINUS0")).integer(1).integer(1).integer(0).integer(0).integer(0);
+    g_def(table.data(), table.last());
 }
 
 QString realLibrary() { return QDir(QCoreApplication::applicationDirPath()).filePath(tableScanLibraryName()); }
@@ -479,6 +490,31 @@ private slots:
         Messages::setService(nullptr);
         QCOMPARE(text, QStringLiteral("no message box"));
         QCOMPARE(FormStatus, nullptr);
+    }
+
+    void aRefusedDefinitionRecordIsAnError()
+    {
+        // A definition routine that names another table than the one registered: the
+        // library refuses the record, ends the run and reports it through GET.
+        QLibrary lib(realLibrary());
+        QVERIFY(lib.load());
+        g_def = reinterpret_cast<TblScnDefEntry>(lib.resolve("DEF"));
+        auto get = reinterpret_cast<TblScnGetEntry>(lib.resolve("GET"));
+        QVERIFY(g_def && get);
+        QTemporaryDir dir;
+        TblScnValues params;
+        params.boolean(false).longText(dir.path()).routine(reinterpret_cast<const void*>(&silentCallback));
+        g_def(params.data(), params.last());
+        TblScnValues reg;
+        reg.routine(reinterpret_cast<const void*>(&wrongDefinition)).shortText(QStringLiteral("customer.DB"));
+        g_def(reg.data(), reg.last());
+        TblScnValues run;
+        run.integer(0);
+        g_def(run.data(), run.last());
+        uint8_t buffer[256] = {};
+        get(buffer, 255);
+        lib.unload();
+        QVERIFY2(buffer[0] > 0, "no error text for a refused definition");
     }
 
     void failuresGiveTheirText_data()
