@@ -24,6 +24,10 @@
 #include <QVBoxLayout>
 
 namespace {
+const QString kNoNeedsRow = QStringLiteral("Unable to update needs database [RWL:L01720]");
+}
+
+namespace {
 
 const QString kNotRequired = QStringLiteral("not required");
 
@@ -583,7 +587,7 @@ void TCustomerSection::btnCustSaveClick()
             m_needsEditor->write(*needs());
             needs()->post();
         } else {
-            rw::Messages::error(QStringLiteral("Unable to update needs database [RWL:L01720]"));
+            rw::Messages::error(kNoNeedsRow);
         }
     } catch (const rw::DbError&) {
         // Unwritten needs values go with the editor; the client keeps its own.
@@ -646,6 +650,12 @@ void TCustomerSection::btnViewNeedsClick() { setState(State::NeedsView); }
 
 void TCustomerSection::btnNeedsEditClick()
 {
+    // A client whose write failed is still pending without a key: a needs row begun now
+    // would belong to nobody.
+    if (customers()->field(QStringLiteral("BusinessUnique")).isNull()) {
+        rw::Messages::error(kNoNeedsRow);
+        return;
+    }
     setState(State::NeedsEditing);
     try {
         m_needsEditor->load(*needs());

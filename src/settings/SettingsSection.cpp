@@ -537,8 +537,13 @@ void TSettingsSection::btnSaveSettingsClick()
         rw::Table* t = m_context.data->TableSettings;
         try {
             t->edit();
-            m_rateInBox = *rate;
-            t->setValue(kRateField, *rate);
+            // The box shows the amount rounded to the currency's places: an untouched box
+            // must not round what is stored.
+            const QVariant pending = t->value(kRateField);
+            if (!pending.isValid() || dbeHourlyRate->text() != rw::settings::hourlyRateEditText(pending.toDouble())) {
+                m_rateInBox = *rate;
+                t->setValue(kRateField, *rate);
+            }
             t->setValue(kStartField, workstart->time());
             t->setValue(kEndField, workend->time());
             t->post();

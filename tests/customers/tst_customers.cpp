@@ -595,6 +595,14 @@ void TestCustomers::failures()
     QCOMPARE(f.data.TableCustomer->state() != rw::Dataset::State::Browse, clientPending);
     if (clientPending) // the typed values are kept, neither written nor dropped
         QCOMPARE(f.data.TableCustomer->field(QStringLiteral("Surname")).asString(), QStringLiteral("Cole"));
+    if (clientPending && action == u"insert") {
+        // The unwritten client has no key: its needs cannot be edited into an orphan row.
+        QVERIFY(f.click(QStringLiteral("btnViewNeeds")));
+        QVERIFY(f.click(QStringLiteral("btnNeedsEdit")));
+        QCOMPARE(f.messages().last(), QStringLiteral("Unable to update needs database [RWL:L01720]"));
+        QCOMPARE(f.section->state(), TCustomerSection::State::NeedsView);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs WHERE CustomerID IS NULL")), 0);
+    }
 }
 
 void TestCustomers::needsUpdateFailureKeepsEditing()

@@ -135,6 +135,7 @@ private slots:
     void rateText_data();
     void rateText();
     void yesWritesNoKeepsPending();
+    void untouchedRateKeepsItsPlaces();
     void cancelDropsChanges();
     void emptyTable();
     void homeKeepsPendingChanges();
@@ -286,6 +287,22 @@ void TestSettingsSection::yesWritesNoKeepsPending()
     QCOMPARE(f.stored(QStringLiteral("EndTime")).toString(), QStringLiteral("19:45:00"));
     QCOMPARE(f.shown("DBTextStartTime"), QStringLiteral("07:15:00"));
     QCOMPARE(f.stored(QStringLiteral("Address1")).toString(), QStringLiteral("1 High Street"));
+}
+
+void TestSettingsSection::untouchedRateKeepsItsPlaces()
+{
+    // The box shows two places; saving other changes must not round the stored rate.
+    Fixture f(true);
+    f.data.TableSettings->edit();
+    f.data.TableSettings->setValue(QStringLiteral("PricePerHour"), 12.345);
+    f.data.TableSettings->post();
+    QVERIFY(f.section->enter());
+    f.click("btnEditSettings");
+    f.type("dbeCounty", QStringLiteral("Kent"));
+    f.services.messages.queueAnswer(MsgButton::Yes);
+    f.click("btnSaveSettings");
+    QCOMPARE(f.stored(QStringLiteral("County")).toString(), QStringLiteral("Kent"));
+    QCOMPARE(f.stored(QStringLiteral("PricePerHour")).toDouble(), 12.345);
 }
 
 void TestSettingsSection::cancelDropsChanges()
