@@ -1,10 +1,13 @@
 #include "customers/CustomerSection.h"
 
+#include "personnel/RecordTexts.h"
+
 #include "customers/NeedsEditor.h"
 #include "database/DataControls.h"
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "personnel/NameFormat.h"
+#include "personnel/RecordTexts.h"
 #include "personnel/RichText.h"
 #include "personnel/SearchDialog.h"
 #include "platform/MessageService.h"
@@ -31,17 +34,6 @@ namespace {
 
 const QString kNotRequired = QStringLiteral("not required");
 
-// Leading and trailing spaces and control characters (everything up to code 32).
-QString trimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QPushButton* makeButton(const QString& caption, const char* objectName, QWidget* parent)
 {
@@ -530,8 +522,7 @@ void TCustomerSection::btnCustEditClick()
 void TCustomerSection::btnCustSaveClick()
 {
     const bool updating = m_context.cbEdit->isChecked();
-    if (!rw::Messages::confirm(updating ? QStringLiteral("Do you want to save the Updated Record?")
-                                        : QStringLiteral("Do you want to save the New Record?")))
+    if (!rw::Messages::confirm(rw::saveRecordQuestion(updating)))
         return;
 
     auto writeFailed = [updating] {
@@ -559,15 +550,13 @@ void TCustomerSection::btnCustSaveClick()
 
     int rejected = 0;
     for (QLineEdit* box : {m_edFirst, m_edSurname, m_edPostcode, m_edPhone}) {
-        const bool bad = trimControls(box->text()).isEmpty();
+        const bool bad = rw::trimBlanksAndControls(box->text()).isEmpty();
         markBox(box, bad);
         if (bad)
             ++rejected;
     }
     if (rejected > 0) {
-        rw::Messages::error(QString::number(rejected) + QStringLiteral(" entr") +
-                            (rejected == 1 ? QStringLiteral("y has") : QStringLiteral("ies have")) +
-                            QStringLiteral(" invalid data! please correct and try again [RWL:L01858]"));
+        rw::Messages::error(rw::invalidEntriesMessage(rejected, QStringLiteral("L01858")));
         return;
     }
 
@@ -611,10 +600,8 @@ void TCustomerSection::btnCustDeleteClick()
         rw::Messages::error(QStringLiteral("Unable to DELETE as there are no records. [RWL:L01658]"));
         return;
     }
-    const QString first = trimControls(customers()->field(QStringLiteral("Firstname")).asString());
-    const QString surname = trimControls(customers()->field(QStringLiteral("Surname")).asString());
-    if (!rw::Messages::confirm(QStringLiteral("Delete ") + first + QLatin1Char(' ') + surname +
-                                   QStringLiteral(": Are you sure?"),
+    if (!rw::Messages::confirm(rw::deleteRecordQuestion(customers()->field(QStringLiteral("Firstname")).asString(),
+                                                        customers()->field(QStringLiteral("Surname")).asString()),
                                rw::MsgButton::No))
         return;
 

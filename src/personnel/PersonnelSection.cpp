@@ -1,5 +1,7 @@
 #include "personnel/PersonnelSection.h"
 
+#include "personnel/RecordTexts.h"
+
 #include "database/DataControls.h"
 #include "database/PictureDialog.h"
 #include "database/RTData.h"
@@ -52,23 +54,6 @@ QLabel* makePhoto(const char* name, QWidget* parent)
     return photo;
 }
 
-// Delphi-style trim: spaces and control characters at either end.
-QString trimBlanksAndControls(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString countMessage(int n)
-{
-    return QString::number(n) + QStringLiteral(" entr") + (n == 1 ? QStringLiteral("y has") : QStringLiteral("ies have")) +
-           QStringLiteral(" invalid data! please correct and try again [RWL:L01396]");
-}
 } // namespace
 
 TPersonnelSection::TPersonnelSection(const rw::SectionContext& context, QWidget* parent)
@@ -503,8 +488,7 @@ void TPersonnelSection::btnSaveNewClick()
             NImask->takeFocusBack();
         return;
     }
-    const QString question = editFlag() ? QStringLiteral("Do you want to save the Updated Record?")
-                                        : QStringLiteral("Do you want to save the New Record?");
+    const QString question = rw::saveRecordQuestion(editFlag());
     if (!rw::Messages::confirm(question))
         return;
 
@@ -514,9 +498,9 @@ void TPersonnelSection::btnSaveNewClick()
         if (!accepted)
             ++rejected;
     };
-    check(DBEdit1, !trimBlanksAndControls(DBEdit1->text()).isEmpty());
-    check(DBEdit2, !trimBlanksAndControls(DBEdit2->text()).isEmpty());
-    check(DBEdit7, !trimBlanksAndControls(DBEdit7->text()).isEmpty());
+    check(DBEdit1, !rw::trimBlanksAndControls(DBEdit1->text()).isEmpty());
+    check(DBEdit2, !rw::trimBlanksAndControls(DBEdit2->text()).isEmpty());
+    check(DBEdit7, !rw::trimBlanksAndControls(DBEdit7->text()).isEmpty());
     try {
         // The dates and the NI number are copied into the record whatever the check says.
         if (!context().data->dsPersonal->ensureEditing())
@@ -529,7 +513,7 @@ void TPersonnelSection::btnSaveNewClick()
     }
 
     if (rejected > 0) {
-        rw::Messages::error(countMessage(rejected));
+        rw::Messages::error(rw::invalidEntriesMessage(rejected, QStringLiteral("L01396")));
         return;
     }
 
@@ -559,10 +543,10 @@ void TPersonnelSection::btnPersonalDeleteClick()
         rw::Messages::error(QStringLiteral("Unable to EDIT as there are no records. [RWL:L00831]"));
         return;
     }
-    const QString name = table()->field(field("Firstname")).asString().trimmed() + QLatin1Char(' ') +
-                         table()->field(field("Surname")).asString().trimmed();
     // Only Yes deletes: closing the box any other way keeps the record.
-    if (!rw::Messages::confirm(QStringLiteral("Delete ") + name + QStringLiteral(": Are you sure?"), rw::MsgButton::No))
+    if (!rw::Messages::confirm(rw::deleteRecordQuestion(table()->field(field("Firstname")).asString(),
+                                                        table()->field(field("Surname")).asString()),
+                               rw::MsgButton::No))
         return;
     try {
         table()->remove();
