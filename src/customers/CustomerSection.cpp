@@ -1,7 +1,5 @@
 #include "customers/CustomerSection.h"
 
-#include "personnel/RecordTexts.h"
-
 #include "customers/NeedsEditor.h"
 #include "database/DataControls.h"
 #include "database/Query.h"

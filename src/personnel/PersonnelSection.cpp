@@ -1,11 +1,10 @@
 #include "personnel/PersonnelSection.h"
 
-#include "personnel/RecordTexts.h"
-
 #include "database/DataControls.h"
 #include "database/PictureDialog.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
+#include "personnel/RecordTexts.h"
 #include "personnel/NIMaskEdit.h"
 #include "personnel/NameFormat.h"
 #include "personnel/RichText.h"
