@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -44,6 +45,23 @@ int childBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QWidget w;
+    w.resize(689, 530);
+    w.show();
+    QTimer::singleShot(0, &app, [] {
+        reportShown();
+        QCoreApplication::exit(0);
+    });
+    return app.exec();
+}
+
+// For context: the same bare window with a line of text and the printer list read, the
+// two things every start of Rotawell must do that the bare window never does (loading
+// the fonts, asking the print service).
+int childTextAndPrinters(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int printers = int(rw::SystemPrinterService().printerNames().size());
+    QLabel w(QStringLiteral("Rotawell: %1 printer(s)").arg(printers));
     w.resize(689, 530);
     w.show();
     QTimer::singleShot(0, &app, [] {
@@ -134,6 +152,8 @@ int main(int argc, char** argv)
     if (argc >= 3 && QByteArray(argv[1]) == "--child") {
         if (QByteArray(argv[2]) == "bare")
             return childBare(argc, argv);
+        if (QByteArray(argv[2]) == "text")
+            return childTextAndPrinters(argc, argv);
         return childRotawell(argc, argv, QString::fromLocal8Bit(argv[3]));
     }
 
@@ -149,9 +169,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::vector<double> bare, empty, full, checkEmpty, checkFull;
+    std::vector<double> bare, text, empty, full, checkEmpty, checkFull;
     for (int i = 0; i < kRuns; ++i) {
         bare.push_back(timeChild({QStringLiteral("--child"), QStringLiteral("bare")}));
+        text.push_back(timeChild({QStringLiteral("--child"), QStringLiteral("text")}));
         {
             QTemporaryDir dir;
             empty.push_back(timeChild({QStringLiteral("--child"), QStringLiteral("rotawell"), dir.path()}));
@@ -164,15 +185,18 @@ int main(int argc, char** argv)
         checkFull.push_back(timeCheck(rw::dataFolderOf(large)));
     }
 
-    const Figures b = summarise(bare), e = summarise(empty), f = summarise(full);
+    const Figures b = summarise(bare), t = summarise(text), e = summarise(empty), f = summarise(full);
     const Figures ce = summarise(checkEmpty), cf = summarise(checkFull);
     std::printf("%d runs each, times from process start to main window shown\n", kRuns);
     std::printf("bare Qt Widgets window            median %8.1f ms   best %8.1f ms\n", b.median, b.best);
+    std::printf("bare + text + printer list        median %8.1f ms   best %8.1f ms\n", t.median, t.best);
     std::printf("Rotawell, empty data folder       median %8.1f ms   best %8.1f ms\n", e.median, e.best);
     std::printf("Rotawell, 1,000,000 appointments  median %8.1f ms   best %8.1f ms\n", f.median, f.best);
     std::printf("table check alone: empty %.1f ms, large %.1f ms (medians, in-process)\n", ce.median, cf.median);
     const double goalEmpty = 1.5 * b.median + ce.median, goalFull = 1.5 * b.median + cf.median;
     std::printf("goal 1.5 x bare + check: empty %.1f ms (%s), large %.1f ms (%s)\n", goalEmpty,
                 e.median <= goalEmpty ? "met" : "missed", goalFull, f.median <= goalFull ? "met" : "missed");
+    std::printf("against bare + text + printer list: empty %.2f x, large %.2f x (check time taken off)\n",
+                (e.median - ce.median) / t.median, (f.median - cf.median) / t.median);
     return 0;
 }
