@@ -370,19 +370,27 @@ void Checker::checkTable(const rw::TableDef& def)
     }
 }
 
-void Checker::createTable(const rw::TableDef& def)
+void Checker::inTransaction(const std::function<void()>& work)
 {
     exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        exec(rw::createTableSql(def));
-        for (const QString& sql : rw::createIndexSql(def))
-            exec(sql);
+        work();
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         execRc(QStringLiteral("ROLLBACK"));
+        readSchema();
         throw;
     }
     readSchema();
+}
+
+void Checker::createTable(const rw::TableDef& def)
+{
+    inTransaction([&] {
+        exec(rw::createTableSql(def));
+        for (const QString& sql : rw::createIndexSql(def))
+            exec(sql);
+    });
 }
 
 Checker::Damage Checker::inspect(const SchemaRow& table)
@@ -546,18 +554,12 @@ QString Checker::baseNameOf(const QString& fileName) { return rw::baseTableName(
 
 void Checker::rebuildIndex(const QString& index, const QString& createSql)
 {
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    inTransaction([&] {
         // Only unlinked: freeing the pages of a damaged tree fails (see rebuildTable).
         unlink(QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE"), index);
         if (!createSql.isEmpty())
             exec(createSql);
-        exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        execRc(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-    readSchema();
+    });
 }
 
 // Removes schema entries without freeing their pages, for trees too damaged to be freed.
@@ -903,17 +905,10 @@ void Checker::reconcileIndexes(const rw::TableDef& def)
     auto change = [&](const QString& action, const QStringList& statements) {
         backup(TBLSCN_MODIFY);
         sendOrStop(TBLSCN_MODIFY, action);
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
+        inTransaction([&] {
             for (const QString& sql : statements)
                 exec(sql);
-            exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            execRc(QStringLiteral("ROLLBACK"));
-            readSchema();
-            throw;
-        }
-        readSchema();
+        });
     };
 
     for (const SchemaRow& ix : indexesOf(def.sqlName())) {

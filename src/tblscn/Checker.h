@@ -102,6 +102,9 @@ private:
 
     int execRc(const QString& sql, QString* message = nullptr);
     void exec(const QString& sql);
+    // Runs the work as one write transaction, rolled back when it fails; the schema is
+    // read again either way.
+    void inTransaction(const std::function<void()>& work);
     [[noreturn]] void failFromEngine(int rc, const QString& text) const;
     QString failureText(int rc, const QString& text) const;
 
