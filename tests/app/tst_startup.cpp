@@ -481,6 +481,23 @@ private slots:
         QVERIFY(rw::Program::endRequested());
     }
 
+    void folderThatCannotBeSetIsReportedAndStartUpGoesOn()
+    {
+        // A table already open cannot move: the message, and the ones after it keep "RWL".
+        Agency a;
+        TRTData data;
+        data.TableInvoices->setDatabaseName(a.folder.data());
+        data.TableInvoices->open();
+        TFrmControlPanel w(&data);
+        QVERIFY(w.FormCreate());
+        QCOMPARE(a.shown(), QStringList{QStringLiteral("Error while setting database folder. [RWL:L00490]")});
+        const QString folder = rw::dataFolderOf(rw::currentWorkingFolder());
+        QCOMPARE(data.TableSettings->databaseName(), folder);
+        QCOMPARE(data.TableInvoiceDetails->databaseName(), QStringLiteral("RWL"));
+        QCOMPARE(data.TableAppoint->databaseName(), QStringLiteral("RWL"));
+        data.TableInvoices->close();
+    }
+
     void sectionPageSwitching()
     {
         Agency a;
