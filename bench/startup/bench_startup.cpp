@@ -19,9 +19,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,11 +29,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int kRuns = 7;
+
+// With RW_BENCH_PHASES set, a child tells how far from its start it got at each stage.
+// The parent hands over its clock at the start (both read CLOCK_MONOTONIC).
+void phase(const char* what)
+{
+    if (!qEnvironmentVariableIsSet("RW_BENCH_PHASES"))
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 t0 = qgetenv("RW_BENCH_T0").toLongLong();
+    const double ms = t0 > 0 ? (qint64(now.tv_sec) * 1000000000 + now.tv_nsec - t0) / 1e6 : 0.0;
+    std::fprintf(stderr, "%8.1f ms  %s\n", ms, what);
+}
 
 void reportShown()
 {
@@ -43,11 +57,14 @@ void reportShown()
 
 int childBare(int argc, char** argv)
 {
+    phase("main entered");
     QApplication app(argc, argv);
+    phase("application object made");
     QWidget w;
     w.resize(689, 530);
     w.show();
     QTimer::singleShot(0, &app, [] {
+        phase("window shown");
         reportShown();
         QCoreApplication::exit(0);
     });
@@ -71,29 +88,40 @@ int childTextAndPrinters(int argc, char** argv)
     return app.exec();
 }
 
-int childRotawell(int argc, char** argv, const QString& workingFolder)
+int childRotawell(int argc, char** argv, const QString& workingFolder, bool systemPrinters)
 {
+    phase("main entered");
     rw::RotawellApplication app(argc, argv);
+    phase("application object made");
     QDir::setCurrent(workingFolder);
     // Nothing may wait for a user: messages are recorded and printed afterwards.
     rw::ScriptedMessageService messages;
     rw::Messages::setService(&messages);
+    // The parent asked the print system once; asking again here would add a query to
+    // every start that Rotawell itself does not make.
     rw::ScriptedPrinterService printers({QStringLiteral("Benchmark printer")});
-    if (rw::SystemPrinterService().printerNames().isEmpty())
+    if (!systemPrinters)
         rw::Printers::setService(&printers);
 
-    QElapsedTimer phase;
-    phase.start();
-    TStartup startup(&rw::checkTablesIn);
+    // The table check as this start pays for it: the library loaded into a fresh
+    // process, its progress window shown.
+    double checkMs = 0;
+    TStartup startup([&checkMs](const QString& dataFolder) {
+        QElapsedTimer t;
+        t.start();
+        rw::checkTablesIn(dataFolder);
+        checkMs = t.nsecsElapsed() / 1e6;
+    });
     const bool ok = startup.run();
-    const double runMs = phase.nsecsElapsed() / 1e6;
+    phase("start-up steps 1 to 10 done");
     if (!ok) {
-        std::fprintf(stderr, "start-up ended: %s\n", qPrintable(messages.texts().join(QLatin1String(" | "))));
+        std::fprintf(stderr, "start-up ended: %s\n",
+                     qPrintable(messages.texts().join(QLatin1String(" | "))));
         return 1;
     }
     QObject::connect(startup.mainWindow, &TFrmControlPanel::started, &app, [&] {
-        if (qEnvironmentVariableIsSet("RW_BENCH_PHASES"))
-            std::fprintf(stderr, "steps 1-10 %.1f ms, to shown %.1f ms\n", runMs, phase.nsecsElapsed() / 1e6);
+        phase("main window shown");
+        std::printf("check %.3f\n", checkMs);
         reportShown();
         QCoreApplication::exit(0);
     });
@@ -104,22 +132,41 @@ int childRotawell(int argc, char** argv, const QString& workingFolder)
     return code;
 }
 
-double timeChild(const QStringList& args)
+struct ChildRun
+{
+    double shownMs = 0;
+    double checkMs = 0; // Rotawell only
+};
+
+ChildRun timeChild(const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RW_BENCH_T0"),
+               QString::number(qint64(start.tv_sec) * 1000000000 + start.tv_nsec));
+    p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
     p.start(QCoreApplication::applicationFilePath(), args);
+    QByteArray out;
     while (p.waitForReadyRead(60000)) {
-        if (p.readAll().contains("shown")) {
-            const double ms = t.nsecsElapsed() / 1e6;
+        out += p.readAll();
+        if (out.contains("shown")) {
+            ChildRun run;
+            run.shownMs = t.nsecsElapsed() / 1e6;
             p.waitForFinished(60000);
-            return ms;
+            for (const QByteArray& line : out.split('\n'))
+                if (line.startsWith("check "))
+                    run.checkMs = line.mid(6).toDouble();
+            return run;
         }
     }
     p.waitForFinished(60000);
-    std::fprintf(stderr, "child %s did not show its window\n", qPrintable(args.join(QLatin1Char(' '))));
+    std::fprintf(stderr, "child %s did not show its window\n",
+                 qPrintable(args.join(QLatin1Char(' '))));
     std::exit(1);
 }
 
@@ -154,7 +201,8 @@ int main(int argc, char** argv)
             return childBare(argc, argv);
         if (QByteArray(argv[2]) == "text")
             return childTextAndPrinters(argc, argv);
-        return childRotawell(argc, argv, QString::fromLocal8Bit(argv[3]));
+        return childRotawell(argc, argv, QString::fromLocal8Bit(argv[3]),
+                             argc >= 5 && QByteArray(argv[4]) == "system");
     }
 
     QApplication app(argc, argv);
@@ -162,22 +210,34 @@ int main(int argc, char** argv)
     if (!QFile::exists(QDir(large).filePath(QStringLiteral("complete")))) {
         std::printf("the large database is missing; running bench_startcheck to build it ...\n");
         std::fflush(stdout);
-        const QString builder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_startcheck"));
+        const QString builder = QDir(QCoreApplication::applicationDirPath())
+                                    .filePath(QStringLiteral("bench_startcheck"));
         if (QProcess::execute(builder, {}) != 0) {
-            std::fprintf(stderr, "could not build the large database with %s\n", qPrintable(builder));
+            std::fprintf(stderr, "could not build the large database with %s\n",
+                         qPrintable(builder));
             return 1;
         }
     }
+    // Without an installed printer Rotawell would end at once; it is then given one.
+    const QString printers = rw::SystemPrinterService().printerNames().isEmpty()
+                                 ? QStringLiteral("scripted")
+                                 : QStringLiteral("system");
+    const QString child = QStringLiteral("--child");
 
-    std::vector<double> bare, text, empty, full, checkEmpty, checkFull;
+    std::vector<double> bare, text, empty, full, checkEmpty, checkFull, runCheckEmpty, runCheckFull;
     for (int i = 0; i < kRuns; ++i) {
-        bare.push_back(timeChild({QStringLiteral("--child"), QStringLiteral("bare")}));
-        text.push_back(timeChild({QStringLiteral("--child"), QStringLiteral("text")}));
+        bare.push_back(timeChild({child, QStringLiteral("bare")}).shownMs);
+        text.push_back(timeChild({child, QStringLiteral("text")}).shownMs);
         {
             QTemporaryDir dir;
-            empty.push_back(timeChild({QStringLiteral("--child"), QStringLiteral("rotawell"), dir.path()}));
+            const ChildRun run =
+                timeChild({child, QStringLiteral("rotawell"), dir.path(), printers});
+            empty.push_back(run.shownMs);
+            runCheckEmpty.push_back(run.checkMs);
         }
-        full.push_back(timeChild({QStringLiteral("--child"), QStringLiteral("rotawell"), large}));
+        const ChildRun run = timeChild({child, QStringLiteral("rotawell"), large, printers});
+        full.push_back(run.shownMs);
+        runCheckFull.push_back(run.checkMs);
         {
             QTemporaryDir dir;
             checkEmpty.push_back(timeCheck(rw::dataFolderOf(dir.path())));
@@ -185,18 +245,35 @@ int main(int argc, char** argv)
         checkFull.push_back(timeCheck(rw::dataFolderOf(large)));
     }
 
-    const Figures b = summarise(bare), t = summarise(text), e = summarise(empty), f = summarise(full);
+    const Figures b = summarise(bare), t = summarise(text), e = summarise(empty),
+                  f = summarise(full);
     const Figures ce = summarise(checkEmpty), cf = summarise(checkFull);
-    std::printf("%d runs each, times from process start to main window shown\n", kRuns);
-    std::printf("bare Qt Widgets window            median %8.1f ms   best %8.1f ms\n", b.median, b.best);
-    std::printf("bare + text + printer list        median %8.1f ms   best %8.1f ms\n", t.median, t.best);
-    std::printf("Rotawell, empty data folder       median %8.1f ms   best %8.1f ms\n", e.median, e.best);
-    std::printf("Rotawell, 1,000,000 appointments  median %8.1f ms   best %8.1f ms\n", f.median, f.best);
-    std::printf("table check alone: empty %.1f ms, large %.1f ms (medians, in-process)\n", ce.median, cf.median);
-    const double goalEmpty = 1.5 * b.median + ce.median, goalFull = 1.5 * b.median + cf.median;
-    std::printf("goal 1.5 x bare + check: empty %.1f ms (%s), large %.1f ms (%s)\n", goalEmpty,
-                e.median <= goalEmpty ? "met" : "missed", goalFull, f.median <= goalFull ? "met" : "missed");
-    std::printf("against bare + text + printer list: empty %.2f x, large %.2f x (check time taken off)\n",
-                (e.median - ce.median) / t.median, (f.median - cf.median) / t.median);
+    const Figures rce = summarise(runCheckEmpty), rcf = summarise(runCheckFull);
+    std::printf("%d runs each, times from process start to main window shown (%s printers)\n",
+                kRuns, qPrintable(printers));
+    std::printf("bare Qt Widgets window            median %8.1f ms   best %8.1f ms\n", b.median,
+                b.best);
+    std::printf("bare + text + printer list        median %8.1f ms   best %8.1f ms\n", t.median,
+                t.best);
+    std::printf("Rotawell, empty data folder       median %8.1f ms   best %8.1f ms\n", e.median,
+                e.best);
+    std::printf("Rotawell, 1,000,000 appointments  median %8.1f ms   best %8.1f ms\n", f.median,
+                f.best);
+    std::printf("table check in-process, warm:     empty %6.1f ms   large %6.1f ms (medians)\n",
+                ce.median, cf.median);
+    std::printf("table check within the start:     empty %6.1f ms   large %6.1f ms (medians; "
+                "library load and\n"
+                "                                  progress window included)\n",
+                rce.median, rcf.median);
+    auto verdict = [](double have, double goal) { return have <= goal ? "met" : "missed"; };
+    const double warmEmpty = 1.5 * b.median + ce.median, warmFull = 1.5 * b.median + cf.median;
+    const double runEmpty = 1.5 * b.median + rce.median, runFull = 1.5 * b.median + rcf.median;
+    std::printf("goal 1.5 x bare + check (warm):   empty %6.1f ms (%s), large %6.1f ms (%s)\n",
+                warmEmpty, verdict(e.median, warmEmpty), warmFull, verdict(f.median, warmFull));
+    std::printf("goal 1.5 x bare + check (start):  empty %6.1f ms (%s), large %6.1f ms (%s)\n",
+                runEmpty, verdict(e.median, runEmpty), runFull, verdict(f.median, runFull));
+    std::printf("against bare + text + printer list: empty %.2f x, large %.2f x (check within the "
+                "start taken off)\n",
+                (e.median - rce.median) / t.median, (f.median - rcf.median) / t.median);
     return 0;
 }

@@ -396,6 +396,8 @@ void TFrmControlPanel::fillNameLists()
     try {
         fromPersonnel = !personal->isEmpty();
         if (fromPersonnel) {
+            // The personnel page shows only where the walk ends, not every row it passes.
+            rw::ControlsDisabled quiet(personal);
             for (personal->first(); !personal->eof(); personal->next()) {
                 const QString name = rw::schedName(personal->field(QStringLiteral("Firstname")).asString(),
                                                    personal->field(QStringLiteral("Surname")).asString());

@@ -3,6 +3,8 @@
 #include "database/DataSource.h"
 #include "database/Database.h"
 
+#include <utility>
+
 namespace rw {
 
 namespace {
@@ -202,8 +204,8 @@ void Dataset::open()
     m_bof = true;
     m_eof = m_rows.isEmpty();
     emit stateChanged(m_state);
-    emit scrolled();
-    emit dataChanged();
+    notifyScrolled();
+    notifyDataChanged();
 }
 
 void Dataset::close()
@@ -220,8 +222,8 @@ void Dataset::close()
     m_bof = m_eof = true;
     afterClose();
     setState(State::Inactive);
-    emit scrolled();
-    emit dataChanged();
+    notifyScrolled();
+    notifyDataChanged();
 }
 
 void Dataset::setRows(QList<Row> rows)
@@ -252,8 +254,8 @@ void Dataset::goToRowid(qint64 rowid, int fallbackPos)
         setPos(qBound(0, fallbackPos, int(m_rows.size()) - 1));
     m_bof = m_rows.isEmpty();
     m_eof = m_rows.isEmpty();
-    emit scrolled();
-    emit dataChanged();
+    notifyScrolled();
+    notifyDataChanged();
 }
 
 bool Dataset::moveToRowid(qint64 rowid)
@@ -263,8 +265,8 @@ bool Dataset::moveToRowid(qint64 rowid)
         return false;
     setPos(*it);
     m_bof = m_eof = false;
-    emit scrolled();
-    emit dataChanged();
+    notifyScrolled();
+    notifyDataChanged();
     return true;
 }
 
@@ -288,8 +290,8 @@ void Dataset::first()
     m_bof = true;
     m_eof = m_rows.isEmpty();
     if (old != m_pos)
-        emit scrolled();
-    emit dataChanged();
+        notifyScrolled();
+    notifyDataChanged();
 }
 
 void Dataset::last()
@@ -301,8 +303,8 @@ void Dataset::last()
     m_eof = true;
     m_bof = m_rows.isEmpty();
     if (old != m_pos)
-        emit scrolled();
-    emit dataChanged();
+        notifyScrolled();
+    notifyDataChanged();
 }
 
 void Dataset::next()
@@ -313,8 +315,8 @@ void Dataset::next()
         setPos(m_pos + 1);
         m_bof = false;
         m_eof = false;
-        emit scrolled();
-        emit dataChanged();
+        notifyScrolled();
+        notifyDataChanged();
     } else {
         m_eof = true;
     }
@@ -328,8 +330,8 @@ void Dataset::prior()
         setPos(m_pos - 1);
         m_bof = false;
         m_eof = false;
-        emit scrolled();
-        emit dataChanged();
+        notifyScrolled();
+        notifyDataChanged();
     } else {
         m_bof = true;
     }
@@ -363,8 +365,8 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
         const QVariant have = currentValue(col);
         if (have == want || (have.isValid() && want.isValid() && have.toString() == want.toString())) {
             m_bof = m_eof = false;
-            emit scrolled();
-            emit dataChanged();
+            notifyScrolled();
+            notifyDataChanged();
             return true;
         }
     }
@@ -481,7 +483,7 @@ void Dataset::setCurrentValue(int column, const QVariant& in)
     m_buffer[column] = v;
     m_changed[column] = true;
     m_modified = true;
-    emit dataChanged();
+    notifyDataChanged();
 }
 
 QVariant Dataset::nativeValue(int column, const QVariant& v) const
@@ -579,7 +581,7 @@ void Dataset::insert()
     m_modified = false;
     m_bof = m_eof = false;
     setState(State::Insert);
-    emit dataChanged();
+    notifyDataChanged();
 }
 
 void Dataset::edit()
@@ -599,7 +601,7 @@ void Dataset::edit()
     m_changed = QList<bool>(m_columns.size(), false);
     m_modified = false;
     setState(State::Edit);
-    emit dataChanged();
+    notifyDataChanged();
 }
 
 void Dataset::post()
@@ -651,10 +653,10 @@ void Dataset::cancel()
     if (wasInsert) {
         setPos(m_rows.isEmpty() ? -1 : qBound(0, m_insertReturnPos, int(m_rows.size()) - 1));
         m_bof = m_eof = m_rows.isEmpty();
-        emit scrolled();
+        notifyScrolled();
     }
     emit stateChanged(m_state);
-    emit dataChanged();
+    notifyDataChanged();
 }
 
 void Dataset::remove()
@@ -721,8 +723,36 @@ void Dataset::masterScrolled()
     setPos(m_rows.isEmpty() ? -1 : 0);
     m_bof = true;
     m_eof = m_rows.isEmpty();
-    emit scrolled();
-    emit dataChanged();
+    notifyScrolled();
+    notifyDataChanged();
+}
+
+void Dataset::enableControls()
+{
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
+        return;
+    const bool scrolledHeld = std::exchange(m_scrolledHeld, false);
+    const bool dataHeld = std::exchange(m_dataChangedHeld, false);
+    if (scrolledHeld)
+        emit scrolled();
+    if (dataHeld)
+        emit dataChanged();
+}
+
+void Dataset::notifyDataChanged()
+{
+    if (m_controlsDisabled > 0)
+        m_dataChangedHeld = true;
+    else
+        emit dataChanged();
+}
+
+void Dataset::notifyScrolled()
+{
+    if (m_controlsDisabled > 0)
+        m_scrolledHeld = true;
+    else
+        emit scrolled();
 }
 
 } // namespace rw

@@ -115,6 +115,13 @@ public:
     // Posts pending changes when a field was changed, else leaves edit or insert mode.
     void checkBrowseMode();
 
+    // While disabled (the calls nest), walking or changing rows tells neither the bound
+    // controls nor the detail datasets; the last enable tells them once, so a loop over
+    // many rows does not redraw a page or re-read details for every row it passes.
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
     // Fields.
     int fieldCount() const { return int(m_columns.size()); }
     QStringList fieldNames() const;
@@ -189,6 +196,8 @@ private:
     void setPos(int pos);
     void masterScrolled();
     const QVariantList* currentRowValues() const;
+    void notifyDataChanged();
+    void notifyScrolled();
 
     QString m_databaseName = QStringLiteral("RWL");
     State m_state = State::Inactive;
@@ -201,12 +210,28 @@ private:
     QList<bool> m_changed;
     bool m_modified = false;
     int m_insertReturnPos = -1;
+    int m_controlsDisabled = 0;
+    bool m_dataChangedHeld = false;
+    bool m_scrolledHeld = false;
 
     DataSource* m_master = nullptr;
     QString m_masterField;
     QString m_detailField;
     int m_detailColumn = -1;
     QMetaObject::Connection m_masterConnection;
+};
+
+// Disables a dataset's controls for a scope.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(Dataset* ds) : m_ds(ds) { m_ds->disableControls(); }
+    ~ControlsDisabled() { m_ds->enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Dataset* m_ds;
 };
 
 } // namespace rw

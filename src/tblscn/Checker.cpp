@@ -29,13 +29,27 @@ QString count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // Schema text compared without regard to quoting, case and spacing.
+// One pass, no regular expressions: every start compares every table's schema.
 QString normalized(const QString& sql)
 {
-    QString s = sql.toLower();
-    s.remove(QLatin1Char('"'));
-    s.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-    s.replace(QRegularExpression(QStringLiteral(" ?([(),]) ?")), QStringLiteral("\\1"));
-    return s.trimmed();
+    QString out;
+    out.reserve(sql.size());
+    bool pendingSpace = false;
+    auto isPunct = [](QChar c) { return c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char(','); };
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('"'))
+            continue;
+        if (c.isSpace()) {
+            pendingSpace = true;
+            continue;
+        }
+        // A run of spaces becomes one, and none is kept beside a bracket or comma.
+        if (pendingSpace && !out.isEmpty() && !isPunct(c) && !isPunct(out.back()))
+            out += QLatin1Char(' ');
+        pendingSpace = false;
+        out += c.toLower();
+    }
+    return out;
 }
 
 // The column list of a CREATE TABLE statement, without the table's name.

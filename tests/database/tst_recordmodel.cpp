@@ -241,6 +241,34 @@ void TestRecordModel::masterDetail()
     QCOMPARE(n.field(QStringLiteral("TotalMins")).asInteger(), 30);
     // Locating in the detail stays within the master's rows.
     QVERIFY(!n.locate(QStringLiteral("TotalMins"), 45));
+
+    // A walk with the controls disabled moves neither the bound control nor the detail
+    // until the last enable; then both show where the walk ended.
+    DataSource source;
+    source.setDataset(&c);
+    QLineEdit surname;
+    bindLineEdit(&surname, &source, QStringLiteral("Surname"));
+    QCOMPARE(surname.text(), QStringLiteral("Adams"));
+    c.disableControls();
+    c.disableControls();
+    QStringList walked;
+    for (c.first(); !c.eof(); c.next()) {
+        walked << c.field(QStringLiteral("Surname")).asString();
+        QCOMPARE(surname.text(), QStringLiteral("Adams"));
+        QCOMPARE(n.field(QStringLiteral("TotalMins")).asInteger(), 30);
+    }
+    QCOMPARE(walked, QStringList({QStringLiteral("Adams"), QStringLiteral("Baker"), QStringLiteral("Cole")}));
+    c.enableControls(); // still disabled once
+    QCOMPARE(surname.text(), QStringLiteral("Adams"));
+    c.enableControls();
+    QCOMPARE(surname.text(), QStringLiteral("Cole"));
+    QVERIFY(n.isEmpty());
+    {
+        ControlsDisabled quiet(&c);
+        c.first();
+    }
+    QCOMPARE(surname.text(), QStringLiteral("Adams"));
+    QCOMPARE(n.field(QStringLiteral("TotalMins")).asInteger(), 30);
 }
 
 void TestRecordModel::nearest_data()
