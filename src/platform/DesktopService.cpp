@@ -1,5 +1,7 @@
 #include "platform/DesktopService.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QDesktopServices>
 
 namespace rw {
@@ -11,19 +13,12 @@ bool SystemDesktopService::open(const QUrl& url)
 
 namespace Desktop {
 namespace {
-DesktopService* g_service = nullptr;
+ServiceSlot<DesktopService, SystemDesktopService> g_slot;
 }
 
-DesktopService& service()
-{
-    static SystemDesktopService system;
-    return g_service ? *g_service : system;
-}
+DesktopService& service() { return g_slot.get(); }
 
-void setService(DesktopService* s)
-{
-    g_service = s;
-}
+void setService(DesktopService* s) { g_slot.set(s); }
 
 bool open(const QUrl& url)
 {

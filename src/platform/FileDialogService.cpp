@@ -1,5 +1,7 @@
 #include "platform/FileDialogService.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QFileDialog>
 
 namespace rw {
@@ -22,16 +24,12 @@ public:
     }
 };
 
-FileDialogService* g_service = nullptr;
+ServiceSlot<FileDialogService, RealFileDialogService> g_slot;
 } // namespace
 
 namespace FileDialogs {
-FileDialogService& service()
-{
-    static RealFileDialogService real;
-    return g_service ? *g_service : real;
-}
-void setService(FileDialogService* s) { g_service = s; }
+FileDialogService& service() { return g_slot.get(); }
+void setService(FileDialogService* s) { g_slot.set(s); }
 QString getOpenFileName(QWidget* parent, const OpenFileRequest& r)
 {
     return service().getOpenFileName(parent, r);

@@ -1,5 +1,7 @@
 #include "platform/LabelAutomation.h"
 
+#include "platform/ServiceSlot.h"
+
 namespace rw {
 
 std::unique_ptr<LabelObject> SystemLabelAutomationService::create(const QString&, const QString&)
@@ -32,19 +34,12 @@ std::unique_ptr<LabelObject> ScriptedLabelAutomationService::create(const QStrin
 
 namespace LabelAutomation {
 namespace {
-LabelAutomationService* g_service = nullptr;
+ServiceSlot<LabelAutomationService, SystemLabelAutomationService> g_slot;
 }
 
-LabelAutomationService& service()
-{
-    static SystemLabelAutomationService system;
-    return g_service ? *g_service : system;
-}
+LabelAutomationService& service() { return g_slot.get(); }
 
-void setService(LabelAutomationService* s)
-{
-    g_service = s;
-}
+void setService(LabelAutomationService* s) { g_slot.set(s); }
 } // namespace LabelAutomation
 
 } // namespace rw

@@ -1,5 +1,7 @@
 #include "platform/MessageService.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,7 +9,7 @@
 namespace rw {
 
 namespace {
-MessageService* g_service = nullptr;
+ServiceSlot<MessageService, DialogMessageService> g_slot;
 
 QMessageBox::StandardButton toStandard(MsgButton b)
 {
@@ -85,13 +87,9 @@ QStringList ScriptedMessageService::texts() const
 
 namespace Messages {
 
-MessageService& service()
-{
-    static DialogMessageService real;
-    return g_service ? *g_service : real;
-}
+MessageService& service() { return g_slot.get(); }
 
-void setService(MessageService* s) { g_service = s; }
+void setService(MessageService* s) { g_slot.set(s); }
 
 MsgButton ask(const ShownMessage& message) { return service().show(message); }
 

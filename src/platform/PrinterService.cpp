@@ -1,5 +1,7 @@
 #include "platform/PrinterService.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -22,23 +24,12 @@ bool SystemPrinterService::setupPrinter(QPrinter& printer, QWidget* parent)
 
 namespace Printers {
 namespace {
-SystemPrinterService& systemService()
-{
-    static SystemPrinterService s;
-    return s;
-}
-PrinterService* g_service = nullptr;
-} // namespace
-
-PrinterService& service()
-{
-    return g_service ? *g_service : systemService();
+ServiceSlot<PrinterService, SystemPrinterService> g_slot;
 }
 
-void setService(PrinterService* s)
-{
-    g_service = s;
-}
+PrinterService& service() { return g_slot.get(); }
+
+void setService(PrinterService* s) { g_slot.set(s); }
 
 QStringList installedPrinters()
 {

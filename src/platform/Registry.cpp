@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/ServiceSlot.h"
+
 namespace rw {
 
 std::optional<QString> SystemRegistry::readString(RegistryRoot, const QString&, const QString&, int)
@@ -31,16 +33,12 @@ void ScriptedRegistry::setValue(RegistryRoot root, const QString& key, const QSt
 namespace Registry {
 
 namespace {
-RegistryService* g_service = nullptr;
+ServiceSlot<RegistryService, SystemRegistry> g_slot;
 }
 
-RegistryService& service()
-{
-    static SystemRegistry real;
-    return g_service ? *g_service : real;
-}
+RegistryService& service() { return g_slot.get(); }
 
-void setService(RegistryService* s) { g_service = s; }
+void setService(RegistryService* s) { g_slot.set(s); }
 
 std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name, int maxChars)
 {
