@@ -25,13 +25,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
 const QString kNoNeedsRow = QStringLiteral("Unable to update needs database [RWL:L01720]");
-}
-
-namespace {
-
 const QString kNotRequired = QStringLiteral("not required");
-
 
 QPushButton* makeButton(const QString& caption, const char* objectName, QWidget* parent)
 {

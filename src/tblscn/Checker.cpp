@@ -648,8 +648,7 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
 
     const bool autoIncKey = def.primary.fields.size() == 1 &&
                             def.fields[def.primary.fields.first() - 1].type == rw::FieldType::AutoInc;
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    inTransaction([&] {
         exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(q(temp)));
         exec(rw::createTableSql(def, temp));
         QStringList cols;
@@ -709,13 +708,7 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
             if (ins.step() != SQLITE_DONE)
                 failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
         }
-        exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        execRc(QStringLiteral("ROLLBACK"));
-        readSchema();
-        throw;
-    }
-    readSchema();
+    });
     return result;
 }
 

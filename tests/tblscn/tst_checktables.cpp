@@ -8,11 +8,11 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QLibrary>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QLibrary>
 #include <QTest>
 #include <QTimer>
 
