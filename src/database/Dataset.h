@@ -120,7 +120,6 @@ public:
     // many rows does not redraw a page or re-read details for every row it passes.
     void disableControls() { ++m_controlsDisabled; }
     void enableControls();
-    bool controlsDisabled() const { return m_controlsDisabled > 0; }
 
     // Fields.
     int fieldCount() const { return int(m_columns.size()); }
