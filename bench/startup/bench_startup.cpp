@@ -17,7 +17,6 @@
 #include "platform/MessageService.h"
 #include "platform/PrinterService.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
