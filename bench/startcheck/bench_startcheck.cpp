@@ -3,7 +3,7 @@
 // For a like-for-like view it also times (c) the verify step alone on ten empty tables.
 // The large database is built once into a cache folder and reused. Prints the median and
 // best time of each and the ratio of (b) to (a); the check must not scale with the data.
-#include "database/CheckTables.h"
+#include "dataui/CheckTables.h"
 #include "database/Database.h"
 #include "database/Shared.h"
 

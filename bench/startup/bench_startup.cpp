@@ -11,7 +11,7 @@
 #include "app/Application.h"
 #include "app/ControlPanel.h"
 #include "app/Startup.h"
-#include "database/CheckTables.h"
+#include "dataui/CheckTables.h"
 #include "database/Database.h"
 #include "database/Shared.h"
 #include "platform/MessageService.h"

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "database/CheckTables.h"
+#include "dataui/CheckTables.h"
 #include "database/DbError.h"
 #include "platform/MessageService.h"
 

@@ -6,7 +6,7 @@
 #include "app/WebAddresses.h"
 #include "database/Query.h"
 #include "database/RTData.h"
-#include "database/Section.h"
+#include "dataui/Section.h"
 #include "database/Shared.h"
 #include "platform/DesktopService.h"
 #include "platform/LabelAutomation.h"

@@ -4,7 +4,7 @@
 #include "app/ControlPanel.h"
 #include "app/Program.h"
 #include "database/RTData.h"
-#include "database/Section.h"
+#include "dataui/Section.h"
 #include "personnel/SearchDialog.h"
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"

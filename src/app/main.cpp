@@ -2,7 +2,7 @@
 #include "app/Application.h"
 #include "app/Program.h"
 #include "app/Startup.h"
-#include "database/CheckTables.h"
+#include "dataui/CheckTables.h"
 
 #include <QTimer>
 

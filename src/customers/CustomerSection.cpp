@@ -1,7 +1,7 @@
 #include "customers/CustomerSection.h"
 
 #include "customers/NeedsEditor.h"
-#include "database/DataControls.h"
+#include "dataui/DataControls.h"
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "personnel/NameFormat.h"
@@ -453,7 +453,7 @@ void TCustomerSection::whitenCheckedBoxes()
 bool TCustomerSection::enter()
 {
     setState(State::View);
-    if (customers()->recordCount() == 0)
+    if (customers()->isEmpty())
         setRecordButtonsEnabled(false);
     return true;
 }
@@ -464,7 +464,7 @@ void TCustomerSection::BitBtn7Click() { emit homeRequested(); }
 
 void TCustomerSection::btnCustSearchClick()
 {
-    if (customers()->recordCount() == 0) {
+    if (customers()->isEmpty()) {
         rw::Messages::error(QStringLiteral("Unable to search = no customer records in database. [RWL:L00775]"));
         return;
     }
@@ -497,7 +497,7 @@ void TCustomerSection::btnCustInsertClick()
 
 void TCustomerSection::btnCustEditClick()
 {
-    if (customers()->recordCount() == 0) {
+    if (customers()->isEmpty()) {
         rw::Messages::error(QStringLiteral("Unable to EDIT as there are no customer records. [RWL:L01697]"));
         return;
     }
@@ -527,7 +527,7 @@ void TCustomerSection::btnCustSaveClick()
         setState(State::View);
         hideNeedsEditor();
         whitenCheckedBoxes();
-        if (customers()->recordCount() > 0)
+        if (!customers()->isEmpty())
             setRecordButtonsEnabled(true);
     };
 
@@ -590,7 +590,7 @@ void TCustomerSection::btnCustCancelClick()
 
 void TCustomerSection::btnCustDeleteClick()
 {
-    if (customers()->recordCount() == 0) {
+    if (customers()->isEmpty()) {
         rw::Messages::error(QStringLiteral("Unable to DELETE as there are no records. [RWL:L01658]"));
         return;
     }
@@ -607,7 +607,7 @@ void TCustomerSection::btnCustDeleteClick()
         rw::Messages::error(QStringLiteral("Unable to delete specified record from customer database. [RWL:L01480]"));
         return;
     }
-    if (customers()->recordCount() == 0)
+    if (customers()->isEmpty())
         setRecordButtonsEnabled(false);
 
     // The needs table now follows the next client, so the deleted client's row is
@@ -640,7 +640,7 @@ void TCustomerSection::btnNeedsEditClick()
     setState(State::NeedsEditing);
     try {
         m_needsEditor->load(*needs());
-        if (needs()->recordCount() == 0) {
+        if (needs()->isEmpty()) {
             // No needs row yet: UPDATE creates it for this client.
             needs()->insert();
             needs()->setValue(QStringLiteral("CustomerID"), customers()->field(QStringLiteral("BusinessUnique")).value());

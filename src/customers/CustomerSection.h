@@ -22,7 +22,7 @@
 //   comments           dbreCustComments
 //   needs page         dbcbN1 … dbcbN9 (read-only ticks), dbtT1 … dbtT9 (minutes),
 //                      dbtTotalMins (total), NeedsEditor (the editor; see NeedsEditor.h)
-#include "database/Section.h"
+#include "dataui/Section.h"
 
 #include <QColor>
 

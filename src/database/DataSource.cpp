@@ -12,13 +12,7 @@ void DataSource::setDataset(Dataset* dataset)
     m_dataset = dataset;
     if (dataset) {
         m_connections << connect(dataset, &Dataset::dataChanged, this, &DataSource::dataChanged);
-        m_connections << connect(dataset, &Dataset::scrolled, this, &DataSource::masterScrolled);
-        m_connections << connect(dataset, &Dataset::stateChanged, this, [this](Dataset::State s) {
-            emit stateChanged();
-            // A master that begins or drops a new row has no key for its details yet.
-            if (s == Dataset::State::Insert || s == Dataset::State::Browse)
-                emit masterScrolled();
-        });
+        m_connections << connect(dataset, &Dataset::stateChanged, this, &DataSource::stateChanged);
     }
     emit stateChanged();
     emit dataChanged();

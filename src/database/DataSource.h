@@ -24,7 +24,6 @@ public:
 signals:
     void dataChanged();      // refresh the controls
     void stateChanged();     // browse / edit / insert / closed
-    void masterScrolled();   // details re-read their rows
 
 private:
     QPointer<Dataset> m_dataset;

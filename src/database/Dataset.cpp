@@ -1,6 +1,5 @@
 #include "database/Dataset.h"
 
-#include "database/DataSource.h"
 #include "database/Database.h"
 
 #include <utility>
@@ -159,13 +158,21 @@ void Field::setValue(const QVariant& v) { m_ds->setCurrentValue(m_col, v); }
 
 // ---------------------------------------------------------------- Dataset
 
-Dataset::Dataset(QObject* parent) : QObject(parent) {}
+namespace {
+int g_defaultWindowSize = 64;
+}
+
+Dataset::Dataset(QObject* parent) : QObject(parent), m_windowSize(g_defaultWindowSize) {}
 
 Dataset::~Dataset() = default;
 
 QString Dataset::readOnlyText() const { return QStringLiteral("Cannot modify a read-only dataset"); }
 
 QSqlDatabase Dataset::connection() const { return Database::connection(m_databaseName); }
+
+void Dataset::setDefaultWindowSize(int rows) { g_defaultWindowSize = qMax(2, rows); }
+int Dataset::defaultWindowSize() { return g_defaultWindowSize; }
+void Dataset::setWindowSize(int rows) { m_windowSize = qMax(2, rows); }
 
 void Dataset::setDatabaseName(const QString& dataFolder)
 {
@@ -189,6 +196,19 @@ void Dataset::setState(State s)
     emit stateChanged(s);
 }
 
+const Dataset::Row* Dataset::currentRow() const
+{
+    return (m_pos >= 0 && m_pos < m_rows.size()) ? &m_rows[m_pos] : nullptr;
+}
+
+void Dataset::setWindow(Window w)
+{
+    m_rows = std::move(w.rows);
+    m_pos = m_rows.isEmpty() ? -1 : qBound(0, w.pos, int(m_rows.size()) - 1);
+    m_atStart = w.atStart;
+    m_atEnd = w.atEnd;
+}
+
 void Dataset::open()
 {
     if (isActive())
@@ -197,10 +217,8 @@ void Dataset::open()
     prepareOpen();
     if (m_master)
         m_detailColumn = fieldIndex(m_detailField);
-    QList<Row> rows = loadRows();
+    setWindow(readFirst());
     m_state = State::Browse;
-    setRows(std::move(rows));
-    setPos(m_rows.isEmpty() ? -1 : 0);
     m_bof = true;
     m_eof = m_rows.isEmpty();
     emit stateChanged(m_state);
@@ -214,11 +232,11 @@ void Dataset::close()
         return;
     emit beforeClose();
     m_rows.clear();
-    m_posOfRowid.clear();
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
     m_pos = -1;
+    m_atStart = m_atEnd = true;
     m_bof = m_eof = true;
     afterClose();
     setState(State::Inactive);
@@ -226,70 +244,73 @@ void Dataset::close()
     notifyDataChanged();
 }
 
-void Dataset::setRows(QList<Row> rows)
+void Dataset::goToRow(const Row& row)
 {
-    m_rows = std::move(rows);
-    m_posOfRowid.clear();
-    m_posOfRowid.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_posOfRowid.insert(m_rows[i].rowid, i);
-}
-
-void Dataset::setPos(int pos) { m_pos = pos; }
-
-void Dataset::reload(qint64 keepRowid, int fallbackPos)
-{
-    setRows(loadRows());
-    goToRowid(keepRowid, fallbackPos);
-}
-
-void Dataset::goToRowid(qint64 rowid, int fallbackPos)
-{
-    auto it = m_posOfRowid.constFind(rowid);
-    if (it != m_posOfRowid.constEnd())
-        setPos(*it);
-    else if (m_rows.isEmpty())
-        setPos(-1);
+    int at = -1;
+    for (int i = 0; i < m_rows.size() && at < 0; ++i)
+        if (m_rows[i].rowid == row.rowid)
+            at = i;
+    if (at >= 0)
+        m_pos = at;
     else
-        setPos(qBound(0, fallbackPos, int(m_rows.size()) - 1));
-    m_bof = m_rows.isEmpty();
-    m_eof = m_rows.isEmpty();
+        setWindow(readAt(row, m_pos));
+    m_bof = m_eof = m_rows.isEmpty();
     notifyScrolled();
     notifyDataChanged();
-}
-
-bool Dataset::moveToRowid(qint64 rowid)
-{
-    auto it = m_posOfRowid.constFind(rowid);
-    if (it == m_posOfRowid.constEnd())
-        return false;
-    setPos(*it);
-    m_bof = m_eof = false;
-    notifyScrolled();
-    notifyDataChanged();
-    return true;
 }
 
 void Dataset::refresh()
 {
     requireActive();
     checkBrowseMode();
-    const qint64 rowid = (m_pos >= 0 && m_pos < m_rows.size()) ? m_rows[m_pos].rowid : -1;
-    reload(rowid, m_pos);
+    if (const Row* row = currentRow())
+        setWindow(readAt(*row, m_pos));
+    else
+        setWindow(readFirst());
+    m_bof = m_eof = m_rows.isEmpty();
+    notifyScrolled();
+    notifyDataChanged();
 }
 
 bool Dataset::isEmpty() const { return m_rows.isEmpty() && m_state != State::Insert; }
-int Dataset::recordCount() const { return int(m_rows.size()); }
+
+int Dataset::recordCount()
+{
+    if (!isActive())
+        return 0;
+    if (m_atStart && m_atEnd)
+        return int(m_rows.size());
+    return int(countRows());
+}
+
+bool Dataset::hasPrior() const
+{
+    if (!isActive() || m_rows.isEmpty())
+        return false;
+    // What the last window read said; rows removed by another connection since then
+    // show on the next read.
+    return m_state == State::Insert || m_pos > 0 || !m_atStart;
+}
+
+bool Dataset::hasNext() const
+{
+    if (!isActive() || m_rows.isEmpty())
+        return false;
+    return m_state == State::Insert || m_pos + 1 < m_rows.size() || !m_atEnd;
+}
 
 void Dataset::first()
 {
     requireActive();
     checkBrowseMode();
-    const int old = m_pos;
-    setPos(m_rows.isEmpty() ? -1 : 0);
+    const qint64 old = currentRow() ? currentRow()->rowid : -1;
+    if (m_atStart)
+        m_pos = m_rows.isEmpty() ? -1 : 0;
+    else
+        setWindow(readFirst());
     m_bof = true;
     m_eof = m_rows.isEmpty();
-    if (old != m_pos)
+    if (old != (currentRow() ? currentRow()->rowid : -1))
         notifyScrolled();
     notifyDataChanged();
 }
@@ -298,11 +319,14 @@ void Dataset::last()
 {
     requireActive();
     checkBrowseMode();
-    const int old = m_pos;
-    setPos(int(m_rows.size()) - 1);
+    const qint64 old = currentRow() ? currentRow()->rowid : -1;
+    if (m_atEnd)
+        m_pos = int(m_rows.size()) - 1;
+    else
+        setWindow(readLast());
     m_eof = true;
     m_bof = m_rows.isEmpty();
-    if (old != m_pos)
+    if (old != (currentRow() ? currentRow()->rowid : -1))
         notifyScrolled();
     notifyDataChanged();
 }
@@ -311,30 +335,52 @@ void Dataset::next()
 {
     requireActive();
     checkBrowseMode();
+    bool moved = false;
     if (m_pos + 1 < m_rows.size()) {
-        setPos(m_pos + 1);
-        m_bof = false;
-        m_eof = false;
-        notifyScrolled();
-        notifyDataChanged();
-    } else {
-        m_eof = true;
+        ++m_pos;
+        moved = true;
+    } else if (!m_atEnd && m_pos >= 0) {
+        Window w = readAfter(m_rows[m_pos]);
+        if (w.rows.isEmpty()) {
+            m_atEnd = true;
+        } else {
+            setWindow(std::move(w));
+            moved = true;
+        }
     }
+    if (!moved) {
+        m_eof = true;
+        return;
+    }
+    m_bof = m_eof = false;
+    notifyScrolled();
+    notifyDataChanged();
 }
 
 void Dataset::prior()
 {
     requireActive();
     checkBrowseMode();
+    bool moved = false;
     if (m_pos > 0) {
-        setPos(m_pos - 1);
-        m_bof = false;
-        m_eof = false;
-        notifyScrolled();
-        notifyDataChanged();
-    } else {
-        m_bof = true;
+        --m_pos;
+        moved = true;
+    } else if (!m_atStart && m_pos == 0) {
+        Window w = readBefore(m_rows[m_pos]);
+        if (w.rows.isEmpty()) {
+            m_atStart = true;
+        } else {
+            setWindow(std::move(w));
+            moved = true;
+        }
     }
+    if (!moved) {
+        m_bof = true;
+        return;
+    }
+    m_bof = m_eof = false;
+    notifyScrolled();
+    notifyDataChanged();
 }
 
 bool Dataset::locate(const QString& fieldName, const QVariant& value)
@@ -343,25 +389,21 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
     checkBrowseMode();
     const int col = fieldIndex(fieldName);
     if (col < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(fieldName));
+        throw LogicError(QStringLiteral("Field '%1' not found").arg(fieldName));
     if (m_rows.isEmpty())
         return false;
-    std::optional<qint64> rowid = locateRowid(col, value);
-    if (rowid) {
-        if (moveToRowid(*rowid))
-            return true;
-        // Written behind our back: read the rows again and look once more.
-        setRows(loadRows());
-        if (moveToRowid(*rowid))
-            return true;
-        return false;
+    if (!rowsInMemory()) {
+        const std::optional<Row> row = locateRow(col, value);
+        if (!row)
+            return false;
+        goToRow(*row);
+        m_bof = m_eof = false;
+        return true;
     }
-    if (writable())
-        return false; // the engine answered: no such row
-    // A read-only query: compare in memory.
     const QVariant want = nativeValue(col, value);
+    const int old = m_pos;
     for (int i = 0; i < m_rows.size(); ++i) {
-        setPos(i);
+        m_pos = i;
         const QVariant have = currentValue(col);
         if (have == want || (have.isValid() && want.isValid() && have.toString() == want.toString())) {
             m_bof = m_eof = false;
@@ -370,22 +412,14 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
             return true;
         }
     }
+    m_pos = old;
     return false;
-}
-
-const QVariantList* Dataset::currentRowValues() const
-{
-    if (m_state == State::Edit || m_state == State::Insert)
-        return &m_buffer;
-    if (m_pos < 0 || m_pos >= m_rows.size())
-        return nullptr;
-    return &m_rows[m_pos].values;
 }
 
 QVariant Dataset::currentValue(int column)
 {
     if (column < 0 || column >= m_columns.size())
-        throw DbError(QStringLiteral("Field index out of range"));
+        throw LogicError(QStringLiteral("Field index out of range"));
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer.value(column);
     if (m_pos < 0 || m_pos >= m_rows.size())
@@ -406,7 +440,7 @@ void Dataset::setCurrentValue(int column, const QVariant& in)
     if (m_state != State::Edit && m_state != State::Insert)
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
     if (column < 0 || column >= m_columns.size())
-        throw DbError(QStringLiteral("Field index out of range"));
+        throw LogicError(QStringLiteral("Field index out of range"));
     const Column& c = m_columns[column];
     QVariant v;
     if (in.isValid() && !in.isNull()) {
@@ -518,12 +552,6 @@ QVariant Dataset::nativeValue(int column, const QVariant& v) const
     return v;
 }
 
-QVariant Dataset::storageValue(int column, const QVariant& v) const
-{
-    Q_UNUSED(column);
-    return toStorage(v);
-}
-
 QVariant Dataset::toStorage(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -561,7 +589,7 @@ Field Dataset::field(const QString& name)
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw LogicError(QStringLiteral("Field '%1' not found").arg(name));
     return Field(this, i);
 }
 
@@ -617,8 +645,8 @@ void Dataset::post()
     }
     QVariantList values;
     values.reserve(m_buffer.size());
-    for (int i = 0; i < m_buffer.size(); ++i)
-        values << storageValue(i, m_buffer[i]);
+    for (const QVariant& v : std::as_const(m_buffer))
+        values << toStorage(v);
     qint64 rowid;
     int fallback = m_pos;
     if (m_state == State::Insert) {
@@ -637,7 +665,18 @@ void Dataset::post()
     m_changed.clear();
     m_modified = false;
     m_state = State::Browse;
-    reload(rowid, fallback);
+    // The written row as the engine holds it, in its place in the order. The write
+    // stands even when reading it back fails; the failure still reaches the caller.
+    try {
+        setWindow(readAt(readBack(rowid), fallback));
+    } catch (...) {
+        m_bof = m_eof = m_rows.isEmpty();
+        emit stateChanged(m_state);
+        throw;
+    }
+    m_bof = m_eof = m_rows.isEmpty();
+    notifyScrolled();
+    notifyDataChanged();
     emit stateChanged(m_state);
 }
 
@@ -651,7 +690,7 @@ void Dataset::cancel()
     m_modified = false;
     m_state = State::Browse;
     if (wasInsert) {
-        setPos(m_rows.isEmpty() ? -1 : qBound(0, m_insertReturnPos, int(m_rows.size()) - 1));
+        m_pos = m_rows.isEmpty() ? -1 : qBound(0, m_insertReturnPos, int(m_rows.size()) - 1);
         m_bof = m_eof = m_rows.isEmpty();
         notifyScrolled();
     }
@@ -672,9 +711,13 @@ void Dataset::remove()
         throw DbError(readOnlyText());
     if (m_state == State::Edit)
         cancel();
-    const int pos = m_pos;
-    deleteRow(m_rows[pos].rowid);
-    reload(-1, pos);
+    const Row gone = m_rows[m_pos];
+    deleteRow(gone.rowid);
+    // The row that followed the deleted one in the order, or the new last row.
+    setWindow(readAt(gone, m_pos));
+    m_bof = m_eof = m_rows.isEmpty();
+    notifyScrolled();
+    notifyDataChanged();
 }
 
 void Dataset::checkBrowseMode()
@@ -687,31 +730,36 @@ void Dataset::checkBrowseMode()
         cancel();
 }
 
-void Dataset::setMasterSource(DataSource* master, const QString& masterField, const QString& detailField)
+void Dataset::setMaster(Dataset* master, const QString& masterField, const QString& detailField)
 {
-    if (m_masterConnection)
-        disconnect(m_masterConnection);
+    for (const auto& c : std::as_const(m_masterConnections))
+        disconnect(c);
+    m_masterConnections.clear();
     m_master = master;
     m_masterField = masterField;
     m_detailField = detailField;
     m_detailColumn = isActive() ? fieldIndex(detailField) : -1;
-    if (master)
-        m_masterConnection = connect(master, &DataSource::masterScrolled, this, &Dataset::masterScrolled);
+    if (!master)
+        return;
+    m_masterConnections << connect(master, &Dataset::scrolled, this, &Dataset::masterScrolled);
+    // A master that begins or drops a new row has no key for its details yet.
+    m_masterConnections << connect(master, &Dataset::stateChanged, this, [this](State s) {
+        if (s == State::Insert || s == State::Browse)
+            masterScrolled();
+    });
+    m_masterConnections << connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
 }
 
 QVariant Dataset::masterValue() const
 {
-    if (!m_master || !m_master->dataset() || !m_master->dataset()->isActive())
+    if (!m_master || !m_master->isActive())
         return {};
-    Dataset* md = m_master->dataset();
-    if (md->state() == State::Insert)
+    if (m_master->state() == State::Insert || m_master->isEmpty())
         return {};
-    if (md->recordCount() == 0)
-        return {};
-    const int col = md->fieldIndex(m_masterField);
+    const int col = m_master->fieldIndex(m_masterField);
     if (col < 0)
-        return {};
-    return md->storageValue(col, md->currentValue(col));
+        throw LogicError(QStringLiteral("Field '%1' not found").arg(m_masterField));
+    return toStorage(m_master->currentValue(col));
 }
 
 void Dataset::masterScrolled()
@@ -719,8 +767,7 @@ void Dataset::masterScrolled()
     if (!isActive())
         return;
     checkBrowseMode();
-    setRows(loadRows());
-    setPos(m_rows.isEmpty() ? -1 : 0);
+    setWindow(readFirst());
     m_bof = true;
     m_eof = m_rows.isEmpty();
     notifyScrolled();

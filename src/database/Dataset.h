@@ -4,19 +4,27 @@
 // cancel drops them (a row begun by insert disappears); moving to another row posts
 // first when a field was changed, else just leaves edit or insert mode; edit on an
 // empty dataset begins a new row; closing drops pending changes. Every engine failure
-// is thrown as DbError; a failed post leaves the row in its mode with its values.
+// is thrown as DbError (a failed read too); a failed post leaves the row in its mode
+// with its values. A name the data layer does not know is a LogicError.
 //
-// Rows are read into memory in the dataset's order when it opens (pictures are read on
-// first use), so walking is cheap; locating and nearest-key positioning ask the engine
-// through its indexes and then find the row by its rowid. After every post the rows are
-// read again, so a posted row always shows the values the engine gave it (auto-increment
-// keys above all) and stands in its place in the order.
+// How rows are read depends on the kind of dataset:
+//  - a Table reads through a cursor on its index order: it holds one window of rows
+//    (windowSize(), 64 by default) and moves it with keyset queries on the index
+//    columns and the rowid, so no step reads more than a window whatever the table
+//    holds. A post writes the one row, reads it back (the engine's values, the
+//    auto-increment key above all) and puts the cursor on it in index order; a delete
+//    moves to the next row in order, or the last. Rows written by another connection
+//    show on the next window read. recordCount() asks the engine when the window does
+//    not hold every row; hasPrior()/hasNext() answer "is there a row before/after
+//    this one" without counting.
+//  - a Query reads its whole result when it opens (its conditions bound it) and keeps
+//    it in memory; a post through a live query reads the result again.
+// Pictures are read on first use in both.
 #include "database/DbError.h"
 #include "database/TableDefs.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QTime>
@@ -26,7 +34,6 @@
 namespace rw {
 
 class Dataset;
-class DataSource;
 
 // A column of a dataset: its name and, where Rotawell knows it, its table type.
 struct Column
@@ -86,7 +93,14 @@ public:
     void open();
     void close();
     bool isActive() const { return m_state != State::Inactive; }
-    void refresh(); // re-reads the rows, staying on the current row where it still exists
+    void refresh(); // reads the rows again, staying on the current row where it still exists
+
+    // Rows a table holds in memory at a time (at least 2). Tests make it small so
+    // that every step crosses a window's edge.
+    void setWindowSize(int rows);
+    int windowSize() const { return m_windowSize; }
+    static void setDefaultWindowSize(int rows);
+    static int defaultWindowSize();
 
     // Navigation.
     void first();
@@ -95,9 +109,12 @@ public:
     void prior();
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
-    bool isEmpty() const;
-    int recordCount() const;
-    int recNo() const { return m_pos; } // 0-based position of the current row, -1 when none
+    bool isEmpty() const; // no stored row and none being inserted
+    int recordCount();    // stored rows (a row being inserted is not counted)
+    // Is there a row before / after the current one? A row being inserted has no
+    // place yet: every stored row is both.
+    bool hasPrior() const;
+    bool hasNext() const;
 
     // Exact match on one field; true when found (the current row moves), else the
     // current row stays.
@@ -125,7 +142,7 @@ public:
     int fieldCount() const { return int(m_columns.size()); }
     QStringList fieldNames() const;
     int fieldIndex(const QString& name) const; // -1 when none
-    Field field(const QString& name);           // throws DbError for an unknown field
+    Field field(const QString& name);           // throws LogicError for an unknown field
     Field fieldAt(int column) { return Field(this, column); }
     QVariant value(const QString& name) { return field(name).value(); }
     void setValue(const QString& name, const QVariant& v) { field(name).setValue(v); }
@@ -137,8 +154,8 @@ public:
 
     // Master/detail: the dataset shows only the rows whose detailField equals the
     // master's masterField, and follows the master's current row.
-    void setMasterSource(DataSource* master, const QString& masterField, const QString& detailField);
-    DataSource* masterSource() const { return m_master; }
+    void setMaster(Dataset* master, const QString& masterField, const QString& detailField);
+    Dataset* master() const { return m_master; }
 
     QSqlDatabase connection() const;
 
@@ -157,10 +174,34 @@ protected:
         QVariantList values; // as the engine gave them
         quint64 loadedBlobs = 0; // picture columns are read lazily; bit i: column i read
     };
+    // Rows in the dataset's order, with the current one and whether the rows reach the
+    // first and the last row of the whole dataset.
+    struct Window
+    {
+        QList<Row> rows;
+        int pos = -1;
+        bool atStart = true;
+        bool atEnd = true;
+    };
 
     // What the kinds of dataset do differently.
-    virtual void prepareOpen() = 0;                      // fills m_columns
-    virtual QList<Row> loadRows() = 0;                   // in the dataset's order
+    virtual void prepareOpen() = 0; // fills m_columns
+    virtual Window readFirst() = 0;
+    virtual Window readLast() = 0;
+    // The rows after / before the given one, the nearest current; no rows when none.
+    virtual Window readAfter(const Row& row) = 0;
+    virtual Window readBefore(const Row& row) = 0;
+    // The window whose current row is the anchor's row, else the first row after the
+    // anchor's place in the order, else the last row (fallbackPos: a place in the
+    // present window, for kinds that have no order of their own).
+    virtual Window readAt(const Row& anchor, int fallbackPos) = 0;
+    // A written row as the engine now holds it; only the rowid is needed by kinds
+    // that read everything again.
+    virtual Row readBack(qint64 rowid) { return Row{rowid, {}, 0}; }
+    virtual qint64 countRows() = 0;
+    // Kinds that hold every row in memory locate by comparing there.
+    virtual bool rowsInMemory() const = 0;
+    virtual std::optional<Row> locateRow(int column, const QVariant& value) { return std::nullopt; }
     virtual bool writable() const = 0;
     virtual qint64 insertRow(const QVariantList& values) { throw DbError(readOnlyText()); }
     virtual void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed)
@@ -168,21 +209,19 @@ protected:
         throw DbError(readOnlyText());
     }
     virtual void deleteRow(qint64 rowid) { throw DbError(readOnlyText()); }
-    virtual QVariantList readRow(qint64 rowid) { return {}; }
     virtual QVariant readBlob(qint64 rowid, int column) { return {}; }
-    virtual std::optional<qint64> locateRowid(int column, const QVariant& value) { return std::nullopt; }
     virtual QString readOnlyText() const;
     virtual void afterClose() {}
 
     // Helpers for the kinds.
-    QVariant storageValue(int column, const QVariant& v) const; // native → SQLite
-    QVariant nativeValue(int column, const QVariant& v) const;  // SQLite → native
+    QVariant nativeValue(int column, const QVariant& v) const; // SQLite → native
     QVariant masterValue() const;
     bool hasMaster() const { return m_master != nullptr; }
     int masterDetailColumn() const { return m_detailColumn; }
-    void goToRowid(qint64 rowid, int fallbackPos);
-    bool moveToRowid(qint64 rowid); // false when the rowid is not loaded
-    void setRows(QList<Row> rows);
+    // Moves to a row found by the kind (locate, nearest key): within the window when
+    // it is there, else the window is read around it.
+    void goToRow(const Row& row);
+    const Row* currentRow() const;
     QList<Column> m_columns;
 
 private:
@@ -191,20 +230,21 @@ private:
     void setCurrentValue(int column, const QVariant& v);
     void requireActive() const;
     void setState(State s);
-    void reload(qint64 keepRowid, int fallbackPos);
-    void setPos(int pos);
+    // Takes a window that was read; the current row is its pos.
+    void setWindow(Window w);
     void masterScrolled();
-    const QVariantList* currentRowValues() const;
     void notifyDataChanged();
     void notifyScrolled();
 
     QString m_databaseName = QStringLiteral("RWL");
     State m_state = State::Inactive;
-    QList<Row> m_rows;
-    QHash<qint64, int> m_posOfRowid;
-    int m_pos = -1;
+    QList<Row> m_rows; // the window
+    int m_pos = -1;    // the current row in the window, -1 when none
+    bool m_atStart = true;
+    bool m_atEnd = true;
     bool m_bof = true;
     bool m_eof = true;
+    int m_windowSize;
     QVariantList m_buffer;
     QList<bool> m_changed;
     bool m_modified = false;
@@ -213,11 +253,11 @@ private:
     bool m_dataChangedHeld = false;
     bool m_scrolledHeld = false;
 
-    DataSource* m_master = nullptr;
+    Dataset* m_master = nullptr;
     QString m_masterField;
     QString m_detailField;
     int m_detailColumn = -1;
-    QMetaObject::Connection m_masterConnection;
+    QList<QMetaObject::Connection> m_masterConnections;
 };
 
 // Disables a dataset's controls for a scope.

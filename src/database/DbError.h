@@ -1,6 +1,9 @@
 #pragma once
-// Every failure of the data engine surfaces as a DbError carrying the engine's text,
-// so each handler can catch it around its own step and show its own message.
+// Two kinds of failure. Every failure of the data engine surfaces as a DbError carrying
+// the engine's text, so each handler can catch it around its own step and show its own
+// message. A programming mistake (a field, parameter, index or table name the data
+// layer does not know) is a LogicError: no handler turns it into a user's message, so
+// it reaches the program's general error display with its own text.
 #include <QString>
 #include <stdexcept>
 
@@ -11,6 +14,19 @@ class DbError : public std::runtime_error
 public:
     explicit DbError(const QString& text)
         : std::runtime_error(text.toStdString()), m_text(text)
+    {
+    }
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+class LogicError : public std::logic_error
+{
+public:
+    explicit LogicError(const QString& text)
+        : std::logic_error(text.toStdString()), m_text(text)
     {
     }
     QString text() const { return m_text; }

@@ -55,7 +55,7 @@ void Query::setParam(const QString& name, const QVariant& value)
             m_params[n] = value;
             return;
         }
-    throw DbError(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw LogicError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
 QVariant Query::bindable(const QVariant& v) { return Dataset::toStorage(v); }
@@ -81,15 +81,24 @@ void Query::bindAll(QSqlQuery& q) const
 {
     for (const QString& n : m_paramNames) {
         if (!m_params.contains(n))
-            throw DbError(QStringLiteral("No value for parameter '%1'").arg(n));
+            throw LogicError(QStringLiteral("No value for parameter '%1'").arg(n));
         q.bindValue(QLatin1Char(':') + n, bindable(m_params.value(n)));
     }
 }
 
+void Query::setEngineSql(const QString& sql)
+{
+    if (isActive())
+        close();
+    m_engineSql = sql;
+}
+
+QString Query::runSql() const { return translate(m_engineSql.isEmpty() ? m_sql : m_engineSql, m_live && m_def); }
+
 int Query::execSql()
 {
     QSqlQuery q(connection());
-    if (!q.prepare(translate(m_sql, false)))
+    if (!q.prepare(translate(m_engineSql.isEmpty() ? m_sql : m_engineSql, false)))
         throw DbError(q.lastError().text());
     bindAll(q);
     if (!q.exec())
@@ -105,15 +114,15 @@ void Query::prepareOpen()
         if (tables.size() == 1)
             m_def = findTableDef(tables.first());
         if (!m_def)
-            throw DbError(QStringLiteral("A live query must read one of Rotawell's tables"));
+            throw LogicError(QStringLiteral("A live query must read one of Rotawell's tables"));
     }
 }
 
-QList<Dataset::Row> Query::loadRows()
+QList<Dataset::Row> Query::readAll()
 {
     QSqlQuery q(connection());
     q.setForwardOnly(true);
-    if (!q.prepare(translate(m_sql, m_live && m_def)))
+    if (!q.prepare(runSql()))
         throw DbError(q.lastError().text());
     bindAll(q);
     if (!q.exec())
@@ -130,8 +139,9 @@ QList<Dataset::Row> Query::loadRows()
         for (int i = offset; i < rec.count(); ++i) {
             Column c;
             c.name = rec.fieldName(i);
-            if (seen.contains(c.name.toLower())) // a join's second ApptID becomes ApptID_1
-                c.name += QStringLiteral("_1");
+            // A join's second ApptID becomes ApptID_1, its third ApptID_2.
+            for (int n = 1; seen.contains(c.name.toLower()); ++n)
+                c.name = rec.fieldName(i) + QStringLiteral("_%1").arg(n);
             seen.insert(c.name.toLower());
             for (const TableDef* d : defs)
                 if (const FieldDef* f = d->field(rec.fieldName(i))) {
@@ -159,7 +169,39 @@ QList<Dataset::Row> Query::loadRows()
         r.loadedBlobs = ~quint64(0);
         rows << std::move(r);
     }
+    // A read that stopped on an engine error must not pass for the end of the rows.
+    if (q.lastError().isValid())
+        throw DbError(q.lastError().text());
     return rows;
+}
+
+Dataset::Window Query::readFirst()
+{
+    Window w;
+    w.rows = readAll();
+    w.pos = 0;
+    return w;
+}
+
+Dataset::Window Query::readLast()
+{
+    Window w;
+    w.rows = readAll();
+    w.pos = int(w.rows.size()) - 1;
+    return w;
+}
+
+Dataset::Window Query::readAt(const Row& anchor, int fallbackPos)
+{
+    Window w;
+    w.rows = readAll();
+    w.pos = fallbackPos;
+    for (int i = 0; i < w.rows.size(); ++i)
+        if (w.rows[i].rowid == anchor.rowid) {
+            w.pos = i;
+            break;
+        }
+    return w;
 }
 
 QString Query::readOnlyText() const { return QStringLiteral("Cannot modify a read-only dataset"); }

@@ -9,6 +9,13 @@
 //    "yyyy-MM-dd HH:mm:ss" without the time when it is midnight, so that it compares
 //    with a date field as a date-time would ("2024-05-01" equals midnight that day).
 // Everything else (joins, Distinct(X), mixed-case names) SQLite takes as written.
+//
+// Where the quoted text would make the engine read far more rows than it returns, the
+// owner gives an engine form of the same statement (setEngineSql): it must return
+// exactly the rows of the quoted text, with the same columns, and is what runs.
+//
+// A query reads its whole result when it opens and keeps it in memory. A column name
+// that repeats (a join's second and third ApptID) becomes ApptID_1, ApptID_2, ...
 #include "database/Dataset.h"
 
 #include <QMap>
@@ -24,6 +31,12 @@ public:
     void setSql(const QString& sql);
     void setSql(const QStringList& lines) { setSql(lines.join(QLatin1Char('\n'))); }
     QString sql() const { return m_sql; }
+    // The statement as the engine runs it; empty: the quoted text. Its parameters must
+    // be those of the quoted text.
+    void setEngineSql(const QString& sql);
+    QString engineSql() const { return m_engineSql; }
+    // What runs: the engine form, or else the quoted text, in SQLite's dialect.
+    QString runSql() const;
     void setLive(bool live) { m_live = live; }
     bool live() const { return m_live; }
 
@@ -39,7 +52,13 @@ public:
 
 protected:
     void prepareOpen() override;
-    QList<Row> loadRows() override;
+    Window readFirst() override;
+    Window readLast() override;
+    Window readAfter(const Row&) override { return {}; }
+    Window readBefore(const Row&) override { return {}; }
+    Window readAt(const Row& anchor, int fallbackPos) override;
+    qint64 countRows() override { return readAll().size(); }
+    bool rowsInMemory() const override { return true; }
     bool writable() const override { return m_live && m_def; }
     qint64 insertRow(const QVariantList& values) override;
     void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed) override;
@@ -48,7 +67,9 @@ protected:
 
 private:
     void bindAll(class QSqlQuery& q) const;
+    QList<Row> readAll();
     QString m_sql;
+    QString m_engineSql;
     QStringList m_paramNames;
     QMap<QString, QVariant> m_params;
     bool m_live = false;

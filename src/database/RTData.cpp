@@ -40,9 +40,9 @@ TRTData::TRTData(QObject* parent) : QObject(parent)
     dsInvoiceDetails = makeSource(this, "dsInvoiceDetails", TableInvoiceDetails);
     dsTableAppoint = makeSource(this, "dsTableAppoint", TableAppoint);
 
-    TableNeeds->setMasterSource(dsCustomer, QStringLiteral("BusinessUnique"), QStringLiteral("CustomerID"));
-    TableInvoiceDetails->setMasterSource(dsInvoices, QStringLiteral("InvoiceUniqueCode"),
-                                         QStringLiteral("InvoiceUniqueCode"));
+    TableNeeds->setMaster(TableCustomer, QStringLiteral("BusinessUnique"), QStringLiteral("CustomerID"));
+    TableInvoiceDetails->setMaster(TableInvoices, QStringLiteral("InvoiceUniqueCode"),
+                                   QStringLiteral("InvoiceUniqueCode"));
 }
 
 QList<rw::Table*> TRTData::tables() const

@@ -1,11 +1,12 @@
 #include "database/Table.h"
 
-#include "database/DataSource.h"
 #include "database/RowWriter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace rw {
 
@@ -17,6 +18,8 @@ void execOrThrow(QSqlQuery& query)
     if (!query.exec())
         throw DbError(query.lastError().text());
 }
+
+const QString kNocase = QStringLiteral(" COLLATE NOCASE");
 } // namespace
 
 QSqlQuery& Table::statement(const QString& sql)
@@ -25,6 +28,7 @@ QSqlQuery& Table::statement(const QString& sql)
     if (it != m_statements.end())
         return *it;
     QSqlQuery query(connection());
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DbError(query.lastError().text());
     return *m_statements.insert(sql, query);
@@ -41,14 +45,14 @@ void Table::setTableName(const QString& name)
 const TableDef& Table::definition() const
 {
     if (!m_def)
-        throw DbError(QStringLiteral("Table '%1' does not exist").arg(m_tableName));
+        throw LogicError(QStringLiteral("Table '%1' does not exist").arg(m_tableName));
     return *m_def;
 }
 
 void Table::setIndexName(const QString& name)
 {
     if (!name.isEmpty() && m_def && !m_def->index(name))
-        throw DbError(QStringLiteral("Index '%1' not found").arg(name));
+        throw LogicError(QStringLiteral("Index '%1' not found").arg(name));
     m_indexName = name;
     if (isActive())
         refresh();
@@ -75,7 +79,7 @@ void Table::setIndexFieldNames(const QString& fields)
             setIndexName(ix.name);
             return;
         }
-    throw DbError(QStringLiteral("No index for fields '%1'").arg(fields));
+    throw LogicError(QStringLiteral("No index for fields '%1'").arg(fields));
 }
 
 QString Table::quotedTable() const { return q(definition().sqlName()); }
@@ -86,27 +90,25 @@ QList<int> Table::keyColumns() const
     const IndexDef* ix = m_indexName.isEmpty() ? &def.primary : def.index(m_indexName);
     QList<int> out;
     for (int no : ix->fields)
-        out << no - 1;
+        // An auto-increment key is the rowid, which ends every key anyway.
+        if (def.fields[no - 1].type != FieldType::AutoInc)
+            out << no - 1;
     return out;
 }
 
-QString Table::orderByClause() const
+QString Table::orderByClause(bool ascending) const
 {
     const TableDef& def = definition();
+    const QString dir = ascending ? QString() : QStringLiteral(" DESC");
     QStringList parts;
     const bool primary = m_indexName.isEmpty();
     for (int col : keyColumns()) {
         const FieldDef& f = def.fields[col];
-        if (f.type == FieldType::AutoInc) {
-            parts << QStringLiteral("rowid");
-            continue;
-        }
         // Primary keys compare exactly, secondary indexes without regard to case:
         // the same collation as the stored index, so the engine walks it.
-        parts << q(f.name) + (!primary && isAlphaKeyType(f.type) ? QStringLiteral(" COLLATE NOCASE") : QString());
+        parts << q(f.name) + (!primary && isAlphaKeyType(f.type) ? kNocase : QString()) + dir;
     }
-    if (!parts.contains(QStringLiteral("rowid")))
-        parts << QStringLiteral("rowid");
+    parts << QStringLiteral("rowid") + dir;
     return parts.join(QStringLiteral(", "));
 }
 
@@ -116,57 +118,64 @@ QString Table::filterClause() const
         return {};
     const int col = masterDetailColumn();
     if (col < 0)
-        return {};
+        throw LogicError(QStringLiteral("Table '%1' has no field for its master").arg(m_tableName));
     const FieldDef& f = definition().fields[col];
-    return q(f.name) + QStringLiteral(" = :master") +
-           (isAlphaKeyType(f.type) ? QStringLiteral(" COLLATE NOCASE") : QString());
+    return q(f.name) + QStringLiteral(" = ?") + (isAlphaKeyType(f.type) ? kNocase : QString());
+}
+
+QString Table::selectList() const
+{
+    QStringList cols{QStringLiteral("rowid")};
+    for (const Column& c : m_columns)
+        cols << (c.type == FieldType::Graphic ? QStringLiteral("NULL") : q(c.name));
+    return cols.join(QStringLiteral(", "));
 }
 
 void Table::prepareOpen()
 {
     if (m_tableName.isEmpty())
-        throw DbError(QStringLiteral("No table name given"));
-    if (!m_def)
-        throw DbError(QStringLiteral("Table '%1' does not exist").arg(m_tableName));
+        throw LogicError(QStringLiteral("No table name given"));
+    const TableDef& def = definition();
     QSqlDatabase db = connection();
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    query.addBindValue(m_def->sqlName());
+    query.addBindValue(def.sqlName());
     execOrThrow(query);
     if (!query.next())
         throw DbError(QStringLiteral("Table '%1' does not exist").arg(m_tableName));
-    for (int i = 0; i < m_def->fields.size(); ++i) {
-        const FieldDef& f = m_def->fields[i];
+    for (int i = 0; i < def.fields.size(); ++i) {
+        const FieldDef& f = def.fields[i];
         Column c;
         c.name = f.name;
         c.type = f.type;
         c.size = f.size;
-        c.required = m_def->isRequired(i + 1);
-        c.defaultValue = m_def->defaultFor(i + 1);
+        c.required = def.isRequired(i + 1);
+        c.defaultValue = def.defaultFor(i + 1);
         m_columns << c;
     }
 }
 
-QList<Dataset::Row> Table::loadRows()
+QList<Dataset::Row> Table::select(const QStringList& conditions, const QVariantList& values, bool ascending,
+                                  int limit)
 {
-    const TableDef& def = definition();
-    QStringList cols{QStringLiteral("rowid")};
-    for (const Column& c : m_columns)
-        cols << (c.type == FieldType::Graphic ? QStringLiteral("NULL") : q(c.name));
-    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                  q(def.sqlName());
+    QStringList conds = conditions;
     const QString filter = filterClause();
-    const QVariant master = hasMaster() ? masterValue() : QVariant();
     if (!filter.isEmpty())
-        sql += QStringLiteral(" WHERE ") + filter;
-    sql += QStringLiteral(" ORDER BY ") + orderByClause();
+        conds << filter;
+    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quotedTable();
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + orderByClause(ascending) + QStringLiteral(" LIMIT ?");
 
-    QSqlQuery query(connection());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
-    if (!filter.isEmpty())
-        query.bindValue(QStringLiteral(":master"), master.isValid() ? master : QVariant(QMetaType(QMetaType::QString)));
+    QSqlQuery& query = statement(sql);
+    int at = 0;
+    for (const QVariant& v : values)
+        query.bindValue(at++, v);
+    if (!filter.isEmpty()) {
+        const QVariant master = masterValue();
+        query.bindValue(at++, master.isValid() ? master : QVariant(QMetaType(QMetaType::QString)));
+    }
+    query.bindValue(at, limit);
     execOrThrow(query);
     QList<Row> rows;
     const int n = int(m_columns.size());
@@ -178,7 +187,169 @@ QList<Dataset::Row> Table::loadRows()
             r.values << query.value(i + 1);
         rows << std::move(r);
     }
+    // A read that stopped on an engine error must not pass for the end of the rows.
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw DbError(error.text());
     return rows;
+}
+
+// The keyset walk: rows that share the anchor's whole key come first (by rowid), then
+// those that share one key column fewer, and so on. Each step is one range on the
+// index with an equal prefix, so the engine seeks instead of scanning; NULL keys, which
+// the index puts first, get conditions of their own.
+QList<Dataset::Row> Table::rowsFrom(const Row& anchor, bool forward, bool inclusive, int limit)
+{
+    const TableDef& def = definition();
+    const bool primary = m_indexName.isEmpty();
+    const QList<int> cols = keyColumns();
+    auto coll = [&](int col) { return !primary && isAlphaKeyType(def.fields[col].type) ? kNocase : QString(); };
+
+    QList<Row> out;
+    auto take = [&](const QStringList& conds, const QVariantList& values) {
+        if (out.size() < limit)
+            out << select(conds, values, forward, limit - int(out.size()));
+    };
+    for (int depth = int(cols.size()); depth >= 0 && out.size() < limit; --depth) {
+        QStringList conds;
+        QVariantList values;
+        for (int i = 0; i < depth; ++i) {
+            const QVariant v = anchor.values.value(cols[i]);
+            if (v.isNull()) {
+                conds << q(def.fields[cols[i]].name) + QStringLiteral(" IS NULL");
+            } else {
+                conds << q(def.fields[cols[i]].name) + QStringLiteral(" = ?") + coll(cols[i]);
+                values << v;
+            }
+        }
+        if (depth == cols.size()) {
+            const char* op = forward ? (inclusive ? " >= ?" : " > ?") : (inclusive ? " <= ?" : " < ?");
+            take(conds << QStringLiteral("rowid") + QLatin1String(op), values << anchor.rowid);
+            continue;
+        }
+        const int col = cols[depth];
+        const QString name = q(def.fields[col].name);
+        const QVariant v = anchor.values.value(col);
+        if (forward) {
+            if (v.isNull())
+                take(conds + QStringList{name + QStringLiteral(" IS NOT NULL")}, values);
+            else
+                take(conds + QStringList{name + QStringLiteral(" > ?") + coll(col)}, values + QVariantList{v});
+        } else if (!v.isNull()) {
+            take(conds + QStringList{name + QStringLiteral(" < ?") + coll(col)}, values + QVariantList{v});
+            take(conds + QStringList{name + QStringLiteral(" IS NULL")}, values);
+        }
+    }
+    return out;
+}
+
+Dataset::Window Table::readFirst()
+{
+    Window w;
+    w.rows = select({}, {}, true, windowSize() + 1);
+    w.atEnd = w.rows.size() <= windowSize();
+    if (!w.atEnd)
+        w.rows.removeLast();
+    w.pos = 0;
+    return w;
+}
+
+Dataset::Window Table::readLast()
+{
+    Window w;
+    w.rows = select({}, {}, false, windowSize() + 1);
+    w.atStart = w.rows.size() <= windowSize();
+    if (!w.atStart)
+        w.rows.removeLast();
+    std::reverse(w.rows.begin(), w.rows.end());
+    w.pos = int(w.rows.size()) - 1;
+    return w;
+}
+
+Dataset::Window Table::readAfter(const Row& row)
+{
+    Window w;
+    w.rows = rowsFrom(row, true, false, windowSize() + 1);
+    w.atStart = false;
+    w.atEnd = w.rows.size() <= windowSize();
+    if (!w.atEnd)
+        w.rows.removeLast();
+    w.pos = 0;
+    return w;
+}
+
+Dataset::Window Table::readBefore(const Row& row)
+{
+    Window w;
+    w.rows = rowsFrom(row, false, false, windowSize() + 1);
+    w.atEnd = false;
+    w.atStart = w.rows.size() <= windowSize();
+    if (!w.atStart)
+        w.rows.removeLast();
+    std::reverse(w.rows.begin(), w.rows.end());
+    w.pos = int(w.rows.size()) - 1;
+    return w;
+}
+
+Dataset::Window Table::readAt(const Row& anchor, int fallbackPos)
+{
+    Q_UNUSED(fallbackPos);
+    if (anchor.values.size() != m_columns.size())
+        return readFirst(); // the row could not be read back: start again from the top
+    // A little of what comes before, so that stepping back does not read at once.
+    const int before = qMax(1, windowSize() / 4);
+    const int after = qMax(1, windowSize() - before);
+    QList<Row> next = rowsFrom(anchor, true, true, after + 1);
+    QList<Row> prev = rowsFrom(anchor, false, false, before + 1);
+    Window w;
+    w.atEnd = next.size() <= after;
+    if (!w.atEnd)
+        next.removeLast();
+    w.atStart = prev.size() <= before;
+    if (!w.atStart)
+        prev.removeLast();
+    std::reverse(prev.begin(), prev.end());
+    w.pos = next.isEmpty() ? int(prev.size()) - 1 : int(prev.size());
+    w.rows = std::move(prev);
+    w.rows << std::move(next);
+    return w;
+}
+
+Dataset::Row Table::readBack(qint64 rowid)
+{
+    QSqlQuery& query = statement(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quotedTable() +
+                                 QStringLiteral(" WHERE rowid = ?"));
+    query.bindValue(0, rowid);
+    execOrThrow(query);
+    Row r;
+    r.rowid = rowid;
+    if (query.next())
+        for (int i = 0; i < m_columns.size(); ++i)
+            r.values << query.value(i + 1);
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw DbError(error.text());
+    return r;
+}
+
+qint64 Table::countRows()
+{
+    const QString filter = filterClause();
+    QSqlQuery& query = statement(QStringLiteral("SELECT count(*) FROM ") + quotedTable() +
+                                 (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter));
+    if (!filter.isEmpty()) {
+        const QVariant master = masterValue();
+        query.bindValue(0, master.isValid() ? master : QVariant(QMetaType(QMetaType::QString)));
+    }
+    execOrThrow(query);
+    const qint64 n = query.next() ? query.value(0).toLongLong() : 0;
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw DbError(error.text());
+    return n;
 }
 
 qint64 Table::insertRow(const QVariantList& values)
@@ -200,49 +371,43 @@ QVariant Table::readBlob(qint64 rowid, int column)
                   QStringLiteral(" WHERE rowid = ?"));
     query.addBindValue(rowid);
     execOrThrow(query);
-    if (!query.next())
-        return {};
-    return nativeValue(column, query.value(0));
+    QVariant v;
+    if (query.next())
+        v = nativeValue(column, query.value(0));
+    if (query.lastError().isValid())
+        throw DbError(query.lastError().text());
+    return v;
 }
 
-std::optional<qint64> Table::locateRowid(int column, const QVariant& value)
+std::optional<Dataset::Row> Table::locateRow(int column, const QVariant& value)
 {
     const TableDef& def = definition();
     const FieldDef& f = def.fields[column];
-    const QVariant stored = storageValue(column, nativeValue(column, value));
+    const QVariant stored = toStorage(nativeValue(column, value));
     QString cond;
     if (stored.isNull()) {
         cond = q(f.name) + QStringLiteral(" IS NULL");
     } else if (f.type == FieldType::AutoInc) {
-        cond = QStringLiteral("rowid = :v");
+        cond = QStringLiteral("rowid = ?");
     } else {
-        cond = q(f.name) + QStringLiteral(" = :v");
+        cond = q(f.name) + QStringLiteral(" = ?");
         // An exact match on a field whose stored index ignores case: let the index find
         // the candidates, then compare exactly.
         if (isAlphaKeyType(f.type))
             for (const IndexDef& ix : def.secondary)
                 if (ix.fields.first() == column + 1) {
-                    cond = QLatin1Char('(') + q(f.name) + QStringLiteral(" = :v COLLATE NOCASE AND ") + cond +
+                    cond = QLatin1Char('(') + q(f.name) + QStringLiteral(" = ? COLLATE NOCASE AND ") + cond +
                            QLatin1Char(')');
                     break;
                 }
     }
-    const QString filter = filterClause();
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quotedTable() + QStringLiteral(" WHERE ") + cond;
-    if (!filter.isEmpty())
-        sql += QStringLiteral(" AND ") + filter;
-    sql += QStringLiteral(" ORDER BY ") + orderByClause() + QStringLiteral(" LIMIT 1");
-    QSqlQuery& query = statement(sql);
-    if (!stored.isNull())
-        query.bindValue(QStringLiteral(":v"), stored);
-    if (!filter.isEmpty())
-        query.bindValue(QStringLiteral(":master"), masterValue());
-    execOrThrow(query);
-    std::optional<qint64> found;
-    if (query.next())
-        found = query.value(0).toLongLong();
-    query.finish();
-    return found;
+    QVariantList values;
+    for (int i = int(cond.count(QLatin1Char('?'))); i > 0; --i)
+        values << stored;
+    const QList<Row> rows = select({cond}, values, true, 1);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
 }
 
 void Table::findNearest(const QVariantList& keys)
@@ -250,20 +415,22 @@ void Table::findNearest(const QVariantList& keys)
     if (!isActive())
         throw DbError(QStringLiteral("Cannot perform this operation on a closed dataset"));
     checkBrowseMode();
-    if (recordCount() == 0)
+    if (isEmpty())
         return;
     const TableDef& def = definition();
-    const QList<int> cols = keyColumns();
+    const IndexDef* ix = m_indexName.isEmpty() ? &def.primary : def.index(m_indexName);
+    QList<int> cols;
+    for (int no : ix->fields)
+        cols << no - 1;
     const int k = int(qMin(keys.size(), cols.size()));
     const bool primary = m_indexName.isEmpty();
-    const QString filter = filterClause();
 
     auto colExpr = [&](int i) {
         const FieldDef& f = def.fields[cols[i]];
         return f.type == FieldType::AutoInc ? QStringLiteral("rowid") : q(f.name);
     };
     auto coll = [&](int i) {
-        return !primary && isAlphaKeyType(def.fields[cols[i]].type) ? QStringLiteral(" COLLATE NOCASE") : QString();
+        return !primary && isAlphaKeyType(def.fields[cols[i]].type) ? kNocase : QString();
     };
     auto isBlank = [&](int i) { return keys[i].isNull() || keys[i].toString().isEmpty(); };
 
@@ -271,45 +438,30 @@ void Table::findNearest(const QVariantList& keys)
     // then kj > vj for shorter prefixes. Each try is one seek on the index.
     for (int j = k - 1; j >= 0; --j) {
         QStringList conds;
+        QVariantList values;
         for (int i = 0; i < j; ++i) {
-            if (isBlank(i))
+            if (isBlank(i)) {
                 conds << QStringLiteral("(") + colExpr(i) + QStringLiteral(" IS NULL OR ") + colExpr(i) +
-                             QStringLiteral(" = ''") + QStringLiteral(")");
-            else
-                conds << colExpr(i) + QStringLiteral(" = :k%1").arg(i) + coll(i);
-        }
-        const bool last = j == k - 1;
-        if (last) {
-            if (!isBlank(j))
-                conds << colExpr(j) + QStringLiteral(" >= :k%1").arg(j) + coll(j);
-        } else {
-            if (isBlank(j))
-                conds << colExpr(j) + QStringLiteral(" > ''");
-            else
-                conds << colExpr(j) + QStringLiteral(" > :k%1").arg(j) + coll(j);
-        }
-        if (!filter.isEmpty())
-            conds << filter;
-        QString sql = QStringLiteral("SELECT rowid FROM ") + quotedTable();
-        if (!conds.isEmpty())
-            sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-        sql += QStringLiteral(" ORDER BY ") + orderByClause() + QStringLiteral(" LIMIT 1");
-        QSqlQuery& query = statement(sql);
-        for (int i = 0; i <= j; ++i)
-            if (!isBlank(i))
-                query.bindValue(QStringLiteral(":k%1").arg(i), storageValue(cols[i], keys[i]));
-        if (!filter.isEmpty())
-            query.bindValue(QStringLiteral(":master"), masterValue());
-        execOrThrow(query);
-        const bool hit = query.next();
-        const qint64 rowid = hit ? query.value(0).toLongLong() : -1;
-        query.finish();
-        if (hit) {
-            if (!moveToRowid(rowid)) {
-                setRows(loadRows());
-                if (!moveToRowid(rowid))
-                    Dataset::last();
+                             QStringLiteral(" = '')");
+            } else {
+                conds << colExpr(i) + QStringLiteral(" = ?") + coll(i);
+                values << toStorage(keys[i]);
             }
+        }
+        if (j == k - 1) {
+            if (!isBlank(j)) {
+                conds << colExpr(j) + QStringLiteral(" >= ?") + coll(j);
+                values << toStorage(keys[j]);
+            }
+        } else if (isBlank(j)) {
+            conds << colExpr(j) + QStringLiteral(" > ''");
+        } else {
+            conds << colExpr(j) + QStringLiteral(" > ?") + coll(j);
+            values << toStorage(keys[j]);
+        }
+        const QList<Row> rows = select(conds, values, true, 1);
+        if (!rows.isEmpty()) {
+            goToRow(rows.first());
             return;
         }
     }

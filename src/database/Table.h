@@ -1,6 +1,7 @@
 #pragma once
 // A dataset on one of Rotawell's tables, opened by name (without regard to case or
-// extension) and ordered by a named index.
+// extension) and ordered by a named index. It reads through a cursor on that order:
+// see Dataset.h for the reading rule.
 #include "database/Dataset.h"
 
 #include <QSqlQuery>
@@ -20,7 +21,7 @@ public:
     void setIndexName(const QString& name);
     void setIndexFieldNames(const QString& fields);
     QString indexName() const { return m_indexName; }
-    const TableDef& definition() const;
+    const TableDef& definition() const; // throws LogicError for a name Rotawell does not know
 
     // Moves to the first row whose key on the current index is equal to or after the
     // given values (fewer values than key fields compare a leading part), comparing
@@ -28,30 +29,43 @@ public:
     void findNearest(const QVariantList& keys);
 
     // The ORDER BY clause of the current index (exposed for benchmarks and checks).
-    QString orderByClause() const;
+    QString orderByClause(bool ascending = true) const;
 
 protected:
     void prepareOpen() override;
-    QList<Row> loadRows() override;
+    Window readFirst() override;
+    Window readLast() override;
+    Window readAfter(const Row& row) override;
+    Window readBefore(const Row& row) override;
+    Window readAt(const Row& anchor, int fallbackPos) override;
+    Row readBack(qint64 rowid) override;
+    qint64 countRows() override;
+    bool rowsInMemory() const override { return false; }
+    std::optional<Row> locateRow(int column, const QVariant& value) override;
     bool writable() const override { return true; }
     qint64 insertRow(const QVariantList& values) override;
     void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed) override;
     void deleteRow(qint64 rowid) override;
     QVariant readBlob(qint64 rowid, int column) override;
-    std::optional<qint64> locateRowid(int column, const QVariant& value) override;
 
     void afterClose() override { m_statements.clear(); }
 
 private:
-    // Positioning runs the same few statements again and again: prepare each once.
+    // The cursor runs the same few statements again and again: each is prepared once.
     QSqlQuery& statement(const QString& sql);
-    QHash<QString, QSqlQuery> m_statements;
+    // Runs a SELECT of selectList() with the conditions (and the master/detail
+    // condition) in the order asked, binding the values in order, at most limit rows.
+    QList<Row> select(const QStringList& conditions, const QVariantList& values, bool ascending, int limit);
+    // Up to limit rows after (or before) the anchor in the index order, nearest first.
+    QList<Row> rowsFrom(const Row& anchor, bool forward, bool inclusive, int limit);
     QList<int> keyColumns() const; // 0-based columns of the current index
     QString filterClause() const;  // master/detail condition, or empty
+    QString selectList() const;
     QString quotedTable() const;
     QString m_tableName;
     QString m_indexName;
     const TableDef* m_def = nullptr;
+    QHash<QString, QSqlQuery> m_statements;
 };
 
 } // namespace rw

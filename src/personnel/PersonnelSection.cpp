@@ -1,7 +1,7 @@
 #include "personnel/PersonnelSection.h"
 
-#include "database/DataControls.h"
-#include "database/PictureDialog.h"
+#include "dataui/DataControls.h"
+#include "dataui/PictureDialog.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
 #include "personnel/RecordTexts.h"
@@ -525,7 +525,7 @@ void TPersonnelSection::btnSaveNewClick()
     }
     setState(State::View);
     whitenCheckedBoxes();
-    if (table()->recordCount() > 0)
+    if (!table()->isEmpty())
         setRecordButtonsEnabled(true);
 }
 
@@ -553,7 +553,7 @@ void TPersonnelSection::btnPersonalDeleteClick()
         rw::Messages::error(QStringLiteral("Unable to delete specified record. [RWL:L00856]"));
         return;
     }
-    if (table()->recordCount() == 0)
+    if (table()->isEmpty())
         setRecordButtonsEnabled(false);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Personnel section: browse, find, insert, edit and delete the agency's employees
 // on the data module's personnel table, with their photo, health notes and comments.
-#include "database/Section.h"
+#include "dataui/Section.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "personnel/RichText.h"
 
-#include "database/DataControls.h"
+#include "dataui/DataControls.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "settings/SettingsSection.h"
 
-#include "database/DataControls.h"
-#include "database/PictureDialog.h"
+#include "dataui/DataControls.h"
+#include "dataui/PictureDialog.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
 #include "platform/MessageService.h"

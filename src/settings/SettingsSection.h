@@ -1,7 +1,7 @@
 #pragma once
 // The Settings section: the agency's own details in the one row of the settings
 // table, shown on a display page and changed on an edit page.
-#include "database/Section.h"
+#include "dataui/Section.h"
 
 #include <QVariant>
 

@@ -13,7 +13,7 @@
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "database/RTData.h"
-#include "database/Section.h"
+#include "dataui/Section.h"
 #include "platform/DesktopService.h"
 #include "platform/LabelAutomation.h"
 #include "platform/PrinterService.h"

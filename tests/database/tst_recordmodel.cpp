@@ -1,7 +1,7 @@
 // The record model's rules, master/detail, nearest positioning, the engine's refusals
 // and the stored schema, on a real database in a temporary folder.
 #include "TestSupport.h"
-#include "database/DataControls.h"
+#include "dataui/DataControls.h"
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "database/Table.h"
@@ -578,7 +578,7 @@ void TestRecordModel::engineErrors()
     a.createDatabase();
     t.open();
     QVERIFY_THROWS_EXCEPTION(DbError, t.setDatabaseName(a.data())); // not while open
-    QVERIFY_THROWS_EXCEPTION(DbError, t.field(QStringLiteral("NoSuchField")));
+    QVERIFY_THROWS_EXCEPTION(LogicError, t.field(QStringLiteral("NoSuchField"))); // a programming mistake
     QVERIFY_THROWS_EXCEPTION(DbError, t.setValue(QStringLiteral("Surname"), QStringLiteral("x"))); // browse mode
 
     // Locked by another program: the post fails with the engine's text and keeps the row.

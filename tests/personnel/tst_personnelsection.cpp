@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "database/DataControls.h"
+#include "dataui/DataControls.h"
 #include "database/RTData.h"
 #include "personnel/NIMaskEdit.h"
 #include "personnel/PersonnelSection.h"

@@ -1,7 +1,7 @@
 // The RTF codec of the memo fields and the data-bound rich text box.
 #include "TestSupport.h"
 
-#include "database/DataControls.h"
+#include "dataui/DataControls.h"
 #include "database/DataSource.h"
 #include "database/Table.h"
 #include "personnel/RichText.h"

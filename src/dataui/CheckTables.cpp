@@ -1,7 +1,7 @@
-#include "database/CheckTables.h"
+#include "dataui/CheckTables.h"
 
 #include "database/DbError.h"
-#include "database/FormStatus.h"
+#include "dataui/FormStatus.h"
 #include "database/TableDefs.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"

@@ -1,4 +1,4 @@
-#include "database/PictureDialog.h"
+#include "dataui/PictureDialog.h"
 
 #include "database/Shared.h"
 #include "platform/FileDialogService.h"

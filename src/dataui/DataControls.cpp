@@ -1,4 +1,4 @@
-#include "database/DataControls.h"
+#include "dataui/DataControls.h"
 
 #include "database/Shared.h"
 #include "platform/MessageService.h"
@@ -215,11 +215,9 @@ void DBNavigator::act(void (Dataset::*move)())
 void DBNavigator::updateButtons()
 {
     Dataset* ds = m_source ? m_source->dataset() : nullptr;
-    const bool rows = ds && ds->isActive() && ds->recordCount() > 0;
     // A new row has no place in the order yet: every move (which posts it) is offered.
-    const bool inserting = rows && ds->state() == Dataset::State::Insert;
-    const bool canBack = rows && (inserting || ds->recNo() > 0);
-    const bool canForward = rows && (inserting || ds->recNo() < ds->recordCount() - 1);
+    const bool canBack = ds && ds->hasPrior();
+    const bool canForward = ds && ds->hasNext();
     m_first->setEnabled(canBack);
     m_prior->setEnabled(canBack);
     m_next->setEnabled(canForward);

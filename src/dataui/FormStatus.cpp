@@ -1,4 +1,4 @@
-#include "database/FormStatus.h"
+#include "dataui/FormStatus.h"
 
 #include <QFrame>
 #include <QLabel>
