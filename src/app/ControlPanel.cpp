@@ -15,6 +15,7 @@
 #include "platform/SingleInstance.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/ScheduleView.h"
+#include "scheduling/StoreQueries.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -222,29 +223,13 @@ void TFrmControlPanel::buildHiddenState()
 
 void TFrmControlPanel::buildQueries()
 {
-    auto make = [this](const char* name, const QStringList& lines, bool live) {
-        auto* q = new rw::Query(this);
-        q->setObjectName(QString::fromLatin1(name));
-        q->setSql(lines);
-        q->setLive(live);
-        return q;
-    };
-    NeedApptsQuery = make("NeedApptsQuery",
-                          {QStringLiteral("Select * From GroupLink, GroupAppt"),
-                           QStringLiteral("  Where (SchedName = :SchedName)"),
-                           QStringLiteral("    And (GroupLink.ApptID = GroupAppt.ApptID)"),
-                           QStringLiteral("    And ((StartDate >= :D1) and (EndDate <= :D2))")},
-                          false);
-    ApptSchedulesQuery = make("ApptSchedulesQuery",
-                              {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true);
-    GetApptQuery = make("GetApptQuery",
-                        {QStringLiteral("Select * From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, true);
-    DeleteApptLinkQuery = make("DeleteApptLinkQuery",
-                               {QStringLiteral("Delete From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")},
-                               false);
-    DeleteApptQuery = make("DeleteApptQuery",
-                           {QStringLiteral("Delete From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, false);
-    SchedulesQuery = make("SchedulesQuery", {QStringLiteral("Select Distinct(SchedName) From GroupLink")}, false);
+    const rw::sched::StoreQueries queries(this);
+    NeedApptsQuery = queries.NeedApptsQuery;
+    ApptSchedulesQuery = queries.ApptSchedulesQuery;
+    GetApptQuery = queries.GetApptQuery;
+    DeleteApptLinkQuery = queries.DeleteApptLinkQuery;
+    DeleteApptQuery = queries.DeleteApptQuery;
+    SchedulesQuery = queries.SchedulesQuery;
 }
 
 QString TFrmControlPanel::workingFolder() const

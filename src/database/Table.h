@@ -30,6 +30,9 @@ public:
 
     // The ORDER BY clause of the current index (exposed for benchmarks and checks).
     QString orderByClause(bool ascending = true) const;
+    // The statements the cursor has prepared since it opened, for checks of the
+    // engine's plans.
+    QStringList preparedStatements() const { return m_statements.keys(); }
 
 protected:
     void prepareOpen() override;

@@ -57,14 +57,20 @@ QList<TableDef> build()
               {}, {}});
 
     t.append({QStringLiteral("GroupAppt.db"), QStringLiteral("ascii"), apptFields(), primaryOn({1}), {},
-              {required(1)}, {}});
+              {required(1)},
+              // The day list, the invoice month and the schedule loads ask for a range of
+              // start dates. Rows that end before they start (no program writes them)
+              // are indexed apart, so that the statements can still find them cheaply.
+              {{QStringLiteral("StartDate"), {QStringLiteral("StartDate")}, {}},
+               {QStringLiteral("EndsBeforeStart"), {QStringLiteral("StartDate")},
+                QStringLiteral("\"StartDate\" > \"EndDate\"")}}});
 
     t.append({QStringLiteral("GroupLink.db"), QStringLiteral("ascii"),
               {A("SchedName", 30), A("ApptID", 25)}, primaryOn({1, 2}),
               {secondaryOn("idxApptID", {2}, 257), secondaryOn("idxSchedName", {1}, 256)},
               {required(1), required(2)},
               // "Where ApptID = :ApptID" compares exactly; the defined index ignores case.
-              {{QStringLiteral("ApptID_exact"), {QStringLiteral("ApptID")}}}});
+              {{QStringLiteral("ApptID_exact"), {QStringLiteral("ApptID")}, {}}}});
 
     t.append({QStringLiteral("invoicedetails.db"), QStringLiteral("DBWINUS0"),
               {F("InvoiceDetailsUniq", FieldType::AutoInc), A("InvoiceUniqueCode", 6),
@@ -283,7 +289,7 @@ QStringList createIndexSql(const TableDef& t)
             keys << quoted(c);
         out << QStringLiteral("CREATE INDEX ") + quoted(storedLookupIndexName(t, lk)) + QStringLiteral(" ON ") +
                    quoted(t.sqlName()) + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
-                   QLatin1Char(')');
+                   QLatin1Char(')') + (lk.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + lk.where);
     }
     return out;
 }

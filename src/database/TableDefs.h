@@ -51,12 +51,15 @@ struct CheckDef
     QVariant value; // the default a new row starts with (kind CheckDefault)
 };
 
-// An index of our own beside the defined ones, so that exact (binary) look-ups by a
-// field hit an index too; see storedLookupIndexName().
+// An index of our own beside the defined ones, for statements that no defined index
+// serves: exact (binary) look-ups by a field, ranges of dates. The table check creates
+// them like the defined ones and never reports them as foreign; see
+// storedLookupIndexName(). A partial index holds only the rows its condition selects.
 struct LookupIndexDef
 {
     QString suffix;
     QStringList columns;
+    QString where; // the condition of a partial index; empty for a whole one
 };
 
 struct TableDef

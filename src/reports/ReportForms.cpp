@@ -2,6 +2,7 @@
 
 #include "database/Query.h"
 #include "database/Shared.h"
+#include "reports/ReportQueries.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -40,8 +41,7 @@ TfrmQRAppointmentReport1::TfrmQRAppointmentReport1(const QString& workingFolder,
     : QWidget(parent, Qt::Window) // a window of its own that is never shown
 {
     setObjectName(QStringLiteral("frmQRAppointmentReport1"));
-    QueryReport2 = new rw::Query(this);
-    QueryReport2->setObjectName(QStringLiteral("QueryReport2"));
+    QueryReport2 = rw::reports::newAppointmentListQuery(this);
     FormCreate(workingFolder);
 }
 

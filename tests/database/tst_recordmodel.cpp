@@ -46,9 +46,11 @@ struct Fixture
 {
     rwtest::TempAgency agency;
     Table people;
-    Fixture(const QStringList& names = {})
+    Fixture(const QStringList& names = {}, int window = 0)
     {
         agency.createDatabase();
+        if (window)
+            people.setWindowSize(window);
         people.setTableName(QStringLiteral("personaldetails.DB"));
         people.setIndexName(QStringLiteral("surnamefirstname"));
         people.setDatabaseName(agency.data());
@@ -91,6 +93,7 @@ private slots:
 // close+open ("reopen"), "set <Field>=<value>", "go <Surname>".
 void TestRecordModel::rules_data()
 {
+    QTest::addColumn<int>("window"); // rows a table holds at a time; 0: the default
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("count");
@@ -98,41 +101,49 @@ void TestRecordModel::rules_data()
     QTest::addColumn<QString>("stored"); // surnames in the database, in name order
 
     const QString abc = QStringLiteral("Adams,Baker,Cole");
-    QTest::newRow("insert begins an empty row") << "insert" << "Insert" << 3 << " " << abc;
-    QTest::newRow("post writes the new row in its place")
+    // Every rule holds whatever the window: small windows make each step cross an edge.
+    for (int window : {0, 2, 3}) {
+    const QString suffix = window ? QStringLiteral(" [window %1]").arg(window) : QString();
+    auto row = [&](const char* name) -> QTestData& {
+        return QTest::newRow(qPrintable(QString::fromLatin1(name) + suffix)) << window;
+    };
+    row("insert begins an empty row") << "insert" << "Insert" << 3 << " " << abc;
+    row("post writes the new row in its place")
         << "insert;set Firstname=Bea;set Surname=Bryant;post" << "Browse" << 4 << "Bea Bryant"
         << "Adams,Baker,Bryant,Cole";
-    QTest::newRow("cancel drops a row begun by insert")
+    row("cancel drops a row begun by insert")
         << "go Baker;insert;set Surname=Zed;cancel" << "Browse" << 3 << "Bob Baker" << abc;
-    QTest::newRow("moving posts a changed new row")
+    row("moving posts a changed new row")
         << "insert;set Surname=Zed;first" << "Browse" << 4 << "Ann Adams" << "Adams,Baker,Cole,Zed";
-    QTest::newRow("moving drops an unchanged new row") << "insert;last" << "Browse" << 3 << "Cy Cole" << abc;
+    row("moving drops an unchanged new row") << "insert;last" << "Browse" << 3 << "Cy Cole" << abc;
     // The posted row takes its new place in the order; the move starts from there.
-    QTest::newRow("moving posts a changed row")
+    row("moving posts a changed row")
         << "edit;set Surname=Young;next" << "Browse" << 3 << "Ann Young" << "Baker,Cole,Young";
-    QTest::newRow("moving leaves an unchanged edit") << "edit;next" << "Browse" << 3 << "Bob Baker" << abc;
-    QTest::newRow("cancel drops pending changes")
+    row("moving leaves an unchanged edit") << "edit;next" << "Browse" << 3 << "Bob Baker" << abc;
+    row("cancel drops pending changes")
         << "edit;set Surname=Young;cancel" << "Browse" << 3 << "Ann Adams" << abc;
-    QTest::newRow("closing drops pending changes")
+    row("closing drops pending changes")
         << "edit;set Surname=Young;reopen" << "Browse" << 3 << "Ann Adams" << abc;
-    QTest::newRow("locate posts first")
+    row("locate posts first")
         << "edit;set Firstname=Al;go Cole" << "Browse" << 3 << "Cy Cole" << abc;
-    QTest::newRow("delete moves to the next row")
+    row("delete moves to the next row")
         << "go Baker;delete" << "Browse" << 2 << "Cy Cole" << "Adams,Cole";
-    QTest::newRow("delete of the last row moves to the new last")
+    row("delete of the last row moves to the new last")
         << "last;delete" << "Browse" << 2 << "Bob Baker" << "Adams,Baker";
-    QTest::newRow("delete in insert mode only drops the new row")
+    row("delete in insert mode only drops the new row")
         << "insert;set Surname=Zed;delete" << "Browse" << 3 << "Ann Adams" << abc;
-    QTest::newRow("edit on an empty table begins a new row")
+    row("edit on an empty table begins a new row")
         << "delete;delete;delete;edit" << "Insert" << 0 << " " << "";
-    QTest::newRow("next at the end stays") << "last;next;next" << "Browse" << 3 << "Cy Cole" << abc;
-    QTest::newRow("prior at the start stays") << "prior;prior" << "Browse" << 3 << "Ann Adams" << abc;
+    row("next at the end stays") << "last;next;next" << "Browse" << 3 << "Cy Cole" << abc;
+    row("prior at the start stays") << "prior;prior" << "Browse" << 3 << "Ann Adams" << abc;
+    }
 }
 
 void TestRecordModel::rules()
 {
+    QFETCH(int, window);
     QFETCH(QString, script);
-    Fixture f({QStringLiteral("Bob Baker"), QStringLiteral("Cy Cole"), QStringLiteral("Ann Adams")});
+    Fixture f({QStringLiteral("Bob Baker"), QStringLiteral("Cy Cole"), QStringLiteral("Ann Adams")}, window);
     Table& t = f.people;
     for (const QString& step : script.split(QLatin1Char(';'))) {
         if (step == u"first") t.first();

@@ -1,0 +1,21 @@
+#include "invoices/InvoiceQueries.h"
+
+namespace rw::invoices {
+
+Query* newInvoiceQuery(QObject* owner)
+{
+    auto* q = new Query(owner);
+    q->setObjectName(QStringLiteral("QueryInvoice"));
+    // Both bounds are on the start date, so the engine reads that range of the
+    // start-date index as it stands.
+    q->setSql(QStringList{QStringLiteral("Select * From GroupLink, GroupAppt, Appointment,Customer"),
+                          QStringLiteral("Where ((GroupLink.ApptID = GroupAppt.ApptID) and (Appointment.ApptID = "
+                                         "GroupLink.ApptID))"),
+                          QStringLiteral("And ((StartDate >= :D1) and (StartDate < :D2))"),
+                          QStringLiteral("And (appointment.clientID<>0)"),
+                          QStringLiteral("And (customer.businessunique=appointment.clientID)"),
+                          QStringLiteral("order by clientID,StartDate,StartTime")});
+    return q;
+}
+
+} // namespace rw::invoices

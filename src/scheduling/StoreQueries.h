@@ -1,0 +1,26 @@
+#pragma once
+// The appointment store's statements on "GroupAppt.db" and "GroupLink.db", as Rotawell
+// quotes them, each with the engine form it runs where the quoted text would make the
+// engine read the agency's whole history (see Query::setEngineSql).
+#include "database/Query.h"
+
+namespace rw::sched {
+
+struct StoreQueries
+{
+    explicit StoreQueries(QObject* owner);
+    // One schedule's appointments that start and end within [D1, D2].
+    Query* NeedApptsQuery;
+    // The links of one appointment (live: links are appended through it).
+    Query* ApptSchedulesQuery;
+    // One appointment's row (live: appended and edited through it).
+    Query* GetApptQuery;
+    Query* DeleteApptLinkQuery;
+    Query* DeleteApptQuery;
+    // Every schedule name that has at least one appointment.
+    Query* SchedulesQuery;
+
+    QList<Query*> all() const;
+};
+
+} // namespace rw::sched
