@@ -69,8 +69,13 @@ class TestRecordModel : public QObject
 private slots:
     void rules_data();
     void rules();
+    void cursorWalk_data();
+    void cursorWalk();
+    void cursorEdges_data();
+    void cursorEdges();
     void failedPostKeepsRow();
     void readBackAfterPost();
+    void masterDetail_data();
     void masterDetail();
     void nearest_data();
     void nearest();
@@ -178,6 +183,164 @@ void TestRecordModel::rules()
     QCOMPARE(surnames.join(QLatin1Char(',')), stored);
 }
 
+// People with blank, missing and repeated names in both orders, walked through small
+// windows: every step crosses a window's edge, and NULL keys and ties on the whole key
+// must keep their places.
+void TestRecordModel::cursorWalk_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("index");
+    for (int window : {2, 3, 5})
+        for (const char* index : {"surnamefirstname", ""})
+            QTest::addRow("window %d, %s", window, *index ? index : "primary key") << window << QString::fromLatin1(index);
+}
+
+void TestRecordModel::cursorWalk()
+{
+    QFETCH(int, window);
+    QFETCH(QString, index);
+    rwtest::TempAgency a;
+    a.createDatabase();
+    QSqlQuery q(db(a));
+    QVERIFY(q.exec(QStringLiteral(
+        "INSERT INTO personaldetails (Firstname, Surname) VALUES ('Ann','Lee'), (NULL,'Lee'), ('Bob',NULL), "
+        "(NULL,NULL), ('ann','LEE'), ('Ann','Lee'), ('Cy','Cole'), ('Al','cole'), ('','Lee'), ('Zed','Young'), "
+        "('Ann','Lee'), ('Bea','Bryant'), ('Bob',NULL)")));
+    QList<int> want;
+    QVERIFY(q.exec(index.isEmpty() ? QStringLiteral("SELECT PersonalUnique FROM personaldetails ORDER BY rowid")
+                                   : QStringLiteral("SELECT PersonalUnique FROM personaldetails ORDER BY Surname "
+                                                    "COLLATE NOCASE, Firstname COLLATE NOCASE, rowid")));
+    while (q.next())
+        want << q.value(0).toInt();
+
+    Table t;
+    t.setTableName(QStringLiteral("personaldetails.DB"));
+    t.setIndexName(index);
+    t.setWindowSize(window);
+    t.setDatabaseName(a.data());
+    t.open();
+    auto key = [&] { return t.field(QStringLiteral("PersonalUnique")).asInteger(); };
+
+    QList<int> forward;
+    for (t.first(); !t.eof(); t.next()) {
+        QCOMPARE(t.hasPrior(), !forward.isEmpty());
+        forward << key();
+        QCOMPARE(t.hasNext(), forward.size() < want.size());
+    }
+    QCOMPARE(forward, want);
+    QCOMPARE(key(), want.last()); // eof stays on the last row
+    QVERIFY(!t.bof());
+
+    QList<int> backward;
+    for (t.last(); !t.bof(); t.prior())
+        backward.prepend(key());
+    QCOMPARE(backward, want);
+    QCOMPARE(key(), want.first());
+    QCOMPARE(t.recordCount(), want.size());
+
+    // Back and forth across the edges, from the middle.
+    int at = int(want.size()) / 2;
+    t.first();
+    for (int i = 0; i < at; ++i)
+        t.next();
+    for (int step : {1, -1, -1, 1, 1, 1, -1, -1, -1, -1, 2, -3}) {
+        for (int i = 0; i < qAbs(step); ++i)
+            step > 0 ? t.next() : t.prior();
+        at = qBound(0, at + step, int(want.size()) - 1);
+        QCOMPARE(key(), want[at]);
+    }
+}
+
+// Each script runs with a window of two rows on eight people, starting on the first.
+// Besides the steps of the rules table: "nearest <Surname>"; "other <First> <Surname>"
+// and "otherdelete <Surname>", a write by another connection. Afterwards the current
+// row and a walk from it both ways must match the table as stored.
+void TestRecordModel::cursorEdges_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("walk forward across windows") << "next;next;next" << "Di Dean";
+    QTest::newRow("edit and post at a window's edge") << "next;edit;set Surname=Zane;post" << "Bob Zane";
+    QTest::newRow("a new row that sorts into another window")
+        << "insert;set Firstname=Eve;set Surname=Eddy;post" << "Eve Eddy";
+    QTest::newRow("delete the last row of a window") << "next;delete" << "Cy Cole";
+    QTest::newRow("locate outside the window") << "go Green" << "Gus Green";
+    QTest::newRow("nearest outside the window") << "nearest F" << "Flo Ford";
+    QTest::newRow("back from a located row") << "go Green;prior;prior;prior" << "Di Dean";
+    QTest::newRow("last, then back") << "last;prior;prior" << "Flo Ford";
+    QTest::newRow("delete the last row") << "last;delete" << "Gus Green";
+    QTest::newRow("a row written by another connection shows on the next read")
+        << "next;other Bea Cobb;next" << "Bea Cobb";
+    QTest::newRow("a row deleted by another connection is not met")
+        << "next;otherdelete Cole;next" << "Di Dean";
+    QTest::newRow("moving posts a row that sorts elsewhere")
+        << "last;edit;set Surname=Cobb;prior" << "Bob Baker";
+}
+
+void TestRecordModel::cursorEdges()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, current);
+    Fixture f({QStringLiteral("Ann Adams"), QStringLiteral("Bob Baker"), QStringLiteral("Cy Cole"),
+               QStringLiteral("Di Dean"), QStringLiteral("Ed Evans"), QStringLiteral("Flo Ford"),
+               QStringLiteral("Gus Green"), QStringLiteral("Hal Hill")},
+              2);
+    Table& t = f.people;
+    t.close(); // start from a fresh first window
+    t.open();
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(Database::filePath(f.agency.data()));
+    QVERIFY(other.open());
+    for (const QString& step : script.split(QLatin1Char(';'))) {
+        QSqlQuery o(other);
+        if (step == u"next") t.next();
+        else if (step == u"prior") t.prior();
+        else if (step == u"last") t.last();
+        else if (step == u"edit") t.edit();
+        else if (step == u"insert") t.insert();
+        else if (step == u"post") t.post();
+        else if (step == u"delete") t.remove();
+        else if (step.startsWith(u"set ")) {
+            const QString kv = step.mid(4);
+            t.setValue(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        } else if (step.startsWith(u"go ")) QVERIFY(t.locate(QStringLiteral("Surname"), step.mid(3)));
+        else if (step.startsWith(u"nearest ")) t.findNearest({step.mid(8), QString()});
+        else if (step.startsWith(u"other ")) {
+            o.prepare(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname) VALUES (?, ?)"));
+            o.addBindValue(step.section(QLatin1Char(' '), 1, 1));
+            o.addBindValue(step.section(QLatin1Char(' '), 2, 2));
+            QVERIFY(o.exec());
+        } else if (step.startsWith(u"otherdelete ")) {
+            o.prepare(QStringLiteral("DELETE FROM personaldetails WHERE Surname = ?"));
+            o.addBindValue(step.mid(12));
+            QVERIFY(o.exec());
+        } else QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    QCOMPARE(currentName(t), current);
+    QStringList stored;
+    QSqlQuery q(db(f.agency));
+    QVERIFY(q.exec(QStringLiteral("SELECT Firstname || ' ' || Surname FROM personaldetails "
+                                  "ORDER BY Surname COLLATE NOCASE, Firstname COLLATE NOCASE, rowid")));
+    while (q.next())
+        stored << q.value(0).toString();
+    const int at = int(stored.indexOf(current));
+    QVERIFY(at >= 0);
+    QCOMPARE(t.recordCount(), stored.size());
+    QStringList after, before;
+    const qint64 key = t.field(QStringLiteral("PersonalUnique")).asInteger();
+    for (t.next(); !t.eof(); t.next())
+        after << currentName(t);
+    QVERIFY(t.locate(QStringLiteral("PersonalUnique"), key));
+    for (t.prior(); !t.bof(); t.prior())
+        before.prepend(currentName(t));
+    QCOMPARE(after, stored.mid(at + 1));
+    QCOMPARE(before, stored.mid(0, at));
+}
+
 void TestRecordModel::failedPostKeepsRow()
 {
     rwtest::TempAgency a;
@@ -211,12 +374,23 @@ void TestRecordModel::readBackAfterPost()
     QCOMPARE(currentName(f.people), QStringLiteral("Bob Baker"));
 }
 
+void TestRecordModel::masterDetail_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("default window") << 0;
+    QTest::newRow("window of 2") << 2;
+}
+
 void TestRecordModel::masterDetail()
 {
+    QFETCH(int, window);
     rwtest::TempAgency a;
     a.createDatabase();
     TRTData data;
     data.setDataFolder(a.data());
+    if (window)
+        for (Table* t : data.tables())
+            t->setWindowSize(window);
     data.TableCustomer->open();
     data.TableNeeds->open();
     Table& c = *data.TableCustomer;
@@ -280,6 +454,24 @@ void TestRecordModel::masterDetail()
     }
     QCOMPARE(surname.text(), QStringLiteral("Adams"));
     QCOMPARE(n.field(QStringLiteral("TotalMins")).asInteger(), 30);
+
+    // A detail with more rows than a window: each move of the master reads the
+    // detail's rows again, all of them and only its own.
+    QSqlQuery sql(db(a));
+    QVERIFY(sql.exec(QStringLiteral("INSERT INTO invoices (InvoiceDateYear, InvoiceDateMonth, InvoiceUniqueCode) "
+                                    "VALUES ('2024','05','X1'), ('2024','06','X2'), ('2024','07','X3')")));
+    QVERIFY(sql.exec(QStringLiteral("INSERT INTO invoicedetails (InvoiceUniqueCode, InvoicePaidMethod) VALUES "
+                                    "('X1','a'), ('x1','b'), ('X2','c'), ('X1','d'), ('X1','e'), ('X3', NULL)")));
+    data.TableInvoices->open();
+    data.TableInvoiceDetails->open();
+    QStringList seen;
+    for (data.TableInvoices->first(); !data.TableInvoices->eof(); data.TableInvoices->next()) {
+        QString methods;
+        for (data.TableInvoiceDetails->first(); !data.TableInvoiceDetails->eof(); data.TableInvoiceDetails->next())
+            methods += data.TableInvoiceDetails->field(QStringLiteral("InvoicePaidMethod")).asString() + QLatin1Char('.');
+        seen << methods;
+    }
+    QCOMPARE(seen, QStringList({"a.b.d.e.", "c.", "."}));
 }
 
 void TestRecordModel::nearest_data()
