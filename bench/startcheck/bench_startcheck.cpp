@@ -3,9 +3,9 @@
 // For a like-for-like view it also times (c) the verify step alone on ten empty tables.
 // The large database is built once into a cache folder and reused. Prints the median and
 // best time of each and the ratio of (b) to (a); the check must not scale with the data.
-#include "dataui/CheckTables.h"
 #include "database/Database.h"
 #include "database/Shared.h"
+#include "dataui/CheckTables.h"
 
 #include <QApplication>
 #include <QDate>

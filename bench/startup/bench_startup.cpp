@@ -11,9 +11,9 @@
 #include "app/Application.h"
 #include "app/ControlPanel.h"
 #include "app/Startup.h"
-#include "dataui/CheckTables.h"
 #include "database/Database.h"
 #include "database/Shared.h"
+#include "dataui/CheckTables.h"
 #include "platform/MessageService.h"
 #include "platform/PrinterService.h"
 

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include "dataui/CheckTables.h"
 #include "database/DbError.h"
+#include "dataui/CheckTables.h"
 #include "platform/MessageService.h"
 
 namespace rw {

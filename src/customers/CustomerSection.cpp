@@ -1,9 +1,9 @@
 #include "customers/CustomerSection.h"
 
 #include "customers/NeedsEditor.h"
-#include "dataui/DataControls.h"
 #include "database/Query.h"
 #include "database/RTData.h"
+#include "dataui/DataControls.h"
 #include "personnel/NameFormat.h"
 #include "personnel/RecordTexts.h"
 #include "personnel/RichText.h"

@@ -52,9 +52,10 @@ int Field::size() const { return m_ds->m_columns[m_col].size; }
 QVariant Field::value() const { return m_ds->currentValue(m_col); }
 bool Field::isNull() const { return !value().isValid() || value().isNull(); }
 
-QString Field::asString() const
+QString Field::asString() const { return Dataset::displayText(value()); }
+
+QString Dataset::displayText(const QVariant& v)
 {
-    QVariant v = value();
     if (!v.isValid() || v.isNull())
         return {};
     switch (v.typeId()) {
@@ -207,6 +208,7 @@ void Dataset::setWindow(Window w)
     m_pos = m_rows.isEmpty() ? -1 : qBound(0, w.pos, int(m_rows.size()) - 1);
     m_atStart = w.atStart;
     m_atEnd = w.atEnd;
+    emit rowsRead();
 }
 
 void Dataset::open()
@@ -240,6 +242,7 @@ void Dataset::close()
     m_bof = m_eof = true;
     afterClose();
     setState(State::Inactive);
+    emit rowsRead();
     notifyScrolled();
     notifyDataChanged();
 }

@@ -151,6 +151,9 @@ public:
     // The engine's form of a value: dates as ISO text, times as "HH:mm:ss", Booleans
     // as 1/0, a date-time as "yyyy-MM-dd HH:mm:ss" (just the date at midnight).
     static QVariant toStorage(const QVariant& v);
+    // A field's value as text (Field::asString): dates dd/MM/yyyy, times HH:mm:ss,
+    // Booleans True/False, nothing for null.
+    static QString displayText(const QVariant& nativeValue);
 
     // Master/detail: the dataset shows only the rows whose detailField equals the
     // master's masterField, and follows the master's current row.
@@ -166,6 +169,8 @@ signals:
     // The current row moved to another row (the detail datasets follow this).
     void scrolled();
     void beforeClose();
+    // The rows held were read anew (opened, moved to another window, written, closed).
+    void rowsRead();
 
 protected:
     struct Row
@@ -222,6 +227,7 @@ protected:
     // it is there, else the window is read around it.
     void goToRow(const Row& row);
     const Row* currentRow() const;
+    const QList<Row>& rowsHeld() const { return m_rows; }
     QList<Column> m_columns;
 
 private:

@@ -204,6 +204,13 @@ Dataset::Window Query::readAt(const Row& anchor, int fallbackPos)
     return w;
 }
 
+QVariant Query::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= fieldCount())
+        throw LogicError(QStringLiteral("Row or column out of range"));
+    return nativeValue(column, rowsHeld()[row].values[column]);
+}
+
 QString Query::readOnlyText() const { return QStringLiteral("Cannot modify a read-only dataset"); }
 
 qint64 Query::insertRow(const QVariantList& values)

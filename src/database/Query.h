@@ -47,6 +47,10 @@ public:
     // Runs a statement that returns no rows; returns the number of rows it changed.
     int execSql();
 
+    // The result as read (the whole of it is held): row i's value of a column.
+    int rowCount() const { return int(rowsHeld().size()); }
+    QVariant valueAt(int row, int column) const;
+
     static QString translate(const QString& sql, bool live);
     static QVariant bindable(const QVariant& v);
 

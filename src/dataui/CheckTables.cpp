@@ -1,8 +1,8 @@
 #include "dataui/CheckTables.h"
 
 #include "database/DbError.h"
-#include "dataui/FormStatus.h"
 #include "database/TableDefs.h"
+#include "dataui/FormStatus.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 

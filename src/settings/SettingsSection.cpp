@@ -1,9 +1,9 @@
 #include "settings/SettingsSection.h"
 
-#include "dataui/DataControls.h"
-#include "dataui/PictureDialog.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
+#include "dataui/DataControls.h"
+#include "dataui/PictureDialog.h"
 #include "platform/MessageService.h"
 #include "settings/SettingsFormat.h"
 

@@ -1,11 +1,13 @@
 // The record model's rules, master/detail, nearest positioning, the engine's refusals
 // and the stored schema, on a real database in a temporary folder.
 #include "TestSupport.h"
-#include "dataui/DataControls.h"
+#include "database/DatasetModel.h"
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "database/Table.h"
+#include "dataui/DataControls.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,6 +89,7 @@ private slots:
     void parametersAreNeverSql();
     void quotedQueriesRun();
     void liveQueryAppends();
+    void itemModel();
     void engineErrors();
     void boundControls();
     void lookupsUseIndexes_data();
@@ -766,6 +769,38 @@ void TestRecordModel::liveQueryAppends()
     readOnly.setSql(QStringLiteral("Select * From GroupLink"));
     readOnly.open();
     QVERIFY_THROWS_EXCEPTION(DbError, readOnly.insert());
+}
+
+void TestRecordModel::itemModel()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    QSqlQuery q(db(a));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('A1','2024-05-01','09:00:00','2024-05-01','10:30:00',"
+                                  "'visit',1,15), ('A2','2024-05-02','14:00:00','2024-05-02','15:00:00',NULL,0,0)")));
+    Query appts;
+    appts.setDatabaseName(a.data());
+    appts.setSql(QStringLiteral("Select ApptID, StartDate, EndTime, Description, AlarmEnabled From GroupAppt "
+                                "Where StartDate >= :D1 Order By StartDate"));
+    DatasetModel model(&appts);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0); // closed
+    appts.setParam(QStringLiteral("D1"), QDate(2024, 5, 1));
+    appts.open();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 5);
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("EndTime"));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("01/05/2024"));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("10:30:00"));
+    QCOMPARE(model.index(0, 2).data(Qt::EditRole).toTime(), QTime(10, 30));
+    QCOMPARE(model.index(0, 4).data().toString(), QStringLiteral("True"));
+    QCOMPARE(model.index(1, 3).data().toString(), QString()); // null
+    appts.close();
+    QCOMPARE(model.rowCount(), 0);
+    appts.setParam(QStringLiteral("D1"), QDate(2024, 5, 2));
+    appts.open();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("A2"));
 }
 
 void TestRecordModel::engineErrors()

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "dataui/DataControls.h"
 #include "database/RTData.h"
+#include "dataui/DataControls.h"
 #include "personnel/NIMaskEdit.h"
 #include "personnel/PersonnelSection.h"
 #include "personnel/SearchDialog.h"

@@ -1,9 +1,9 @@
 // The RTF codec of the memo fields and the data-bound rich text box.
 #include "TestSupport.h"
 
-#include "dataui/DataControls.h"
 #include "database/DataSource.h"
 #include "database/Table.h"
+#include "dataui/DataControls.h"
 #include "personnel/RichText.h"
 
 #include <QSqlQuery>

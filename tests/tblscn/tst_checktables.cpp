@@ -1,9 +1,9 @@
 // The start-up table check end to end: CheckTables with the real table-scan library on
 // temporary data folders, the wrong or missing library, and the Data Check window.
 #include "TestSupport.h"
+#include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
 #include "dataui/FormStatus.h"
-#include "database/TableDefs.h"
 #include "platform/Registry.h"
 
 #include <QDirIterator>
