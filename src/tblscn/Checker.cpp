@@ -277,7 +277,7 @@ void Checker::prepare()
         for (const char* suffix : {"-journal", "-wal"}) {
             QFileInfo left(m_path + QLatin1String(suffix));
             if (left.exists() && left.size() > 0)
-                m_fullCheck = true;
+                m_uncleanStop = true;
         }
     }
     if (::access(QFile::encodeName(m_folder).constData(), W_OK | X_OK) != 0)
@@ -285,6 +285,33 @@ void Checker::prepare()
                           .arg(native(m_folder))};
     open();
     readSchema();
+    if (m_uncleanStop && !m_fullCheck)
+        checkAfterUncleanStop();
+}
+
+// The engine has rolled back what the last writer left unfinished. One pass of its own
+// quick check over every page of the file tells whether anything else is wrong; only
+// then is each table checked in full to find where.
+void Checker::checkAfterUncleanStop()
+{
+    m_current = rw::databaseFileName();
+    sendOrStop(TBLSCN_VERIFY, QStringLiteral("checking every page after an unclean stop"));
+    Statement st(m_db, QStringLiteral("PRAGMA quick_check"));
+    int rc = st.prepareRc();
+    bool ok = true;
+    if (st.ok()) {
+        while ((rc = st.step()) == SQLITE_ROW)
+            ok = ok && st.text(0) == QLatin1String("ok");
+    }
+    if (rc != SQLITE_DONE) {
+        const int ext = sqlite3_extended_errcode(m_db);
+        if (isBusy(ext))
+            failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        ok = false;
+    }
+    if (!ok)
+        m_fullCheck = true;
+    m_current.clear();
 }
 
 void Checker::open()

@@ -5,10 +5,12 @@
 // How the verify step stays cheap: on a database that was closed cleanly it reads only
 // the file header, the schema and, for each table and each of its indexes, the first and
 // last entry (a walk down the tree, not a scan), so its cost does not grow with the data.
-// A full check of every page (SQLite's integrity check of the table and its indexes, and
-// a read of every row) runs for all tables when there is a sign of trouble:
-//   - a rollback journal or write-ahead log left beside the database (the last program
-//     that wrote to it did not close cleanly);
+// A rollback journal or write-ahead log left beside the database (the last program that
+// wrote to it did not close cleanly) costs one pass of SQLite's quick check over the
+// file, after the engine has rolled the unfinished write back. A full check of every
+// page (SQLite's integrity check of the table and its indexes, and a read of every
+// row) runs for all tables when there is damage:
+//   - the quick check after an unclean stop found some;
 //   - a file shorter than its header says, or not a whole number of pages;
 // and for the current and every later table once the engine reports damage while
 // reading the schema, the first/last entries or while restructuring.
@@ -69,6 +71,7 @@ private:
     void open();
     void close();
     void readSchema();
+    void checkAfterUncleanStop();
     const SchemaRow* findTable(const QString& name) const;
     QList<SchemaRow> indexesOf(const QString& table) const;
     void checkTable(const rw::TableDef& def);
@@ -118,6 +121,7 @@ private:
     int m_number = 0;
     QString m_current;
     bool m_fullCheck = false;
+    bool m_uncleanStop = false; // a journal or write-ahead log was left beside the file
     bool m_truncated = false;
     qint64 m_headerSize = 0;
     bool m_leaked = false;

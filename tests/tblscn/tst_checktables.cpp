@@ -404,16 +404,31 @@ private slots:
         QVERIFY(actions(TBLSCN_CREATE).isEmpty() && actions(TBLSCN_MODIFY).isEmpty() && actions(TBLSCN_FIX).isEmpty());
     }
 
-    void journalLeftBehindBringsAFullCheck()
+    // A copy taken in the middle of a write (the database with its hot journal): the
+    // engine rolls the write back and one quick pass over the file finds it whole, or
+    // finds the damage that the crash left elsewhere, which is then checked and mended.
+    void journalLeftBehind_data()
     {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("healthy file") << false;
+        QTest::newRow("a damaged page elsewhere") << true;
+    }
+
+    void journalLeftBehind()
+    {
+        QFETCH(bool, damaged);
         rwtest::ScriptedServices services;
         rwtest::TempAgency agency;
         agency.createDatabase();
         Database::close(agency.data());
         addCustomers(agency.data(), 300);
+        {
+            Sql s(dbFile(agency.data()));
+            QVERIFY(s.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                          "INSERT INTO needs (CustomerID) SELECT i FROM n")));
+        }
         QTemporaryDir crashed;
         {
-            // A copy taken in the middle of a write: the database with its hot journal.
             Sql s(dbFile(agency.data()));
             QVERIFY(s.exec(QStringLiteral("PRAGMA cache_size = 1")));
             QVERIFY(s.exec(QStringLiteral("BEGIN")));
@@ -424,11 +439,31 @@ private slots:
             QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
         }
         QVERIFY(QFileInfo(dbFile(crashed.path()) + QStringLiteral("-journal")).size() > 0);
+        if (damaged) {
+            qint64 root = 0;
+            {
+                Sql s(dbFile(agency.data()));
+                root = s.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'needs'")).toLongLong();
+            }
+            const qint64 leaf = leftmostChild(dbFile(crashed.path()), root);
+            QVERIFY(leaf > 0);
+            overwritePage(dbFile(crashed.path()), leaf);
+            services.messages.queueAnswer(MsgButton::Yes);
+        }
 
         QCOMPARE(runCheck(crashed.path()), QString());
-        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).size(), 10);
-        QVERIFY(actions(TBLSCN_FIX).isEmpty());
-        QCOMPARE(filesIn(crashed.path()), QStringList{databaseFileName()});
+        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page after an unclean stop")).size(), 1);
+        const QStringList fixes = actions(TBLSCN_FIX);
+        if (damaged) {
+            QCOMPARE(fixes.size(), 1);
+            QVERIFY2(fixes.first().contains(QLatin1String("needs")), qPrintable(fixes.first()));
+        } else {
+            // Nothing wrong: no table is read page by page and nothing is asked.
+            QVERIFY(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).isEmpty());
+            QVERIFY(fixes.isEmpty());
+            QVERIFY(services.messages.shown.isEmpty());
+            QCOMPARE(filesIn(crashed.path()), QStringList{databaseFileName()});
+        }
         Sql s(dbFile(crashed.path()));
         QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer WHERE Address2 IS NULL")).toInt(), 300);
     }
