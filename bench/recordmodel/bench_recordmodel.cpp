@@ -1,158 +1,288 @@
-// Compares the table class with direct SQLite queries on 10,000 employees: walking in
-// name order, locating by key and nearest-key positioning. Prints each pair of times
-// and their ratio (table / direct).
+// The data layer at two sizes of agency (10,000 and 1,000,000 visits, 200 carers and
+// 2,000 clients each), every figure beside the same work done directly with prepared
+// statements on the same connection, in one run:
+//   edit cycle  - open "Appointment.db", locate a visit by ApptID, change one field,
+//                 post, close (what the appointment editor does on each save);
+//   walk        - 10,000 rows in index order;
+//   first/last  - jumping to the first and to the last row;
+//   nearest     - nearest-key positioning by a partial ApptID;
+//   week load   - one carer's seven days through NeedApptsQuery;
+//   group load  - twenty carers' one day through NeedApptsQuery;
+//   memory      - resident memory after opening and walking 10,000 rows, in a process
+//                 of its own, against the same on an empty table.
+// Prints the medians, the ratio of each to its direct twin, and the ratio of the large
+// agency's figure to the small one's.
+#include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Shared.h"
 #include "database/Table.h"
+#include "scheduling/StoreQueries.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
 #include <cstdio>
-#include <functional>
+#include <map>
 
 using namespace rw;
+using namespace rwbench;
 
 namespace {
-constexpr int kPeople = 10000;
-constexpr int kLookups = 2000;
 
-double bestOf(int runs, const std::function<void()>& work)
+constexpr int kRuns = 5;
+constexpr int kCycles = 100;
+constexpr int kWalk = 10000;
+constexpr int kJumps = 1000;
+
+qint64 g_sink = 0;
+
+void readAll(QSqlQuery& q)
 {
-    double best = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+    const int columns = q.record().count();
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            g_sink += q.value(c).isNull() ? 0 : 1;
+}
+
+struct Pair
+{
+    double table = 0, direct = 0;
+};
+
+struct Figures
+{
+    std::map<std::string, Pair> pairs;
+    double memory = 0, emptyMemory = 0;
+};
+
+// The memory child: opens the visit table of a data folder, walks up to 10,000 rows
+// and prints its resident memory.
+int memoryChild(const QString& data)
+{
+    Table t;
+    t.setTableName(QStringLiteral("Appointment.db"));
+    t.setDatabaseName(data);
+    t.open();
+    int n = 0;
+    for (t.first(); !t.eof() && n < kWalk; t.next(), ++n)
+        g_sink += t.field(QStringLiteral("ClientName")).asString().size();
+    std::printf("%.2f\n", residentMb());
+    t.close();
+    Database::closeAll();
+    return 0;
+}
+
+double memoryOf(const QString& data)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), data});
+    p.waitForFinished(300000);
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+Figures measure(int visits)
+{
+    Figures f;
+    const QString data = dataFolderOf(agencyFolder(visits));
+    QSqlDatabase db = Database::connection(data);
+    QRandomGenerator rng(7);
+    QStringList ids, prefixes;
+    for (int i = 0; i < kCycles; ++i)
+        ids << visitId(int(rng.bounded(visits)));
+    for (int i = 0; i < kJumps; ++i)
+        prefixes << visitId(int(rng.bounded(visits))).left(4 + int(rng.bounded(8)));
+
+    // Edit cycle.
+    int round = 0;
+    f.pairs["edit cycle (x100)"].table = medianMs(kRuns, [&] {
+        ++round;
+        for (const QString& id : ids) {
+            Table t;
+            t.setTableName(QStringLiteral("Appointment.db"));
+            t.setDatabaseName(data);
+            t.open();
+            if (!t.locate(QStringLiteral("ApptID"), id))
+                std::exit(2);
+            t.edit();
+            t.setValue(QStringLiteral("ClientName"), QStringLiteral("Client t%1").arg(round));
+            t.post();
+            t.close();
+        }
+    });
+    {
+        QSqlQuery sel(db), upd(db);
+        sel.setForwardOnly(true);
+        sel.prepare(QStringLiteral("SELECT rowid, * FROM appointment WHERE ApptID = ?"));
+        upd.prepare(QStringLiteral("UPDATE appointment SET ClientName = ? WHERE rowid = ?"));
+        f.pairs["edit cycle (x100)"].direct = medianMs(kRuns, [&] {
+            ++round;
+            for (const QString& id : ids) {
+                sel.addBindValue(id);
+                sel.exec();
+                if (!sel.next())
+                    std::exit(2);
+                const qint64 rowid = sel.value(0).toLongLong();
+                sel.finish();
+                upd.addBindValue(QStringLiteral("Client d%1").arg(round));
+                upd.addBindValue(rowid);
+                upd.exec();
+            }
+        });
     }
-    return best;
+
+    // Walk.
+    Table t;
+    t.setTableName(QStringLiteral("Appointment.db"));
+    t.setDatabaseName(data);
+    f.pairs["walk 10,000 rows"].table = medianMs(kRuns, [&] {
+        t.open();
+        int n = 0;
+        for (t.first(); !t.eof() && n < kWalk; t.next(), ++n)
+            g_sink += t.field(QStringLiteral("ClientName")).asString().size();
+        t.close();
+    });
+    f.pairs["walk 10,000 rows"].direct = medianMs(kRuns, [&] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT rowid, * FROM appointment ORDER BY ApptID, rowid LIMIT ?"));
+        q.addBindValue(kWalk);
+        q.exec();
+        readAll(q);
+    });
+
+    // First and last.
+    t.open();
+    f.pairs["first+last (x1000)"].table = medianMs(kRuns, [&] {
+        for (int i = 0; i < kJumps; ++i) {
+            t.first();
+            g_sink += t.field(QStringLiteral("ClientID")).asInteger();
+            t.last();
+            g_sink += t.field(QStringLiteral("ClientID")).asInteger();
+        }
+    });
+    {
+        QSqlQuery first(db), last(db);
+        first.setForwardOnly(true);
+        last.setForwardOnly(true);
+        first.prepare(QStringLiteral("SELECT rowid, * FROM appointment ORDER BY ApptID, rowid LIMIT 1"));
+        last.prepare(QStringLiteral("SELECT rowid, * FROM appointment ORDER BY ApptID DESC, rowid DESC LIMIT 1"));
+        f.pairs["first+last (x1000)"].direct = medianMs(kRuns, [&] {
+            for (int i = 0; i < kJumps; ++i) {
+                first.exec();
+                readAll(first);
+                last.exec();
+                readAll(last);
+            }
+        });
+    }
+
+    // Nearest key.
+    f.pairs["nearest (x1000)"].table = medianMs(kRuns, [&] {
+        for (const QString& p : prefixes) {
+            t.findNearest({p});
+            g_sink += t.field(QStringLiteral("ClientID")).asInteger();
+        }
+    });
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT rowid, * FROM appointment WHERE ApptID >= ? ORDER BY ApptID, rowid LIMIT 1"));
+        f.pairs["nearest (x1000)"].direct = medianMs(kRuns, [&] {
+            for (const QString& p : prefixes) {
+                q.addBindValue(p);
+                q.exec();
+                readAll(q);
+            }
+        });
+    }
+    t.close();
+
+    // Schedule loads through the store's query, against its statement run directly.
+    QObject owner;
+    sched::StoreQueries store(&owner);
+    Query* load = store.NeedApptsQuery;
+    load->setDatabaseName(data);
+    const QStringList carers = carerNames();
+    const QDate day = lastDay(visits);
+    auto loadQuery = [&](const QString& carer, const QDate& from, const QDate& to) {
+        load->setParam(QStringLiteral("SchedName"), carer);
+        load->setParam(QStringLiteral("D1"), QDateTime(from, QTime(0, 0)));
+        load->setParam(QStringLiteral("D2"), QDateTime(to, QTime(23, 59, 59)));
+        load->open();
+        for (load->first(); !load->eof(); load->next())
+            g_sink += load->field(QStringLiteral("StartTime")).asTime().hour();
+        load->close();
+    };
+    QSqlQuery direct(db);
+    direct.setForwardOnly(true);
+    direct.prepare(load->runSql());
+    auto loadDirect = [&](const QString& carer, const QDate& from, const QDate& to) {
+        direct.bindValue(QStringLiteral(":SchedName"), carer);
+        direct.bindValue(QStringLiteral(":D1"), Query::bindable(QDateTime(from, QTime(0, 0))));
+        direct.bindValue(QStringLiteral(":D2"), Query::bindable(QDateTime(to, QTime(23, 59, 59))));
+        direct.exec();
+        readAll(direct);
+    };
+    f.pairs["carer's week (x20)"].table = medianMs(kRuns, [&] {
+        for (int c = 0; c < 20; ++c)
+            loadQuery(carers[c], day.addDays(-6), day);
+    });
+    f.pairs["carer's week (x20)"].direct = medianMs(kRuns, [&] {
+        for (int c = 0; c < 20; ++c)
+            loadDirect(carers[c], day.addDays(-6), day);
+    });
+    f.pairs["20 carers' day"].table = medianMs(kRuns, [&] {
+        for (int c = 0; c < 20; ++c)
+            loadQuery(carers[c], day, day);
+    });
+    f.pairs["20 carers' day"].direct = medianMs(kRuns, [&] {
+        for (int c = 0; c < 20; ++c)
+            loadDirect(carers[c], day, day);
+    });
+    direct = QSqlQuery();
+    db = QSqlDatabase();
+    Database::closeAll();
+
+    f.memory = memoryOf(data);
+    return f;
 }
 
-QString randomName(QRandomGenerator& rng)
-{
-    static const char* syllables[] = {"an", "ber", "col", "dor", "el", "fin", "gar", "hol", "is", "jo",
-                                      "kel", "lin", "mor", "nor", "ost", "pen", "quin", "ros", "sm", "tay"};
-    QString s;
-    const int n = 2 + int(rng.bounded(3));
-    for (int i = 0; i < n; ++i)
-        s += QString::fromLatin1(syllables[rng.bounded(20)]);
-    s[0] = s[0].toUpper();
-    return s;
-}
-
-void report(const char* what, double table, double direct)
-{
-    std::printf("%-28s table %9.2f ms   direct %9.2f ms   ratio %5.2f\n", what, table, direct, table / direct);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString data = dataFolderOf(dir.path());
-    Database::createAll(data);
-    {
-    QSqlDatabase db = Database::connection(data);
-    QRandomGenerator rng(42);
-    QStringList surnames;
-    {
-        db.transaction();
-        QSqlQuery ins(db);
-        ins.prepare(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname, Address1, Postcode, DOB) "
-                                   "VALUES (?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kPeople; ++i) {
-            const QString surname = randomName(rng);
-            surnames << surname;
-            ins.addBindValue(randomName(rng));
-            ins.addBindValue(surname);
-            ins.addBindValue(QStringLiteral("%1 High Street").arg(i));
-            ins.addBindValue(QStringLiteral("AB1 2CD"));
-            ins.addBindValue(QStringLiteral("1980-01-01"));
-            ins.exec();
-        }
-        db.commit();
-    }
-    std::printf("%d employees\n", kPeople);
+    if (argc >= 3 && QByteArray(argv[1]) == "--memory")
+        return memoryChild(QString::fromLocal8Bit(argv[2]));
 
-    Table people;
-    people.setTableName(QStringLiteral("personaldetails.DB"));
-    people.setIndexName(QStringLiteral("surnamefirstname"));
-    people.setDatabaseName(data);
-
-    // Walking: open, read every row's name in name order, close.
-    qint64 sink = 0;
-    const double walkTable = bestOf(5, [&] {
-        people.open();
-        for (people.first(); !people.eof(); people.next())
-            sink += people.field(QStringLiteral("Surname")).asString().size();
-        people.close();
-    });
-    const double walkDirect = bestOf(5, [&] {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT * FROM personaldetails "
-                              "ORDER BY Surname COLLATE NOCASE, Firstname COLLATE NOCASE"));
-        // Fetch every column, as the table does.
-        const int columns = q.record().count();
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                sink += q.value(c).isNull() ? 0 : 1;
-            sink += q.value(2).toString().size();
-        }
-    });
-    report("walk in name order", walkTable, walkDirect);
-
-    people.open();
-    QList<int> keys;
-    for (int i = 0; i < kLookups; ++i)
-        keys << 1 + int(rng.bounded(kPeople));
-    const double locTable = bestOf(3, [&] {
-        for (int k : keys) {
-            people.locate(QStringLiteral("PersonalUnique"), k);
-            sink += people.field(QStringLiteral("Surname")).asString().size();
-        }
-    });
-    const double locDirect = bestOf(3, [&] {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT * FROM personaldetails WHERE PersonalUnique = ?"));
-        for (int k : keys) {
-            q.addBindValue(k);
-            q.exec();
-            if (q.next())
-                sink += q.value(2).toString().size();
-        }
-    });
-    report("locate by key (x2000)", locTable, locDirect);
-
-    QStringList prefixes;
-    for (int i = 0; i < kLookups; ++i)
-        prefixes << surnames[rng.bounded(kPeople)].left(1 + int(rng.bounded(4))).toLower();
-    const double nearTable = bestOf(3, [&] {
-        for (const QString& p : prefixes) {
-            people.findNearest({p, QString()});
-            sink += people.field(QStringLiteral("Surname")).asString().size();
-        }
-    });
-    const double nearDirect = bestOf(3, [&] {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT * FROM personaldetails WHERE Surname >= ? COLLATE NOCASE "
-                                 "ORDER BY Surname COLLATE NOCASE, Firstname COLLATE NOCASE LIMIT 1"));
-        for (const QString& p : prefixes) {
-            q.addBindValue(p);
-            q.exec();
-            if (q.next())
-                sink += q.value(2).toString().size();
-        }
-    });
-    report("nearest key (x2000)", nearTable, nearDirect);
-    people.close();
-    std::printf("(checksum %lld)\n", static_cast<long long>(sink));
-    }
+    QTemporaryDir emptyDir;
+    const QString emptyData = dataFolderOf(emptyDir.path());
+    Database::createAll(emptyData);
     Database::closeAll();
+    const double emptyMemory = memoryOf(emptyData);
+
+    const int small = 10000, large = 1000000;
+    agencyFolder(small);
+    agencyFolder(large);
+    const Figures s = measure(small);
+    const Figures l = measure(large);
+
+    std::printf("\nmedians of %d runs; direct: the same statements prepared once on the same connection\n", kRuns);
+    std::printf("%-22s %12s %12s %8s   %12s %12s %8s   %10s\n", "", "10k table", "10k direct", "ratio",
+                "1M table", "1M direct", "ratio", "1M / 10k");
+    for (const auto& [name, sp] : s.pairs) {
+        const Pair& lp = l.pairs.at(name);
+        std::printf("%-22s %9.2f ms %9.2f ms %8.2f   %9.2f ms %9.2f ms %8.2f   %10.2f\n", name.c_str(), sp.table,
+                    sp.direct, sp.table / sp.direct, lp.table, lp.direct, lp.table / lp.direct, lp.table / sp.table);
+    }
+    std::printf("resident memory after opening and walking 10,000 rows: empty table %.1f MB, 10k %.1f MB, "
+                "1M %.1f MB (1M - empty: %.1f MB)\n",
+                emptyMemory, s.memory, l.memory, l.memory - emptyMemory);
+    std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
     return 0;
 }

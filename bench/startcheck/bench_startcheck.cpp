@@ -1,141 +1,38 @@
-// The start-up table check on (a) an empty data folder and (b) a healthy, cleanly closed
-// database with 200 employees, 2,000 clients and 1,000,000 appointments with their links.
-// For a like-for-like view it also times (c) the verify step alone on ten empty tables.
-// The large database is built once into a cache folder and reused. Prints the median and
-// best time of each and the ratio of (b) to (a); the check must not scale with the data.
+// The start-up table check on
+//   (a) an empty data folder (the check creates every table),
+//   (c) ten empty tables,
+//   (s) the agency with 10,000 visits and (b) the one with 1,000,000, closed cleanly,
+//   (u) the 1,000,000-visit file after an unclean stop: a writer killed in the middle of
+//       a transaction leaves its hot journal beside the file (made afresh for each run
+//       by a child process), beside SQLite's own PRAGMA quick_check of the same file.
+// Prints the median and best time of each and the ratios: the check of a cleanly closed
+// file must not grow with the data, and after an unclean stop it should cost about what
+// the engine's own quick check costs.
+#include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Shared.h"
 #include "dataui/CheckTables.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QRandomGenerator>
-#include <QSqlError>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <unistd.h>
 #include <vector>
 
 using namespace rw;
+using namespace rwbench;
 
 namespace {
 
-constexpr int kEmployees = 200;
-constexpr int kClients = 2000;
-constexpr int kAppointments = 1000000;
 constexpr int kRuns = 7;
-
-void execOrDie(QSqlQuery& q)
-{
-    if (!q.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        std::exit(1);
-    }
-}
-
-void fill(const QString& data);
-
-void build(const QString& data)
-{
-    QDir(data).removeRecursively();
-    Database::createAll(data);
-    fill(data);
-    Database::close(data);
-}
-
-void fill(const QString& data)
-{
-    QSqlDatabase db = Database::connection(data);
-    QSqlQuery pragma(db);
-    pragma.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    db.transaction();
-    QRandomGenerator rng(42);
-    QStringList names;
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname, Address1, Postcode, Email) "
-                                 "VALUES (?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kEmployees; ++i) {
-            const QString first = QStringLiteral("Carer%1").arg(i), last = QStringLiteral("Staff%1").arg(i);
-            names << schedName(first, last);
-            q.addBindValue(first);
-            q.addBindValue(last);
-            q.addBindValue(QStringLiteral("%1 High Street").arg(i));
-            q.addBindValue(QStringLiteral("AB1 %1CD").arg(i % 10));
-            q.addBindValue(QStringLiteral("carer%1@example.org").arg(i));
-            execOrDie(q);
-        }
-    }
-    {
-        QSqlQuery c(db), n(db);
-        c.prepare(QStringLiteral("INSERT INTO customer (BusinessName, Firstname, Surname, Address1, Postcode) "
-                                 "VALUES (?, ?, ?, ?, ?)"));
-        n.prepare(QStringLiteral("INSERT INTO needs (CustomerID, N1, T1, TotalMins) VALUES (?, 1, 30, 30)"));
-        for (int i = 1; i <= kClients; ++i) {
-            c.addBindValue(QString());
-            c.addBindValue(QStringLiteral("Client%1").arg(i));
-            c.addBindValue(QStringLiteral("Person%1").arg(i));
-            c.addBindValue(QStringLiteral("%1 Mill Lane").arg(i));
-            c.addBindValue(QStringLiteral("CD2 %1EF").arg(i % 10));
-            execOrDie(c);
-            n.addBindValue(i);
-            execOrDie(n);
-        }
-    }
-    {
-        QSqlQuery a(db), g(db), l(db);
-        a.prepare(QStringLiteral("INSERT INTO appointment (ApptID, ClientID, ClientName, EmployeeID) VALUES (?, ?, ?, ?)"));
-        g.prepare(QStringLiteral("INSERT INTO GroupAppt (ApptID, StartDate, StartTime, EndDate, EndTime, Description, "
-                                 "AlarmEnabled, AlarmAdvance) VALUES (?, ?, ?, ?, ?, ?, 0, 15)"));
-        l.prepare(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES (?, ?)"));
-        const QDate first(2024, 1, 1);
-        for (int i = 0; i < kAppointments; ++i) {
-            const QString id = QStringLiteral("A%1").arg(i, 12, 10, QLatin1Char('0'));
-            const int client = 1 + int(rng.bounded(kClients));
-            const int employee = int(rng.bounded(kEmployees));
-            const QString day = first.addDays(i / 500).toString(Qt::ISODate);
-            const int hour = 7 + int(rng.bounded(12));
-            a.addBindValue(id);
-            a.addBindValue(client);
-            a.addBindValue(QStringLiteral("Client%1 Person%1").arg(client));
-            a.addBindValue(employee + 1);
-            execOrDie(a);
-            g.addBindValue(id);
-            g.addBindValue(day);
-            g.addBindValue(QStringLiteral("%1:00:00").arg(hour, 2, 10, QLatin1Char('0')));
-            g.addBindValue(day);
-            g.addBindValue(QStringLiteral("%1:30:00").arg(hour, 2, 10, QLatin1Char('0')));
-            g.addBindValue(QStringLiteral("Visit to Client%1 Person%1").arg(client));
-            execOrDie(g);
-            l.addBindValue(names[employee]);
-            l.addBindValue(id);
-            execOrDie(l);
-            if (i % 10 == 0) { // every tenth visit is shared with a second carer
-                l.addBindValue(names[(employee + 1) % kEmployees]);
-                l.addBindValue(id);
-                execOrDie(l);
-            }
-        }
-    }
-    if (!db.commit()) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
-        std::exit(1);
-    }
-}
-
-double time(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
 
 struct Figures
 {
@@ -158,46 +55,89 @@ void check(const QString& data)
     }
 }
 
+// The crash child: changes visits in a transaction with a tiny page cache, so that the
+// changed pages reach the file while their originals wait in the journal, and dies
+// before committing.
+int crashChild(const QString& data)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(Database::filePath(data)).constData(), &db) != SQLITE_OK)
+        return 1;
+    sqlite3_exec(db, "PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "UPDATE appointment SET ClientName = ClientName || '+' WHERE rowid % 200 = 0", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+        return 1;
+    _exit(0); // no commit, no close: the journal stays hot
+}
+
+void crash(const QString& data)
+{
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash"), data}) != 0 ||
+        QFileInfo(Database::filePath(data) + QStringLiteral("-journal")).size() == 0) {
+        std::fprintf(stderr, "could not leave a journal behind\n");
+        std::exit(1);
+    }
+}
+
+double quickCheck(const QString& data)
+{
+    return timeMs([&] {
+        QSqlQuery q(Database::connection(data));
+        q.exec(QStringLiteral("PRAGMA quick_check"));
+        while (q.next())
+            if (q.value(0).toString() != QLatin1String("ok"))
+                std::fprintf(stderr, "quick_check: %s\n", qPrintable(q.value(0).toString()));
+        q = QSqlQuery();
+        Database::closeAll();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && QByteArray(argv[1]) == "--crash")
+        return crashChild(QString::fromLocal8Bit(argv[2]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString cache = QStringLiteral(RW_BENCH_CACHE);
-    const QString large = dataFolderOf(cache);
-    const QString marker = QDir(cache).filePath(QStringLiteral("complete"));
-    if (!QFile::exists(marker)) {
-        std::printf("building the large database in %s ...\n", qPrintable(large));
-        std::fflush(stdout);
-        const double ms = time([&] { build(large); });
-        QFile f(marker);
-        f.open(QIODevice::WriteOnly);
-        std::printf("built in %.1f s\n", ms / 1000);
-    }
+    const QString small = dataFolderOf(agencyFolder(10000));
+    const QString large = dataFolderOf(agencyFolder(1000000));
     std::printf("large database: %.1f MB\n", QFileInfo(Database::filePath(large)).size() / 1048576.0);
 
-    std::vector<double> empty, small, full;
-    QTemporaryDir smallDir;
-    const QString smallData = dataFolderOf(smallDir.path());
+    std::vector<double> empty, tables, tenThousand, million, unclean, quick;
+    QTemporaryDir tablesDir;
+    const QString tablesData = dataFolderOf(tablesDir.path());
+    check(tablesData);
     for (int i = 0; i < kRuns; ++i) {
-        QTemporaryDir dir;
-        const QString data = dataFolderOf(dir.path());
-        empty.push_back(time([&] { check(data); }));
+        {
+            QTemporaryDir dir;
+            const QString data = dataFolderOf(dir.path());
+            empty.push_back(timeMs([&] { check(data); }));
+        }
+        tables.push_back(timeMs([&] { check(tablesData); }));
+        tenThousand.push_back(timeMs([&] { check(small); }));
+        million.push_back(timeMs([&] { check(large); }));
+        crash(large);
+        unclean.push_back(timeMs([&] { check(large); }));
+        quick.push_back(quickCheck(large));
     }
-    check(smallData);
-    for (int i = 0; i < kRuns; ++i)
-        small.push_back(time([&] { check(smallData); }));
-    for (int i = 0; i < kRuns; ++i)
-        full.push_back(time([&] { check(large); }));
 
-    const Figures a = summarise(empty), c = summarise(small), b = summarise(full);
-    std::printf("(a) empty folder (creates)   median %8.2f ms   best %8.2f ms\n", a.median, a.best);
-    std::printf("(c) ten empty tables         median %8.2f ms   best %8.2f ms\n", c.median, c.best);
-    std::printf("(b) 1,000,000 appointments   median %8.2f ms   best %8.2f ms\n", b.median, b.best);
-    std::printf("ratio (b)/(a)                median %8.2f      best %8.2f\n", b.median / a.median, b.best / a.best);
-    std::printf("ratio (b)/(c)                median %8.2f      best %8.2f\n", b.median / c.median, b.best / c.best);
+    const Figures a = summarise(empty), c = summarise(tables), s = summarise(tenThousand), b = summarise(million),
+                  u = summarise(unclean), q = summarise(quick);
+    std::printf("(a) empty folder (creates)            median %8.2f ms   best %8.2f ms\n", a.median, a.best);
+    std::printf("(c) ten empty tables                  median %8.2f ms   best %8.2f ms\n", c.median, c.best);
+    std::printf("(s) 10,000 visits                     median %8.2f ms   best %8.2f ms\n", s.median, s.best);
+    std::printf("(b) 1,000,000 visits                  median %8.2f ms   best %8.2f ms\n", b.median, b.best);
+    std::printf("(u) 1,000,000 visits, unclean stop    median %8.2f ms   best %8.2f ms\n", u.median, u.best);
+    std::printf("(q) PRAGMA quick_check, same file     median %8.2f ms   best %8.2f ms\n", q.median, q.best);
+    std::printf("ratio (b)/(s)                         median %8.2f      best %8.2f\n", b.median / s.median,
+                b.best / s.best);
+    std::printf("ratio (b)/(c)                         median %8.2f      best %8.2f\n", b.median / c.median,
+                b.best / c.best);
+    std::printf("ratio (u)/(q)                         median %8.2f      best %8.2f\n", u.median / q.median,
+                u.best / q.best);
     return 0;
 }

@@ -1,18 +1,17 @@
 // Start-up time, measured from outside: each run starts a fresh process of this program
 // (a child mode) and times from QProcess::start to the child's report that its main
-// window is shown. Three kinds of child, interleaved in one run:
+// window is shown. The kinds of child, interleaved in one run:
 //   bare     - a Qt Widgets program that only shows a window;
-//   empty    - Rotawell's start-up (steps 1 to 10 and the show steps) on a new working
-//              folder, so the table check creates every table;
-//   large    - the same on the 1,000,000-appointment database the table-check
-//              benchmark builds (bench_startcheck builds it on first use).
-// Prints the median and best of each and the goal: Rotawell within 1.5 x the bare
-// program plus the table check's own time (measured here in-process on the same data).
+//   empty    - Rotawell's whole start-up on a new working folder, so the table check
+//              creates every table;
+//   10k, 1M  - the same on the agencies with 10,000 and 1,000,000 visits (200 carers
+//              and 2,000 clients each).
+// Prints the median and best of each, the table check's share, and the ratio of the
+// large agency's start to the small one's: start-up must not grow with the history.
+#include "AgencyData.h"
 #include "app/Application.h"
 #include "app/ControlPanel.h"
 #include "app/Startup.h"
-#include "database/Database.h"
-#include "database/Shared.h"
 #include "dataui/CheckTables.h"
 #include "platform/MessageService.h"
 #include "platform/PrinterService.h"
@@ -169,16 +168,6 @@ ChildRun timeChild(const QStringList& args)
     std::exit(1);
 }
 
-double timeCheck(const QString& dataFolder)
-{
-    QElapsedTimer t;
-    t.start();
-    rw::checkTablesIn(dataFolder);
-    const double ms = t.nsecsElapsed() / 1e6;
-    rw::Database::closeAll();
-    return ms;
-}
-
 struct Figures
 {
     double median, best;
@@ -205,74 +194,42 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    const QString large = QStringLiteral(RW_LARGE_CACHE);
-    if (!QFile::exists(QDir(large).filePath(QStringLiteral("complete")))) {
-        std::printf("the large database is missing; running bench_startcheck to build it ...\n");
-        std::fflush(stdout);
-        const QString builder = QDir(QCoreApplication::applicationDirPath())
-                                    .filePath(QStringLiteral("bench_startcheck"));
-        if (QProcess::execute(builder, {}) != 0) {
-            std::fprintf(stderr, "could not build the large database with %s\n",
-                         qPrintable(builder));
-            return 1;
-        }
-    }
+    const QString small = rwbench::agencyFolder(10000);
+    const QString large = rwbench::agencyFolder(1000000);
     // Without an installed printer Rotawell would end at once; it is then given one.
     const QString printers = rw::SystemPrinterService().printerNames().isEmpty()
                                  ? QStringLiteral("scripted")
                                  : QStringLiteral("system");
     const QString child = QStringLiteral("--child");
 
-    std::vector<double> bare, text, empty, full, checkEmpty, checkFull, runCheckEmpty, runCheckFull;
+    std::vector<double> bare, text, empty, tenThousand, million, checkSmall, checkLarge;
     for (int i = 0; i < kRuns; ++i) {
         bare.push_back(timeChild({child, QStringLiteral("bare")}).shownMs);
         text.push_back(timeChild({child, QStringLiteral("text")}).shownMs);
         {
             QTemporaryDir dir;
-            const ChildRun run =
-                timeChild({child, QStringLiteral("rotawell"), dir.path(), printers});
-            empty.push_back(run.shownMs);
-            runCheckEmpty.push_back(run.checkMs);
+            empty.push_back(timeChild({child, QStringLiteral("rotawell"), dir.path(), printers}).shownMs);
         }
-        const ChildRun run = timeChild({child, QStringLiteral("rotawell"), large, printers});
-        full.push_back(run.shownMs);
-        runCheckFull.push_back(run.checkMs);
-        {
-            QTemporaryDir dir;
-            checkEmpty.push_back(timeCheck(rw::dataFolderOf(dir.path())));
-        }
-        checkFull.push_back(timeCheck(rw::dataFolderOf(large)));
+        ChildRun run = timeChild({child, QStringLiteral("rotawell"), small, printers});
+        tenThousand.push_back(run.shownMs);
+        checkSmall.push_back(run.checkMs);
+        run = timeChild({child, QStringLiteral("rotawell"), large, printers});
+        million.push_back(run.shownMs);
+        checkLarge.push_back(run.checkMs);
     }
 
-    const Figures b = summarise(bare), t = summarise(text), e = summarise(empty),
-                  f = summarise(full);
-    const Figures ce = summarise(checkEmpty), cf = summarise(checkFull);
-    const Figures rce = summarise(runCheckEmpty), rcf = summarise(runCheckFull);
-    std::printf("%d runs each, times from process start to main window shown (%s printers)\n",
-                kRuns, qPrintable(printers));
-    std::printf("bare Qt Widgets window            median %8.1f ms   best %8.1f ms\n", b.median,
-                b.best);
-    std::printf("bare + text + printer list        median %8.1f ms   best %8.1f ms\n", t.median,
-                t.best);
-    std::printf("Rotawell, empty data folder       median %8.1f ms   best %8.1f ms\n", e.median,
-                e.best);
-    std::printf("Rotawell, 1,000,000 appointments  median %8.1f ms   best %8.1f ms\n", f.median,
-                f.best);
-    std::printf("table check in-process, warm:     empty %6.1f ms   large %6.1f ms (medians)\n",
-                ce.median, cf.median);
-    std::printf("table check within the start:     empty %6.1f ms   large %6.1f ms (medians; "
-                "library load and\n"
-                "                                  progress window included)\n",
-                rce.median, rcf.median);
-    auto verdict = [](double have, double goal) { return have <= goal ? "met" : "missed"; };
-    const double warmEmpty = 1.5 * b.median + ce.median, warmFull = 1.5 * b.median + cf.median;
-    const double runEmpty = 1.5 * b.median + rce.median, runFull = 1.5 * b.median + rcf.median;
-    std::printf("goal 1.5 x bare + check (warm):   empty %6.1f ms (%s), large %6.1f ms (%s)\n",
-                warmEmpty, verdict(e.median, warmEmpty), warmFull, verdict(f.median, warmFull));
-    std::printf("goal 1.5 x bare + check (start):  empty %6.1f ms (%s), large %6.1f ms (%s)\n",
-                runEmpty, verdict(e.median, runEmpty), runFull, verdict(f.median, runFull));
-    std::printf("against bare + text + printer list: empty %.2f x, large %.2f x (check within the "
-                "start taken off)\n",
-                (e.median - rce.median) / t.median, (f.median - rcf.median) / t.median);
+    const Figures b = summarise(bare), t = summarise(text), e = summarise(empty), s = summarise(tenThousand),
+                  l = summarise(million), cs = summarise(checkSmall), cl = summarise(checkLarge);
+    std::printf("%d runs each, times from process start to main window shown (%s printers)\n", kRuns,
+                qPrintable(printers));
+    std::printf("bare Qt Widgets window            median %8.1f ms   best %8.1f ms\n", b.median, b.best);
+    std::printf("bare + text + printer list        median %8.1f ms   best %8.1f ms\n", t.median, t.best);
+    std::printf("Rotawell, empty data folder       median %8.1f ms   best %8.1f ms\n", e.median, e.best);
+    std::printf("Rotawell, 10,000 visits           median %8.1f ms   best %8.1f ms   (check %.1f ms)\n", s.median,
+                s.best, cs.median);
+    std::printf("Rotawell, 1,000,000 visits        median %8.1f ms   best %8.1f ms   (check %.1f ms)\n", l.median,
+                l.best, cl.median);
+    std::printf("ratio 1,000,000 / 10,000          median %8.2f      best %8.2f\n", l.median / s.median,
+                l.best / s.best);
     return 0;
 }

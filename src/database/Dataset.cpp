@@ -160,7 +160,23 @@ void Field::setValue(const QVariant& v) { m_ds->setCurrentValue(m_col, v); }
 // ---------------------------------------------------------------- Dataset
 
 namespace {
-int g_defaultWindowSize = 64;
+int g_defaultWindowSize = 256;
+// A jump reads this many rows; each further read of a walk in the same direction reads
+// kGrowth times more, up to the window size.
+constexpr int kJumpRows = 4;
+constexpr int kGrowth = 4;
+} // namespace
+
+int Dataset::jumpRows()
+{
+    m_readSize = qMin(m_windowSize, kJumpRows);
+    return m_readSize;
+}
+
+int Dataset::walkRows()
+{
+    m_readSize = qMin(m_windowSize, qMax(m_readSize, 1) * kGrowth);
+    return m_readSize;
 }
 
 Dataset::Dataset(QObject* parent) : QObject(parent), m_windowSize(g_defaultWindowSize) {}
@@ -219,7 +235,7 @@ void Dataset::open()
     prepareOpen();
     if (m_master)
         m_detailColumn = fieldIndex(m_detailField);
-    setWindow(readFirst());
+    setWindow(readFirst(jumpRows()));
     m_state = State::Browse;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -240,6 +256,7 @@ void Dataset::close()
     m_pos = -1;
     m_atStart = m_atEnd = true;
     m_bof = m_eof = true;
+    m_readSize = 0;
     afterClose();
     setState(State::Inactive);
     emit rowsRead();
@@ -255,8 +272,10 @@ void Dataset::goToRow(const Row& row)
             at = i;
     if (at >= 0)
         m_pos = at;
+    else if (standsAlone(row))
+        setWindow(Window{{row}, 0, std::nullopt, std::nullopt});
     else
-        setWindow(readAt(row, m_pos));
+        setWindow(readAt(row, m_pos, jumpRows()));
     m_bof = m_eof = m_rows.isEmpty();
     notifyScrolled();
     notifyDataChanged();
@@ -267,9 +286,9 @@ void Dataset::refresh()
     requireActive();
     checkBrowseMode();
     if (const Row* row = currentRow())
-        setWindow(readAt(*row, m_pos));
+        setWindow(readAt(*row, m_pos, jumpRows()));
     else
-        setWindow(readFirst());
+        setWindow(readFirst(jumpRows()));
     m_bof = m_eof = m_rows.isEmpty();
     notifyScrolled();
     notifyDataChanged();
@@ -281,25 +300,33 @@ int Dataset::recordCount()
 {
     if (!isActive())
         return 0;
-    if (m_atStart && m_atEnd)
+    if (m_atStart == true && m_atEnd == true)
         return int(m_rows.size());
     return int(countRows());
 }
 
-bool Dataset::hasPrior() const
+// What the last read said about the edges, or one look when it could not say; rows
+// removed by another connection since then show on the next read.
+bool Dataset::hasPrior()
 {
     if (!isActive() || m_rows.isEmpty())
         return false;
-    // What the last window read said; rows removed by another connection since then
-    // show on the next read.
-    return m_state == State::Insert || m_pos > 0 || !m_atStart;
+    if (m_state == State::Insert || m_pos > 0)
+        return true;
+    if (!m_atStart)
+        m_atStart = !rowBeyond(m_rows[m_pos], false);
+    return !*m_atStart;
 }
 
-bool Dataset::hasNext() const
+bool Dataset::hasNext()
 {
     if (!isActive() || m_rows.isEmpty())
         return false;
-    return m_state == State::Insert || m_pos + 1 < m_rows.size() || !m_atEnd;
+    if (m_state == State::Insert || m_pos + 1 < m_rows.size())
+        return true;
+    if (!m_atEnd)
+        m_atEnd = !rowBeyond(m_rows[m_pos], true);
+    return !*m_atEnd;
 }
 
 void Dataset::first()
@@ -307,10 +334,10 @@ void Dataset::first()
     requireActive();
     checkBrowseMode();
     const qint64 old = currentRow() ? currentRow()->rowid : -1;
-    if (m_atStart)
+    if (m_atStart == true)
         m_pos = m_rows.isEmpty() ? -1 : 0;
     else
-        setWindow(readFirst());
+        setWindow(readFirst(jumpRows()));
     m_bof = true;
     m_eof = m_rows.isEmpty();
     if (old != (currentRow() ? currentRow()->rowid : -1))
@@ -323,10 +350,10 @@ void Dataset::last()
     requireActive();
     checkBrowseMode();
     const qint64 old = currentRow() ? currentRow()->rowid : -1;
-    if (m_atEnd)
+    if (m_atEnd == true)
         m_pos = int(m_rows.size()) - 1;
     else
-        setWindow(readLast());
+        setWindow(readLast(jumpRows()));
     m_eof = true;
     m_bof = m_rows.isEmpty();
     if (old != (currentRow() ? currentRow()->rowid : -1))
@@ -342,8 +369,8 @@ void Dataset::next()
     if (m_pos + 1 < m_rows.size()) {
         ++m_pos;
         moved = true;
-    } else if (!m_atEnd && m_pos >= 0) {
-        Window w = readAfter(m_rows[m_pos]);
+    } else if (m_atEnd != true && m_pos >= 0) {
+        Window w = readAfter(m_rows[m_pos], walkRows());
         if (w.rows.isEmpty()) {
             m_atEnd = true;
         } else {
@@ -368,8 +395,8 @@ void Dataset::prior()
     if (m_pos > 0) {
         --m_pos;
         moved = true;
-    } else if (!m_atStart && m_pos == 0) {
-        Window w = readBefore(m_rows[m_pos]);
+    } else if (m_atStart != true && m_pos == 0) {
+        Window w = readBefore(m_rows[m_pos], walkRows());
         if (w.rows.isEmpty()) {
             m_atStart = true;
         } else {
@@ -582,6 +609,10 @@ QStringList Dataset::fieldNames() const
 
 int Dataset::fieldIndex(const QString& name) const
 {
+    // Names are nearly always spelt as defined: an exact comparison finds them fastest.
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name == name)
+            return i;
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -671,7 +702,11 @@ void Dataset::post()
     // The written row as the engine holds it, in its place in the order. The write
     // stands even when reading it back fails; the failure still reaches the caller.
     try {
-        setWindow(readAt(readBack(rowid), fallback));
+        const Row back = readBack(rowid);
+        if (standsAlone(back))
+            setWindow(Window{{back}, 0, std::nullopt, std::nullopt});
+        else
+            setWindow(readAt(back, fallback, jumpRows()));
     } catch (...) {
         m_bof = m_eof = m_rows.isEmpty();
         emit stateChanged(m_state);
@@ -717,7 +752,7 @@ void Dataset::remove()
     const Row gone = m_rows[m_pos];
     deleteRow(gone.rowid);
     // The row that followed the deleted one in the order, or the new last row.
-    setWindow(readAt(gone, m_pos));
+    setWindow(readAt(gone, m_pos, jumpRows()));
     m_bof = m_eof = m_rows.isEmpty();
     notifyScrolled();
     notifyDataChanged();
@@ -770,7 +805,7 @@ void Dataset::masterScrolled()
     if (!isActive())
         return;
     checkBrowseMode();
-    setWindow(readFirst());
+    setWindow(readFirst(jumpRows()));
     m_bof = true;
     m_eof = m_rows.isEmpty();
     notifyScrolled();

@@ -9,14 +9,15 @@
 //
 // How rows are read depends on the kind of dataset:
 //  - a Table reads through a cursor on its index order: it holds one window of rows
-//    (windowSize(), 64 by default) and moves it with keyset queries on the index
-//    columns and the rowid, so no step reads more than a window whatever the table
-//    holds. A post writes the one row, reads it back (the engine's values, the
-//    auto-increment key above all) and puts the cursor on it in index order; a delete
-//    moves to the next row in order, or the last. Rows written by another connection
-//    show on the next window read. recordCount() asks the engine when the window does
-//    not hold every row; hasPrior()/hasNext() answer "is there a row before/after
-//    this one" without counting.
+//    and moves it with keyset queries on the index columns and the rowid, so no step
+//    reads more than a window whatever the table holds. A jump (first, last, locate,
+//    nearest key) reads a few rows; a walk reads windows that grow up to
+//    windowSize() (256 by default). A post writes the one row, reads it back (the
+//    engine's values, the auto-increment key above all) and puts the cursor on it in
+//    index order; a delete moves to the next row in order, or the last. Rows written
+//    by another connection show on the next window read. recordCount() asks the
+//    engine when the window does not hold every row; hasPrior()/hasNext() answer "is
+//    there a row before/after this one" with at most one look, without counting.
 //  - a Query reads its whole result when it opens (its conditions bound it) and keeps
 //    it in memory; a post through a live query reads the result again.
 // Pictures are read on first use in both.
@@ -95,8 +96,8 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     void refresh(); // reads the rows again, staying on the current row where it still exists
 
-    // Rows a table holds in memory at a time (at least 2). Tests make it small so
-    // that every step crosses a window's edge.
+    // The most rows a table holds in memory at a time (at least 2). Tests make it small
+    // so that every step crosses a window's edge.
     void setWindowSize(int rows);
     int windowSize() const { return m_windowSize; }
     static void setDefaultWindowSize(int rows);
@@ -113,8 +114,8 @@ public:
     int recordCount();    // stored rows (a row being inserted is not counted)
     // Is there a row before / after the current one? A row being inserted has no
     // place yet: every stored row is both.
-    bool hasPrior() const;
-    bool hasNext() const;
+    bool hasPrior();
+    bool hasNext();
 
     // Exact match on one field; true when found (the current row moves), else the
     // current row stays.
@@ -180,29 +181,36 @@ protected:
         quint64 loadedBlobs = 0; // picture columns are read lazily; bit i: column i read
     };
     // Rows in the dataset's order, with the current one and whether the rows reach the
-    // first and the last row of the whole dataset.
+    // first and the last row of the whole dataset (nullopt: not known yet).
     struct Window
     {
         QList<Row> rows;
         int pos = -1;
-        bool atStart = true;
-        bool atEnd = true;
+        std::optional<bool> atStart = true;
+        std::optional<bool> atEnd = true;
     };
 
-    // What the kinds of dataset do differently.
+    // What the kinds of dataset do differently. `rows` is how many rows a read should
+    // bring; kinds that hold everything ignore it.
     virtual void prepareOpen() = 0; // fills m_columns
-    virtual Window readFirst() = 0;
-    virtual Window readLast() = 0;
+    virtual Window readFirst(int rows) = 0;
+    virtual Window readLast(int rows) = 0;
     // The rows after / before the given one, the nearest current; no rows when none.
-    virtual Window readAfter(const Row& row) = 0;
-    virtual Window readBefore(const Row& row) = 0;
+    virtual Window readAfter(const Row& row, int rows) = 0;
+    virtual Window readBefore(const Row& row, int rows) = 0;
+    // Is there a row after / before the given one?
+    virtual bool rowBeyond(const Row& row, bool after) = 0;
     // The window whose current row is the anchor's row, else the first row after the
     // anchor's place in the order, else the last row (fallbackPos: a place in the
     // present window, for kinds that have no order of their own).
-    virtual Window readAt(const Row& anchor, int fallbackPos) = 0;
+    virtual Window readAt(const Row& anchor, int fallbackPos, int rows) = 0;
     // A written row as the engine now holds it; only the rowid is needed by kinds
     // that read everything again.
     virtual Row readBack(qint64 rowid) { return Row{rowid, {}, 0}; }
+    // Can a row just read from the engine stand as the window by itself (its place
+    // in the order is then found by the next step)? Not where a master's condition
+    // might leave it out, nor where everything is read again anyway.
+    virtual bool standsAlone(const Row& row) const { return false; }
     virtual qint64 countRows() = 0;
     // Kinds that hold every row in memory locate by comparing there.
     virtual bool rowsInMemory() const = 0;
@@ -238,6 +246,9 @@ private:
     void setState(State s);
     // Takes a window that was read; the current row is its pos.
     void setWindow(Window w);
+    // How many rows to read for a jump, and for the next read of a walk.
+    int jumpRows();
+    int walkRows();
     void masterScrolled();
     void notifyDataChanged();
     void notifyScrolled();
@@ -246,11 +257,12 @@ private:
     State m_state = State::Inactive;
     QList<Row> m_rows; // the window
     int m_pos = -1;    // the current row in the window, -1 when none
-    bool m_atStart = true;
-    bool m_atEnd = true;
+    std::optional<bool> m_atStart = true;
+    std::optional<bool> m_atEnd = true;
     bool m_bof = true;
     bool m_eof = true;
     int m_windowSize;
+    int m_readSize = 0; // rows the next read of a walk brings
     QVariantList m_buffer;
     QList<bool> m_changed;
     bool m_modified = false;

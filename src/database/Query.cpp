@@ -175,7 +175,7 @@ QList<Dataset::Row> Query::readAll()
     return rows;
 }
 
-Dataset::Window Query::readFirst()
+Dataset::Window Query::readFirst(int)
 {
     Window w;
     w.rows = readAll();
@@ -183,7 +183,7 @@ Dataset::Window Query::readFirst()
     return w;
 }
 
-Dataset::Window Query::readLast()
+Dataset::Window Query::readLast(int)
 {
     Window w;
     w.rows = readAll();
@@ -191,7 +191,7 @@ Dataset::Window Query::readLast()
     return w;
 }
 
-Dataset::Window Query::readAt(const Row& anchor, int fallbackPos)
+Dataset::Window Query::readAt(const Row& anchor, int fallbackPos, int)
 {
     Window w;
     w.rows = readAll();

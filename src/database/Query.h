@@ -56,11 +56,12 @@ public:
 
 protected:
     void prepareOpen() override;
-    Window readFirst() override;
-    Window readLast() override;
-    Window readAfter(const Row&) override { return {}; }
-    Window readBefore(const Row&) override { return {}; }
-    Window readAt(const Row& anchor, int fallbackPos) override;
+    Window readFirst(int) override;
+    Window readLast(int) override;
+    Window readAfter(const Row&, int) override { return {}; }
+    Window readBefore(const Row&, int) override { return {}; }
+    bool rowBeyond(const Row&, bool) override { return false; }
+    Window readAt(const Row& anchor, int fallbackPos, int) override;
     qint64 countRows() override { return readAll().size(); }
     bool rowsInMemory() const override { return true; }
     bool writable() const override { return m_live && m_def; }

@@ -54,8 +54,20 @@ void Table::setIndexName(const QString& name)
     if (!name.isEmpty() && m_def && !m_def->index(name))
         throw LogicError(QStringLiteral("Index '%1' not found").arg(name));
     m_indexName = name;
+    m_order[0].clear();
+    m_order[1].clear();
     if (isActive())
         refresh();
+}
+
+void Table::afterClose() { forgetStatements(); }
+
+void Table::forgetStatements()
+{
+    m_statements.clear();
+    m_selectHead.clear();
+    m_order[0].clear();
+    m_order[1].clear();
 }
 
 void Table::setIndexFieldNames(const QString& fields)
@@ -162,10 +174,15 @@ QList<Dataset::Row> Table::select(const QStringList& conditions, const QVariantL
     const QString filter = filterClause();
     if (!filter.isEmpty())
         conds << filter;
-    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quotedTable();
+    if (m_selectHead.isEmpty())
+        m_selectHead = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quotedTable();
+    QString& order = m_order[ascending ? 1 : 0];
+    if (order.isEmpty())
+        order = QStringLiteral(" ORDER BY ") + orderByClause(ascending) + QStringLiteral(" LIMIT ?");
+    QString sql = m_selectHead;
     if (!conds.isEmpty())
         sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + orderByClause(ascending) + QStringLiteral(" LIMIT ?");
+    sql += order;
 
     QSqlQuery& query = statement(sql);
     int at = 0;
@@ -244,77 +261,74 @@ QList<Dataset::Row> Table::rowsFrom(const Row& anchor, bool forward, bool inclus
     return out;
 }
 
-Dataset::Window Table::readFirst()
+Dataset::Window Table::readFirst(int rows)
 {
     Window w;
-    w.rows = select({}, {}, true, windowSize() + 1);
-    w.atEnd = w.rows.size() <= windowSize();
-    if (!w.atEnd)
+    w.rows = select({}, {}, true, rows + 1);
+    w.atEnd = w.rows.size() <= rows;
+    if (!*w.atEnd)
         w.rows.removeLast();
     w.pos = 0;
     return w;
 }
 
-Dataset::Window Table::readLast()
+Dataset::Window Table::readLast(int rows)
 {
     Window w;
-    w.rows = select({}, {}, false, windowSize() + 1);
-    w.atStart = w.rows.size() <= windowSize();
-    if (!w.atStart)
+    w.rows = select({}, {}, false, rows + 1);
+    w.atStart = w.rows.size() <= rows;
+    if (!*w.atStart)
         w.rows.removeLast();
     std::reverse(w.rows.begin(), w.rows.end());
     w.pos = int(w.rows.size()) - 1;
     return w;
 }
 
-Dataset::Window Table::readAfter(const Row& row)
+Dataset::Window Table::readAfter(const Row& row, int rows)
 {
     Window w;
-    w.rows = rowsFrom(row, true, false, windowSize() + 1);
+    w.rows = rowsFrom(row, true, false, rows + 1);
     w.atStart = false;
-    w.atEnd = w.rows.size() <= windowSize();
-    if (!w.atEnd)
+    w.atEnd = w.rows.size() <= rows;
+    if (!*w.atEnd)
         w.rows.removeLast();
     w.pos = 0;
     return w;
 }
 
-Dataset::Window Table::readBefore(const Row& row)
+Dataset::Window Table::readBefore(const Row& row, int rows)
 {
     Window w;
-    w.rows = rowsFrom(row, false, false, windowSize() + 1);
+    w.rows = rowsFrom(row, false, false, rows + 1);
     w.atEnd = false;
-    w.atStart = w.rows.size() <= windowSize();
-    if (!w.atStart)
+    w.atStart = w.rows.size() <= rows;
+    if (!*w.atStart)
         w.rows.removeLast();
     std::reverse(w.rows.begin(), w.rows.end());
     w.pos = int(w.rows.size()) - 1;
     return w;
 }
 
-Dataset::Window Table::readAt(const Row& anchor, int fallbackPos)
+bool Table::rowBeyond(const Row& row, bool after) { return !rowsFrom(row, after, false, 1).isEmpty(); }
+
+Dataset::Window Table::readAt(const Row& anchor, int fallbackPos, int rows)
 {
     Q_UNUSED(fallbackPos);
     if (anchor.values.size() != m_columns.size())
-        return readFirst(); // the row could not be read back: start again from the top
-    // A little of what comes before, so that stepping back does not read at once.
-    const int before = qMax(1, windowSize() / 4);
-    const int after = qMax(1, windowSize() - before);
-    QList<Row> next = rowsFrom(anchor, true, true, after + 1);
-    QList<Row> prev = rowsFrom(anchor, false, false, before + 1);
+        return readFirst(rows); // the row could not be read back: start again from the top
     Window w;
-    w.atEnd = next.size() <= after;
-    if (!w.atEnd)
-        next.removeLast();
-    w.atStart = prev.size() <= before;
-    if (!w.atStart)
-        prev.removeLast();
-    std::reverse(prev.begin(), prev.end());
-    w.pos = next.isEmpty() ? int(prev.size()) - 1 : int(prev.size());
-    w.rows = std::move(prev);
-    w.rows << std::move(next);
+    w.rows = rowsFrom(anchor, true, true, rows + 1);
+    if (w.rows.isEmpty())
+        return readLast(rows); // nothing at or after the anchor's place
+    w.atStart = std::nullopt; // found when it is asked for
+    w.atEnd = w.rows.size() <= rows;
+    if (!*w.atEnd)
+        w.rows.removeLast();
+    w.pos = 0;
     return w;
 }
+
+bool Table::standsAlone(const Row& row) const { return !hasMaster() && row.values.size() == m_columns.size(); }
 
 Dataset::Row Table::readBack(qint64 rowid)
 {

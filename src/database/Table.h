@@ -36,12 +36,14 @@ public:
 
 protected:
     void prepareOpen() override;
-    Window readFirst() override;
-    Window readLast() override;
-    Window readAfter(const Row& row) override;
-    Window readBefore(const Row& row) override;
-    Window readAt(const Row& anchor, int fallbackPos) override;
+    Window readFirst(int rows) override;
+    Window readLast(int rows) override;
+    Window readAfter(const Row& row, int rows) override;
+    Window readBefore(const Row& row, int rows) override;
+    bool rowBeyond(const Row& row, bool after) override;
+    Window readAt(const Row& anchor, int fallbackPos, int rows) override;
     Row readBack(qint64 rowid) override;
+    bool standsAlone(const Row& row) const override;
     qint64 countRows() override;
     bool rowsInMemory() const override { return false; }
     std::optional<Row> locateRow(int column, const QVariant& value) override;
@@ -51,7 +53,7 @@ protected:
     void deleteRow(qint64 rowid) override;
     QVariant readBlob(qint64 rowid, int column) override;
 
-    void afterClose() override { m_statements.clear(); }
+    void afterClose() override;
 
 private:
     // The cursor runs the same few statements again and again: each is prepared once.
@@ -65,10 +67,14 @@ private:
     QString filterClause() const;  // master/detail condition, or empty
     QString selectList() const;
     QString quotedTable() const;
+    void forgetStatements();
     QString m_tableName;
     QString m_indexName;
     const TableDef* m_def = nullptr;
     QHash<QString, QSqlQuery> m_statements;
+    // Made once per opening (and index): the head of every SELECT and both orders.
+    QString m_selectHead;
+    QString m_order[2]; // descending, ascending
 };
 
 } // namespace rw
