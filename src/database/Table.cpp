@@ -261,52 +261,36 @@ QList<Dataset::Row> Table::rowsFrom(const Row& anchor, bool forward, bool inclus
     return out;
 }
 
-Dataset::Window Table::readFirst(int rows)
+// A window from rows read in the direction of a walk, nearest first, with one more row
+// than wanted so that it tells whether the walk ends there. `behind`: whether rows lie
+// behind the walk's starting point.
+Dataset::Window Table::windowOf(QList<Row> rows, int wanted, bool forward, std::optional<bool> behind)
 {
     Window w;
-    w.rows = select({}, {}, true, rows + 1);
-    w.atEnd = w.rows.size() <= rows;
-    if (!*w.atEnd)
-        w.rows.removeLast();
-    w.pos = 0;
+    const bool ends = rows.size() <= wanted;
+    if (!ends)
+        rows.removeLast();
+    if (!forward)
+        std::reverse(rows.begin(), rows.end());
+    w.pos = forward ? 0 : int(rows.size()) - 1;
+    w.rows = std::move(rows);
+    (forward ? w.atEnd : w.atStart) = ends;
+    (forward ? w.atStart : w.atEnd) = behind;
     return w;
 }
 
-Dataset::Window Table::readLast(int rows)
-{
-    Window w;
-    w.rows = select({}, {}, false, rows + 1);
-    w.atStart = w.rows.size() <= rows;
-    if (!*w.atStart)
-        w.rows.removeLast();
-    std::reverse(w.rows.begin(), w.rows.end());
-    w.pos = int(w.rows.size()) - 1;
-    return w;
-}
+Dataset::Window Table::readFirst(int rows) { return windowOf(select({}, {}, true, rows + 1), rows, true, true); }
+
+Dataset::Window Table::readLast(int rows) { return windowOf(select({}, {}, false, rows + 1), rows, false, true); }
 
 Dataset::Window Table::readAfter(const Row& row, int rows)
 {
-    Window w;
-    w.rows = rowsFrom(row, true, false, rows + 1);
-    w.atStart = false;
-    w.atEnd = w.rows.size() <= rows;
-    if (!*w.atEnd)
-        w.rows.removeLast();
-    w.pos = 0;
-    return w;
+    return windowOf(rowsFrom(row, true, false, rows + 1), rows, true, false);
 }
 
 Dataset::Window Table::readBefore(const Row& row, int rows)
 {
-    Window w;
-    w.rows = rowsFrom(row, false, false, rows + 1);
-    w.atEnd = false;
-    w.atStart = w.rows.size() <= rows;
-    if (!*w.atStart)
-        w.rows.removeLast();
-    std::reverse(w.rows.begin(), w.rows.end());
-    w.pos = int(w.rows.size()) - 1;
-    return w;
+    return windowOf(rowsFrom(row, false, false, rows + 1), rows, false, false);
 }
 
 bool Table::rowBeyond(const Row& row, bool after) { return !rowsFrom(row, after, false, 1).isEmpty(); }
@@ -316,16 +300,11 @@ Dataset::Window Table::readAt(const Row& anchor, int fallbackPos, int rows)
     Q_UNUSED(fallbackPos);
     if (anchor.values.size() != m_columns.size())
         return readFirst(rows); // the row could not be read back: start again from the top
-    Window w;
-    w.rows = rowsFrom(anchor, true, true, rows + 1);
-    if (w.rows.isEmpty())
+    QList<Row> found = rowsFrom(anchor, true, true, rows + 1);
+    if (found.isEmpty())
         return readLast(rows); // nothing at or after the anchor's place
-    w.atStart = std::nullopt; // found when it is asked for
-    w.atEnd = w.rows.size() <= rows;
-    if (!*w.atEnd)
-        w.rows.removeLast();
-    w.pos = 0;
-    return w;
+    // Whether rows lie before it is found when it is asked for.
+    return windowOf(std::move(found), rows, true, std::nullopt);
 }
 
 bool Table::standsAlone(const Row& row) const { return !hasMaster() && row.values.size() == m_columns.size(); }

@@ -63,6 +63,7 @@ private:
     QList<Row> select(const QStringList& conditions, const QVariantList& values, bool ascending, int limit);
     // Up to limit rows after (or before) the anchor in the index order, nearest first.
     QList<Row> rowsFrom(const Row& anchor, bool forward, bool inclusive, int limit);
+    static Window windowOf(QList<Row> rows, int wanted, bool forward, std::optional<bool> behind);
     QList<int> keyColumns() const; // 0-based columns of the current index
     QString filterClause() const;  // master/detail condition, or empty
     QString selectList() const;

@@ -144,6 +144,15 @@ void addHistory(const QSqlDatabase& db, int visits)
     db.driver()->commitTransaction();
 }
 
+// Every statement of the program on its tables, made on an owner, found by name.
+Query* programQuery(QObject* owner, const QString& name)
+{
+    sched::StoreQueries store(owner);
+    reports::newAppointmentListQuery(owner);
+    invoices::newInvoiceQuery(owner);
+    return owner->findChild<Query*>(name);
+}
+
 QStringList rowsOf(Query& q)
 {
     QStringList out;
@@ -194,10 +203,7 @@ void TestQueryPlans::quotedStatementsUseIndexes()
     rwtest::TempAgency a;
     a.createDatabase();
     QObject owner;
-    sched::StoreQueries store(&owner);
-    reports::newAppointmentListQuery(&owner);
-    invoices::newInvoiceQuery(&owner);
-    auto* q = owner.findChild<Query*>(name);
+    Query* q = programQuery(&owner, name);
     QVERIFY(q);
     const QString plan = planOf(Database::connection(a.data()), q->runSql());
     QVERIFY2(!plan.startsWith(QLatin1String("FAILED")), qPrintable(plan));
@@ -233,9 +239,7 @@ void TestQueryPlans::engineFormsReturnTheQuotedRows()
     a.createDatabase();
     fillAppointments(Database::connection(a.data()));
     QObject owner;
-    sched::StoreQueries store(&owner);
-    reports::newAppointmentListQuery(&owner);
-    auto* q = owner.findChild<Query*>(name);
+    Query* q = programQuery(&owner, name);
     QVERIFY(q);
     QVERIFY(!q->engineSql().isEmpty());
     q->setDatabaseName(a.data());
@@ -271,10 +275,7 @@ void TestQueryPlans::costFollowsWhatIsShown()
     QFETCH(QString, name);
     QFETCH(QVariantMap, params);
     QObject owner;
-    sched::StoreQueries store(&owner);
-    reports::newAppointmentListQuery(&owner);
-    invoices::newInvoiceQuery(&owner);
-    auto* q = owner.findChild<Query*>(name);
+    Query* q = programQuery(&owner, name);
     QVERIFY(q);
 
     Cost small, large;
