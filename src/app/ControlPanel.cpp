@@ -346,7 +346,7 @@ bool TFrmControlPanel::openTables()
         data()->TablePersonal->open();
         data()->TableNeeds->open();
         data()->TableSettings->open();
-    } catch (const std::exception&) {
+    } catch (const rw::DbError&) {
         rw::Messages::error(tr("There was a problem while opening the data tables [RWL:L00538]"));
         rw::Program::requestEnd(1);
         hide();

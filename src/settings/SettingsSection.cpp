@@ -500,7 +500,7 @@ void TSettingsSection::btnloadlogoClick()
         rw::Table* t = m_context.data->TableSettings;
         t->edit();
         t->setValue(kLogoField, choice.stored);
-    } catch (...) {
+    } catch (const rw::DbError&) {
         error(kPictureError);
     }
 }
