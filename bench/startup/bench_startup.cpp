@@ -117,7 +117,7 @@ int childRotawell(int argc, char** argv, const QString& workingFolder, bool syst
                      qPrintable(messages.texts().join(QLatin1String(" | "))));
         return 1;
     }
-    QObject::connect(startup.mainWindow, &TFrmControlPanel::started, &app, [&] {
+    QObject::connect(startup.mainWindow(), &TFrmControlPanel::started, &app, [&] {
         phase("main window shown");
         std::printf("check %.3f\n", checkMs);
         reportShown();

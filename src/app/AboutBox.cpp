@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmAboutBox* frmAboutBox = nullptr;
-
 namespace {
 QWidget* whitePanel(QWidget* parent, const char* name)
 {

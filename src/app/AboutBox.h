@@ -35,4 +35,3 @@ private:
     void FormShow();
 };
 
-extern TfrmAboutBox* frmAboutBox;

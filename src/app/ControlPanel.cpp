@@ -7,22 +7,17 @@
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
+#include "dataui/Pages.h"
 #include "dataui/Section.h"
 #include "platform/DesktopService.h"
 #include "platform/LabelAutomation.h"
 #include "platform/MessageService.h"
 #include "platform/PrinterService.h"
 #include "platform/SingleInstance.h"
-#include "scheduling/ScheduleDialogs.h"
-#include "scheduling/ScheduleView.h"
 #include "scheduling/StoreQueries.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDate>
-#include <QDateEdit>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,8 +31,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-
-TFrmControlPanel* FrmControlPanel = nullptr;
 
 namespace {
 QString closeQuestion()
@@ -79,42 +72,34 @@ QPushButton* makeHomeButton(QWidget* parent, const char* name, const QString& ca
 }
 } // namespace
 
-TFrmControlPanel::TFrmControlPanel(TRTData* data, QWidget* parent) : QMainWindow(parent), m_data(data)
+TFrmControlPanel::TFrmControlPanel(rw::Services& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services)
 {
     setObjectName(QStringLiteral("FrmControlPanel"));
     setWindowTitle(tr("Rotawell"));
     setWindowIcon(QIcon(rw::artwork::logo(64)));
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabPosition(QTabWidget::South);
-    PageControl1->setDocumentMode(true);
-    tsMain = makePage(PageControl1, "tsMain", tr("Home Page"));
-    tsPersonnel = makePage(PageControl1, "tsPersonnel", tr("Personnel"));
-    tsSchedule = makePage(PageControl1, "tsSchedule", tr("Scheduling"));
-    tsCustomers = makePage(PageControl1, "tsCustomers", tr("Customers"));
-    tsSettings = makePage(PageControl1, "tsSettings", tr("Settings"));
-    tsReports = makePage(PageControl1, "tsReports", tr("Reports"));
-    tsInvoices = makePage(PageControl1, "tsInvoices", tr("Invoices"));
-    for (int i = 1; i < PageControl1->count(); ++i)
-        showTab(i, false);
-    setCentralWidget(PageControl1);
+    m_PageControl1 = new QTabWidget(this);
+    m_PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    m_PageControl1->setTabPosition(QTabWidget::South);
+    m_PageControl1->setDocumentMode(true);
+    m_tsMain = makePage(m_PageControl1, "tsMain", tr("Home Page"));
+    QWidget* personnel = makePage(m_PageControl1, "tsPersonnel", tr("Personnel"));
+    QWidget* schedule = makePage(m_PageControl1, "tsSchedule", tr("Scheduling"));
+    QWidget* customers = makePage(m_PageControl1, "tsCustomers", tr("Customers"));
+    QWidget* settings = makePage(m_PageControl1, "tsSettings", tr("Settings"));
+    QWidget* reports = makePage(m_PageControl1, "tsReports", tr("Reports"));
+    QWidget* invoices = makePage(m_PageControl1, "tsInvoices", tr("Invoices"));
+    rw::showPages(m_PageControl1, m_tsMain);
+    setCentralWidget(m_PageControl1);
 
     buildHomePage();
     buildMenus();
     buildHiddenState();
-    buildQueries();
-
-    ScheduleView = new TScheduleView(tsSchedule);
-    tsSchedule->layout()->addWidget(ScheduleView);
-
-    // The Reports page's employee list for the graphical day schedule.
-    cbreportemployees = new QComboBox(tsReports);
-    cbreportemployees->setObjectName(QStringLiteral("cbreportemployees"));
-    cbreportemployees->setToolTip(tr("select employee"));
-    cbreportemployees->setAccessibleName(tr("select employee"));
-    tsReports->layout()->addWidget(cbreportemployees);
-    static_cast<QVBoxLayout*>(tsReports->layout())->addStretch(1);
+    m_buttonOfPage = {{schedule, m_btnSchedule},   {customers, m_btnCustomers}, {personnel, m_btnPersonnel},
+                      {settings, m_btnSettings},   {reports, m_btnReports},     {invoices, m_LMDShapeButton1}};
+    m_services.cbEdit = m_cbEdit;
+    m_services.workingFolder = [this] { return workingFolder(); };
 
     // Client area 689 x 530 below the menu bar, centred on the desktop.
     const QSize client(689, 530);
@@ -124,41 +109,37 @@ TFrmControlPanel::TFrmControlPanel(TRTData* data, QWidget* parent) : QMainWindow
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, screen->availableGeometry()));
 }
 
-TFrmControlPanel::~TFrmControlPanel()
-{
-    if (FrmControlPanel == this)
-        FrmControlPanel = nullptr;
-}
+TFrmControlPanel::~TFrmControlPanel() = default;
 
 void TFrmControlPanel::buildHomePage()
 {
-    auto* frame = new QFrame(tsMain);
+    auto* frame = new QFrame(m_tsMain);
     frame->setObjectName(QStringLiteral("homeFrame"));
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setStyleSheet(QStringLiteral("QFrame#homeFrame { background: #f4f6f9; border: 1px solid #d5dbe3;"
                                         " border-radius: 12px; }"));
-    tsMain->layout()->setContentsMargins(10, 10, 10, 10);
-    tsMain->layout()->addWidget(frame);
+    m_tsMain->layout()->setContentsMargins(10, 10, 10, 10);
+    m_tsMain->layout()->addWidget(frame);
 
     auto* picture = new rw::BannerPicture(frame);
     picture->setObjectName(QStringLiteral("Image1"));
 
     const QColor green(0x2e, 0x9e, 0x5b), purple(0x7b, 0x4f, 0xb5), blue(0x2f, 0x78, 0xc4), red(0xc9, 0x43, 0x43);
-    btnSchedule = makeHomeButton(frame, "btnSchedule", tr("Scheduler"), tr("click to see scheduler"), green);
-    btnCustomers = makeHomeButton(frame, "btnCustomers", tr("Customers"), tr("click to see clients/customers"), green);
-    btnPersonnel = makeHomeButton(frame, "btnPersonnel", tr("Personnel"), tr("click to see employees"), green);
-    btnSettings = makeHomeButton(frame, "btnSettings", tr("Settings"), tr("click to see program settings"), purple);
-    btnReports = makeHomeButton(frame, "btnReports", tr("Reports"), tr("click to print reports"), blue);
-    LMDShapeButton1 = makeHomeButton(frame, "LMDShapeButton1", tr("Invoices"), tr("click for invoices"), red);
+    m_btnSchedule = makeHomeButton(frame, "btnSchedule", tr("Scheduler"), tr("click to see scheduler"), green);
+    m_btnCustomers = makeHomeButton(frame, "btnCustomers", tr("Customers"), tr("click to see clients/customers"), green);
+    m_btnPersonnel = makeHomeButton(frame, "btnPersonnel", tr("Personnel"), tr("click to see employees"), green);
+    m_btnSettings = makeHomeButton(frame, "btnSettings", tr("Settings"), tr("click to see program settings"), purple);
+    m_btnReports = makeHomeButton(frame, "btnReports", tr("Reports"), tr("click to print reports"), blue);
+    m_LMDShapeButton1 = makeHomeButton(frame, "LMDShapeButton1", tr("Invoices"), tr("click for invoices"), red);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
-    grid->addWidget(btnSchedule, 0, 0);
-    grid->addWidget(btnCustomers, 0, 1);
-    grid->addWidget(btnPersonnel, 0, 2);
-    grid->addWidget(btnSettings, 1, 0);
-    grid->addWidget(btnReports, 1, 1);
-    grid->addWidget(LMDShapeButton1, 1, 2);
+    grid->addWidget(m_btnSchedule, 0, 0);
+    grid->addWidget(m_btnCustomers, 0, 1);
+    grid->addWidget(m_btnPersonnel, 0, 2);
+    grid->addWidget(m_btnSettings, 1, 0);
+    grid->addWidget(m_btnReports, 1, 1);
+    grid->addWidget(m_LMDShapeButton1, 1, 2);
 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -166,44 +147,42 @@ void TFrmControlPanel::buildHomePage()
     layout->addWidget(picture, 5);
     layout->addLayout(grid, 4);
 
-    m_buttonOfPage = {{tsSchedule, btnSchedule},   {tsCustomers, btnCustomers}, {tsPersonnel, btnPersonnel},
-                      {tsSettings, btnSettings},   {tsReports, btnReports},     {tsInvoices, LMDShapeButton1}};
     // A page without its section has nothing to show and no way back: its button
-    // stays disabled until the section is installed.
-    for (QPushButton* b : m_buttonOfPage)
+    // stays disabled until a section that can be entered is installed.
+    for (QPushButton* b : {m_btnSchedule, m_btnCustomers, m_btnPersonnel, m_btnSettings, m_btnReports, m_LMDShapeButton1})
         b->setEnabled(false);
 
-    setTabOrder(btnSchedule, btnCustomers);
-    setTabOrder(btnCustomers, btnPersonnel);
-    setTabOrder(btnPersonnel, btnSettings);
-    setTabOrder(btnSettings, btnReports);
-    setTabOrder(btnReports, LMDShapeButton1);
+    setTabOrder(m_btnSchedule, m_btnCustomers);
+    setTabOrder(m_btnCustomers, m_btnPersonnel);
+    setTabOrder(m_btnPersonnel, m_btnSettings);
+    setTabOrder(m_btnSettings, m_btnReports);
+    setTabOrder(m_btnReports, m_LMDShapeButton1);
 }
 
 void TFrmControlPanel::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    PrinterSetup1 = file->addAction(tr("&Printer Setup"));
-    PrinterSetup1->setObjectName(QStringLiteral("PrinterSetup1"));
-    Exit1 = file->addAction(tr("E&xit"));
-    Exit1->setObjectName(QStringLiteral("Exit1"));
+    m_PrinterSetup1 = file->addAction(tr("&Printer Setup"));
+    m_PrinterSetup1->setObjectName(QStringLiteral("PrinterSetup1"));
+    m_Exit1 = file->addAction(tr("E&xit"));
+    m_Exit1->setObjectName(QStringLiteral("Exit1"));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    RotawellWebsite1 = help->addAction(tr("&Rotawell Website"));
-    RotawellWebsite1->setObjectName(QStringLiteral("RotawellWebsite1"));
-    QuillonSoftwareWebsite1 = help->addAction(tr("Quillon Software &Website"));
-    QuillonSoftwareWebsite1->setObjectName(QStringLiteral("QuillonSoftwareWebsite1"));
+    m_RotawellWebsite1 = help->addAction(tr("&Rotawell Website"));
+    m_RotawellWebsite1->setObjectName(QStringLiteral("RotawellWebsite1"));
+    m_QuillonSoftwareWebsite1 = help->addAction(tr("Quillon Software &Website"));
+    m_QuillonSoftwareWebsite1->setObjectName(QStringLiteral("QuillonSoftwareWebsite1"));
     help->addSeparator();
-    About1 = help->addAction(tr("&About"));
-    About1->setObjectName(QStringLiteral("About1"));
+    m_About1 = help->addAction(tr("&About"));
+    m_About1->setObjectName(QStringLiteral("About1"));
 
-    connect(PrinterSetup1, &QAction::triggered, this, &TFrmControlPanel::PrinterSetup1Click);
-    connect(Exit1, &QAction::triggered, this, &TFrmControlPanel::Exit1Click);
-    connect(RotawellWebsite1, &QAction::triggered, this, &TFrmControlPanel::RotawellWebsite1Click);
-    connect(QuillonSoftwareWebsite1, &QAction::triggered, this, &TFrmControlPanel::QuillonSoftwareWebsite1Click);
-    connect(About1, &QAction::triggered, this, &TFrmControlPanel::About1Click);
+    connect(m_PrinterSetup1, &QAction::triggered, this, &TFrmControlPanel::PrinterSetup1Click);
+    connect(m_Exit1, &QAction::triggered, this, &TFrmControlPanel::Exit1Click);
+    connect(m_RotawellWebsite1, &QAction::triggered, this, &TFrmControlPanel::RotawellWebsite1Click);
+    connect(m_QuillonSoftwareWebsite1, &QAction::triggered, this, &TFrmControlPanel::QuillonSoftwareWebsite1Click);
+    connect(m_About1, &QAction::triggered, this, &TFrmControlPanel::About1Click);
 }
 
 void TFrmControlPanel::buildHiddenState()
@@ -211,38 +190,25 @@ void TFrmControlPanel::buildHiddenState()
     auto* hidden = new QWidget(this);
     hidden->setObjectName(QStringLiteral("hiddenState"));
     hidden->hide();
-    defaultdirectory = new QLineEdit(hidden);
-    defaultdirectory->setObjectName(QStringLiteral("defaultdirectory"));
-    dymo = new QCheckBox(hidden);
-    dymo->setObjectName(QStringLiteral("dymo"));
-    LMDPrinter = new QListWidget(hidden);
-    LMDPrinter->setObjectName(QStringLiteral("LMDPrinter"));
-    cbEdit = new QCheckBox(hidden);
-    cbEdit->setObjectName(QStringLiteral("cbEdit"));
-}
-
-void TFrmControlPanel::buildQueries()
-{
-    const rw::sched::StoreQueries queries(this);
-    NeedApptsQuery = queries.NeedApptsQuery;
-    ApptSchedulesQuery = queries.ApptSchedulesQuery;
-    GetApptQuery = queries.GetApptQuery;
-    DeleteApptLinkQuery = queries.DeleteApptLinkQuery;
-    DeleteApptQuery = queries.DeleteApptQuery;
-    SchedulesQuery = queries.SchedulesQuery;
+    m_defaultdirectory = new QLineEdit(hidden);
+    m_defaultdirectory->setObjectName(QStringLiteral("defaultdirectory"));
+    m_dymo = new QCheckBox(hidden);
+    m_dymo->setObjectName(QStringLiteral("dymo"));
+    m_LMDPrinter = new QListWidget(hidden);
+    m_LMDPrinter->setObjectName(QStringLiteral("LMDPrinter"));
+    m_cbEdit = new QCheckBox(hidden);
+    m_cbEdit->setObjectName(QStringLiteral("cbEdit"));
 }
 
 QString TFrmControlPanel::workingFolder() const
 {
-    return defaultdirectory->text().trimmed();
+    return m_defaultdirectory->text().trimmed();
 }
 
 QString TFrmControlPanel::dataFolder() const
 {
     return rw::dataFolderOf(workingFolder());
 }
-
-// ---- Build steps ----------------------------------------------------------------
 
 bool TFrmControlPanel::FormCreate()
 {
@@ -268,8 +234,8 @@ bool TFrmControlPanel::checkPrinters()
     QStringList names = rw::Printers::installedPrinters();
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    LMDPrinter->clear();
-    LMDPrinter->addItems(names);
+    m_LMDPrinter->clear();
+    m_LMDPrinter->addItems(names);
     if (names.isEmpty()) {
         rw::Messages::error(tr("Unable to continue because there are no printers installed [RWL:L00462]"));
         rw::Program::requestEnd(1);
@@ -278,13 +244,13 @@ bool TFrmControlPanel::checkPrinters()
     // Case-sensitive on purpose: label printers name themselves in capitals.
     const bool found = std::any_of(names.cbegin(), names.cend(),
                                    [](const QString& n) { return n.contains(QLatin1String("DYMO")); });
-    dymo->setChecked(found);
+    m_dymo->setChecked(found);
     return true;
 }
 
 void TFrmControlPanel::createLabelObjects()
 {
-    if (!dymo->isChecked())
+    if (!m_dymo->isChecked())
         return;
     rw::LabelAutomationService& labels = rw::LabelAutomation::service();
     m_dymoAddIn = labels.create(QStringLiteral("Dymo.DymoAddIn"), QStringLiteral("{09DAFAE1-8EB0-11D2-8E5D-00A02415E90F}"));
@@ -297,12 +263,13 @@ void TFrmControlPanel::createLabelObjects()
 
 void TFrmControlPanel::assignFolders()
 {
-    defaultdirectory->setText(rw::currentWorkingFolder());
+    m_defaultdirectory->setText(rw::currentWorkingFolder());
+    // The tables first, then the appointment store's statements.
     QList<rw::Dataset*> datasets;
-    for (rw::Table* t : data()->tables())
+    for (rw::Table* t : m_services.data->tables())
         datasets << t;
-    datasets << NeedApptsQuery << ApptSchedulesQuery << GetApptQuery << DeleteApptLinkQuery << DeleteApptQuery
-             << SchedulesQuery;
+    for (rw::Query* q : m_services.store->all())
+        datasets << q;
     try {
         for (rw::Dataset* ds : datasets)
             ds->setDatabaseName(dataFolder());
@@ -310,8 +277,6 @@ void TFrmControlPanel::assignFolders()
         rw::Messages::error(tr("Error while setting database folder. [RWL:L00490]"));
     }
 }
-
-// ---- Show steps -----------------------------------------------------------------
 
 void TFrmControlPanel::showEvent(QShowEvent* event)
 {
@@ -326,11 +291,17 @@ void TFrmControlPanel::FormShow()
 {
     if (!openTables())
         return;
-    chooseInitial();
-    fillNameLists();
-    selectFirst();
-    setUpViews();
-    // S7: the splash goes last.
+    m_PageControl1->setCurrentWidget(m_tsMain);
+    for (rw::Section* s : std::as_const(m_sections))
+        s->chooseInitial();
+    const QList<rw::ScheduleName> names = readScheduleNames();
+    for (rw::Section* s : std::as_const(m_sections))
+        s->receiveScheduleNames(names);
+    for (rw::Section* s : std::as_const(m_sections))
+        s->selectFirstNames();
+    for (rw::Section* s : std::as_const(m_sections))
+        s->setUpViews();
+    // The splash goes last.
     if (m_splash) {
         m_splash->hide();
         delete m_splash.data();
@@ -341,11 +312,12 @@ void TFrmControlPanel::FormShow()
 
 bool TFrmControlPanel::openTables()
 {
+    TRTData* data = m_services.data;
     try {
-        data()->TableCustomer->open();
-        data()->TablePersonal->open();
-        data()->TableNeeds->open();
-        data()->TableSettings->open();
+        data->TableCustomer()->open();
+        data->TablePersonal()->open();
+        data->TableNeeds()->open();
+        data->TableSettings()->open();
     } catch (const rw::DbError&) {
         rw::Messages::error(tr("There was a problem while opening the data tables [RWL:L00538]"));
         rw::Program::requestEnd(1);
@@ -355,106 +327,59 @@ bool TFrmControlPanel::openTables()
     return true;
 }
 
-void TFrmControlPanel::chooseInitial()
+// The employee lists: every employee in name order, or, when there are none, every
+// schedule name that has an appointment. An engine error keeps the names read so far.
+QList<rw::ScheduleName> TFrmControlPanel::readScheduleNames()
 {
-    PageControl1->setCurrentWidget(tsMain);
-    ScheduleView->PageControl5->setCurrentWidget(ScheduleView->tsDayView);
-    ScheduleView->TimeIncCombo->setCurrentIndex(ScheduleView->TimeIncCombo->findText(tr("30 mins")));
-    ScheduleView->ModeCombo->setCurrentIndex(ScheduleView->ModeCombo->findText(tr("Single Employee")));
-    ScheduleView->DaysCombo->setCurrentIndex(ScheduleView->DaysCombo->findText(tr("1 day")));
-}
-
-void TFrmControlPanel::fillNameLists()
-{
-    auto addName = [this](const QString& name) {
-        ScheduleView->ResourceCombo->addItem(name);
-        cbreportemployees->addItem(name);
-    };
-    auto addToDialogs = [](const QString& name) {
-        if (VisibleResources)
-            VisibleResources->addSchedule(name);
-        if (Share)
-            Share->addSchedule(name);
-    };
-    rw::Table* personal = data()->TablePersonal;
-    bool fromPersonnel = true;
+    QList<rw::ScheduleName> names;
+    rw::Table* personal = m_services.data->TablePersonal();
     try {
-        fromPersonnel = !personal->isEmpty();
-        if (fromPersonnel) {
+        if (!personal->isEmpty()) {
             // The personnel page shows only where the walk ends, not every row it passes.
             rw::ControlsDisabled quiet(personal);
-            for (personal->first(); !personal->eof(); personal->next()) {
-                const QString name = rw::schedName(personal->field(QStringLiteral("Firstname")).asString(),
-                                                   personal->field(QStringLiteral("Surname")).asString());
-                const int number = personal->field(QStringLiteral("PersonalUnique")).asInteger();
-                addName(name);
-                ScheduleView->ResourceComboNum->addItem(QString::number(number));
-                addToDialogs(name);
-            }
-            return;
+            for (personal->first(); !personal->eof(); personal->next())
+                names.append({rw::schedName(personal->field(QStringLiteral("Firstname")).asString(),
+                                            personal->field(QStringLiteral("Surname")).asString()),
+                              personal->field(QStringLiteral("PersonalUnique")).asInteger()});
+            return names;
         }
     } catch (const rw::DbError&) {
         rw::Messages::error(tr("Error while loading resource combo. [RWL:L0608]"));
-        return;
+        return names;
     } catch (const std::exception& e) {
         // Not an engine error: shown with its own text, and start-up still completes.
         rw::Messages::error(QString::fromUtf8(e.what()));
-        return;
+        return names;
     }
 
+    rw::Query* schedules = m_services.store->SchedulesQuery;
     try {
-        SchedulesQuery->open();
-        for (SchedulesQuery->first(); !SchedulesQuery->eof(); SchedulesQuery->next()) {
-            const QString name = SchedulesQuery->field(QStringLiteral("SchedName")).asString();
-            addName(name);
-            addToDialogs(name);
-        }
-        SchedulesQuery->close();
+        schedules->open();
+        for (schedules->first(); !schedules->eof(); schedules->next())
+            names.append({schedules->field(QStringLiteral("SchedName")).asString(), std::nullopt});
     } catch (const rw::DbError&) {
-        SchedulesQuery->close();
         rw::Messages::error(tr("Error while loading resource combo. [RWL:L0630]"));
     } catch (const std::exception& e) {
-        SchedulesQuery->close();
         rw::Messages::error(QString::fromUtf8(e.what()));
     }
-}
-
-void TFrmControlPanel::selectFirst()
-{
-    if (ScheduleView->ResourceCombo->count() > 0)
-        ScheduleView->ResourceCombo->setCurrentIndex(0);
-    if (cbreportemployees->count() > 0)
-        cbreportemployees->setCurrentIndex(0);
-    if (VisibleResources && VisibleResources->ResourcesCheckList->count() > 0) {
-        VisibleResources->setTicked(0, true);
-        ScheduleView->JvTFDays1.CompNames.append(VisibleResources->schedules().first());
-    }
-}
-
-void TFrmControlPanel::setUpViews()
-{
-    TScheduleView* v = ScheduleView;
-    v->ResourceComboChange();
-    v->DaysComboChange();
-    v->ModeComboChange();
-    {
-        // The handler runs once, below, not also from the picker's own signal.
-        const QSignalBlocker quiet(v->GotoDatePicker);
-        v->GotoDatePicker->setDate(QDate::currentDate());
-    }
-    v->GotoDatePickerChange();
-    v->TimeIncComboChange();
-    v->JvTFDays1.GridStartTime = v->JvTFDays1.TimeBlockProps.DayStart;
+    schedules->close();
+    return names;
 }
 
 // ---- Sections and pages -----------------------------------------------------------
 
-void TFrmControlPanel::installSection(QWidget* page, rw::Section* section)
+void TFrmControlPanel::installSection(const QString& pageName, rw::Section* section)
 {
+    QWidget* page = m_PageControl1->findChild<QWidget*>(pageName, Qt::FindDirectChildrenOnly);
+    if (!page)
+        page = m_PageControl1->findChild<QWidget*>(pageName);
+    Q_ASSERT(page);
     section->setParent(page);
     page->layout()->addWidget(section);
-    connect(section, &rw::Section::homeRequested, this, [this, page] { showHomePage(page); });
-    if (QPushButton* button = m_buttonOfPage.value(page)) {
+    m_sections.append(section);
+    connect(section, &rw::Section::homeRequested, this, &TFrmControlPanel::showHomePage);
+    QPushButton* button = m_buttonOfPage.value(page);
+    if (button && section->offersEntry()) {
         button->setEnabled(true);
         connect(button, &QPushButton::clicked, this, [this, page, section] { enterSection(page, section); });
     }
@@ -467,29 +392,9 @@ void TFrmControlPanel::enterSection(QWidget* page, rw::Section* section)
     showSectionPage(page);
 }
 
-// A hidden tab is disabled too, so that Ctrl+Tab cannot open a page that only its own
-// button may enter.
-void TFrmControlPanel::showTab(int index, bool shown)
-{
-    PageControl1->setTabVisible(index, shown);
-    PageControl1->setTabEnabled(index, shown);
-}
+void TFrmControlPanel::showSectionPage(QWidget* page) { rw::showPages(m_PageControl1, page); }
 
-void TFrmControlPanel::showSectionPage(QWidget* page)
-{
-    const int i = PageControl1->indexOf(page);
-    showTab(i, true);
-    PageControl1->setCurrentIndex(i);
-    showTab(PageControl1->indexOf(tsMain), false);
-}
-
-void TFrmControlPanel::showHomePage(QWidget* page)
-{
-    const int home = PageControl1->indexOf(tsMain);
-    showTab(home, true);
-    PageControl1->setCurrentIndex(home);
-    showTab(PageControl1->indexOf(page), false);
-}
+void TFrmControlPanel::showHomePage() { rw::showPages(m_PageControl1, m_tsMain); }
 
 void TFrmControlPanel::comeToFront()
 {
@@ -538,6 +443,6 @@ void TFrmControlPanel::QuillonSoftwareWebsite1Click()
 
 void TFrmControlPanel::About1Click()
 {
-    if (frmAboutBox)
-        frmAboutBox->exec();
+    if (m_aboutBox)
+        m_aboutBox->exec();
 }

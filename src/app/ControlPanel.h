@@ -1,6 +1,9 @@
 #pragma once
-// The main window: the home page and the page control carrying the sections, the
-// menus, the shared hidden state, and the appointment queries.
+// The main window: the home page and the page control whose pages carry the sections,
+// the menus, the hidden state the sections share, the start-up steps that run when it
+// is first shown, and the close question. Each section builds and owns its own widgets;
+// the main window only puts it on its page, enters it, takes it back, and calls its
+// start-up hooks.
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -8,89 +11,46 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
-class TRTData;
-class TScheduleView;
+class TfrmAboutBox;
 
 namespace rw {
 class LabelObject;
-class Query;
 class Section;
 class SingleInstance;
+struct ScheduleName;
+struct Services;
 } // namespace rw
 
 class TFrmControlPanel : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TFrmControlPanel(TRTData* data, QWidget* parent = nullptr);
+    // The services must hold the data module and the appointment store's statements.
+    explicit TFrmControlPanel(rw::Services& services, QWidget* parent = nullptr);
     ~TFrmControlPanel() override;
 
-    // Build steps: the single-instance test, then printers, label objects and folders.
+    // The single-instance test, then the printers, the label objects and the folders.
     // False when the program was asked to end.
     bool FormCreate();
 
-    // Puts a section on its page: the page's home button enters it, and its
-    // homeRequested() goes back to the home page.
-    void installSection(QWidget* page, rw::Section* section);
-    // Page switching: entering hides the home tab and shows the section's tab;
-    // leaving does the reverse.
-    void showTab(int index, bool shown);
-    void showSectionPage(QWidget* page);
-    void showHomePage(QWidget* page);
+    // Puts a section on the page of that object name (tsPersonnel, ...): the page's home
+    // button enters it, and its homeRequested() goes back to the home page. Sections
+    // take part in start-up in the order they are installed.
+    void installSection(const QString& pageName, rw::Section* section);
 
-    // The splash window, closed by the last show step.
+    // The splash window, closed by the last start-up step.
     void setSplash(QWidget* splash) { m_splash = splash; }
-    // The data folder: the trimmed working folder followed by "data".
-    QString dataFolder() const;
+    void setAboutBox(TfrmAboutBox* about) { m_aboutBox = about; }
+    // The working folder (the trimmed text of defaultdirectory) and the data folder below it.
     QString workingFolder() const;
+    QString dataFolder() const;
 
-    // Pages.
-    QTabWidget* PageControl1;
-    QWidget* tsMain;
-    QWidget* tsPersonnel;
-    QWidget* tsSchedule;
-    QWidget* tsCustomers;
-    QWidget* tsSettings;
-    QWidget* tsReports;
-    QWidget* tsInvoices;
-
-    // Home page buttons.
-    QPushButton* btnSchedule;
-    QPushButton* btnCustomers;
-    QPushButton* btnPersonnel;
-    QPushButton* btnSettings;
-    QPushButton* btnReports;
-    QPushButton* LMDShapeButton1;
-
-    // Menus.
-    QAction* PrinterSetup1;
-    QAction* Exit1;
-    QAction* RotawellWebsite1;
-    QAction* QuillonSoftwareWebsite1;
-    QAction* About1;
-
-    // Shared hidden state.
-    QLineEdit* defaultdirectory;
-    QCheckBox* dymo;
-    QListWidget* LMDPrinter;
-    QCheckBox* cbEdit;
-
-    // The Scheduling section's view controls and the Reports page's employee list.
-    TScheduleView* ScheduleView;
-    QComboBox* cbreportemployees;
-
-    // Appointment queries on the data folder.
-    rw::Query* NeedApptsQuery;
-    rw::Query* ApptSchedulesQuery;
-    rw::Query* GetApptQuery;
-    rw::Query* DeleteApptLinkQuery;
-    rw::Query* DeleteApptQuery;
-    rw::Query* SchedulesQuery;
+    bool hasLabelObjects() const { return m_dymoAddIn && m_dymoLabels; }
+    bool showStepsDone() const { return m_showStepsDone; }
 
     // Handlers.
     void Exit1Click();
@@ -99,11 +59,8 @@ public:
     void QuillonSoftwareWebsite1Click();
     void About1Click();
 
-    bool hasLabelObjects() const { return m_dymoAddIn && m_dymoLabels; }
-    bool showStepsDone() const { return m_showStepsDone; }
-
 signals:
-    // The show steps have run (the splash is gone).
+    // The start-up steps have run (the splash is gone).
     void started();
 
 protected:
@@ -114,31 +71,50 @@ private:
     void buildHomePage();
     void buildMenus();
     void buildHiddenState();
-    void buildQueries();
     void comeToFront();
     void enterSection(QWidget* page, rw::Section* section);
+    void showSectionPage(QWidget* page);
+    void showHomePage();
 
-    bool checkPrinters();      // B1
-    void createLabelObjects(); // B2
-    void assignFolders();      // B3
+    bool checkPrinters();
+    void createLabelObjects();
+    void assignFolders();
 
     void FormShow();
-    bool openTables();     // S1
-    void chooseInitial();  // S2
-    void fillNameLists();  // S3
-    void selectFirst();    // S4
-    void setUpViews();     // S5, S6
+    bool openTables();
+    QList<rw::ScheduleName> readScheduleNames();
 
-    TRTData* m_data;
-    TRTData* data() const { return m_data; }
+    rw::Services& m_services;
+    QList<rw::Section*> m_sections;
     std::unique_ptr<rw::SingleInstance> m_instance;
     std::unique_ptr<rw::LabelObject> m_dymoAddIn;
     std::unique_ptr<rw::LabelObject> m_dymoLabels;
     QHash<QWidget*, QPushButton*> m_buttonOfPage;
     QPointer<QWidget> m_splash;
+    TfrmAboutBox* m_aboutBox = nullptr; // a child of this window
     bool m_shown = false;
     bool m_showStepsDone = false;
     bool m_exitConfirmed = false;
-};
 
-extern TFrmControlPanel* FrmControlPanel;
+    // Pages.
+    QTabWidget* m_PageControl1;
+    QWidget* m_tsMain;
+    // Home page buttons.
+    QPushButton* m_btnSchedule;
+    QPushButton* m_btnCustomers;
+    QPushButton* m_btnPersonnel;
+    QPushButton* m_btnSettings;
+    QPushButton* m_btnReports;
+    QPushButton* m_LMDShapeButton1;
+    // Menus.
+    QAction* m_PrinterSetup1;
+    QAction* m_Exit1;
+    QAction* m_RotawellWebsite1;
+    QAction* m_QuillonSoftwareWebsite1;
+    QAction* m_About1;
+    // Hidden state the sections share.
+    QLineEdit* m_defaultdirectory;
+    QCheckBox* m_dymo;
+    QListWidget* m_LMDPrinter;
+    QCheckBox* m_cbEdit;
+};

@@ -2,11 +2,15 @@
 #include "app/Startup.h"
 #include "customers/CustomerSection.h"
 #include "personnel/PersonnelSection.h"
+#include "reports/ReportsSection.h"
+#include "scheduling/ScheduleView.h"
 #include "settings/SettingsSection.h"
 
-void installStandardSections(TFrmControlPanel* window, const rw::SectionContext& context)
+void installStandardSections(TFrmControlPanel* window, const rw::Services& services)
 {
-    window->installSection(window->tsPersonnel, new TPersonnelSection(context, window));
-    window->installSection(window->tsCustomers, new TCustomerSection(context, window));
-    window->installSection(window->tsSettings, new TSettingsSection(context, window));
+    window->installSection(QStringLiteral("tsSchedule"), new TScheduleView(services));
+    window->installSection(QStringLiteral("tsReports"), new TReportsSection(services));
+    window->installSection(QStringLiteral("tsPersonnel"), new TPersonnelSection(services));
+    window->installSection(QStringLiteral("tsCustomers"), new TCustomerSection(services));
+    window->installSection(QStringLiteral("tsSettings"), new TSettingsSection(services));
 }

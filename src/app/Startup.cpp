@@ -4,14 +4,12 @@
 #include "app/ControlPanel.h"
 #include "app/Program.h"
 #include "database/RTData.h"
-#include "dataui/Section.h"
-#include "personnel/SearchDialog.h"
+#include "records/SearchDialog.h"
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"
+#include "scheduling/StoreQueries.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 
 TStartup::TStartup(Tfrmsplash::TableCheck check)
     : m_installSections(&installStandardSections), m_check(std::move(check))
@@ -20,87 +18,68 @@ TStartup::TStartup(Tfrmsplash::TableCheck check)
 
 TStartup::~TStartup()
 {
-    delete splash.data();
-    // The dialogs are children of the main window and go with it.
-    delete mainWindow;
-    ApptEdit = nullptr;
-    VisibleResources = nullptr;
-    PrintProgress = nullptr;
-    Share = nullptr;
-    frmQRAppointmentReport1 = nullptr;
-    frmAboutBox = nullptr;
-    FrmControlPanel = nullptr;
-    delete RTData;
-    RTData = nullptr;
+    delete m_splash.data();
+    // The dialogs and the sections are children of the main window and go with it.
+    delete m_mainWindow;
+    delete m_services.store;
+    delete m_services.data;
 }
 
 void TStartup::setProgress(int value)
 {
-    progress.append(value);
-    if (splash)
-        splash->setProgress(value);
+    m_progress.append(value);
+    if (m_splash)
+        m_splash->setProgress(value);
 }
 
 bool TStartup::run()
 {
     rw::Program::reset();
 
-    // 1. The splash; showing it runs the table check.
-    splash = new Tfrmsplash(m_check);
-    splash->show();
+    // The splash; showing it runs the table check.
+    m_splash = new Tfrmsplash(m_check);
+    m_splash->show();
     if (rw::Program::endRequested())
         return false;
-    // 2.
-    splash->repaint();
+    m_splash->repaint();
     setProgress(10);
-    // 3. The application object was made before any window could be.
+    // The application object was made before any window could be.
     setProgress(20);
-    // 4.
     QCoreApplication::setApplicationName(QStringLiteral("Rotawell"));
     setProgress(30);
-    // 5.
-    RTData = new TRTData;
+    // The data module, and the appointment store's statements beside it, all closed.
+    m_services.data = new TRTData;
+    m_services.store = new rw::sched::StoreQueries;
     setProgress(40);
-    // 6.
-    mainWindow = new TFrmControlPanel(RTData);
-    FrmControlPanel = mainWindow;
-    mainWindow->setSplash(splash);
-    if (!mainWindow->FormCreate())
+    m_mainWindow = new TFrmControlPanel(m_services);
+    m_mainWindow->setSplash(m_splash);
+    if (!m_mainWindow->FormCreate())
         return false;
     setProgress(50);
-    // 7.
-    ApptEdit = new TApptEdit(mainWindow);
-    VisibleResources = new TVisibleResources(mainWindow);
+    m_services.apptEdit = new TApptEdit(m_mainWindow);
+    m_services.visibleResources = new TVisibleResources(m_mainWindow);
     setProgress(60);
-    // 8.
-    PrintProgress = new TPrintProgress(mainWindow);
-    Share = new TShare(mainWindow);
+    m_services.printProgress = new TPrintProgress(m_mainWindow);
+    m_services.share = new TShare(m_mainWindow);
     setProgress(70);
-    // 9. Both read the working folder the main window now holds.
-    frmQRAppointmentReport1 = new TfrmQRAppointmentReport1(mainWindow->defaultdirectory->text(), mainWindow);
-    frmAboutBox = new TfrmAboutBox(mainWindow->defaultdirectory->text(), mainWindow);
+    // Both read the working folder the main window now holds.
+    m_services.appointmentReport = new TfrmQRAppointmentReport1(m_mainWindow->workingFolder(), m_mainWindow);
+    m_aboutBox = new TfrmAboutBox(m_mainWindow->workingFolder(), m_mainWindow);
+    m_mainWindow->setAboutBox(m_aboutBox);
     setProgress(80);
-    // 10.
     setProgress(90);
-    search = new TfrmSearch(RTData, mainWindow);
-    search->setObjectName(QStringLiteral("frmSearch"));
+    m_services.search = new TfrmSearch(m_services.data, m_mainWindow);
+    m_services.search->setObjectName(QStringLiteral("frmSearch"));
     setProgress(100);
 
-    // The sections take the search dialog, so they go on their pages now.
-    if (m_installSections) {
-        rw::SectionContext context;
-        context.data = RTData;
-        context.cbEdit = mainWindow->cbEdit;
-        TFrmControlPanel* window = mainWindow;
-        context.workingFolder = [window] { return window->workingFolder(); };
-        context.search = search;
-        m_installSections(mainWindow, context);
-    }
+    // Every form the sections use now exists: they go on their pages.
+    if (m_installSections)
+        m_installSections(m_mainWindow, m_services);
     return !rw::Program::endRequested();
 }
 
 void TStartup::showMainWindow()
 {
-    if (mainWindow)
-        mainWindow->show();
+    if (m_mainWindow)
+        m_mainWindow->show();
 }

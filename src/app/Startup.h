@@ -1,22 +1,22 @@
 #pragma once
 // The start-up sequence: splash and table check, data module, main window, and every
-// form that lives for the whole run, made once each in a fixed order.
+// form that lives for the whole run, made once each in a fixed order and handed to the
+// sections through the services.
 #include "app/Splash.h"
+#include "dataui/Section.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class TFrmControlPanel;
-class TfrmSearch;
-namespace rw {
-struct SectionContext;
-}
+class TfrmAboutBox;
 
 class TStartup
 {
 public:
-    using SectionInstaller = std::function<void(TFrmControlPanel*, const rw::SectionContext&)>;
+    using SectionInstaller = std::function<void(TFrmControlPanel*, const rw::Services&)>;
 
     // check: the start-up table check run by the splash window's show handler.
     explicit TStartup(Tfrmsplash::TableCheck check);
@@ -27,22 +27,29 @@ public:
     // Which sections go on the main window's pages (the standard ones unless changed).
     void setSectionInstaller(SectionInstaller installer) { m_installSections = std::move(installer); }
 
-    // Steps 1 to 10. False when the program was asked to end on the way.
+    // The sequence up to the event loop. False when the program was asked to end on
+    // the way.
     bool run();
-    // The event loop's first act: shows the main window, which runs its show steps.
+    // The event loop's first act: shows the main window, which runs its start-up steps.
     void showMainWindow();
 
-    QPointer<Tfrmsplash> splash;
-    TFrmControlPanel* mainWindow = nullptr;
-    TfrmSearch* search = nullptr;
+    const rw::Services& services() const { return m_services; }
+    TFrmControlPanel* mainWindow() const { return m_mainWindow; }
+    Tfrmsplash* splash() const { return m_splash; }
+    TfrmAboutBox* aboutBox() const { return m_aboutBox; }
     // Progress values the splash showed, in order.
-    QList<int> progress;
+    const QList<int>& progress() const { return m_progress; }
 
 private:
     void setProgress(int value);
     SectionInstaller m_installSections;
     Tfrmsplash::TableCheck m_check;
+    rw::Services m_services;
+    QPointer<Tfrmsplash> m_splash;
+    TFrmControlPanel* m_mainWindow = nullptr;
+    TfrmAboutBox* m_aboutBox = nullptr;
+    QList<int> m_progress;
 };
 
-// Puts the Personnel, Customer and Settings sections on their pages.
-void installStandardSections(TFrmControlPanel* window, const rw::SectionContext& context);
+// The sections of the program, each on its page: one line each.
+void installStandardSections(TFrmControlPanel* window, const rw::Services& services);

@@ -4,11 +4,9 @@
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "dataui/DataControls.h"
-#include "personnel/NameFormat.h"
-#include "personnel/RecordTexts.h"
-#include "personnel/RichText.h"
-#include "personnel/SearchDialog.h"
 #include "platform/MessageService.h"
+#include "records/RecordTexts.h"
+#include "records/RichText.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -18,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -57,21 +54,25 @@ bool isEditing(const rw::Dataset* ds)
 
 } // namespace
 
-TCustomerSection::TCustomerSection(const rw::SectionContext& context, QWidget* parent) : rw::Section(context, parent)
+TCustomerSection::TCustomerSection(const rw::Services& services, QWidget* parent)
+    : rw::RecordSection(services, parent)
 {
     setObjectName(QStringLiteral("CustomerSection"));
     buildUi();
+    setLooks(m_pages, {m_navigator, m_pnlSearch, m_pnlButtons, m_pnlSave, m_btnCommentBack, m_btnNeedsEdit,
+                       m_btnNeedsBack, m_btnNeedsUpdate, m_btnNeedsCancel});
+    setRecordButtons({m_btnDelete, m_btnEdit, m_btnSearch, m_btnComments, m_btnViewNeeds});
     setState(State::View);
 }
 
-rw::Table* TCustomerSection::customers() const { return m_context.data->TableCustomer; }
-rw::Table* TCustomerSection::needs() const { return m_context.data->TableNeeds; }
+rw::Table* TCustomerSection::customers() const { return services().data->TableCustomer(); }
+rw::Table* TCustomerSection::needs() const { return services().data->TableNeeds(); }
 
 // ---------------------------------------------------------------- building
 
 void TCustomerSection::buildUi()
 {
-    rw::DataSource* ds = m_context.data->dsCustomer;
+    rw::DataSource* ds = services().data->dsCustomer();
 
     m_headFirst = new QLabel(this);
     m_headFirst->setObjectName(QStringLiteral("lblCustHeadFirstname"));
@@ -170,24 +171,21 @@ void TCustomerSection::buildUi()
     connect(m_btnNeedsUpdate, &QPushButton::clicked, this, &TCustomerSection::btnSaveNeedsClick);
     connect(m_btnNeedsCancel, &QPushButton::clicked, this, &TCustomerSection::btnCancelNeedsClick);
     connect(m_btnNeedsBack, &QPushButton::clicked, this, &TCustomerSection::btnNeedsBackClick);
+}
 
-    // Escape leaves the read-only pages and abandons needs changes. It does not cancel
-    // a client being typed in: that would throw away a whole form at one key press.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        switch (m_state) {
-        case State::CommentsView: btnCustCommentBackClick(); break;
-        case State::NeedsView: btnNeedsBackClick(); break;
-        case State::NeedsEditing: btnCancelNeedsClick(); break;
-        default: break;
-        }
-    });
+// Escape leaves the read-only pages. It drops nothing typed: not a client being entered
+// or changed, nor needs being changed.
+void TCustomerSection::escapePressed()
+{
+    if (m_state == State::CommentsView)
+        btnCustCommentBackClick();
+    else if (m_state == State::NeedsView)
+        btnNeedsBackClick();
 }
 
 QWidget* TCustomerSection::buildDetailsPage()
 {
-    rw::DataSource* ds = m_context.data->dsCustomer;
+    rw::DataSource* ds = services().data->dsCustomer();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCustDetails"));
     auto* form = new QFormLayout;
@@ -233,7 +231,7 @@ QWidget* TCustomerSection::buildDetailsPage()
 
 QWidget* TCustomerSection::buildAmendPage()
 {
-    rw::DataSource* ds = m_context.data->dsCustomer;
+    rw::DataSource* ds = services().data->dsCustomer();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCustAmend"));
     auto* form = new QFormLayout(page);
@@ -271,8 +269,12 @@ QWidget* TCustomerSection::buildAmendPage()
             box->setAccessibleName(QString::fromLatin1(r.accessible));
         }
     }
+    const std::function<void()> exits[] = {[this] { DBEdit1Exit(); }, [this] { DBEdit2Exit(); },
+                                           [this] { DBEdit3Exit(); }, [this] { DBEdit4Exit(); },
+                                           [this] { DBEdit5Exit(); }, [this] { DBEdit6Exit(); },
+                                           [this] { DBEdit7Exit(); }};
     for (int i = 0; i < 7; ++i)
-        m_boxes[i]->installEventFilter(this);
+        onExit(m_boxes[i], exits[i]);
     m_edFirst = m_boxes[0];
     m_edSurname = m_boxes[1];
     m_edPostcode = m_boxes[6];
@@ -288,7 +290,7 @@ QWidget* TCustomerSection::buildCommentsPage()
     m_comments->setObjectName(QStringLiteral("dbreCustComments"));
     m_comments->setAccessibleName(QStringLiteral("Comments"));
     m_comments->setTabChangesFocus(true);
-    rw::bindRichTextEdit(m_comments, m_context.data->dsCustomer, QStringLiteral("Comments"));
+    rw::bindRichTextEdit(m_comments, services().data->dsCustomer(), QStringLiteral("Comments"));
     m_btnCommentBack = makeButton(QStringLiteral("BACK"), "btnCustCommentBack", page);
 
     auto* v = new QVBoxLayout(page);
@@ -303,7 +305,7 @@ QWidget* TCustomerSection::buildCommentsPage()
 
 QWidget* TCustomerSection::buildNeedsPage()
 {
-    rw::DataSource* ns = m_context.data->dsNeeds;
+    rw::DataSource* ns = services().data->dsNeeds();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCustNeeds"));
 
@@ -393,42 +395,16 @@ void TCustomerSection::setState(State state)
 {
     m_state = state;
     const bool entering = state == State::Inserting || state == State::Editing;
-    const bool view = state == State::View;
-
-    QWidget* current = view                           ? m_tsDetails
-                       : state == State::CommentsView ? m_tsComments
-                       : entering                     ? m_tsAmend
-                                                      : m_tsNeeds;
-    // Show the wanted tabs before hiding the others, so the current page is always a
-    // visible one.
-    m_pages->setTabVisible(m_pages->indexOf(current), true);
-    m_pages->setCurrentWidget(current);
-    m_pages->setTabVisible(m_pages->indexOf(m_tsDetails), view);
-    m_pages->setTabVisible(m_pages->indexOf(m_tsAmend), entering);
-    m_pages->setTabVisible(m_pages->indexOf(m_tsComments), entering || state == State::CommentsView);
-    m_pages->setTabVisible(m_pages->indexOf(m_tsNeeds),
-                           entering || state == State::NeedsView || state == State::NeedsEditing);
-
-    m_navigator->setVisible(view);
-    m_pnlSearch->setVisible(view);
-    m_pnlButtons->setVisible(view);
-    m_pnlSave->setVisible(entering);
-
+    switch (state) {
+    case State::View: showLook({m_tsDetails, {}, {m_navigator, m_pnlSearch, m_pnlButtons}}); break;
+    case State::CommentsView: showLook({m_tsComments, {}, {m_btnCommentBack}}); break;
+    case State::NeedsView: showLook({m_tsNeeds, {}, {m_btnNeedsEdit, m_btnNeedsBack}}); break;
+    case State::NeedsEditing: showLook({m_tsNeeds, {}, {m_btnNeedsUpdate, m_btnNeedsCancel}}); break;
+    case State::Inserting:
+    case State::Editing: showLook({m_tsAmend, {m_tsComments, m_tsNeeds}, {m_pnlSave}}); break;
+    }
     m_comments->setReadOnly(!entering);
-    m_btnCommentBack->setVisible(state == State::CommentsView);
-
-    const bool editorShown = entering || state == State::NeedsEditing;
-    m_needsStack->setCurrentIndex(editorShown ? 1 : 0);
-    m_btnNeedsEdit->setVisible(state == State::NeedsView);
-    m_btnNeedsBack->setVisible(state == State::NeedsView);
-    m_btnNeedsUpdate->setVisible(state == State::NeedsEditing);
-    m_btnNeedsCancel->setVisible(state == State::NeedsEditing);
-}
-
-void TCustomerSection::setRecordButtonsEnabled(bool on)
-{
-    for (QPushButton* b : {m_btnDelete, m_btnEdit, m_btnSearch, m_btnComments, m_btnViewNeeds})
-        b->setEnabled(on);
+    m_needsStack->setCurrentIndex(entering || state == State::NeedsEditing ? 1 : 0);
 }
 
 void TCustomerSection::hideNeedsEditor()
@@ -437,24 +413,13 @@ void TCustomerSection::hideNeedsEditor()
     m_needsStack->setCurrentIndex(0);
 }
 
-void TCustomerSection::markBox(QLineEdit* box, bool rejected)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, rejected ? QColor(Qt::yellow) : QColor(Qt::white));
-    box->setPalette(p);
-}
-
-void TCustomerSection::whitenCheckedBoxes()
-{
-    for (QLineEdit* box : {m_edFirst, m_edSurname, m_edPostcode, m_edPhone})
-        markBox(box, false);
-}
+QList<QWidget*> TCustomerSection::checkedBoxes() const { return {m_edFirst, m_edSurname, m_edPostcode, m_edPhone}; }
 
 bool TCustomerSection::enter()
 {
     setState(State::View);
     if (customers()->isEmpty())
-        setRecordButtonsEnabled(false);
+        enableRecordButtons(false);
     return true;
 }
 
@@ -468,28 +433,15 @@ void TCustomerSection::btnCustSearchClick()
         rw::Messages::error(QStringLiteral("Unable to search = no customer records in database. [RWL:L00775]"));
         return;
     }
-    TfrmSearch* search = m_context.search;
-    if (!search)
-        return;
-    m_navigator->hide();
-    m_pnlButtons->hide();
-    m_pnlSearch->hide();
-    search->nscb->setChecked(false);
-    search->exec();
-    m_navigator->show();
-    m_pnlButtons->show();
-    m_pnlSearch->show();
+    runSearch(false, {m_navigator, m_pnlButtons, m_pnlSearch});
 }
 
 void TCustomerSection::btnCustInsertClick()
 {
-    m_context.cbEdit->setChecked(false);
-    try {
-        customers()->insert();
-    } catch (const rw::DbError&) {
-        rw::Messages::error(QStringLiteral("Unable to insert a new customer record. [RWL:L01743]"));
+    setEditFlag(false);
+    if (!attempt([this] { customers()->insert(); },
+                 QStringLiteral("Unable to insert a new customer record. [RWL:L01743]")))
         return;
-    }
     m_needsEditor->clear();
     setState(State::Inserting);
     m_edFirst->setFocus();
@@ -501,13 +453,9 @@ void TCustomerSection::btnCustEditClick()
         rw::Messages::error(QStringLiteral("Unable to EDIT as there are no customer records. [RWL:L01697]"));
         return;
     }
-    m_context.cbEdit->setChecked(true);
-    try {
-        customers()->edit();
-    } catch (const rw::DbError&) {
-        rw::Messages::error(QStringLiteral("Unable to EDIT the customer record. [RWL:L01718]"));
+    setEditFlag(true);
+    if (!attempt([this] { customers()->edit(); }, QStringLiteral("Unable to EDIT the customer record. [RWL:L01718]")))
         return;
-    }
     m_needsEditor->load(*needs());
     setState(State::Editing);
     m_edFirst->setFocus();
@@ -515,7 +463,7 @@ void TCustomerSection::btnCustEditClick()
 
 void TCustomerSection::btnCustSaveClick()
 {
-    const bool updating = m_context.cbEdit->isChecked();
+    const bool updating = editFlag();
     if (!rw::Messages::confirm(rw::saveRecordQuestion(updating)))
         return;
 
@@ -526,15 +474,15 @@ void TCustomerSection::btnCustSaveClick()
     auto backToView = [this] {
         setState(State::View);
         hideNeedsEditor();
-        whitenCheckedBoxes();
+        clearMarks(checkedBoxes());
         if (!customers()->isEmpty())
-            setRecordButtonsEnabled(true);
+            enableRecordButtons(true);
     };
 
     // The business name is no longer asked for; every confirmed save overwrites it.
     try {
         if (!isEditing(customers()))
-            m_context.data->dsCustomer->ensureEditing();
+            services().data->dsCustomer()->ensureEditing();
         customers()->setValue(QStringLiteral("BusinessName"), kNotRequired);
     } catch (const rw::DbError&) {
         writeFailed();
@@ -542,13 +490,10 @@ void TCustomerSection::btnCustSaveClick()
         return;
     }
 
-    int rejected = 0;
-    for (QLineEdit* box : {m_edFirst, m_edSurname, m_edPostcode, m_edPhone}) {
-        const bool bad = rw::trimBlanksAndControls(box->text()).isEmpty();
-        markBox(box, bad);
-        if (bad)
-            ++rejected;
-    }
+    QList<std::pair<QWidget*, bool>> checks;
+    for (QLineEdit* box : {m_edFirst, m_edSurname, m_edPostcode, m_edPhone})
+        checks.append({box, !rw::trimBlanksAndControls(box->text()).isEmpty()});
+    const int rejected = checkEntries(checks);
     if (rejected > 0) {
         rw::Messages::error(rw::invalidEntriesMessage(rejected, QStringLiteral("L01858")));
         return;
@@ -582,7 +527,7 @@ void TCustomerSection::btnCustSaveClick()
 
 void TCustomerSection::btnCustCancelClick()
 {
-    whitenCheckedBoxes();
+    clearMarks(checkedBoxes());
     customers()->cancel();
     hideNeedsEditor();
     setState(State::View);
@@ -599,16 +544,12 @@ void TCustomerSection::btnCustDeleteClick()
                                rw::MsgButton::No))
         return;
 
-    int key = 0;
-    try {
-        key = customers()->field(QStringLiteral("BusinessUnique")).asInteger();
-        customers()->remove();
-    } catch (const rw::DbError&) {
-        rw::Messages::error(QStringLiteral("Unable to delete specified record from customer database. [RWL:L01480]"));
+    const int key = customers()->field(QStringLiteral("BusinessUnique")).asInteger();
+    if (!attempt([this] { customers()->remove(); },
+                 QStringLiteral("Unable to delete specified record from customer database. [RWL:L01480]")))
         return;
-    }
     if (customers()->isEmpty())
-        setRecordButtonsEnabled(false);
+        enableRecordButtons(false);
 
     // The needs table now follows the next client, so the deleted client's row is
     // found by its key in the table itself.
@@ -679,39 +620,15 @@ void TCustomerSection::btnNeedsBackClick() { setState(State::View); }
 
 // ---------------------------------------------------------------- formatting
 
-void TCustomerSection::formatBox(int index, bool upper)
+void TCustomerSection::exitBox(int index, Case letterCase)
 {
-    QLineEdit* box = m_boxes.at(index);
-    const QString formatted = upper ? rw::upperCase(box->text()) : rw::titleCase(box->text());
-    if (formatted == box->text())
-        return;
-    box->setText(formatted);
-    // Only a client being entered or changed takes the formatted text.
-    if ((m_state == State::Inserting || m_state == State::Editing) && isEditing(customers()))
-        m_boxLinks.at(index)->write(formatted);
+    formatEntry(m_boxes.at(index), letterCase, m_boxLinks.at(index));
 }
 
-void TCustomerSection::DBEdit1Exit() { formatBox(0, false); }
-void TCustomerSection::DBEdit2Exit() { formatBox(1, false); }
-void TCustomerSection::DBEdit3Exit() { formatBox(2, false); }
-void TCustomerSection::DBEdit4Exit() { formatBox(3, false); }
-void TCustomerSection::DBEdit5Exit() { formatBox(4, false); }
-void TCustomerSection::DBEdit6Exit() { formatBox(5, false); }
-void TCustomerSection::DBEdit7Exit() { formatBox(6, true); }
-
-bool TCustomerSection::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        using Handler = void (TCustomerSection::*)();
-        static const Handler handlers[] = {&TCustomerSection::DBEdit1Exit, &TCustomerSection::DBEdit2Exit,
-                                           &TCustomerSection::DBEdit3Exit, &TCustomerSection::DBEdit4Exit,
-                                           &TCustomerSection::DBEdit5Exit, &TCustomerSection::DBEdit6Exit,
-                                           &TCustomerSection::DBEdit7Exit};
-        for (int i = 0; i < 7; ++i)
-            if (watched == m_boxes.value(i)) {
-                (this->*handlers[i])();
-                break;
-            }
-    }
-    return rw::Section::eventFilter(watched, event);
-}
+void TCustomerSection::DBEdit1Exit() { exitBox(0, Case::Title); }
+void TCustomerSection::DBEdit2Exit() { exitBox(1, Case::Title); }
+void TCustomerSection::DBEdit3Exit() { exitBox(2, Case::Title); }
+void TCustomerSection::DBEdit4Exit() { exitBox(3, Case::Title); }
+void TCustomerSection::DBEdit5Exit() { exitBox(4, Case::Title); }
+void TCustomerSection::DBEdit6Exit() { exitBox(5, Case::Title); }
+void TCustomerSection::DBEdit7Exit() { exitBox(6, Case::Upper); }

@@ -22,7 +22,7 @@
 //   comments           dbreCustComments
 //   needs page         dbcbN1 … dbcbN9 (read-only ticks), dbtT1 … dbtT9 (minutes),
 //                      dbtTotalMins (total), NeedsEditor (the editor; see NeedsEditor.h)
-#include "dataui/Section.h"
+#include "records/RecordSection.h"
 
 #include <QColor>
 
@@ -41,14 +41,14 @@ class Table;
 class DataSource;
 } // namespace rw
 
-class TCustomerSection : public rw::Section
+class TCustomerSection : public rw::RecordSection
 {
     Q_OBJECT
 public:
     enum class State { View, CommentsView, NeedsView, NeedsEditing, Inserting, Editing };
     Q_ENUM(State)
 
-    TCustomerSection(const rw::SectionContext& context, QWidget* parent = nullptr);
+    explicit TCustomerSection(const rw::Services& services, QWidget* parent = nullptr);
 
     // btnCustomersClick's share: View state on "Customer Details"; with an empty table
     // DELETE, EDIT, SEARCH, COMMENTS and VIEW NEEDS are disabled.
@@ -82,7 +82,7 @@ public:
     void DBEdit7Exit();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void escapePressed() override;
 
 private:
     rw::Table* customers() const;
@@ -93,10 +93,8 @@ private:
     QWidget* buildCommentsPage();
     QWidget* buildNeedsPage();
     void setState(State state);
-    void setRecordButtonsEnabled(bool on);
-    void formatBox(int box, bool upper);
-    void markBox(QLineEdit* box, bool rejected);
-    void whitenCheckedBoxes();
+    void exitBox(int box, Case letterCase);
+    QList<QWidget*> checkedBoxes() const;
     void hideNeedsEditor();
 
     State m_state = State::View;

@@ -12,14 +12,17 @@ namespace rw {
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString& text)
-        : std::runtime_error(text.toStdString()), m_text(text)
+    // damaged: the engine found the data file damaged.
+    explicit DbError(const QString& text, bool damaged = false)
+        : std::runtime_error(text.toStdString()), m_text(text), m_damaged(damaged)
     {
     }
     QString text() const { return m_text; }
+    bool damaged() const { return m_damaged; }
 
 private:
     QString m_text;
+    bool m_damaged = false;
 };
 
 class LogicError : public std::logic_error

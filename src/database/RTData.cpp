@@ -1,7 +1,5 @@
 #include "database/RTData.h"
 
-TRTData* RTData = nullptr;
-
 namespace {
 rw::Table* makeTable(QObject* owner, const char* objectName, const char* file, const char* index)
 {
@@ -24,30 +22,30 @@ rw::DataSource* makeSource(QObject* owner, const char* objectName, rw::Table* ta
 TRTData::TRTData(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("RTData"));
-    TablePersonal = makeTable(this, "TablePersonal", "personaldetails.DB", "surnamefirstname");
-    TableCustomer = makeTable(this, "TableCustomer", "customer.DB", "surnamefirstname");
-    TableNeeds = makeTable(this, "TableNeeds", "needs.db", "idxCustID");
-    TableSettings = makeTable(this, "TableSettings", "settings.DB", "");
-    TableInvoices = makeTable(this, "TableInvoices", "invoices.DB", "idxInvDate");
-    TableInvoiceDetails = makeTable(this, "TableInvoiceDetails", "invoicedetails.db", "idxInvUniqueCode");
-    TableAppoint = makeTable(this, "TableAppoint", "Appointment.db", "");
+    m_TablePersonal = makeTable(this, "TablePersonal", "personaldetails.DB", "surnamefirstname");
+    m_TableCustomer = makeTable(this, "TableCustomer", "customer.DB", "surnamefirstname");
+    m_TableNeeds = makeTable(this, "TableNeeds", "needs.db", "idxCustID");
+    m_TableSettings = makeTable(this, "TableSettings", "settings.DB", "");
+    m_TableInvoices = makeTable(this, "TableInvoices", "invoices.DB", "idxInvDate");
+    m_TableInvoiceDetails = makeTable(this, "TableInvoiceDetails", "invoicedetails.db", "idxInvUniqueCode");
+    m_TableAppoint = makeTable(this, "TableAppoint", "Appointment.db", "");
 
-    dsPersonal = makeSource(this, "dsPersonal", TablePersonal);
-    dsCustomer = makeSource(this, "dsCustomer", TableCustomer);
-    dsNeeds = makeSource(this, "dsNeeds", TableNeeds);
-    dsSettings = makeSource(this, "dsSettings", TableSettings);
-    dsInvoices = makeSource(this, "dsInvoices", TableInvoices);
-    dsInvoiceDetails = makeSource(this, "dsInvoiceDetails", TableInvoiceDetails);
-    dsTableAppoint = makeSource(this, "dsTableAppoint", TableAppoint);
+    m_dsPersonal = makeSource(this, "dsPersonal", m_TablePersonal);
+    m_dsCustomer = makeSource(this, "dsCustomer", m_TableCustomer);
+    m_dsNeeds = makeSource(this, "dsNeeds", m_TableNeeds);
+    m_dsSettings = makeSource(this, "dsSettings", m_TableSettings);
+    m_dsInvoices = makeSource(this, "dsInvoices", m_TableInvoices);
+    m_dsInvoiceDetails = makeSource(this, "dsInvoiceDetails", m_TableInvoiceDetails);
+    m_dsTableAppoint = makeSource(this, "dsTableAppoint", m_TableAppoint);
 
-    TableNeeds->setMaster(TableCustomer, QStringLiteral("BusinessUnique"), QStringLiteral("CustomerID"));
-    TableInvoiceDetails->setMaster(TableInvoices, QStringLiteral("InvoiceUniqueCode"),
+    m_TableNeeds->setMaster(m_TableCustomer, QStringLiteral("BusinessUnique"), QStringLiteral("CustomerID"));
+    m_TableInvoiceDetails->setMaster(m_TableInvoices, QStringLiteral("InvoiceUniqueCode"),
                                    QStringLiteral("InvoiceUniqueCode"));
 }
 
 QList<rw::Table*> TRTData::tables() const
 {
-    return {TablePersonal, TableCustomer, TableNeeds, TableSettings, TableInvoices, TableInvoiceDetails, TableAppoint};
+    return {m_TablePersonal, m_TableCustomer, m_TableNeeds, m_TableSettings, m_TableInvoices, m_TableInvoiceDetails, m_TableAppoint};
 }
 
 void TRTData::setDataFolder(const QString& dataFolder)

@@ -1,45 +1,83 @@
 #pragma once
-// A section of the main window (Personnel, Customers, Settings, ...): one widget on one
-// page of the main window's page control. The main window enters it from the home
-// page and takes it back when it asks to go home.
-#include <QCheckBox>
-#include <QPointer>
+// A section of the main window (Personnel, Customers, Scheduling, ...): one widget on
+// one page of the main window's page control. The main window puts it on its page,
+// enters it from the home page, takes it back when it asks to go home, and lets it take
+// part in start-up through the hooks below. A section builds and owns its own widgets
+// and state; it reaches the rest of the program only through the services it is given.
+#include <QList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+class QCheckBox;
+class TApptEdit;
+class TPrintProgress;
 class TRTData;
+class TShare;
+class TVisibleResources;
+class TfrmQRAppointmentReport1;
 class TfrmSearch;
 
 namespace rw {
 
-// What the main window hands every section.
-struct SectionContext
+namespace sched {
+class StoreQueries;
+}
+
+// What the program's parts are handed, instead of globals: filled by the start-up
+// sequence as it makes each form, once, and the same for every section. Message
+// boxes, file dialogs and the printer are the platform's services (platform/).
+struct Services
 {
-    TRTData* data = nullptr;           // the data module
-    QCheckBox* cbEdit = nullptr;       // main window's editing flag: set by EDIT, cleared by INSERT
-    std::function<QString()> workingFolder; // the trimmed text of defaultdirectory
-    TfrmSearch* search = nullptr;      // the one name search dialog
+    TRTData* data = nullptr;                  // the data module's tables
+    sched::StoreQueries* store = nullptr;     // the appointment store's statements
+    QCheckBox* cbEdit = nullptr;              // the editing flag: set by EDIT, cleared by INSERT
+    std::function<QString()> workingFolder;   // the trimmed working folder
+    TApptEdit* apptEdit = nullptr;
+    TVisibleResources* visibleResources = nullptr;
+    TPrintProgress* printProgress = nullptr;
+    TShare* share = nullptr;
+    TfrmQRAppointmentReport1* appointmentReport = nullptr;
+    TfrmSearch* search = nullptr;             // the one name search dialog
+};
+
+// One entry of the employee lists made at start-up: a schedule name, with the
+// employee's key when it came from the personnel table.
+struct ScheduleName
+{
+    QString name;
+    std::optional<int> personalUnique;
 };
 
 class Section : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Section(const SectionContext& context, QWidget* parent = nullptr)
-        : QWidget(parent), m_context(context)
+    explicit Section(const Services& services, QWidget* parent = nullptr) : QWidget(parent), m_services(&services)
     {
     }
+    const Services& services() const { return *m_services; }
+
     // The section's own steps on being entered from the home page. Returning false
     // refuses entry: the main window then stays on the home page.
     virtual bool enter() { return true; }
-    const SectionContext& context() const { return m_context; }
+    // A section still being built takes part in start-up, but the home page does not
+    // offer it.
+    virtual bool offersEntry() const { return true; }
+
+    // Start-up, once the main tables are open: the main window calls each hook on every
+    // section, in the order the sections were installed, one hook after the other.
+    virtual void chooseInitial() {}                                 // first choices of lists and pages
+    virtual void receiveScheduleNames(const QList<ScheduleName>&) {} // the employee lists
+    virtual void selectFirstNames() {}                              // the first entries chosen
+    virtual void setUpViews() {}                                    // views set up for today
 
 signals:
     // The section's HOME button was pressed (after the section's own leave steps).
     void homeRequested();
 
-protected:
-    SectionContext m_context;
+private:
+    const Services* m_services;
 };
 
 } // namespace rw

@@ -5,14 +5,12 @@
 #include "dataui/DataControls.h"
 #include "dataui/PictureDialog.h"
 #include "personnel/NIMaskEdit.h"
-#include "personnel/NameFormat.h"
-#include "personnel/RecordTexts.h"
-#include "personnel/RichText.h"
-#include "personnel/SearchDialog.h"
 #include "platform/MessageService.h"
+#include "records/DateBox.h"
+#include "records/RecordTexts.h"
+#include "records/RichText.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -21,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -55,11 +52,11 @@ QLabel* makePhoto(const char* name, QWidget* parent)
 
 } // namespace
 
-TPersonnelSection::TPersonnelSection(const rw::SectionContext& context, QWidget* parent)
-    : rw::Section(context, parent)
+TPersonnelSection::TPersonnelSection(const rw::Services& services, QWidget* parent)
+    : rw::RecordSection(services, parent)
 {
     setObjectName(QStringLiteral("tsPersonnelSection"));
-    rw::DataSource* ds = context.data->dsPersonal;
+    rw::DataSource* ds = services.data->dsPersonal();
 
     // Header: first name over surname, in every state.
     QFont headerFont = font();
@@ -75,97 +72,99 @@ TPersonnelSection::TPersonnelSection(const rw::SectionContext& context, QWidget*
         rw::bindLabel(l, ds, field(fieldName));
         return l;
     };
-    DBTextFirstname = headerLabel("DBTextFirstname", "Firstname");
-    DBTextSurname = headerLabel("DBTextSurname", "Surname");
+    m_DBTextFirstname = headerLabel("DBTextFirstname", "Firstname");
+    m_DBTextSurname = headerLabel("DBTextSurname", "Surname");
 
     // The three button groups of the View state and the SAVE/CANCEL pair.
-    DBNavigator1 = new rw::DBNavigator(this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1->setDataSource(ds);
+    m_DBNavigator1 = new rw::DBNavigator(this);
+    m_DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    m_DBNavigator1->setDataSource(ds);
 
-    pnlSearch = new QWidget(this);
-    pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
-    btnPersonalSearch = makeButton(QStringLiteral("SEARCH"), "btnPersonalSearch", pnlSearch);
-    auto* searchRow = new QHBoxLayout(pnlSearch);
+    m_pnlSearch = new QWidget(this);
+    m_pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    m_btnPersonalSearch = makeButton(QStringLiteral("SEARCH"), "btnPersonalSearch", m_pnlSearch);
+    auto* searchRow = new QHBoxLayout(m_pnlSearch);
     searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->addWidget(btnPersonalSearch);
+    searchRow->addWidget(m_btnPersonalSearch);
 
-    pnlButtons = new QWidget(this);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    btnPersonalAdd = makeButton(QStringLiteral("INSERT"), "btnPersonalAdd", pnlButtons);
-    btnPersonalDelete = makeButton(QStringLiteral("DELETE"), "btnPersonalDelete", pnlButtons);
-    btnPersonalEdit = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit", pnlButtons);
-    btnPersonalBack = makeButton(QStringLiteral("HOME"), "btnPersonalBack", pnlButtons);
-    auto* buttonRow = new QHBoxLayout(pnlButtons);
+    m_pnlButtons = new QWidget(this);
+    m_pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    m_btnPersonalAdd = makeButton(QStringLiteral("INSERT"), "btnPersonalAdd", m_pnlButtons);
+    m_btnPersonalDelete = makeButton(QStringLiteral("DELETE"), "btnPersonalDelete", m_pnlButtons);
+    m_btnPersonalEdit = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit", m_pnlButtons);
+    m_btnPersonalBack = makeButton(QStringLiteral("HOME"), "btnPersonalBack", m_pnlButtons);
+    auto* buttonRow = new QHBoxLayout(m_pnlButtons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* b : {btnPersonalAdd, btnPersonalDelete, btnPersonalEdit, btnPersonalBack})
+    for (QPushButton* b : {m_btnPersonalAdd, m_btnPersonalDelete, m_btnPersonalEdit, m_btnPersonalBack})
         buttonRow->addWidget(b);
 
-    pnlSave = new QWidget(this);
-    pnlSave->setObjectName(QStringLiteral("pnlSave"));
-    btnSaveNew = makeButton(QStringLiteral("SAVE"), "btnSaveNew", pnlSave);
-    btnPersonalCancel = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel", pnlSave);
-    auto* saveRow = new QHBoxLayout(pnlSave);
+    m_pnlSave = new QWidget(this);
+    m_pnlSave->setObjectName(QStringLiteral("pnlSave"));
+    m_btnSaveNew = makeButton(QStringLiteral("SAVE"), "btnSaveNew", m_pnlSave);
+    m_btnPersonalCancel = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel", m_pnlSave);
+    auto* saveRow = new QHBoxLayout(m_pnlSave);
     saveRow->setContentsMargins(0, 0, 0, 0);
-    saveRow->addWidget(btnSaveNew);
-    saveRow->addWidget(btnPersonalCancel);
+    saveRow->addWidget(m_btnSaveNew);
+    saveRow->addWidget(m_btnPersonalCancel);
 
-    pcPersonal = new QTabWidget(this);
-    pcPersonal->setObjectName(QStringLiteral("pcPersonal"));
+    m_pcPersonal = new QTabWidget(this);
+    m_pcPersonal->setObjectName(QStringLiteral("pcPersonal"));
     buildViewPage();
     buildEditPage();
-    tsHealth = buildMemoPage(QStringLiteral("Health"), field("Health"), DBRichEdit1, btnCloseHealth, "DBRichEdit1",
+    m_tsHealth = buildMemoPage(QStringLiteral("Health"), field("Health"), m_DBRichEdit1, m_btnCloseHealth, "DBRichEdit1",
                              "btnCloseHealth");
-    tsHealth->setObjectName(QStringLiteral("tsHealth"));
-    tsComments = buildMemoPage(QStringLiteral("Comments"), field("Comments"), DBRichEdit2, btnCloseComments,
+    m_tsHealth->setObjectName(QStringLiteral("tsHealth"));
+    m_tsComments = buildMemoPage(QStringLiteral("Comments"), field("Comments"), m_DBRichEdit2, m_btnCloseComments,
                                "DBRichEdit2", "btnCloseComments");
-    tsComments->setObjectName(QStringLiteral("tsComments"));
-    pcPersonal->addTab(tsPersonalDetails, QStringLiteral("Personal Details"));
-    pcPersonal->addTab(tsAmendPersonal, QStringLiteral("Amending Personal Details"));
-    pcPersonal->addTab(tsHealth, QStringLiteral("Health"));
-    pcPersonal->addTab(tsComments, QStringLiteral("Comments"));
+    m_tsComments->setObjectName(QStringLiteral("tsComments"));
+    m_pcPersonal->addTab(m_tsPersonalDetails, QStringLiteral("Personal Details"));
+    m_pcPersonal->addTab(m_tsAmendPersonal, QStringLiteral("Amending Personal Details"));
+    m_pcPersonal->addTab(m_tsHealth, QStringLiteral("Health"));
+    m_pcPersonal->addTab(m_tsComments, QStringLiteral("Comments"));
 
     auto* header = new QVBoxLayout;
     header->setSpacing(0);
-    header->addWidget(DBTextFirstname);
-    header->addWidget(DBTextSurname);
+    header->addWidget(m_DBTextFirstname);
+    header->addWidget(m_DBTextSurname);
     auto* topRow = new QHBoxLayout;
     topRow->addLayout(header, 1);
-    topRow->addWidget(DBNavigator1, 0, Qt::AlignBottom);
-    topRow->addWidget(pnlSearch, 0, Qt::AlignBottom);
+    topRow->addWidget(m_DBNavigator1, 0, Qt::AlignBottom);
+    topRow->addWidget(m_pnlSearch, 0, Qt::AlignBottom);
     auto* bottomRow = new QHBoxLayout;
-    bottomRow->addWidget(pnlButtons);
-    bottomRow->addWidget(pnlSave);
+    bottomRow->addWidget(m_pnlButtons);
+    bottomRow->addWidget(m_pnlSave);
     bottomRow->addStretch(1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(topRow);
-    main->addWidget(pcPersonal, 1);
+    main->addWidget(m_pcPersonal, 1);
     main->addLayout(bottomRow);
 
-    connect(btnPersonalBack, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalBackClick);
-    connect(btnPersonalSearch, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalSearchClick);
-    connect(btnPersonalAdd, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalAddClick);
-    connect(btnPersonalDelete, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalDeleteClick);
-    connect(btnPersonalEdit, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalEditClick);
-    connect(btnSaveNew, &QPushButton::clicked, this, &TPersonnelSection::btnSaveNewClick);
-    connect(btnPersonalCancel, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalCancelClick);
-    connect(viewhealth, &QPushButton::clicked, this, &TPersonnelSection::viewhealthClick);
-    connect(viewcomment, &QPushButton::clicked, this, &TPersonnelSection::viewcommentClick);
-    connect(btnCloseHealth, &QPushButton::clicked, this, &TPersonnelSection::btnCloseHealthClick);
-    connect(btnCloseComments, &QPushButton::clicked, this, &TPersonnelSection::btnCloseCommentsClick);
-    connect(NImask, &TNIMaskEdit::refused, this, [this] {
+    connect(m_btnPersonalBack, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalBackClick);
+    connect(m_btnPersonalSearch, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalSearchClick);
+    connect(m_btnPersonalAdd, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalAddClick);
+    connect(m_btnPersonalDelete, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalDeleteClick);
+    connect(m_btnPersonalEdit, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalEditClick);
+    connect(m_btnSaveNew, &QPushButton::clicked, this, &TPersonnelSection::btnSaveNewClick);
+    connect(m_btnPersonalCancel, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalCancelClick);
+    connect(m_viewhealth, &QPushButton::clicked, this, &TPersonnelSection::viewhealthClick);
+    connect(m_viewcomment, &QPushButton::clicked, this, &TPersonnelSection::viewcommentClick);
+    connect(m_btnCloseHealth, &QPushButton::clicked, this, &TPersonnelSection::btnCloseHealthClick);
+    connect(m_btnCloseComments, &QPushButton::clicked, this, &TPersonnelSection::btnCloseCommentsClick);
+    connect(m_NImask, &TNIMaskEdit::refused, this, [this] {
         if (m_state == State::Inserting || m_state == State::Editing)
-            pcPersonal->setCurrentWidget(tsAmendPersonal);
+            m_pcPersonal->setCurrentWidget(m_tsAmendPersonal);
     });
 
+    setLooks(m_pcPersonal, {m_DBNavigator1, m_pnlSearch, m_pnlButtons, m_pnlSave, m_btnCloseHealth, m_btnCloseComments});
+    setRecordButtons({m_btnPersonalDelete, m_btnPersonalEdit, m_btnPersonalSearch, m_viewhealth, m_viewcomment});
     setState(State::View);
 }
 
 void TPersonnelSection::buildViewPage()
 {
-    tsPersonalDetails = new QWidget(this);
-    tsPersonalDetails->setObjectName(QStringLiteral("tsPersonalDetails"));
-    rw::DataSource* ds = context().data->dsPersonal;
+    m_tsPersonalDetails = new QWidget(this);
+    m_tsPersonalDetails->setObjectName(QStringLiteral("tsPersonalDetails"));
+    rw::DataSource* ds = services().data->dsPersonal();
     auto dateText = [](const rw::Field& f) {
         const QDate d = f.asDate();
         return d.isValid() ? d.toString(kDateFormat) : QString();
@@ -173,7 +172,7 @@ void TPersonnelSection::buildViewPage()
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     auto row = [&](const QString& caption, const char* fieldName, bool isDate = false) {
-        auto* value = new QLabel(tsPersonalDetails);
+        auto* value = new QLabel(m_tsPersonalDetails);
         value->setObjectName(QStringLiteral("DBText") + QString::fromLatin1(fieldName));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(220);
@@ -184,7 +183,7 @@ void TPersonnelSection::buildViewPage()
         if (caption.isEmpty()) {
             form->addRow(QString(), value);
         } else {
-            auto* label = new QLabel(caption, tsPersonalDetails);
+            auto* label = new QLabel(caption, m_tsPersonalDetails);
             label->setBuddy(value);
             value->setAccessibleName(caption.chopped(1));
             form->addRow(label, value);
@@ -204,95 +203,94 @@ void TPersonnelSection::buildViewPage()
     row(QStringLiteral("Mobile:"), "Mobile");
     row(QStringLiteral("Join Date:"), "Joindate", true);
 
-    DBImage1 = makePhoto("DBImage1", tsPersonalDetails);
-    rw::bindPicture(DBImage1, ds, field("Image"));
-    viewhealth = makeButton(QStringLiteral("HEALTH"), "viewhealth", tsPersonalDetails);
-    viewcomment = makeButton(QStringLiteral("COMMENTS"), "viewcomment", tsPersonalDetails);
+    m_DBImage1 = makePhoto("DBImage1", m_tsPersonalDetails);
+    rw::bindPicture(m_DBImage1, ds, field("Image"));
+    m_viewhealth = makeButton(QStringLiteral("HEALTH"), "viewhealth", m_tsPersonalDetails);
+    m_viewcomment = makeButton(QStringLiteral("COMMENTS"), "viewcomment", m_tsPersonalDetails);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(DBImage1, 0, Qt::AlignHCenter);
+    side->addWidget(m_DBImage1, 0, Qt::AlignHCenter);
     side->addStretch(1);
-    side->addWidget(viewhealth);
-    side->addWidget(viewcomment);
-    auto* page = new QHBoxLayout(tsPersonalDetails);
+    side->addWidget(m_viewhealth);
+    side->addWidget(m_viewcomment);
+    auto* page = new QHBoxLayout(m_tsPersonalDetails);
     page->addLayout(form, 1);
     page->addLayout(side);
 }
 
 void TPersonnelSection::buildEditPage()
 {
-    tsAmendPersonal = new QWidget(this);
-    tsAmendPersonal->setObjectName(QStringLiteral("tsAmendPersonal"));
-    rw::DataSource* ds = context().data->dsPersonal;
+    m_tsAmendPersonal = new QWidget(this);
+    m_tsAmendPersonal->setObjectName(QStringLiteral("tsAmendPersonal"));
+    rw::DataSource* ds = services().data->dsPersonal();
 
     auto box = [&](const char* name, const char* fieldName) {
-        auto* e = new QLineEdit(tsAmendPersonal);
+        auto* e = new QLineEdit(m_tsAmendPersonal);
         e->setObjectName(QString::fromLatin1(name));
         m_links.insert(e, rw::bindLineEdit(e, ds, field(fieldName)));
         return e;
     };
-    DBEdit1 = box("DBEdit1", "Firstname");
-    DBEdit2 = box("DBEdit2", "Surname");
-    DBEdit3 = box("DBEdit3", "Address1");
-    DBEdit4 = box("DBEdit4", "Address2");
-    DBEdit5 = box("DBEdit5", "Address3");
-    DBEdit6 = box("DBEdit6", "County");
-    DBEdit7 = box("DBEdit7", "Postcode");
-    DBEdit8 = box("DBEdit8", "Email");
-    DBEdit9 = box("DBEdit9", "Nextofkin");
-    DBEdit10 = box("DBEdit10", "Telephone");
-    DBEdit11 = box("DBEdit11", "Mobile");
+    m_DBEdit1 = box("DBEdit1", "Firstname");
+    m_DBEdit2 = box("DBEdit2", "Surname");
+    m_DBEdit3 = box("DBEdit3", "Address1");
+    m_DBEdit4 = box("DBEdit4", "Address2");
+    m_DBEdit5 = box("DBEdit5", "Address3");
+    m_DBEdit6 = box("DBEdit6", "County");
+    m_DBEdit7 = box("DBEdit7", "Postcode");
+    m_DBEdit8 = box("DBEdit8", "Email");
+    m_DBEdit9 = box("DBEdit9", "Nextofkin");
+    m_DBEdit10 = box("DBEdit10", "Telephone");
+    m_DBEdit11 = box("DBEdit11", "Mobile");
 
-    NImask = new TNIMaskEdit(tsAmendPersonal);
-    NImask->setObjectName(QStringLiteral("NImask"));
+    m_NImask = new TNIMaskEdit(m_tsAmendPersonal);
+    m_NImask->setObjectName(QStringLiteral("NImask"));
     auto picker = [&](const char* name) {
-        auto* d = new QDateEdit(tsAmendPersonal);
+        auto* d = new rw::DateBox(m_tsAmendPersonal);
         d->setObjectName(QString::fromLatin1(name));
         d->setDisplayFormat(kDateFormat);
-        d->setCalendarPopup(true);
         return d;
     };
-    dobedit = picker("dobedit");
-    joinedit = picker("joinedit");
+    m_dobedit = picker("dobedit");
+    m_joinedit = picker("joinedit");
 
-    DBImage2 = makePhoto("DBImage2", tsAmendPersonal);
-    DBImage2->setFocusPolicy(Qt::StrongFocus); // Enter or Space opens the picture dialog too
-    DBImage2->setToolTip(QStringLiteral("double-click to edit"));
-    rw::bindPicture(DBImage2, ds, field("Image"));
-    DBImage2->installEventFilter(this);
-    auto* photoCaption = new QLabel(QStringLiteral("double-click to edit"), tsAmendPersonal);
+    m_DBImage2 = makePhoto("DBImage2", m_tsAmendPersonal);
+    m_DBImage2->setFocusPolicy(Qt::StrongFocus); // Enter or Space opens the picture dialog too
+    m_DBImage2->setToolTip(QStringLiteral("double-click to edit"));
+    rw::bindPicture(m_DBImage2, ds, field("Image"));
+    m_DBImage2->installEventFilter(this);
+    auto* photoCaption = new QLabel(QStringLiteral("double-click to edit"), m_tsAmendPersonal);
     photoCaption->setObjectName(QStringLiteral("lblPhotoHint"));
-    photoCaption->setBuddy(DBImage2);
+    photoCaption->setBuddy(m_DBImage2);
 
     auto labelled = [&](QFormLayout* form, const QString& caption, QWidget* w) {
-        auto* label = new QLabel(caption, tsAmendPersonal);
+        auto* label = new QLabel(caption, m_tsAmendPersonal);
         label->setBuddy(w);
         w->setAccessibleName(caption.chopped(1));
         form->addRow(label, w);
     };
     auto* left = new QFormLayout;
     left->setLabelAlignment(Qt::AlignRight);
-    labelled(left, QStringLiteral("First Name:"), DBEdit1);
-    labelled(left, QStringLiteral("Surname:"), DBEdit2);
-    labelled(left, QStringLiteral("Address:"), DBEdit3);
-    left->addRow(QString(), DBEdit4);
-    DBEdit4->setAccessibleName(QStringLiteral("Address line 2"));
-    labelled(left, QStringLiteral("Town/City:"), DBEdit5);
-    labelled(left, QStringLiteral("County:"), DBEdit6);
-    labelled(left, QStringLiteral("Post Code:"), DBEdit7);
-    labelled(left, QStringLiteral("Date of Birth:"), dobedit);
+    labelled(left, QStringLiteral("First Name:"), m_DBEdit1);
+    labelled(left, QStringLiteral("Surname:"), m_DBEdit2);
+    labelled(left, QStringLiteral("Address:"), m_DBEdit3);
+    left->addRow(QString(), m_DBEdit4);
+    m_DBEdit4->setAccessibleName(QStringLiteral("Address line 2"));
+    labelled(left, QStringLiteral("Town/City:"), m_DBEdit5);
+    labelled(left, QStringLiteral("County:"), m_DBEdit6);
+    labelled(left, QStringLiteral("Post Code:"), m_DBEdit7);
+    labelled(left, QStringLiteral("Date of Birth:"), m_dobedit);
 
     auto* right = new QFormLayout;
     right->setLabelAlignment(Qt::AlignRight);
-    labelled(right, QStringLiteral("Next of Kin:"), DBEdit9);
-    labelled(right, QStringLiteral("Email:"), DBEdit8);
-    labelled(right, QStringLiteral("Nat. Insurance:"), NImask);
-    labelled(right, QStringLiteral("Phone:"), DBEdit10);
-    labelled(right, QStringLiteral("Mobile:"), DBEdit11);
-    labelled(right, QStringLiteral("Started Employment:"), joinedit);
+    labelled(right, QStringLiteral("Next of Kin:"), m_DBEdit9);
+    labelled(right, QStringLiteral("Email:"), m_DBEdit8);
+    labelled(right, QStringLiteral("Nat. Insurance:"), m_NImask);
+    labelled(right, QStringLiteral("Phone:"), m_DBEdit10);
+    labelled(right, QStringLiteral("Mobile:"), m_DBEdit11);
+    labelled(right, QStringLiteral("Started Employment:"), m_joinedit);
 
     auto* photoColumn = new QVBoxLayout;
-    photoColumn->addWidget(DBImage2, 0, Qt::AlignHCenter);
+    photoColumn->addWidget(m_DBImage2, 0, Qt::AlignHCenter);
     photoColumn->addWidget(photoCaption, 0, Qt::AlignHCenter);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->addLayout(photoColumn);
@@ -301,33 +299,31 @@ void TPersonnelSection::buildEditPage()
     auto* leftColumn = new QVBoxLayout;
     leftColumn->addLayout(left);
     leftColumn->addStretch(1);
-    auto* page = new QHBoxLayout(tsAmendPersonal);
+    auto* page = new QHBoxLayout(m_tsAmendPersonal);
     // The right column's captions are longer, so it gets the larger share.
     page->addLayout(leftColumn, 4);
     page->addSpacing(8);
     page->addLayout(rightColumn, 5);
 
     // From First Name down the left column, then down the right one.
-    const QList<QWidget*> order{DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6,  DBEdit7,
-                                dobedit, DBImage2, DBEdit9, DBEdit8, NImask,  DBEdit10, DBEdit11, joinedit};
+    const QList<QWidget*> order{m_DBEdit1, m_DBEdit2, m_DBEdit3, m_DBEdit4, m_DBEdit5, m_DBEdit6,  m_DBEdit7,
+                                m_dobedit, m_DBImage2, m_DBEdit9, m_DBEdit8, m_NImask,  m_DBEdit10, m_DBEdit11, m_joinedit};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
     // Every entry box starts white; the save check colours the ones it examines.
-    for (QWidget* w : order) {
-        if (w == DBImage2)
-            continue;
-        colourBox(w, true);
-    }
+    QList<QWidget*> entries = order;
+    entries.removeOne(m_DBImage2);
+    clearMarks(entries);
 
-    m_exitHandlers = {
-        {DBEdit1, &TPersonnelSection::DBEdit1Exit}, {DBEdit2, &TPersonnelSection::DBEdit2Exit},
-        {DBEdit3, &TPersonnelSection::DBEdit3Exit}, {DBEdit4, &TPersonnelSection::DBEdit4Exit},
-        {DBEdit5, &TPersonnelSection::DBEdit5Exit}, {DBEdit6, &TPersonnelSection::DBEdit6Exit},
-        {DBEdit7, &TPersonnelSection::DBEdit7Exit}, {DBEdit9, &TPersonnelSection::DBEdit9Exit},
-    };
-    for (QObject* o : m_exitHandlers.keys())
-        o->installEventFilter(this);
+    onExit(m_DBEdit1, [this] { DBEdit1Exit(); });
+    onExit(m_DBEdit2, [this] { DBEdit2Exit(); });
+    onExit(m_DBEdit3, [this] { DBEdit3Exit(); });
+    onExit(m_DBEdit4, [this] { DBEdit4Exit(); });
+    onExit(m_DBEdit5, [this] { DBEdit5Exit(); });
+    onExit(m_DBEdit6, [this] { DBEdit6Exit(); });
+    onExit(m_DBEdit7, [this] { DBEdit7Exit(); });
+    onExit(m_DBEdit9, [this] { DBEdit9Exit(); });
 }
 
 QWidget* TPersonnelSection::buildMemoPage(const QString& caption, const QString& fieldName, QTextEdit*& edit,
@@ -339,7 +335,7 @@ QWidget* TPersonnelSection::buildMemoPage(const QString& caption, const QString&
     edit->setAccessibleName(caption);
     edit->setAcceptRichText(true);
     edit->setTabChangesFocus(true);
-    rw::bindRichTextEdit(edit, context().data->dsPersonal, fieldName);
+    rw::bindRichTextEdit(edit, services().data->dsPersonal(), fieldName);
     auto* label = new QLabel(caption + QLatin1Char(':'), page);
     label->setBuddy(edit);
     back = makeButton(QStringLiteral("BACK"), backName, page);
@@ -350,57 +346,31 @@ QWidget* TPersonnelSection::buildMemoPage(const QString& caption, const QString&
     return page;
 }
 
-rw::Table* TPersonnelSection::table() const { return context().data->TablePersonal; }
-
-void TPersonnelSection::setEditFlag(bool on)
-{
-    if (context().cbEdit)
-        context().cbEdit->setChecked(on);
-}
-
-bool TPersonnelSection::editFlag() const { return context().cbEdit && context().cbEdit->isChecked(); }
+rw::Table* TPersonnelSection::table() const { return services().data->TablePersonal(); }
 
 void TPersonnelSection::setState(State s)
 {
     m_state = s;
-    const bool view = s == State::View;
     const bool editing = s == State::Inserting || s == State::Editing;
-    QWidget* current = view                        ? tsPersonalDetails
-                       : s == State::HealthView    ? tsHealth
-                       : s == State::CommentsView  ? tsComments
-                                                   : tsAmendPersonal;
-    // Show the new page before hiding the others, so the tab widget never falls on a
-    // page of the old state.
-    pcPersonal->setTabVisible(pcPersonal->indexOf(current), true);
-    pcPersonal->setCurrentWidget(current);
-    pcPersonal->setTabVisible(pcPersonal->indexOf(tsPersonalDetails), view);
-    pcPersonal->setTabVisible(pcPersonal->indexOf(tsAmendPersonal), editing);
-    pcPersonal->setTabVisible(pcPersonal->indexOf(tsHealth), editing || s == State::HealthView);
-    pcPersonal->setTabVisible(pcPersonal->indexOf(tsComments), editing || s == State::CommentsView);
-
-    DBNavigator1->setVisible(view);
-    pnlSearch->setVisible(view);
-    pnlButtons->setVisible(view);
-    pnlSave->setVisible(editing);
-    btnCloseHealth->setVisible(s == State::HealthView);
-    btnCloseComments->setVisible(s == State::CommentsView);
-    DBRichEdit1->setReadOnly(!editing);
-    DBRichEdit2->setReadOnly(!editing);
-    DBImage2->setEnabled(editing);
-}
-
-void TPersonnelSection::setRecordButtonsEnabled(bool on)
-{
-    for (QPushButton* b : {btnPersonalDelete, btnPersonalEdit, btnPersonalSearch, viewhealth, viewcomment})
-        b->setEnabled(on);
+    switch (s) {
+    case State::View:
+        showLook({m_tsPersonalDetails, {}, {m_DBNavigator1, m_pnlSearch, m_pnlButtons}});
+        break;
+    case State::HealthView: showLook({m_tsHealth, {}, {m_btnCloseHealth}}); break;
+    case State::CommentsView: showLook({m_tsComments, {}, {m_btnCloseComments}}); break;
+    case State::Inserting:
+    case State::Editing: showLook({m_tsAmendPersonal, {m_tsHealth, m_tsComments}, {m_pnlSave}}); break;
+    }
+    m_DBRichEdit1->setReadOnly(!editing);
+    m_DBRichEdit2->setReadOnly(!editing);
+    m_DBImage2->setEnabled(editing);
 }
 
 bool TPersonnelSection::enter()
 {
     setState(State::View);
-    const bool empty = !table()->isActive() || table()->isEmpty();
-    if (empty)
-        setRecordButtonsEnabled(false);
+    if (!table()->isActive() || table()->isEmpty())
+        enableRecordButtons(false);
     return true;
 }
 
@@ -415,34 +385,19 @@ void TPersonnelSection::btnPersonalSearchClick()
         rw::Messages::error(QStringLiteral("Unable to search = no records in database. [RWL:L00750]"));
         return;
     }
-    TfrmSearch* dialog = context().search;
-    if (!dialog)
-        return;
-    const QList<QWidget*> groups{pnlSearch, pnlButtons, DBNavigator1};
-    for (QWidget* g : groups)
-        g->hide();
-    auto restore = qScopeGuard([&] {
-        for (QWidget* g : groups)
-            g->show();
-    });
-    dialog->nscb->setChecked(true);
-    dialog->exec();
+    runSearch(true, {m_pnlSearch, m_pnlButtons, m_DBNavigator1});
 }
 
 void TPersonnelSection::btnPersonalAddClick()
 {
     setEditFlag(false);
-    try {
-        table()->insert();
-    } catch (const rw::DbError&) {
-        rw::Messages::error(QStringLiteral("Unable to insert a new record. [RWL:L00816]"));
+    if (!attempt([this] { table()->insert(); }, QStringLiteral("Unable to insert a new record. [RWL:L00816]")))
         return;
-    }
     setState(State::Inserting);
-    DBEdit1->setFocus(Qt::OtherFocusReason);
-    NImask->setStoredText(QString());
-    dobedit->setDate(kDefaultBirthDate);
-    joinedit->setDate(QDate::currentDate());
+    m_DBEdit1->setFocus(Qt::OtherFocusReason);
+    m_NImask->setStoredText(QString());
+    m_dobedit->setDate(kDefaultBirthDate);
+    m_joinedit->setDate(QDate::currentDate());
 }
 
 void TPersonnelSection::btnPersonalEditClick()
@@ -452,25 +407,22 @@ void TPersonnelSection::btnPersonalEditClick()
         return;
     }
     setEditFlag(true);
-    try {
-        table()->edit();
-    } catch (const rw::DbError&) {
-        rw::Messages::error(QStringLiteral("Unable to EDIT the record. [RWL:L00904]"));
+    if (!attempt([this] { table()->edit(); }, QStringLiteral("Unable to EDIT the record. [RWL:L00904]")))
         return;
-    }
     setState(State::Editing);
-    DBEdit1->setFocus(Qt::OtherFocusReason);
-    NImask->setStoredText(table()->field(field("NatInsuranceNo")).asString());
-    auto storedOrToday = [this](const char* fieldName) {
-        const QDate d = table()->field(field(fieldName)).asDate();
-        return d.isValid() ? d : QDate::currentDate();
-    };
-    dobedit->setDate(storedOrToday("DOB"));
-    joinedit->setDate(storedOrToday("Joindate"));
+    m_DBEdit1->setFocus(Qt::OtherFocusReason);
+    m_NImask->setStoredText(table()->field(field("NatInsuranceNo")).asString());
+    // A record without a date shows none and keeps none, unless the user picks one.
+    m_dobedit->setDateOrNull(table()->field(field("DOB")).asDate());
+    m_joinedit->setDateOrNull(table()->field(field("Joindate")).asDate());
 }
 
-bool TPersonnelSection::writeDate(QDateEdit* picker, const QString& fieldName)
+bool TPersonnelSection::writeDate(rw::DateBox* picker, const QString& fieldName)
 {
+    if (picker->isNull()) {
+        table()->setValue(fieldName, QVariant());
+        return true;
+    }
     const QDate d = picker->date();
     const bool convertible = d.isValid() && QDate::fromString(d.toString(kDateFormat), kDateFormat) == d;
     table()->setValue(fieldName, convertible ? QVariant(d) : QVariant());
@@ -480,33 +432,27 @@ bool TPersonnelSection::writeDate(QDateEdit* picker, const QString& fieldName)
 void TPersonnelSection::btnSaveNewClick()
 {
     // A half-typed National Insurance number may not leave its box, so it is not saved.
-    if (NImask->typedSinceEntry() && NImask->isPartFilled()) {
-        if (!NImask->refusalShown())
-            NImask->refuse();
+    if (m_NImask->typedSinceEntry() && m_NImask->isPartFilled()) {
+        if (!m_NImask->refusalShown())
+            m_NImask->refuse();
         else
-            NImask->takeFocusBack();
+            m_NImask->takeFocusBack();
         return;
     }
     const QString question = rw::saveRecordQuestion(editFlag());
     if (!rw::Messages::confirm(question))
         return;
 
-    int rejected = 0;
-    auto check = [&](QWidget* box, bool accepted) {
-        colourBox(box, accepted);
-        if (!accepted)
-            ++rejected;
-    };
-    check(DBEdit1, !rw::trimBlanksAndControls(DBEdit1->text()).isEmpty());
-    check(DBEdit2, !rw::trimBlanksAndControls(DBEdit2->text()).isEmpty());
-    check(DBEdit7, !rw::trimBlanksAndControls(DBEdit7->text()).isEmpty());
+    auto filled = [](QLineEdit* box) { return !rw::trimBlanksAndControls(box->text()).isEmpty(); };
+    int rejected =
+        checkEntries({{m_DBEdit1, filled(m_DBEdit1)}, {m_DBEdit2, filled(m_DBEdit2)}, {m_DBEdit7, filled(m_DBEdit7)}});
     try {
         // The dates and the NI number are copied into the record whatever the check says.
-        if (!context().data->dsPersonal->ensureEditing())
+        if (!services().data->dsPersonal()->ensureEditing())
             throw rw::DbError(QStringLiteral("The record is not being edited"));
-        check(dobedit, writeDate(dobedit, field("DOB")));
-        check(joinedit, writeDate(joinedit, field("Joindate")));
-        table()->setValue(field("NatInsuranceNo"), NImask->storedText());
+        rejected += checkEntries({{m_dobedit, writeDate(m_dobedit, field("DOB"))}});
+        rejected += checkEntries({{m_joinedit, writeDate(m_joinedit, field("Joindate"))}});
+        table()->setValue(field("NatInsuranceNo"), m_NImask->storedText());
     } catch (const rw::DbError&) {
         rejected = qMax(rejected, 1);
     }
@@ -516,24 +462,27 @@ void TPersonnelSection::btnSaveNewClick()
         return;
     }
 
-    try {
-        table()->post();
-    } catch (const rw::DbError&) {
-        // The values stay pending in the record: the next move, INSERT or SAVE retries.
-        rw::Messages::error(editFlag() ? QStringLiteral("Unable to update record in Personnel database [RWL:L01409]")
-                                       : QStringLiteral("Unable to save new record in Personnel database [RWL:L01411]"));
-    }
+    // A failed write keeps the values pending in the record: the next move, INSERT or
+    // SAVE tries again.
+    attempt([this] { table()->post(); },
+            editFlag() ? QStringLiteral("Unable to update record in Personnel database [RWL:L01409]")
+                       : QStringLiteral("Unable to save new record in Personnel database [RWL:L01411]"));
     setState(State::View);
-    whitenCheckedBoxes();
+    clearMarks(checkedBoxes());
     if (!table()->isEmpty())
-        setRecordButtonsEnabled(true);
+        enableRecordButtons(true);
 }
 
 void TPersonnelSection::btnPersonalCancelClick()
 {
-    whitenCheckedBoxes();
+    clearMarks(checkedBoxes());
     table()->cancel();
     setState(State::View);
+}
+
+QList<QWidget*> TPersonnelSection::checkedBoxes() const
+{
+    return {m_DBEdit1, m_DBEdit2, m_DBEdit7, m_dobedit, m_joinedit};
 }
 
 void TPersonnelSection::btnPersonalDeleteClick()
@@ -547,14 +496,10 @@ void TPersonnelSection::btnPersonalDeleteClick()
                                                         table()->field(field("Surname")).asString()),
                                rw::MsgButton::No))
         return;
-    try {
-        table()->remove();
-    } catch (const rw::DbError&) {
-        rw::Messages::error(QStringLiteral("Unable to delete specified record. [RWL:L00856]"));
+    if (!attempt([this] { table()->remove(); }, QStringLiteral("Unable to delete specified record. [RWL:L00856]")))
         return;
-    }
     if (table()->isEmpty())
-        setRecordButtonsEnabled(false);
+        enableRecordButtons(false);
 }
 
 void TPersonnelSection::viewhealthClick() { setState(State::HealthView); }
@@ -566,12 +511,12 @@ void TPersonnelSection::DBImage2DblClick()
 {
     if (m_state != State::Inserting && m_state != State::Editing)
         return;
-    const QString working = context().workingFolder ? context().workingFolder() : rw::currentWorkingFolder();
+    const QString working = services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
     const rw::PictureChoice choice = rw::choosePicture(this, working);
     if (choice.outcome == rw::PictureOutcome::Cancelled)
         return;
     try {
-        if (choice.outcome == rw::PictureOutcome::Chosen && context().data->dsPersonal->ensureEditing()) {
+        if (choice.outcome == rw::PictureOutcome::Chosen && services().data->dsPersonal()->ensureEditing()) {
             table()->setValue(field("Image"), choice.stored);
             return;
         }
@@ -580,50 +525,26 @@ void TPersonnelSection::DBImage2DblClick()
     rw::Messages::error(QStringLiteral("There was a problem while opening the picture dialog [RWL:L01226]"));
 }
 
-void TPersonnelSection::formatBox(QLineEdit* box, bool upper)
-{
-    const QString typed = box->text();
-    const QString formatted = upper ? rw::upperCase(typed) : rw::titleCase(typed);
-    if (formatted == typed)
-        return;
-    box->setText(formatted);
-    if (rw::FieldLink* link = m_links.value(box))
-        link->write(formatted);
-}
+void TPersonnelSection::exitBox(QLineEdit* box, Case letterCase) { formatEntry(box, letterCase, m_links.value(box)); }
 
-void TPersonnelSection::DBEdit1Exit() { formatBox(DBEdit1, false); }
-void TPersonnelSection::DBEdit2Exit() { formatBox(DBEdit2, false); }
-void TPersonnelSection::DBEdit3Exit() { formatBox(DBEdit3, false); }
-void TPersonnelSection::DBEdit4Exit() { formatBox(DBEdit4, false); }
-void TPersonnelSection::DBEdit5Exit() { formatBox(DBEdit5, false); }
-void TPersonnelSection::DBEdit6Exit() { formatBox(DBEdit6, false); }
-void TPersonnelSection::DBEdit7Exit() { formatBox(DBEdit7, true); }
-void TPersonnelSection::DBEdit9Exit() { formatBox(DBEdit9, false); }
+void TPersonnelSection::DBEdit1Exit() { exitBox(m_DBEdit1, Case::Title); }
+void TPersonnelSection::DBEdit2Exit() { exitBox(m_DBEdit2, Case::Title); }
+void TPersonnelSection::DBEdit3Exit() { exitBox(m_DBEdit3, Case::Title); }
+void TPersonnelSection::DBEdit4Exit() { exitBox(m_DBEdit4, Case::Title); }
+void TPersonnelSection::DBEdit5Exit() { exitBox(m_DBEdit5, Case::Title); }
+void TPersonnelSection::DBEdit6Exit() { exitBox(m_DBEdit6, Case::Title); }
+void TPersonnelSection::DBEdit7Exit() { exitBox(m_DBEdit7, Case::Upper); }
+void TPersonnelSection::DBEdit9Exit() { exitBox(m_DBEdit9, Case::Title); }
 
-void TPersonnelSection::colourBox(QWidget* box, bool accepted)
+void TPersonnelSection::escapePressed()
 {
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, accepted ? QColor(Qt::white) : QColor(Qt::yellow));
-    box->setPalette(p);
-}
-
-void TPersonnelSection::whitenCheckedBoxes()
-{
-    for (QWidget* w : {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBEdit2), static_cast<QWidget*>(DBEdit7),
-                       static_cast<QWidget*>(dobedit), static_cast<QWidget*>(joinedit)})
-        colourBox(w, true);
+    if (m_state == State::HealthView || m_state == State::CommentsView)
+        setState(State::View);
 }
 
 bool TPersonnelSection::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // Switching to another window or opening a menu does not leave the box.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (auto handler = m_exitHandlers.value(watched))
-                (this->*handler)();
-        }
-    } else if (watched == DBImage2) {
+    if (watched == m_DBImage2) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             DBImage2DblClick();
             return true;
@@ -636,5 +557,5 @@ bool TPersonnelSection::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return rw::Section::eventFilter(watched, event);
+    return rw::RecordSection::eventFilter(watched, event);
 }

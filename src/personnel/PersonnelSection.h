@@ -1,11 +1,10 @@
 #pragma once
 // The Personnel section: browse, find, insert, edit and delete the agency's employees
 // on the data module's personnel table, with their photo, health notes and comments.
-#include "dataui/Section.h"
+// Its controls carry the object names the users' and the tests' views know them by
+// (DBEdit1 … DBEdit11, NImask, dobedit, joinedit, btnPersonalAdd, pcPersonal, ...).
+#include "records/RecordSection.h"
 
-#include <QHash>
-
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,19 +13,20 @@ class QTextEdit;
 class TNIMaskEdit;
 
 namespace rw {
+class DateBox;
 class DBNavigator;
 class FieldLink;
 class Table;
 } // namespace rw
 
-class TPersonnelSection : public rw::Section
+class TPersonnelSection : public rw::RecordSection
 {
     Q_OBJECT
 public:
     enum class State { View, HealthView, CommentsView, Inserting, Editing };
     Q_ENUM(State)
 
-    TPersonnelSection(const rw::SectionContext& context, QWidget* parent = nullptr);
+    explicit TPersonnelSection(const rw::Services& services, QWidget* parent = nullptr);
 
     bool enter() override; // the section's share of btnPersonnelClick
     State state() const { return m_state; }
@@ -53,50 +53,9 @@ public:
     void DBEdit7Exit();
     void DBEdit9Exit();
 
-    // Controls.
-    QLabel* DBTextFirstname;
-    QLabel* DBTextSurname;
-    rw::DBNavigator* DBNavigator1;
-    QWidget* pnlSearch;
-    QWidget* pnlButtons;
-    QWidget* pnlSave;
-    QPushButton* btnPersonalSearch;
-    QPushButton* btnPersonalAdd;
-    QPushButton* btnPersonalDelete;
-    QPushButton* btnPersonalEdit;
-    QPushButton* btnPersonalBack;
-    QPushButton* btnSaveNew;
-    QPushButton* btnPersonalCancel;
-    QTabWidget* pcPersonal;
-    QWidget* tsPersonalDetails;
-    QWidget* tsAmendPersonal;
-    QWidget* tsHealth;
-    QWidget* tsComments;
-    QPushButton* viewhealth;
-    QPushButton* viewcomment;
-    QPushButton* btnCloseHealth;
-    QPushButton* btnCloseComments;
-    QLabel* DBImage1;
-    QLabel* DBImage2;
-    QLineEdit* DBEdit1;  // first name
-    QLineEdit* DBEdit2;  // surname
-    QLineEdit* DBEdit3;  // address, first line
-    QLineEdit* DBEdit4;  // address, second line
-    QLineEdit* DBEdit5;  // town or city
-    QLineEdit* DBEdit6;  // county
-    QLineEdit* DBEdit7;  // post code
-    QLineEdit* DBEdit8;  // e-mail
-    QLineEdit* DBEdit9;  // next of kin
-    QLineEdit* DBEdit10; // telephone
-    QLineEdit* DBEdit11; // mobile
-    TNIMaskEdit* NImask;
-    QDateEdit* dobedit;
-    QDateEdit* joinedit;
-    QTextEdit* DBRichEdit1; // health notes
-    QTextEdit* DBRichEdit2; // comments
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void escapePressed() override;
 
 private:
     void buildViewPage();
@@ -104,16 +63,52 @@ private:
     QWidget* buildMemoPage(const QString& caption, const QString& field, QTextEdit*& edit, QPushButton*& back,
                            const char* editName, const char* backName);
     void setState(State s);
-    void setRecordButtonsEnabled(bool on);
-    void formatBox(QLineEdit* box, bool upper);
-    void colourBox(QWidget* box, bool accepted);
-    void whitenCheckedBoxes();
-    bool writeDate(QDateEdit* picker, const QString& field);
+    void exitBox(QLineEdit* box, Case letterCase);
+    QList<QWidget*> checkedBoxes() const;
+    bool writeDate(rw::DateBox* picker, const QString& field);
     rw::Table* table() const;
-    void setEditFlag(bool on);
-    bool editFlag() const;
 
     State m_state = State::View;
     QHash<QLineEdit*, rw::FieldLink*> m_links;
-    QHash<QObject*, void (TPersonnelSection::*)()> m_exitHandlers;
+
+    QLabel* m_DBTextFirstname;
+    QLabel* m_DBTextSurname;
+    rw::DBNavigator* m_DBNavigator1;
+    QWidget* m_pnlSearch;
+    QWidget* m_pnlButtons;
+    QWidget* m_pnlSave;
+    QPushButton* m_btnPersonalSearch;
+    QPushButton* m_btnPersonalAdd;
+    QPushButton* m_btnPersonalDelete;
+    QPushButton* m_btnPersonalEdit;
+    QPushButton* m_btnPersonalBack;
+    QPushButton* m_btnSaveNew;
+    QPushButton* m_btnPersonalCancel;
+    QTabWidget* m_pcPersonal;
+    QWidget* m_tsPersonalDetails;
+    QWidget* m_tsAmendPersonal;
+    QWidget* m_tsHealth;
+    QWidget* m_tsComments;
+    QPushButton* m_viewhealth;
+    QPushButton* m_viewcomment;
+    QPushButton* m_btnCloseHealth;
+    QPushButton* m_btnCloseComments;
+    QLabel* m_DBImage1;
+    QLabel* m_DBImage2;
+    QLineEdit* m_DBEdit1;  // first name
+    QLineEdit* m_DBEdit2;  // surname
+    QLineEdit* m_DBEdit3;  // address, first line
+    QLineEdit* m_DBEdit4;  // address, second line
+    QLineEdit* m_DBEdit5;  // town or city
+    QLineEdit* m_DBEdit6;  // county
+    QLineEdit* m_DBEdit7;  // post code
+    QLineEdit* m_DBEdit8;  // e-mail
+    QLineEdit* m_DBEdit9;  // next of kin
+    QLineEdit* m_DBEdit10; // telephone
+    QLineEdit* m_DBEdit11; // mobile
+    TNIMaskEdit* m_NImask;
+    rw::DateBox* m_dobedit;
+    rw::DateBox* m_joinedit;
+    QTextEdit* m_DBRichEdit1; // health notes
+    QTextEdit* m_DBRichEdit2; // comments
 };

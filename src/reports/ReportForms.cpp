@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPrintProgress* PrintProgress = nullptr;
-TfrmQRAppointmentReport1* frmQRAppointmentReport1 = nullptr;
 
 TPrintProgress::TPrintProgress(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)

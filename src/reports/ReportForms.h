@@ -34,5 +34,3 @@ private:
     void FormCreate(const QString& workingFolder);
 };
 
-extern TPrintProgress* PrintProgress;
-extern TfrmQRAppointmentReport1* frmQRAppointmentReport1;

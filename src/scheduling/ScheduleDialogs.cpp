@@ -5,10 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TApptEdit* ApptEdit = nullptr;
-TVisibleResources* VisibleResources = nullptr;
-TShare* Share = nullptr;
-
 TApptEdit::TApptEdit(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ApptEdit"));

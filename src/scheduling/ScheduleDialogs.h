@@ -49,7 +49,3 @@ public:
     explicit TShare(QWidget* parent = nullptr);
 };
 
-// The single instances, made by the start-up sequence.
-extern TApptEdit* ApptEdit;
-extern TVisibleResources* VisibleResources;
-extern TShare* Share;

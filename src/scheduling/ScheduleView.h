@@ -1,12 +1,13 @@
 #pragma once
 // The Scheduling section's view controls and the state of its views: the tool-bar
-// lists the main window fills at start-up, and the handlers that set the views up.
-// The views themselves (day grid, week and month lists) are represented here by the
-// settings they are driven by.
+// lists filled at start-up, and the handlers that set the views up. The views
+// themselves (day grid, week and month lists) are represented here by the settings
+// they are driven by.
+#include "dataui/Section.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QTime>
-#include <QWidget>
 
 class QComboBox;
 class QDateEdit;
@@ -49,27 +50,25 @@ struct TGlanceViewState
     int redraws = 0;
 };
 
-class TScheduleView : public QWidget
+// The Scheduling section. Until its views and the appointment editor are built it takes
+// part in start-up only: it receives the employee lists and sets its views up, but the
+// home page does not offer it.
+class TScheduleView : public rw::Section
 {
     Q_OBJECT
 public:
-    explicit TScheduleView(QWidget* parent = nullptr);
+    explicit TScheduleView(const rw::Services& services, QWidget* parent = nullptr);
 
-    QTabWidget* PageControl5;
-    QWidget* tsDayView;
-    QWidget* tsWeekView;
-    QWidget* tsmonthview;
+    bool offersEntry() const override { return false; }
+    void chooseInitial() override;
+    void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
+    void selectFirstNames() override;
+    void setUpViews() override;
 
-    QComboBox* ResourceCombo;
-    QListWidget* ResourceComboNum; // hidden: PersonalUnique of each ResourceCombo entry
-    QComboBox* TimeIncCombo;
-    QComboBox* ModeCombo;
-    QComboBox* DaysCombo;
-    QDateEdit* GotoDatePicker;
-
-    TDayViewState JvTFDays1;
-    TGlanceViewState JvTFWeeks1;
-    TGlanceViewState JvTFMonths1;
+    // The views' settings.
+    const TDayViewState& JvTFDays1() const { return m_JvTFDays1; }
+    const TGlanceViewState& JvTFWeeks1() const { return m_JvTFWeeks1; }
+    const TGlanceViewState& JvTFMonths1() const { return m_JvTFMonths1; }
 
     void ResourceComboChange();
     void DaysComboChange();
@@ -79,4 +78,21 @@ public:
 
     static const QList<int>& dayCounts();     // by DaysCombo index
     static const QList<int>& timeIncrements(); // by TimeIncCombo index
+
+private:
+    QTabWidget* m_PageControl5;
+    QWidget* m_tsDayView;
+    QWidget* m_tsWeekView;
+    QWidget* m_tsmonthview;
+
+    QComboBox* m_ResourceCombo;
+    QListWidget* m_ResourceComboNum; // hidden: PersonalUnique of each ResourceCombo entry
+    QComboBox* m_TimeIncCombo;
+    QComboBox* m_ModeCombo;
+    QComboBox* m_DaysCombo;
+    QDateEdit* m_GotoDatePicker;
+
+    TDayViewState m_JvTFDays1;
+    TGlanceViewState m_JvTFWeeks1;
+    TGlanceViewState m_JvTFMonths1;
 };

@@ -38,8 +38,9 @@ const char* kSchedulesEngine = R"(With Recursive Names(SchedName) As (
 Select SchedName From Names Where SchedName Is Not Null)";
 } // namespace
 
-StoreQueries::StoreQueries(QObject* owner)
+StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
 {
+    QObject* owner = this;
     NeedApptsQuery = make(owner, "NeedApptsQuery",
                           {QStringLiteral("Select * From GroupLink, GroupAppt"),
                            QStringLiteral("  Where (SchedName = :SchedName)"),

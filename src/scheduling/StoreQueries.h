@@ -6,9 +6,11 @@
 
 namespace rw::sched {
 
-struct StoreQueries
+class StoreQueries : public QObject
 {
-    explicit StoreQueries(QObject* owner);
+    Q_OBJECT
+public:
+    explicit StoreQueries(QObject* parent = nullptr);
     // One schedule's appointments that start and end within [D1, D2].
     Query* NeedApptsQuery;
     // The links of one appointment (live: links are appended through it).

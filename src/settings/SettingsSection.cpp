@@ -3,6 +3,7 @@
 #include "database/RTData.h"
 #include "database/Shared.h"
 #include "dataui/DataControls.h"
+#include "dataui/Pages.h"
 #include "dataui/PictureDialog.h"
 #include "platform/MessageService.h"
 #include "settings/SettingsFormat.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -131,30 +131,30 @@ QString timeText(const rw::Field& f)
 
 } // namespace
 
-TSettingsSection::TSettingsSection(const rw::SectionContext& context, QWidget* parent)
-    : rw::Section(context, parent)
+TSettingsSection::TSettingsSection(const rw::Services& services, QWidget* parent)
+    : rw::Section(services, parent)
 {
-    PageControl4 = new QTabWidget(this);
-    PageControl4->setObjectName(QStringLiteral("PageControl4"));
-    tsSettingsDisplay = new QWidget;
-    tsSettingsDisplay->setObjectName(QStringLiteral("tsSettingsDisplay"));
-    tsEditSettings = new QWidget;
-    tsEditSettings->setObjectName(QStringLiteral("tsEditSettings"));
-    PageControl4->addTab(tsSettingsDisplay, QStringLiteral("Settings"));
-    PageControl4->addTab(tsEditSettings, QStringLiteral("Edit Settings"));
+    m_PageControl4 = new QTabWidget(this);
+    m_PageControl4->setObjectName(QStringLiteral("PageControl4"));
+    m_tsSettingsDisplay = new QWidget;
+    m_tsSettingsDisplay->setObjectName(QStringLiteral("tsSettingsDisplay"));
+    m_tsEditSettings = new QWidget;
+    m_tsEditSettings->setObjectName(QStringLiteral("tsEditSettings"));
+    m_PageControl4->addTab(m_tsSettingsDisplay, QStringLiteral("Settings"));
+    m_PageControl4->addTab(m_tsEditSettings, QStringLiteral("Edit Settings"));
 
     buildDisplayPage();
     buildEditPage();
 
-    btnSettingsBack = button(this, "btnSettingsBack", QStringLiteral("HOME"));
-    btnSettingsBack->setToolTip(QStringLiteral("click to close this section"));
-    connect(btnSettingsBack, &QPushButton::clicked, this, &TSettingsSection::btnSettingsBackClick);
+    m_btnSettingsBack = button(this, "btnSettingsBack", QStringLiteral("HOME"));
+    m_btnSettingsBack->setToolTip(QStringLiteral("click to close this section"));
+    connect(m_btnSettingsBack, &QPushButton::clicked, this, &TSettingsSection::btnSettingsBackClick);
 
     auto* column = new QVBoxLayout(this);
-    column->addWidget(PageControl4, 1);
+    column->addWidget(m_PageControl4, 1);
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    foot->addWidget(btnSettingsBack);
+    foot->addWidget(m_btnSettingsBack);
     column->addLayout(foot);
 
     bindHourlyRate();
@@ -163,80 +163,80 @@ TSettingsSection::TSettingsSection(const rw::SectionContext& context, QWidget* p
 
 void TSettingsSection::buildDisplayPage()
 {
-    rw::DataSource* source = m_context.data ? m_context.data->dsSettings : nullptr;
+    rw::DataSource* source = services().data ? services().data->dsSettings() : nullptr;
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     int row = 0;
     for (const TextField& tf : kTextFields) {
         const QString field = QString::fromLatin1(tf.field);
-        auto* value = valueLabel(tsSettingsDisplay, tf.display, QString::fromLatin1(tf.spoken));
+        auto* value = valueLabel(m_tsSettingsDisplay, tf.display, QString::fromLatin1(tf.spoken));
         if (source)
             rw::bindLabel(value, source, field);
         const QString caption = captionOf(field);
         if (!caption.isEmpty()) {
-            auto* label = new QLabel(caption, tsSettingsDisplay);
+            auto* label = new QLabel(caption, m_tsSettingsDisplay);
             label->setBuddy(value);
             grid->addWidget(label, row, 0);
         }
         grid->addWidget(value, row, 1);
         if (field == u"CompanyName")
-            grid->addWidget(compulsoryMark(tsSettingsDisplay), row, 2);
+            grid->addWidget(compulsoryMark(m_tsSettingsDisplay), row, 2);
         ++row;
     }
 
-    auto* rate = valueLabel(tsSettingsDisplay, "DBTextHourlyRate", QStringLiteral("Client Hourly Rate"));
+    auto* rate = valueLabel(m_tsSettingsDisplay, "DBTextHourlyRate", QStringLiteral("Client Hourly Rate"));
     if (source)
         rw::bindLabel(rate, source, kRateField, [](const rw::Field& f) {
             return f.isNull() ? QString() : rw::settings::hourlyRateDisplayText(f.asFloat());
         });
-    auto* rateLabel = new QLabel(kRateCaption, tsSettingsDisplay);
+    auto* rateLabel = new QLabel(kRateCaption, m_tsSettingsDisplay);
     rateLabel->setBuddy(rate);
     grid->addWidget(rateLabel, row, 0);
     grid->addWidget(rate, row, 1);
-    grid->addWidget(compulsoryMark(tsSettingsDisplay), row, 2);
+    grid->addWidget(compulsoryMark(m_tsSettingsDisplay), row, 2);
     ++row;
 
-    auto* start = valueLabel(tsSettingsDisplay, "DBTextStartTime", QStringLiteral("Working hours start"));
-    auto* end = valueLabel(tsSettingsDisplay, "DBTextEndTime", QStringLiteral("Working hours end"));
+    auto* start = valueLabel(m_tsSettingsDisplay, "DBTextStartTime", QStringLiteral("Working hours start"));
+    auto* end = valueLabel(m_tsSettingsDisplay, "DBTextEndTime", QStringLiteral("Working hours end"));
     start->setMinimumWidth(90);
     end->setMinimumWidth(90);
     if (source) {
         rw::bindLabel(start, source, kStartField, timeText);
         rw::bindLabel(end, source, kEndField, timeText);
     }
-    auto* hoursLabel = new QLabel(QStringLiteral("Working Hours:"), tsSettingsDisplay);
+    auto* hoursLabel = new QLabel(QStringLiteral("Working Hours:"), m_tsSettingsDisplay);
     hoursLabel->setBuddy(start);
     auto* hours = new QHBoxLayout;
     hours->addWidget(start);
-    hours->addWidget(new QLabel(QStringLiteral("to"), tsSettingsDisplay));
+    hours->addWidget(new QLabel(QStringLiteral("to"), m_tsSettingsDisplay));
     hours->addWidget(end);
     hours->addStretch(1);
     grid->addWidget(hoursLabel, row, 0);
     grid->addLayout(hours, row, 1);
 
-    auto* logo = logoBox(tsSettingsDisplay, "DBImageLogo");
+    auto* logo = logoBox(m_tsSettingsDisplay, "DBImageLogo");
     if (source)
         rw::bindPicture(logo, source, kLogoField);
 
     auto* legend = new QHBoxLayout;
-    legend->addWidget(compulsoryMark(tsSettingsDisplay));
-    legend->addWidget(new QLabel(QStringLiteral("Compulsory information (non-blank field)"), tsSettingsDisplay));
+    legend->addWidget(compulsoryMark(m_tsSettingsDisplay));
+    legend->addWidget(new QLabel(QStringLiteral("Compulsory information (non-blank field)"), m_tsSettingsDisplay));
     legend->addStretch(1);
 
-    btnEditSettings = button(tsSettingsDisplay, "btnEditSettings", QStringLiteral("EDIT"));
-    connect(btnEditSettings, &QPushButton::clicked, this, &TSettingsSection::btnEditSettingsClick);
+    m_btnEditSettings = button(m_tsSettingsDisplay, "btnEditSettings", QStringLiteral("EDIT"));
+    connect(m_btnEditSettings, &QPushButton::clicked, this, &TSettingsSection::btnEditSettingsClick);
 
     auto* side = new QVBoxLayout;
     side->addWidget(logo);
     side->addStretch(1);
-    side->addWidget(btnEditSettings, 0, Qt::AlignRight);
+    side->addWidget(m_btnEditSettings, 0, Qt::AlignRight);
 
     auto* top = new QHBoxLayout;
     top->addLayout(grid, 1);
     top->addSpacing(16);
     top->addLayout(side);
 
-    auto* page = new QVBoxLayout(tsSettingsDisplay);
+    auto* page = new QVBoxLayout(m_tsSettingsDisplay);
     page->addLayout(top);
     page->addStretch(1);
     page->addLayout(legend);
@@ -244,48 +244,48 @@ void TSettingsSection::buildDisplayPage()
 
 void TSettingsSection::buildEditPage()
 {
-    rw::DataSource* source = m_context.data ? m_context.data->dsSettings : nullptr;
+    rw::DataSource* source = services().data ? services().data->dsSettings() : nullptr;
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     QList<QWidget*> order;
     int row = 0;
     for (const TextField& tf : kTextFields) {
         const QString field = QString::fromLatin1(tf.field);
-        auto* edit = new QLineEdit(tsEditSettings);
+        auto* edit = new QLineEdit(m_tsEditSettings);
         edit->setObjectName(QString::fromLatin1(tf.edit));
         edit->setAccessibleName(QString::fromLatin1(tf.spoken));
         if (source)
             rw::bindLineEdit(edit, source, field);
         const QString caption = captionOf(field);
         if (!caption.isEmpty()) {
-            auto* label = new QLabel(caption, tsEditSettings);
+            auto* label = new QLabel(caption, m_tsEditSettings);
             label->setBuddy(edit);
             grid->addWidget(label, row, 0);
         }
         grid->addWidget(edit, row, 1);
         if (field == u"CompanyName") {
-            dbeAgencyName = edit;
+            m_dbeAgencyName = edit;
             edit->setToolTip(QStringLiteral("enter the agency name"));
-            grid->addWidget(compulsoryMark(tsEditSettings), row, 2);
+            grid->addWidget(compulsoryMark(m_tsEditSettings), row, 2);
         }
         order << edit;
         ++row;
     }
 
-    dbeHourlyRate = new QLineEdit(tsEditSettings);
-    dbeHourlyRate->setObjectName(QStringLiteral("dbeHourlyRate"));
-    dbeHourlyRate->setAccessibleName(QStringLiteral("Client Hourly Rate"));
-    dbeHourlyRate->setMaxLength(20);
-    auto* rateLabel = new QLabel(kRateCaption, tsEditSettings);
-    rateLabel->setBuddy(dbeHourlyRate);
+    m_dbeHourlyRate = new QLineEdit(m_tsEditSettings);
+    m_dbeHourlyRate->setObjectName(QStringLiteral("dbeHourlyRate"));
+    m_dbeHourlyRate->setAccessibleName(QStringLiteral("Client Hourly Rate"));
+    m_dbeHourlyRate->setMaxLength(20);
+    auto* rateLabel = new QLabel(kRateCaption, m_tsEditSettings);
+    rateLabel->setBuddy(m_dbeHourlyRate);
     grid->addWidget(rateLabel, row, 0);
-    grid->addWidget(dbeHourlyRate, row, 1);
-    grid->addWidget(compulsoryMark(tsEditSettings), row, 2);
-    order << dbeHourlyRate;
+    grid->addWidget(m_dbeHourlyRate, row, 1);
+    grid->addWidget(compulsoryMark(m_tsEditSettings), row, 2);
+    order << m_dbeHourlyRate;
     ++row;
 
     auto makeTime = [this](const char* name, const QString& spoken) {
-        auto* t = new QTimeEdit(tsEditSettings);
+        auto* t = new QTimeEdit(m_tsEditSettings);
         t->setObjectName(QString::fromLatin1(name));
         t->setDisplayFormat(QStringLiteral("HH:mm"));
         t->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -293,34 +293,34 @@ void TSettingsSection::buildEditPage()
         t->setAccessibleName(spoken);
         return t;
     };
-    workstart = makeTime("workstart", QStringLiteral("Work start time"));
-    workstart->setToolTip(QStringLiteral("select the work start time"));
-    workend = makeTime("workend", QStringLiteral("Work end time"));
-    auto* startLabel = new QLabel(QStringLiteral("Start:"), tsEditSettings);
-    startLabel->setBuddy(workstart);
-    auto* endLabel = new QLabel(QStringLiteral("End:"), tsEditSettings);
-    endLabel->setBuddy(workend);
+    m_workstart = makeTime("workstart", QStringLiteral("Work start time"));
+    m_workstart->setToolTip(QStringLiteral("select the work start time"));
+    m_workend = makeTime("workend", QStringLiteral("Work end time"));
+    auto* startLabel = new QLabel(QStringLiteral("Start:"), m_tsEditSettings);
+    startLabel->setBuddy(m_workstart);
+    auto* endLabel = new QLabel(QStringLiteral("End:"), m_tsEditSettings);
+    endLabel->setBuddy(m_workend);
     auto* hours = new QHBoxLayout;
     hours->addWidget(startLabel);
-    hours->addWidget(workstart);
+    hours->addWidget(m_workstart);
     hours->addSpacing(12);
     hours->addWidget(endLabel);
-    hours->addWidget(workend);
+    hours->addWidget(m_workend);
     hours->addStretch(1);
-    grid->addWidget(new QLabel(QStringLiteral("Work Hours:"), tsEditSettings), row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Work Hours:"), m_tsEditSettings), row, 0);
     grid->addLayout(hours, row, 1);
-    order << workstart << workend;
+    order << m_workstart << m_workend;
 
-    companylogo = logoBox(tsEditSettings, "companylogo");
+    m_companylogo = logoBox(m_tsEditSettings, "companylogo");
     if (source)
-        rw::bindPicture(companylogo, source, kLogoField);
-    btnloadlogo = button(tsEditSettings, "btnloadlogo", QStringLiteral("LOAD PICTURE"));
-    btnloadlogo->setToolTip(QStringLiteral("load the company logo"));
-    connect(btnloadlogo, &QPushButton::clicked, this, &TSettingsSection::btnloadlogoClick);
-    order << btnloadlogo;
+        rw::bindPicture(m_companylogo, source, kLogoField);
+    m_btnloadlogo = button(m_tsEditSettings, "btnloadlogo", QStringLiteral("LOAD PICTURE"));
+    m_btnloadlogo->setToolTip(QStringLiteral("load the company logo"));
+    connect(m_btnloadlogo, &QPushButton::clicked, this, &TSettingsSection::btnloadlogoClick);
+    order << m_btnloadlogo;
 
     // The legend stands word by word in a small frame on this page.
-    auto* legendFrame = new QFrame(tsEditSettings);
+    auto* legendFrame = new QFrame(m_tsEditSettings);
     legendFrame->setObjectName(QStringLiteral("frmCompulsory"));
     legendFrame->setFrameShape(QFrame::StyledPanel);
     auto* legend = new QHBoxLayout(legendFrame);
@@ -331,27 +331,25 @@ void TSettingsSection::buildEditPage()
         words->addWidget(new QLabel(w, legendFrame));
     legend->addLayout(words);
 
-    btnSaveSettings = button(tsEditSettings, "btnSaveSettings", QStringLiteral("SAVE"));
-    btnSaveSettings->setDefault(true);
-    btnSettingsCancel = button(tsEditSettings, "btnSettingsCancel", QStringLiteral("CANCEL"));
-    connect(btnSaveSettings, &QPushButton::clicked, this, &TSettingsSection::btnSaveSettingsClick);
-    connect(btnSettingsCancel, &QPushButton::clicked, this, &TSettingsSection::btnSettingsCancelClick);
-    order << btnSaveSettings << btnSettingsCancel;
+    m_btnSaveSettings = button(m_tsEditSettings, "btnSaveSettings", QStringLiteral("SAVE"));
+    m_btnSaveSettings->setDefault(true);
+    m_btnSettingsCancel = button(m_tsEditSettings, "btnSettingsCancel", QStringLiteral("CANCEL"));
+    connect(m_btnSaveSettings, &QPushButton::clicked, this, &TSettingsSection::btnSaveSettingsClick);
+    connect(m_btnSettingsCancel, &QPushButton::clicked, this, &TSettingsSection::btnSettingsCancelClick);
+    order << m_btnSaveSettings << m_btnSettingsCancel;
 
-    // Return in an entry box saves and Escape cancels, as on a dialog.
+    // Return in an entry box saves, as on a dialog. Escape drops nothing that was
+    // typed: only CANCEL does.
     for (QWidget* w : order)
         if (auto* edit = qobject_cast<QLineEdit*>(w))
-            connect(edit, &QLineEdit::returnPressed, btnSaveSettings, &QPushButton::click);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), tsEditSettings);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, btnSettingsCancel, &QPushButton::click);
+            connect(edit, &QLineEdit::returnPressed, m_btnSaveSettings, &QPushButton::click);
 
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(companylogo);
-    side->addWidget(btnloadlogo);
+    side->addWidget(m_companylogo);
+    side->addWidget(m_btnloadlogo);
     side->addStretch(1);
     side->addWidget(legendFrame);
 
@@ -362,10 +360,10 @@ void TSettingsSection::buildEditPage()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnSaveSettings);
-    buttons->addWidget(btnSettingsCancel);
+    buttons->addWidget(m_btnSaveSettings);
+    buttons->addWidget(m_btnSettingsCancel);
 
-    auto* page = new QVBoxLayout(tsEditSettings);
+    auto* page = new QVBoxLayout(m_tsEditSettings);
     page->addLayout(top);
     page->addStretch(1);
     page->addLayout(buttons);
@@ -376,29 +374,29 @@ void TSettingsSection::buildEditPage()
 // written as 0 or thrown out of a key press.
 void TSettingsSection::bindHourlyRate()
 {
-    rw::DataSource* source = m_context.data ? m_context.data->dsSettings : nullptr;
+    rw::DataSource* source = services().data ? services().data->dsSettings() : nullptr;
     if (!source)
         return;
     connect(source, &rw::DataSource::stateChanged, this, &TSettingsSection::loadRateBox);
     connect(source, &rw::DataSource::dataChanged, this, [this] {
-        rw::Table* t = m_context.data->TableSettings;
+        rw::Table* t = services().data->TableSettings();
         const QVariant now = t->isActive() ? t->value(kRateField) : QVariant();
         if (now != m_rateInBox)
             loadRateBox();
     });
-    connect(dbeHourlyRate, &QLineEdit::textEdited, this, &TSettingsSection::rateEdited);
+    connect(m_dbeHourlyRate, &QLineEdit::textEdited, this, &TSettingsSection::rateEdited);
     loadRateBox();
 }
 
 void TSettingsSection::loadRateBox()
 {
-    rw::Table* t = m_context.data ? m_context.data->TableSettings : nullptr;
+    rw::Table* t = services().data ? services().data->TableSettings() : nullptr;
     const bool active = t && t->isActive();
     m_rateInBox = active ? t->value(kRateField) : QVariant();
     const QString text = m_rateInBox.isValid() ? rw::settings::hourlyRateEditText(m_rateInBox.toDouble()) : QString();
-    if (dbeHourlyRate->text() != text)
-        dbeHourlyRate->setText(text);
-    dbeHourlyRate->setReadOnly(!active);
+    if (m_dbeHourlyRate->text() != text)
+        m_dbeHourlyRate->setText(text);
+    m_dbeHourlyRate->setReadOnly(!active);
 }
 
 void TSettingsSection::rateEdited(const QString& text)
@@ -410,12 +408,12 @@ void TSettingsSection::rateEdited(const QString& text)
             return; // not an amount: the record keeps its last one and SAVE refuses
         amount = *parsed;
     }
-    rw::DataSource* source = m_context.data->dsSettings;
+    rw::DataSource* source = services().data->dsSettings();
     try {
         if (!source->ensureEditing())
             return;
         m_rateInBox = amount;
-        m_context.data->TableSettings->setValue(kRateField, amount);
+        services().data->TableSettings()->setValue(kRateField, amount);
     } catch (const rw::DbError&) {
         // The box keeps the text; SAVE writes the amount again before posting.
     }
@@ -423,39 +421,23 @@ void TSettingsSection::rateEdited(const QString& text)
 
 QString TSettingsSection::workingFolder() const
 {
-    return m_context.workingFolder ? m_context.workingFolder() : rw::currentWorkingFolder();
+    return services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
 }
 
-void TSettingsSection::showDisplayPage()
-{
-    const int display = PageControl4->indexOf(tsSettingsDisplay);
-    const int edit = PageControl4->indexOf(tsEditSettings);
-    PageControl4->setTabVisible(display, true);
-    PageControl4->setCurrentIndex(display);
-    PageControl4->setTabVisible(edit, false);
-}
+void TSettingsSection::showDisplayPage() { rw::showPages(m_PageControl4, m_tsSettingsDisplay); }
 
-void TSettingsSection::showEditPage()
-{
-    const int display = PageControl4->indexOf(tsSettingsDisplay);
-    const int edit = PageControl4->indexOf(tsEditSettings);
-    PageControl4->setTabVisible(edit, true);
-    PageControl4->setCurrentIndex(edit);
-    PageControl4->setTabVisible(display, false);
-}
+void TSettingsSection::showEditPage() { rw::showPages(m_PageControl4, m_tsEditSettings); }
 
 bool TSettingsSection::enter()
 {
     try {
-        if (!m_context.data)
-            throw rw::DbError(QStringLiteral("No data module"));
-        m_context.data->TableSettings->edit();
+        services().data->TableSettings()->edit();
     } catch (const rw::DbError&) {
         error(kOpenError);
         return false;
     }
     showDisplayPage();
-    btnEditSettings->setFocus();
+    m_btnEditSettings->setFocus();
     return true;
 }
 
@@ -467,10 +449,8 @@ void TSettingsSection::btnSettingsBackClick()
 
 void TSettingsSection::btnEditSettingsClick()
 {
-    rw::Table* t = m_context.data ? m_context.data->TableSettings : nullptr;
+    rw::Table* t = services().data->TableSettings();
     try {
-        if (!t)
-            throw rw::DbError(QStringLiteral("No data module"));
         t->edit();
     } catch (const rw::DbError&) {
         error(kOpenError);
@@ -482,9 +462,9 @@ void TSettingsSection::btnEditSettingsClick()
         const QTime time = t->field(field).asTime();
         return time.isValid() ? QTime(time.hour(), time.minute()) : QTime(0, 0);
     };
-    workstart->setTime(pickerTime(kStartField));
-    workend->setTime(pickerTime(kEndField));
-    dbeAgencyName->setFocus();
+    m_workstart->setTime(pickerTime(kStartField));
+    m_workend->setTime(pickerTime(kEndField));
+    m_dbeAgencyName->setFocus();
 }
 
 void TSettingsSection::btnloadlogoClick()
@@ -497,7 +477,7 @@ void TSettingsSection::btnloadlogoClick()
             error(kPictureError);
             return;
         }
-        rw::Table* t = m_context.data->TableSettings;
+        rw::Table* t = services().data->TableSettings();
         t->edit();
         t->setValue(kLogoField, choice.stored);
     } catch (const rw::DbError&) {
@@ -514,51 +494,51 @@ void TSettingsSection::btnSaveSettingsClick()
         if (!firstFault)
             firstFault = w;
     };
-    if (dbeAgencyName->text().trimmed().isEmpty())
-        fault(dbeAgencyName);
-    if (dbeHourlyRate->text().trimmed().isEmpty())
-        fault(dbeHourlyRate);
-    if (workstart->time() > workend->time())
-        fault(workstart);
+    if (m_dbeAgencyName->text().trimmed().isEmpty())
+        fault(m_dbeAgencyName);
+    if (m_dbeHourlyRate->text().trimmed().isEmpty())
+        fault(m_dbeHourlyRate);
+    if (m_workstart->time() > m_workend->time())
+        fault(m_workstart);
     if (faults != 0) {
         error(QStringLiteral("(") + QString::number(faults) + (faults == 1 ? kOneFault : kSeveralFaults));
         firstFault->setFocus();
         return;
     }
-    const auto rate = rw::settings::parseHourlyRate(dbeHourlyRate->text());
+    const auto rate = rw::settings::parseHourlyRate(m_dbeHourlyRate->text());
     if (!rate) {
         error(kRateError.arg(rw::settings::hourlyRateEditText(12.5)));
-        dbeHourlyRate->setFocus();
-        dbeHourlyRate->selectAll();
+        m_dbeHourlyRate->setFocus();
+        m_dbeHourlyRate->selectAll();
         return;
     }
 
     if (rw::Messages::confirm(kSaveQuestion)) {
-        rw::Table* t = m_context.data->TableSettings;
+        rw::Table* t = services().data->TableSettings();
         try {
             t->edit();
             // The box shows the amount rounded to the currency's places: an untouched box
             // must not round what is stored.
             const QVariant pending = t->value(kRateField);
-            if (!pending.isValid() || dbeHourlyRate->text() != rw::settings::hourlyRateEditText(pending.toDouble())) {
+            if (!pending.isValid() || m_dbeHourlyRate->text() != rw::settings::hourlyRateEditText(pending.toDouble())) {
                 m_rateInBox = *rate;
                 t->setValue(kRateField, *rate);
             }
-            t->setValue(kStartField, workstart->time());
-            t->setValue(kEndField, workend->time());
+            t->setValue(kStartField, m_workstart->time());
+            t->setValue(kEndField, m_workend->time());
             t->post();
         } catch (const rw::DbError&) {
             error(kSaveError);
         }
     }
     showDisplayPage();
-    btnEditSettings->setFocus();
+    m_btnEditSettings->setFocus();
 }
 
 void TSettingsSection::btnSettingsCancelClick()
 {
-    if (m_context.data)
-        m_context.data->TableSettings->cancel();
+    if (services().data)
+        services().data->TableSettings()->cancel();
     showDisplayPage();
-    btnEditSettings->setFocus();
+    m_btnEditSettings->setFocus();
 }

@@ -15,7 +15,7 @@ class TSettingsSection : public rw::Section
 {
     Q_OBJECT
 public:
-    explicit TSettingsSection(const rw::SectionContext& context, QWidget* parent = nullptr);
+    explicit TSettingsSection(const rw::Services& services, QWidget* parent = nullptr);
 
     // Puts the settings record into edit mode (a new row on an empty table) and shows
     // the display page; false when the record cannot be edited.
@@ -37,21 +37,21 @@ private:
     void showEditPage();
     QString workingFolder() const;
 
-    QTabWidget* PageControl4 = nullptr;
-    QWidget* tsSettingsDisplay = nullptr;
-    QWidget* tsEditSettings = nullptr;
+    QTabWidget* m_PageControl4 = nullptr;
+    QWidget* m_tsSettingsDisplay = nullptr;
+    QWidget* m_tsEditSettings = nullptr;
 
-    QLineEdit* dbeAgencyName = nullptr;
-    QLineEdit* dbeHourlyRate = nullptr;
-    QTimeEdit* workstart = nullptr;
-    QTimeEdit* workend = nullptr;
-    QLabel* companylogo = nullptr;
+    QLineEdit* m_dbeAgencyName = nullptr;
+    QLineEdit* m_dbeHourlyRate = nullptr;
+    QTimeEdit* m_workstart = nullptr;
+    QTimeEdit* m_workend = nullptr;
+    QLabel* m_companylogo = nullptr;
 
-    QPushButton* btnEditSettings = nullptr;
-    QPushButton* btnloadlogo = nullptr;
-    QPushButton* btnSaveSettings = nullptr;
-    QPushButton* btnSettingsCancel = nullptr;
-    QPushButton* btnSettingsBack = nullptr;
+    QPushButton* m_btnEditSettings = nullptr;
+    QPushButton* m_btnloadlogo = nullptr;
+    QPushButton* m_btnSaveSettings = nullptr;
+    QPushButton* m_btnSettingsCancel = nullptr;
+    QPushButton* m_btnSettingsBack = nullptr;
 
     // The rate the edit box last showed or wrote: the box is reloaded only when the
     // record's value moves away from it, so a half-typed amount is never overwritten.

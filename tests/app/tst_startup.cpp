@@ -21,6 +21,7 @@
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/ScheduleView.h"
+#include "scheduling/StoreQueries.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -70,6 +71,17 @@ QStringList visibleTabs(const QTabWidget* tabs)
             out << tabs->widget(i)->objectName();
     return out;
 }
+
+// A control of a window, found by its object name as the user's tools find it.
+template <class T>
+T* ui(const QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    Q_ASSERT(found);
+    return found;
+}
+
+TScheduleView* schedule(const QObject* window) { return ui<TScheduleView>(window, "ScheduleView"); }
 
 // A section whose entry can be refused.
 class FakeSection : public rw::Section
@@ -139,7 +151,7 @@ class TestStartup : public QObject
             f.write(rw::progconf::encode(654321, QStringLiteral("RWL"), QStringLiteral("9.8.7"), QStringLiteral("test")));
         }
         // Steps 1 to 10; true when start-up may go on to the event loop.
-        bool standardSections = false;
+        bool standardSections = true;
         bool runStartup()
         {
             startup = std::make_unique<TStartup>([this](const QString& dataFolder) {
@@ -158,7 +170,7 @@ class TestStartup : public QObject
             if (!runStartup())
                 return nullptr;
             startup->showMainWindow();
-            return startup->mainWindow;
+            return startup->mainWindow();
         }
         QStringList shown() const { return services.messages.texts(); }
     };
@@ -173,43 +185,43 @@ private slots:
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
         QCOMPARE(a.checkedFolders, QStringList{rw::dataFolderOf(a.folder.working())});
-        QCOMPARE(a.startup->progress, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+        QCOMPARE(a.startup->progress(), (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
         QVERIFY(!rw::Program::endRequested());
         QVERIFY(w->showStepsDone());
-        QVERIFY(!a.startup->splash); // S7 destroyed it
+        QVERIFY(!a.startup->splash()); // S7 destroyed it
         QTest::qWait(0);
 
         QCOMPARE(w->windowTitle(), QStringLiteral("Rotawell"));
         QCOMPARE(w->centralWidget()->size(), QSize(689, 530));
-        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
-        QCOMPARE(w->defaultdirectory->text(), QDir::currentPath());
-        for (rw::Table* t : {RTData->TableCustomer, RTData->TablePersonal, RTData->TableNeeds, RTData->TableSettings})
+        QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
+        QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
+        QCOMPARE(ui<QLineEdit>(w, "defaultdirectory")->text(), QDir::currentPath());
+        for (rw::Table* t : {a.startup->services().data->TableCustomer(), a.startup->services().data->TablePersonal(), a.startup->services().data->TableNeeds(), a.startup->services().data->TableSettings()})
             QVERIFY2(t->isActive(), qPrintable(t->objectName()));
-        QVERIFY(!RTData->TableAppoint->isActive());
-        QCOMPARE(RTData->TableAppoint->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QCOMPARE(w->SchedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QCOMPARE(frmQRAppointmentReport1->QueryReport2->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QVERIFY(ApptEdit && VisibleResources && Share && PrintProgress && frmAboutBox && a.startup->search);
+        QVERIFY(!a.startup->services().data->TableAppoint()->isActive());
+        QCOMPARE(a.startup->services().data->TableAppoint()->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(a.startup->services().store->SchedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(a.startup->services().appointmentReport->QueryReport2->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QVERIFY(a.startup->services().apptEdit && a.startup->services().visibleResources && a.startup->services().share && a.startup->services().printProgress && a.startup->aboutBox() && a.startup->services().search);
         QCOMPARE(w->findChildren<TfrmAboutBox*>().size(), 1);
 
         // The scheduling views are set up for one employee, one day, today, 30-minute rows.
-        const TScheduleView* v = w->ScheduleView;
-        QCOMPARE(v->TimeIncCombo->currentText(), QStringLiteral("30 mins"));
-        QCOMPARE(v->ModeCombo->currentText(), QStringLiteral("Single Employee"));
-        QCOMPARE(v->DaysCombo->currentText(), QStringLiteral("1 day"));
-        QCOMPARE(v->PageControl5->currentWidget(), v->tsDayView);
-        QCOMPARE(v->JvTFDays1.Granularity, 30);
-        QCOMPARE(v->JvTFDays1.LinearDayCount, 1);
-        QCOMPARE(v->JvTFDays1.ActiveTemplate, TDayViewState::Template::agtLinear);
-        QCOMPARE(v->JvTFDays1.LinearStartDate, v->GotoDatePicker->date());
-        QCOMPARE(v->JvTFWeeks1.DisplayDate, v->GotoDatePicker->date());
-        QCOMPARE(v->JvTFDays1.GridStartTime, QTime(6, 0));
+        const TScheduleView* v = schedule(w);
+        QCOMPARE(ui<QComboBox>(v, "TimeIncCombo")->currentText(), QStringLiteral("30 mins"));
+        QCOMPARE(ui<QComboBox>(v, "ModeCombo")->currentText(), QStringLiteral("Single Employee"));
+        QCOMPARE(ui<QComboBox>(v, "DaysCombo")->currentText(), QStringLiteral("1 day"));
+        QCOMPARE(ui<QTabWidget>(v, "PageControl5")->currentWidget(), ui<QWidget>(v, "tsDayView"));
+        QCOMPARE(v->JvTFDays1().Granularity, 30);
+        QCOMPARE(v->JvTFDays1().LinearDayCount, 1);
+        QCOMPARE(v->JvTFDays1().ActiveTemplate, TDayViewState::Template::agtLinear);
+        QCOMPARE(v->JvTFDays1().LinearStartDate, ui<QDateEdit>(v, "GotoDatePicker")->date());
+        QCOMPARE(v->JvTFWeeks1().DisplayDate, ui<QDateEdit>(v, "GotoDatePicker")->date());
+        QCOMPARE(v->JvTFDays1().GridStartTime, QTime(6, 0));
 
         // The buttons of pages without a section cannot strand the user on an empty page.
-        QVERIFY(!w->btnSchedule->isEnabled());
-        QCOMPARE(w->btnSchedule->toolTip(), QStringLiteral("click to see scheduler"));
-        QCOMPARE(w->LMDShapeButton1->text(), QStringLiteral("Invoices"));
+        QVERIFY(!ui<QPushButton>(w, "btnSchedule")->isEnabled());
+        QCOMPARE(ui<QPushButton>(w, "btnSchedule")->toolTip(), QStringLiteral("click to see scheduler"));
+        QCOMPARE(ui<QPushButton>(w, "LMDShapeButton1")->text(), QStringLiteral("Invoices"));
     }
 
     void menusCarryTheirCaptionsWithoutShortcuts()
@@ -228,15 +240,15 @@ private slots:
         QCOMPARE(captions, (QStringList{"&File", "&Printer Setup", "E&xit", "&Help", "&Rotawell Website",
                                         "Quillon Software &Website", "-", "&About"}));
 
-        w->RotawellWebsite1->trigger();
-        w->QuillonSoftwareWebsite1->trigger();
+        ui<QAction>(w, "RotawellWebsite1")->trigger();
+        ui<QAction>(w, "QuillonSoftwareWebsite1")->trigger();
         QCOMPARE(a.desktop.opened.size(), 2);
         QCOMPARE(a.desktop.opened[0].host(), QStringLiteral("www.rotawell.example.com"));
         QCOMPARE(a.desktop.opened[1].host(), QStringLiteral("www.quillon.example.com"));
 
         // Printer set-up always works on the program's one printer.
-        w->PrinterSetup1->trigger();
-        w->PrinterSetup1->trigger();
+        ui<QAction>(w, "PrinterSetup1")->trigger();
+        ui<QAction>(w, "PrinterSetup1")->trigger();
         QCOMPARE(a.printers.setupCalls, 2);
         QCOMPARE(a.printers.lastSetupPrinter, &rw::Printers::printer());
     }
@@ -250,7 +262,7 @@ private slots:
         QVERIFY(rw::Program::endRequested());
         QVERIFY(rw::Program::exitCode() != 0);
         QVERIFY(a.labels.requests.isEmpty());
-        QVERIFY(!ApptEdit && !frmAboutBox); // nothing after the main window's build
+        QVERIFY(!a.startup->services().apptEdit && !a.startup->aboutBox()); // nothing after the main window's build
     }
 
     void failedTableCheckEndsTheProgram()
@@ -260,7 +272,7 @@ private slots:
         QVERIFY(!a.runStartup());
         QCOMPARE(a.shown(), QStringList{kCheckFailed});
         QVERIFY(rw::Program::endRequested());
-        QVERIFY(!RTData);
+        QVERIFY(!a.startup->services().data);
         QCOMPARE(a.printers.listCalls, 0);
     }
 
@@ -287,8 +299,8 @@ private slots:
         a.printers.names = printers;
         TFrmControlPanel* w = a.start();
         QVERIFY(w); // no label automation here: the message, and start-up completes
-        QCOMPARE(w->dymo->isChecked(), dymo);
-        QCOMPARE(items(w->LMDPrinter), sorted);
+        QCOMPARE(ui<QCheckBox>(w, "dymo")->isChecked(), dymo);
+        QCOMPARE(items(ui<QListWidget>(w, "LMDPrinter")), sorted);
         QCOMPARE(a.shown(), dymo ? QStringList{kNoLabels} : QStringList());
         QCOMPARE(a.labels.requests.size(), dymo ? 1 : 0);
         QVERIFY(w->showStepsDone());
@@ -331,24 +343,24 @@ private slots:
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
         const QStringList names{"Zoe Adams", "Anna Brown", "Carl Brown"};
-        QCOMPARE(items(w->ScheduleView->ResourceCombo), names);
-        QCOMPARE(items(w->cbreportemployees), names);
-        QCOMPARE(items(w->ScheduleView->ResourceComboNum), (QStringList{"7", "12", "3"}));
-        QCOMPARE(VisibleResources->schedules(), names);
-        QCOMPARE(Share->schedules(), names);
+        QCOMPARE(items(ui<QComboBox>(schedule(w), "ResourceCombo")), names);
+        QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), names);
+        QCOMPARE(items(ui<QListWidget>(schedule(w), "ResourceComboNum")), (QStringList{"7", "12", "3"}));
+        QCOMPARE(a.startup->services().visibleResources->schedules(), names);
+        QCOMPARE(a.startup->services().share->schedules(), names);
 
-        QCOMPARE(w->ScheduleView->ResourceCombo->currentIndex(), 0);
-        QCOMPARE(w->cbreportemployees->currentIndex(), 0);
-        QCOMPARE(VisibleResources->ticked(), QStringList{"Zoe Adams"});
-        QCOMPARE(Share->ticked(), QStringList());
-        QCOMPARE(w->ScheduleView->JvTFDays1.CompNames, QStringList{"Zoe Adams"});
-        QCOMPARE(w->ScheduleView->JvTFDays1.LinearName, QStringLiteral("Zoe Adams"));
-        QCOMPARE(w->ScheduleView->JvTFWeeks1.SchedNames, QStringList{"Zoe Adams"});
+        QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->currentIndex(), 0);
+        QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->currentIndex(), 0);
+        QCOMPARE(a.startup->services().visibleResources->ticked(), QStringList{"Zoe Adams"});
+        QCOMPARE(a.startup->services().share->ticked(), QStringList());
+        QCOMPARE(schedule(w)->JvTFDays1().CompNames, QStringList{"Zoe Adams"});
+        QCOMPARE(schedule(w)->JvTFDays1().LinearName, QStringLiteral("Zoe Adams"));
+        QCOMPARE(schedule(w)->JvTFWeeks1().SchedNames, QStringList{"Zoe Adams"});
 
         // Filled once: an employee added later shows only from the next start.
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (20, 'Dan', 'Able')");
-        RTData->TablePersonal->refresh();
-        QCOMPARE(w->ScheduleView->ResourceCombo->count(), 3);
+        a.startup->services().data->TablePersonal()->refresh();
+        QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->count(), 3);
     }
 
     void nameListsFromAppointmentLinks()
@@ -360,15 +372,15 @@ private slots:
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
-        const QStringList combo = items(w->ScheduleView->ResourceCombo);
+        const QStringList combo = items(ui<QComboBox>(schedule(w), "ResourceCombo"));
         QCOMPARE(QSet<QString>(combo.begin(), combo.end()), (QSet<QString>{"Mary Old", "Ben Gone"}));
         QCOMPARE(combo.size(), 2);
-        QCOMPARE(items(w->cbreportemployees), combo);
-        QCOMPARE(VisibleResources->schedules(), combo);
-        QCOMPARE(Share->schedules(), combo);
-        QCOMPARE(w->ScheduleView->ResourceComboNum->count(), 0);
-        QCOMPARE(VisibleResources->ticked(), QStringList{combo.first()});
-        QVERIFY(!w->SchedulesQuery->isActive());
+        QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), combo);
+        QCOMPARE(a.startup->services().visibleResources->schedules(), combo);
+        QCOMPARE(a.startup->services().share->schedules(), combo);
+        QCOMPARE(ui<QListWidget>(schedule(w), "ResourceComboNum")->count(), 0);
+        QCOMPARE(a.startup->services().visibleResources->ticked(), QStringList{combo.first()});
+        QVERIFY(!a.startup->services().store->SchedulesQuery->isActive());
     }
 
     void nameListsFromNothing()
@@ -377,15 +389,15 @@ private slots:
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
-        QCOMPARE(w->ScheduleView->ResourceCombo->count(), 0);
-        QCOMPARE(w->cbreportemployees->count(), 0);
-        QCOMPARE(VisibleResources->ResourcesCheckList->count(), 0);
-        QCOMPARE(Share->ResourcesCheckList->count(), 0);
-        QCOMPARE(w->ScheduleView->JvTFDays1.CompNames, QStringList());
+        QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->count(), 0);
+        QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->count(), 0);
+        QCOMPARE(a.startup->services().visibleResources->ResourcesCheckList->count(), 0);
+        QCOMPARE(a.startup->services().share->ResourcesCheckList->count(), 0);
+        QCOMPARE(schedule(w)->JvTFDays1().CompNames, QStringList());
         // The view handlers still ran, and the splash still closed.
-        QCOMPARE(w->ScheduleView->JvTFDays1.LinearStartDate, w->ScheduleView->GotoDatePicker->date());
-        QCOMPARE(w->ScheduleView->JvTFWeeks1.redraws, 1);
-        QVERIFY(!a.startup->splash);
+        QCOMPARE(schedule(w)->JvTFDays1().LinearStartDate, ui<QDateEdit>(schedule(w), "GotoDatePicker")->date());
+        QCOMPARE(schedule(w)->JvTFWeeks1().redraws, 1);
+        QVERIFY(!a.startup->splash());
     }
 
     void engineErrorWhileFillingFromLinks()
@@ -441,31 +453,32 @@ private slots:
     void closeAndExitQuestions()
     {
         Agency a;
+        a.standardSections = false;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
-        auto* section = new FakeSection(rw::SectionContext{}, w);
-        w->installSection(w->tsSettings, section);
-        QTest::mouseClick(w->btnSettings, Qt::LeftButton);
+        auto* section = new FakeSection(a.startup->services(), w);
+        w->installSection(QStringLiteral("tsSettings"), section);
+        QTest::mouseClick(ui<QPushButton>(w, "btnSettings"), Qt::LeftButton);
 
         // No: the window stays, on the page it showed.
         a.services.messages.queueAnswer(MsgButton::No);
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsSettings);
+        QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsSettings"));
         QVERIFY(!rw::Program::endRequested());
         QCOMPARE(a.shown(), QStringList{kCloseQuestion});
         QCOMPARE(a.services.messages.shown.last().type, rw::MsgType::Confirmation);
 
         // Exit, No: nothing happens.
         a.services.messages.queueAnswer(MsgButton::No);
-        w->Exit1->trigger();
+        ui<QAction>(w, "Exit1")->trigger();
         QVERIFY(w->isVisible());
         QVERIFY(!rw::Program::endRequested());
 
         // Exit, Yes: ends without a second question.
         a.services.messages.clear();
         a.services.messages.queueAnswer(MsgButton::Yes);
-        w->Exit1->trigger();
+        ui<QAction>(w, "Exit1")->trigger();
         QCOMPARE(a.shown(), QStringList{kCloseQuestion});
         QVERIFY(!w->isVisible());
         QVERIFY(rw::Program::endRequested());
@@ -486,69 +499,74 @@ private slots:
         // A table already open cannot move: the message, and the ones after it keep "RWL".
         Agency a;
         TRTData data;
-        data.TableInvoices->setDatabaseName(a.folder.data());
-        data.TableInvoices->open();
-        TFrmControlPanel w(&data);
+        rw::sched::StoreQueries store;
+        rw::Services services;
+        services.data = &data;
+        services.store = &store;
+        data.TableInvoices()->setDatabaseName(a.folder.data());
+        data.TableInvoices()->open();
+        TFrmControlPanel w(services);
         QVERIFY(w.FormCreate());
         QCOMPARE(a.shown(), QStringList{QStringLiteral("Error while setting database folder. [RWL:L00490]")});
         const QString folder = rw::dataFolderOf(rw::currentWorkingFolder());
-        QCOMPARE(data.TableSettings->databaseName(), folder);
-        QCOMPARE(data.TableInvoiceDetails->databaseName(), QStringLiteral("RWL"));
-        QCOMPARE(data.TableAppoint->databaseName(), QStringLiteral("RWL"));
-        data.TableInvoices->close();
+        QCOMPARE(data.TableSettings()->databaseName(), folder);
+        QCOMPARE(data.TableInvoiceDetails()->databaseName(), QStringLiteral("RWL"));
+        QCOMPARE(data.TableAppoint()->databaseName(), QStringLiteral("RWL"));
+        QCOMPARE(store.SchedulesQuery->databaseName(), QStringLiteral("RWL"));
+        data.TableInvoices()->close();
     }
 
     void sectionPageSwitching()
     {
         Agency a;
+        a.standardSections = false;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
-        auto* section = new FakeSection(rw::SectionContext{}, w);
-        w->installSection(w->tsCustomers, section);
-        QVERIFY(w->btnCustomers->isEnabled());
-        QCOMPARE(section->parentWidget(), w->tsCustomers);
+        auto* section = new FakeSection(a.startup->services(), w);
+        w->installSection(QStringLiteral("tsCustomers"), section);
+        QVERIFY(ui<QPushButton>(w, "btnCustomers")->isEnabled());
+        QCOMPARE(section->parentWidget(), ui<QWidget>(w, "tsCustomers"));
 
         section->allow = false;
-        QTest::mouseClick(w->btnCustomers, Qt::LeftButton);
+        QTest::mouseClick(ui<QPushButton>(w, "btnCustomers"), Qt::LeftButton);
         QCOMPARE(section->entered, 1);
-        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+        QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
+        QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
 
         section->allow = true;
-        QTest::mouseClick(w->btnCustomers, Qt::LeftButton);
-        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsCustomers"});
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsCustomers);
+        QTest::mouseClick(ui<QPushButton>(w, "btnCustomers"), Qt::LeftButton);
+        QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsCustomers"});
+        QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsCustomers"));
 
         // No key moves from a section to another page: only HOME leaves.
         for (auto key : {QKeyCombination(Qt::ControlModifier, Qt::Key_Tab),
                          QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab)}) {
-            QTest::keyClick(w->PageControl1, key.key(), key.keyboardModifiers());
-            QCOMPARE(w->PageControl1->currentWidget(), w->tsCustomers);
+            QTest::keyClick(ui<QTabWidget>(w, "PageControl1"), key.key(), key.keyboardModifiers());
+            QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsCustomers"));
         }
 
         emit section->homeRequested();
-        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+        QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
+        QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
         // Nor from the home page into a section.
-        w->btnCustomers->setFocus();
-        QTest::keyClick(w->btnCustomers, Qt::Key_Tab, Qt::ControlModifier);
-        QTest::keyClick(w->PageControl1, Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsMain);
+        ui<QPushButton>(w, "btnCustomers")->setFocus();
+        QTest::keyClick(ui<QPushButton>(w, "btnCustomers"), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(ui<QTabWidget>(w, "PageControl1"), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
     }
 
     void standardSectionsSitOnTheirPages()
     {
         Agency a;
-        a.standardSections = true;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
-        for (QWidget* page : {w->tsPersonnel, w->tsCustomers, w->tsSettings})
+        for (QWidget* page : {ui<QWidget>(w, "tsPersonnel"), ui<QWidget>(w, "tsCustomers"), ui<QWidget>(w, "tsSettings")})
             QCOMPARE(page->findChildren<rw::Section*>().size(), 1);
-        QVERIFY(w->btnPersonnel->isEnabled() && w->btnCustomers->isEnabled() && w->btnSettings->isEnabled());
-        QTest::mouseClick(w->btnPersonnel, Qt::LeftButton);
-        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsPersonnel"});
-        emit w->tsPersonnel->findChild<rw::Section*>()->homeRequested();
-        QCOMPARE(visibleTabs(w->PageControl1), QStringList{"tsMain"});
+        QVERIFY(ui<QPushButton>(w, "btnPersonnel")->isEnabled() && ui<QPushButton>(w, "btnCustomers")->isEnabled() && ui<QPushButton>(w, "btnSettings")->isEnabled());
+        QTest::mouseClick(ui<QPushButton>(w, "btnPersonnel"), Qt::LeftButton);
+        QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsPersonnel"});
+        emit ui<QWidget>(w, "tsPersonnel")->findChild<rw::Section*>()->homeRequested();
+        QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
     }
 
     void aboutBoxShowsTheSameSevenLinesEachTime()
@@ -564,19 +582,20 @@ private slots:
                                    "please visit www.quillon.example.com",
                                    "for more information or other titles."};
         for (int i = 0; i < 2; ++i) {
-            QTimer::singleShot(0, frmAboutBox, [] {
-                QVERIFY(frmAboutBox->aboutscroll->isScrolling());
-                QTest::mouseClick(frmAboutBox->AboutOKButton, Qt::LeftButton);
+            TfrmAboutBox* about = a.startup->aboutBox();
+            QTimer::singleShot(0, about, [about] {
+                QVERIFY(about->aboutscroll->isScrolling());
+                QTest::mouseClick(about->AboutOKButton, Qt::LeftButton);
             });
-            w->About1->trigger();
-            QCOMPARE(frmAboutBox->aboutscroll->lines(), expected);
-            QVERIFY(!frmAboutBox->aboutscroll->isScrolling());
-            QVERIFY(!frmAboutBox->isVisible());
+            ui<QAction>(w, "About1")->trigger();
+            QCOMPARE(a.startup->aboutBox()->aboutscroll->lines(), expected);
+            QVERIFY(!a.startup->aboutBox()->aboutscroll->isScrolling());
+            QVERIFY(!a.startup->aboutBox()->isVisible());
         }
-        QCOMPARE(frmAboutBox->windowTitle(), QStringLiteral("About Rotawell"));
-        QCOMPARE(frmAboutBox->size(), QSize(425, 354));
-        QCOMPARE(frmAboutBox->AboutOKButton->text(), QStringLiteral("&CLOSE"));
-        QCOMPARE(frmAboutBox->AboutOKButton->toolTip(), QStringLiteral("close about box"));
+        QCOMPARE(a.startup->aboutBox()->windowTitle(), QStringLiteral("About Rotawell"));
+        QCOMPARE(a.startup->aboutBox()->size(), QSize(425, 354));
+        QCOMPARE(a.startup->aboutBox()->AboutOKButton->text(), QStringLiteral("&CLOSE"));
+        QCOMPARE(a.startup->aboutBox()->AboutOKButton->toolTip(), QStringLiteral("close about box"));
     }
 
     void aboutBoxVersionFromTheFile_data()
@@ -603,7 +622,7 @@ private slots:
         }
         QVERIFY(a.runStartup()); // a missing file is reported, and start-up goes on
         QCOMPARE(a.shown(), messages);
-        QCOMPARE(frmAboutBox->Version->text(), version);
+        QCOMPARE(a.startup->aboutBox()->Version->text(), version);
     }
 
     void uncaughtErrorsAreShownAndTheLoopGoesOn()

@@ -4,7 +4,7 @@
 #include "customers/CustomerSection.h"
 #include "customers/NeedsEditor.h"
 #include "database/RTData.h"
-#include "personnel/SearchDialog.h"
+#include "records/SearchDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -45,6 +45,7 @@ struct Fixture
     TRTData data;
     QCheckBox cbEdit;
     TfrmSearch search{&data};
+    rw::Services context;
     std::unique_ptr<TCustomerSection> section;
 
     explicit Fixture(const QList<Client>& clients = {})
@@ -53,14 +54,13 @@ struct Fixture
         for (const Client& c : clients)
             addClient(c);
         data.setDataFolder(agency.data());
-        data.TableCustomer->open();
-        data.TableNeeds->open();
-        rw::SectionContext ctx;
-        ctx.data = &data;
-        ctx.cbEdit = &cbEdit;
-        ctx.workingFolder = [this] { return agency.working(); };
-        ctx.search = &search;
-        section = std::make_unique<TCustomerSection>(ctx);
+        data.TableCustomer()->open();
+        data.TableNeeds()->open();
+        context.data = &data;
+        context.cbEdit = &cbEdit;
+        context.workingFolder = [this] { return agency.working(); };
+        context.search = &search;
+        section = std::make_unique<TCustomerSection>(context);
         section->resize(689, 530);
         section->show();
         section->enter();
@@ -468,8 +468,8 @@ void TestCustomers::deleteAnswer()
     Fixture f({{.first = QStringLiteral(" Ann  "), .surname = QStringLiteral("Lee "), .phone = QStringLiteral("111"), .needs = {10}},
                {.first = QStringLiteral(" Ann  "), .surname = QStringLiteral("Lee "), .phone = QStringLiteral("222"), .needs = {20}},
                {.first = QStringLiteral("Zoe"), .surname = QStringLiteral("Young"), .needs = {30}}});
-    f.data.TableCustomer->next();
-    const int key = f.data.TableCustomer->field(QStringLiteral("BusinessUnique")).asInteger();
+    f.data.TableCustomer()->next();
+    const int key = f.data.TableCustomer()->field(QStringLiteral("BusinessUnique")).asInteger();
     f.services.messages.queueAnswer(answer);
     QVERIFY(f.click(QStringLiteral("btnCustDelete")));
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Delete Ann Lee: Are you sure?")});
@@ -478,7 +478,7 @@ void TestCustomers::deleteAnswer()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs")), deleted ? 2 : 3);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs WHERE CustomerID = %1").arg(key)), deleted ? 0 : 1);
     if (deleted) // the table moves to the next client, and the needs page follows it
-        QCOMPARE(f.data.TableNeeds->field(QStringLiteral("TotalMins")).asInteger(), 30);
+        QCOMPARE(f.data.TableNeeds()->field(QStringLiteral("TotalMins")).asInteger(), 30);
 }
 
 void TestCustomers::needsLookupUsesIndex()
@@ -591,10 +591,10 @@ void TestCustomers::failures()
     // Whatever failed, the old row's needs minutes are untouched and nothing half-written
     // stays pending in the needs table.
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs WHERE T2 = 40")), 0);
-    QVERIFY(f.data.TableNeeds->state() == rw::Dataset::State::Browse);
-    QCOMPARE(f.data.TableCustomer->state() != rw::Dataset::State::Browse, clientPending);
+    QVERIFY(f.data.TableNeeds()->state() == rw::Dataset::State::Browse);
+    QCOMPARE(f.data.TableCustomer()->state() != rw::Dataset::State::Browse, clientPending);
     if (clientPending) // the typed values are kept, neither written nor dropped
-        QCOMPARE(f.data.TableCustomer->field(QStringLiteral("Surname")).asString(), QStringLiteral("Cole"));
+        QCOMPARE(f.data.TableCustomer()->field(QStringLiteral("Surname")).asString(), QStringLiteral("Cole"));
     if (clientPending && action == u"insert") {
         // The unwritten client has no key: its needs cannot be edited into an orphan row.
         QVERIFY(f.click(QStringLiteral("btnViewNeeds")));

@@ -147,7 +147,7 @@ void addHistory(const QSqlDatabase& db, int visits)
 // Every statement of the program on its tables, made on an owner, found by name.
 Query* programQuery(QObject* owner, const QString& name)
 {
-    sched::StoreQueries store(owner);
+    new sched::StoreQueries(owner);
     reports::newAppointmentListQuery(owner);
     invoices::newInvoiceQuery(owner);
     return owner->findChild<Query*>(name);
@@ -358,14 +358,14 @@ void TestQueryPlans::cursorStatementsSeek()
         t->hasPrior();
         t->remove();
     }
-    data.TablePersonal->findNearest({QStringLiteral("co"), QString()});
-    data.TablePersonal->locate(QStringLiteral("PersonalUnique"), 2);
-    data.TableCustomer->locate(QStringLiteral("BusinessUnique"), 2);
-    data.TableNeeds->locate(QStringLiteral("CustomerID"), 2);
-    data.TableAppoint->locate(QStringLiteral("ApptID"), QStringLiteral("A5"));
-    data.TableAppoint->insert();
-    data.TableAppoint->setValue(QStringLiteral("ApptID"), QStringLiteral("A0"));
-    data.TableAppoint->post();
+    data.TablePersonal()->findNearest({QStringLiteral("co"), QString()});
+    data.TablePersonal()->locate(QStringLiteral("PersonalUnique"), 2);
+    data.TableCustomer()->locate(QStringLiteral("BusinessUnique"), 2);
+    data.TableNeeds()->locate(QStringLiteral("CustomerID"), 2);
+    data.TableAppoint()->locate(QStringLiteral("ApptID"), QStringLiteral("A5"));
+    data.TableAppoint()->insert();
+    data.TableAppoint()->setValue(QStringLiteral("ApptID"), QStringLiteral("A0"));
+    data.TableAppoint()->post();
 
     int checked = 0;
     for (Table* t : data.tables()) {

@@ -394,10 +394,10 @@ void TestRecordModel::masterDetail()
     if (window)
         for (Table* t : data.tables())
             t->setWindowSize(window);
-    data.TableCustomer->open();
-    data.TableNeeds->open();
-    Table& c = *data.TableCustomer;
-    Table& n = *data.TableNeeds;
+    data.TableCustomer()->open();
+    data.TableNeeds()->open();
+    Table& c = *data.TableCustomer();
+    Table& n = *data.TableNeeds();
 
     auto addClient = [&](const QString& surname, int minutes) {
         c.insert();
@@ -465,13 +465,13 @@ void TestRecordModel::masterDetail()
                                     "VALUES ('2024','05','X1'), ('2024','06','X2'), ('2024','07','X3')")));
     QVERIFY(sql.exec(QStringLiteral("INSERT INTO invoicedetails (InvoiceUniqueCode, InvoicePaidMethod) VALUES "
                                     "('X1','a'), ('x1','b'), ('X2','c'), ('X1','d'), ('X1','e'), ('X3', NULL)")));
-    data.TableInvoices->open();
-    data.TableInvoiceDetails->open();
+    data.TableInvoices()->open();
+    data.TableInvoiceDetails()->open();
     QStringList seen;
-    for (data.TableInvoices->first(); !data.TableInvoices->eof(); data.TableInvoices->next()) {
+    for (data.TableInvoices()->first(); !data.TableInvoices()->eof(); data.TableInvoices()->next()) {
         QString methods;
-        for (data.TableInvoiceDetails->first(); !data.TableInvoiceDetails->eof(); data.TableInvoiceDetails->next())
-            methods += data.TableInvoiceDetails->field(QStringLiteral("InvoicePaidMethod")).asString() + QLatin1Char('.');
+        for (data.TableInvoiceDetails()->first(); !data.TableInvoiceDetails()->eof(); data.TableInvoiceDetails()->next())
+            methods += data.TableInvoiceDetails()->field(QStringLiteral("InvoicePaidMethod")).asString() + QLatin1Char('.');
         seen << methods;
     }
     QCOMPARE(seen, QStringList({"a.b.d.e.", "c.", "."}));

@@ -3,7 +3,8 @@
 #include "dataui/DataControls.h"
 #include "personnel/NIMaskEdit.h"
 #include "personnel/PersonnelSection.h"
-#include "personnel/SearchDialog.h"
+#include "records/DateBox.h"
+#include "records/SearchDialog.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -95,7 +96,7 @@ private:
     void answer(MsgButton b) { m_services->messages.queueAnswer(b); }
     QStringList messages() const { return m_services->messages.texts(); }
     QVariant stored(const QString& sql);
-    Table* table() const { return m_data->TablePersonal; }
+    Table* table() const { return m_data->TablePersonal(); }
     QString writeFile(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<rwtest::TempAgency> m_agency;
@@ -104,7 +105,17 @@ private:
     std::unique_ptr<QCheckBox> m_cbEdit;
     std::unique_ptr<QWidget> m_window;
     TfrmSearch* m_search = nullptr;
+    Services m_context;
     TPersonnelSection* s = nullptr;
+
+    // A control of the section, found by its object name.
+    template <class T>
+    T* ui(const char* name) const
+    {
+        T* w = s->findChild<T*>(QString::fromLatin1(name));
+        Q_ASSERT(w);
+        return w;
+    }
 };
 
 void TestPersonnelSection::init()
@@ -114,8 +125,8 @@ void TestPersonnelSection::init()
     m_services = std::make_unique<rwtest::ScriptedServices>();
     m_data = std::make_unique<TRTData>();
     m_data->setDataFolder(m_agency->data());
-    m_data->TablePersonal->open();
-    m_data->TableCustomer->open();
+    m_data->TablePersonal()->open();
+    m_data->TableCustomer()->open();
     m_cbEdit = std::make_unique<QCheckBox>();
 }
 
@@ -145,13 +156,12 @@ void TestPersonnelSection::start()
 {
     m_window = std::make_unique<QWidget>();
     m_search = new TfrmSearch(m_data.get(), m_window.get());
-    SectionContext ctx;
-    ctx.data = m_data.get();
-    ctx.cbEdit = m_cbEdit.get();
-    ctx.search = m_search;
+    m_context.data = m_data.get();
+    m_context.cbEdit = m_cbEdit.get();
+    m_context.search = m_search;
     const QString working = m_agency->working();
-    ctx.workingFolder = [working] { return working; };
-    s = new TPersonnelSection(ctx, m_window.get());
+    m_context.workingFolder = [working] { return working; };
+    s = new TPersonnelSection(m_context, m_window.get());
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(s);
@@ -196,16 +206,16 @@ void TestPersonnelSection::viewShowsCurrentRecord()
     table()->post();
     table()->last(); // entering does not move the record
     start();
-    QCOMPARE(s->DBTextFirstname->text(), QStringLiteral("Bob"));
-    QCOMPARE(s->DBTextSurname->text(), QStringLiteral("Zane"));
-    QCOMPARE(s->DBTextFirstname->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QVERIFY(s->DBTextFirstname->font().bold());
-    QTest::mouseClick(s->DBNavigator1->firstButton(), Qt::LeftButton);
-    QCOMPARE(s->DBTextFirstname->text(), QStringLiteral("Ann"));
+    QCOMPARE(ui<QLabel>("DBTextFirstname")->text(), QStringLiteral("Bob"));
+    QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral("Zane"));
+    QCOMPARE(ui<QLabel>("DBTextFirstname")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(ui<QLabel>("DBTextFirstname")->font().bold());
+    QTest::mouseClick(ui<DBNavigator>("DBNavigator1")->firstButton(), Qt::LeftButton);
+    QCOMPARE(ui<QLabel>("DBTextFirstname")->text(), QStringLiteral("Ann"));
     QCOMPARE(s->findChild<QLabel*>(QStringLiteral("DBTextDOB"))->text(), QStringLiteral("09/03/1975"));
     QCOMPARE(s->findChild<QLabel*>(QStringLiteral("DBTextNatInsuranceNo"))->text(), QStringLiteral("AB-12-34-56-C"));
-    QCOMPARE(s->DBImage1->size(), QSize(101, 101));
-    QVERIFY(s->DBImage1->hasScaledContents());
+    QCOMPARE(ui<QLabel>("DBImage1")->size(), QSize(101, 101));
+    QVERIFY(ui<QLabel>("DBImage1")->hasScaledContents());
 }
 
 void TestPersonnelSection::statesAndPages_data()
@@ -234,30 +244,30 @@ void TestPersonnelSection::statesAndPages()
     start();
     auto visibleTabs = [this] {
         QStringList out;
-        for (int i = 0; i < s->pcPersonal->count(); ++i)
-            if (s->pcPersonal->isTabVisible(i))
-                out << s->pcPersonal->tabText(i);
+        for (int i = 0; i < ui<QTabWidget>("pcPersonal")->count(); ++i)
+            if (ui<QTabWidget>("pcPersonal")->isTabVisible(i))
+                out << ui<QTabWidget>("pcPersonal")->tabText(i);
         return out;
     };
     auto groupsVisible = [this] {
-        return s->pnlSearch->isVisible() && s->pnlButtons->isVisible() && s->DBNavigator1->isVisible();
+        return ui<QWidget>("pnlSearch")->isVisible() && ui<QWidget>("pnlButtons")->isVisible() && ui<DBNavigator>("DBNavigator1")->isVisible();
     };
     QCOMPARE(visibleTabs(), QStringList{"Personal Details"});
-    QCOMPARE(s->pcPersonal->currentWidget(), s->tsPersonalDetails);
+    QCOMPARE(ui<QTabWidget>("pcPersonal")->currentWidget(), ui<QWidget>("tsPersonalDetails"));
     QVERIFY(groupsVisible());
-    QVERIFY(!s->pnlSave->isVisible());
+    QVERIFY(!ui<QWidget>("pnlSave")->isVisible());
 
     click(s->findChild<QPushButton*>(button));
     QCOMPARE(int(s->state()), state);
     QCOMPARE(visibleTabs(), tabs);
-    QCOMPARE(s->pcPersonal->tabText(s->pcPersonal->currentIndex()), tabs.first());
+    QCOMPARE(ui<QTabWidget>("pcPersonal")->tabText(ui<QTabWidget>("pcPersonal")->currentIndex()), tabs.first());
     QCOMPARE(groupsVisible(), groupsShown);
     const bool editing = state == int(State::Inserting) || state == int(State::Editing);
-    QCOMPARE(s->pnlSave->isVisible(), editing);
-    QCOMPARE(s->DBRichEdit1->isReadOnly(), !editing);
-    QCOMPARE(s->DBRichEdit2->isReadOnly(), !editing);
+    QCOMPARE(ui<QWidget>("pnlSave")->isVisible(), editing);
+    QCOMPARE(ui<QTextEdit>("DBRichEdit1")->isReadOnly(), !editing);
+    QCOMPARE(ui<QTextEdit>("DBRichEdit2")->isReadOnly(), !editing);
     if (editing)
-        QCOMPARE(QApplication::focusWidget(), s->DBEdit1);
+        QCOMPARE(QApplication::focusWidget(), ui<QLineEdit>("DBEdit1"));
 
     // Each state has one way back to View: BACK, or CANCEL while editing.
     click(s->findChild<QPushButton*>(back));
@@ -278,22 +288,22 @@ void TestPersonnelSection::recordButtonsFollowTheTable()
 {
     QFETCH(bool, save);
     start();
-    const QList<QPushButton*> five{s->btnPersonalDelete, s->btnPersonalEdit, s->btnPersonalSearch, s->viewhealth,
-                                   s->viewcomment};
+    const QList<QPushButton*> five{ui<QPushButton>("btnPersonalDelete"), ui<QPushButton>("btnPersonalEdit"), ui<QPushButton>("btnPersonalSearch"), ui<QPushButton>("viewhealth"),
+                                   ui<QPushButton>("viewcomment")};
     for (QPushButton* b : five)
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-    QVERIFY(s->btnPersonalAdd->isEnabled());
-    QVERIFY(s->btnPersonalBack->isEnabled());
+    QVERIFY(ui<QPushButton>("btnPersonalAdd")->isEnabled());
+    QVERIFY(ui<QPushButton>("btnPersonalBack")->isEnabled());
 
-    click(s->btnPersonalAdd);
-    type(s->DBEdit1, QStringLiteral("Ann"));
-    type(s->DBEdit2, QStringLiteral("Lee"));
-    type(s->DBEdit7, QStringLiteral("AB1 2CD"));
+    click(ui<QPushButton>("btnPersonalAdd"));
+    type(ui<QLineEdit>("DBEdit1"), QStringLiteral("Ann"));
+    type(ui<QLineEdit>("DBEdit2"), QStringLiteral("Lee"));
+    type(ui<QLineEdit>("DBEdit7"), QStringLiteral("AB1 2CD"));
     if (save) {
         answer(MsgButton::Yes);
-        click(s->btnSaveNew);
+        click(ui<QPushButton>("btnSaveNew"));
     } else {
-        click(s->btnPersonalCancel);
+        click(ui<QPushButton>("btnPersonalCancel"));
     }
     QCOMPARE(s->state(), State::View);
     QCOMPARE(table()->recordCount(), save ? 1 : 0);
@@ -305,7 +315,7 @@ void TestPersonnelSection::recordButtonsFollowTheTable()
     for (QPushButton* b : five)
         QCOMPARE(b->isEnabled(), save);
     QSignalSpy home(s, &Section::homeRequested);
-    click(s->btnPersonalBack);
+    click(ui<QPushButton>("btnPersonalBack"));
     QCOMPARE(home.count(), 1);
 }
 
@@ -342,21 +352,21 @@ void TestPersonnelSection::insertDefaultsAndSave()
     addPeople({{"Zed", "Young"}});
     start();
     m_cbEdit->setChecked(true);
-    click(s->btnPersonalAdd);
+    click(ui<QPushButton>("btnPersonalAdd"));
     QVERIFY(!m_cbEdit->isChecked());
     QCOMPARE(table()->state(), Dataset::State::Insert);
-    QCOMPARE(s->dobedit->date(), QDate(1980, 1, 1));
-    QCOMPARE(s->joinedit->date(), QDate::currentDate());
-    QCOMPARE(s->dobedit->displayFormat(), QStringLiteral("dd/MM/yyyy"));
-    QCOMPARE(s->NImask->storedText(), kEmptyNI);
-    QVERIFY(s->DBEdit1->text().isEmpty());
+    QCOMPARE(ui<DateBox>("dobedit")->date(), QDate(1980, 1, 1));
+    QCOMPARE(ui<DateBox>("joinedit")->date(), QDate::currentDate());
+    QCOMPARE(ui<DateBox>("dobedit")->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), kEmptyNI);
+    QVERIFY(ui<QLineEdit>("DBEdit1")->text().isEmpty());
 
-    type(s->DBEdit1, QStringLiteral("ann"));
-    type(s->DBEdit2, QStringLiteral("lee"));
-    type(s->DBEdit7, QStringLiteral("ab1 2cd"));
-    const QDate joined = s->joinedit->date();
+    type(ui<QLineEdit>("DBEdit1"), QStringLiteral("ann"));
+    type(ui<QLineEdit>("DBEdit2"), QStringLiteral("lee"));
+    type(ui<QLineEdit>("DBEdit7"), QStringLiteral("ab1 2cd"));
+    const QDate joined = ui<DateBox>("joinedit")->date();
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(messages(), QStringList{"Do you want to save the New Record?"});
     QCOMPARE(m_services->messages.shown.first().type, MsgType::Confirmation);
     QCOMPARE(s->state(), State::View);
@@ -380,31 +390,31 @@ void TestPersonnelSection::editLoadsStoredValues()
     table()->setValue(QStringLiteral("Joindate"), QDate(2001, 2, 3));
     table()->post();
     start();
-    click(s->btnPersonalEdit);
+    click(ui<QPushButton>("btnPersonalEdit"));
     QVERIFY(m_cbEdit->isChecked());
     QCOMPARE(table()->state(), Dataset::State::Edit);
-    QCOMPARE(s->DBEdit1->text(), QStringLiteral("Ann"));
-    QCOMPARE(s->NImask->storedText(), QStringLiteral("QQ-12-34-56-A"));
-    QCOMPARE(s->joinedit->date(), QDate(2001, 2, 3));
-    QCOMPARE(s->dobedit->date(), QDate::currentDate()); // no date of birth stored
+    QCOMPARE(ui<QLineEdit>("DBEdit1")->text(), QStringLiteral("Ann"));
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));
+    QCOMPARE(ui<DateBox>("joinedit")->date(), QDate(2001, 2, 3));
+    QVERIFY(ui<DateBox>("dobedit")->isNull()); // no date of birth stored: none shown
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(messages(), QStringList{"Do you want to save the Updated Record?"});
-    QCOMPARE(table()->field(QStringLiteral("DOB")).asDate(), s->dobedit->date());
-    QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE DOB IS NOT NULL").toInt(), 1);
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE DOB IS NOT NULL").toInt(), 0); // and none invented
+    QCOMPARE(stored("SELECT Joindate FROM personaldetails").toString(), QStringLiteral("2001-02-03"));
     QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), QStringLiteral("QQ-12-34-56-A"));
 }
 
 void TestPersonnelSection::saveQuestionNoChangesNothing()
 {
     start();
-    click(s->btnPersonalAdd);
+    click(ui<QPushButton>("btnPersonalAdd"));
     answer(MsgButton::No);
-    click(s->btnSaveNew); // everything empty: a check would reject three boxes
+    click(ui<QPushButton>("btnSaveNew")); // everything empty: a check would reject three boxes
     QCOMPARE(messages(), QStringList{"Do you want to save the New Record?"});
     QCOMPARE(s->state(), State::Inserting);
     QCOMPARE(table()->state(), Dataset::State::Insert);
-    QCOMPARE(base(s->DBEdit1), QColor(Qt::white));
+    QCOMPARE(base(ui<QLineEdit>("DBEdit1")), QColor(Qt::white));
     QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), 0);
     QVERIFY(table()->field(QStringLiteral("DOB")).isNull());
 }
@@ -437,19 +447,19 @@ void TestPersonnelSection::saveCheck()
     QFETCH(QString, message);
     QFETCH(QList<bool>, yellow);
     start();
-    click(s->btnPersonalAdd);
-    type(s->DBEdit1, first);
-    type(s->DBEdit2, surname);
-    type(s->DBEdit7, postcode);
+    click(ui<QPushButton>("btnPersonalAdd"));
+    type(ui<QLineEdit>("DBEdit1"), first);
+    type(ui<QLineEdit>("DBEdit2"), surname);
+    type(ui<QLineEdit>("DBEdit7"), postcode);
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(messages(), (QStringList{"Do you want to save the New Record?", message}));
     QCOMPARE(m_services->messages.shown.last().type, MsgType::Error);
     QCOMPARE(s->state(), State::Inserting);
-    const QList<QLineEdit*> boxes{s->DBEdit1, s->DBEdit2, s->DBEdit7};
+    const QList<QLineEdit*> boxes{ui<QLineEdit>("DBEdit1"), ui<QLineEdit>("DBEdit2"), ui<QLineEdit>("DBEdit7")};
     for (int i = 0; i < boxes.size(); ++i)
         QCOMPARE(base(boxes[i]), yellow[i] ? QColor(Qt::yellow) : QColor(Qt::white));
-    QCOMPARE(base(s->dobedit), QColor(Qt::white));
+    QCOMPARE(base(ui<DateBox>("dobedit")), QColor(Qt::white));
     QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), 0);
     // The dates and the NI number are in the record even though nothing was written.
     QCOMPARE(table()->field(QStringLiteral("DOB")).asDate(), QDate(1980, 1, 1));
@@ -459,26 +469,26 @@ void TestPersonnelSection::saveCheck()
 void TestPersonnelSection::rejectedSaveThenCorrectAndCancel()
 {
     start();
-    click(s->btnPersonalAdd);
-    type(s->DBEdit2, QStringLiteral("Lee"));
+    click(ui<QPushButton>("btnPersonalAdd"));
+    type(ui<QLineEdit>("DBEdit2"), QStringLiteral("Lee"));
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
-    QCOMPARE(base(s->DBEdit1), QColor(Qt::yellow));
-    QCOMPARE(base(s->DBEdit7), QColor(Qt::yellow));
+    click(ui<QPushButton>("btnSaveNew"));
+    QCOMPARE(base(ui<QLineEdit>("DBEdit1")), QColor(Qt::yellow));
+    QCOMPARE(base(ui<QLineEdit>("DBEdit7")), QColor(Qt::yellow));
 
-    type(s->DBEdit1, QStringLiteral("Ann"));
+    type(ui<QLineEdit>("DBEdit1"), QStringLiteral("Ann"));
     m_services->messages.clear();
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(messages().last(), QStringLiteral("1 entry has invalid data! please correct and try again [RWL:L01396]"));
-    QCOMPARE(base(s->DBEdit1), QColor(Qt::white));
-    QCOMPARE(base(s->DBEdit7), QColor(Qt::yellow));
+    QCOMPARE(base(ui<QLineEdit>("DBEdit1")), QColor(Qt::white));
+    QCOMPARE(base(ui<QLineEdit>("DBEdit7")), QColor(Qt::yellow));
 
-    click(s->btnPersonalCancel);
+    click(ui<QPushButton>("btnPersonalCancel"));
     QCOMPARE(s->state(), State::View);
-    for (QWidget* w : {static_cast<QWidget*>(s->DBEdit1), static_cast<QWidget*>(s->DBEdit2),
-                       static_cast<QWidget*>(s->DBEdit7), static_cast<QWidget*>(s->dobedit),
-                       static_cast<QWidget*>(s->joinedit)})
+    for (QWidget* w : {static_cast<QWidget*>(ui<QLineEdit>("DBEdit1")), static_cast<QWidget*>(ui<QLineEdit>("DBEdit2")),
+                       static_cast<QWidget*>(ui<QLineEdit>("DBEdit7")), static_cast<QWidget*>(ui<DateBox>("dobedit")),
+                       static_cast<QWidget*>(ui<DateBox>("joinedit"))})
         QCOMPARE(base(w), QColor(Qt::white));
     QCOMPARE(table()->state(), Dataset::State::Browse);
     QCOMPARE(table()->recordCount(), 0);
@@ -503,21 +513,21 @@ void TestPersonnelSection::failedWriteKeepsValuesPending()
                                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON personaldetails "
                                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    click(editing ? s->btnPersonalEdit : s->btnPersonalAdd);
-    s->DBEdit1->clear();
-    type(s->DBEdit1, QStringLiteral("Bea"));
-    type(s->DBEdit2, editing ? QString() : QStringLiteral("Moss"));
-    type(s->DBEdit7, editing ? QString() : QStringLiteral("X1"));
+    click(editing ? ui<QPushButton>("btnPersonalEdit") : ui<QPushButton>("btnPersonalAdd"));
+    ui<QLineEdit>("DBEdit1")->clear();
+    type(ui<QLineEdit>("DBEdit1"), QStringLiteral("Bea"));
+    type(ui<QLineEdit>("DBEdit2"), editing ? QString() : QStringLiteral("Moss"));
+    type(ui<QLineEdit>("DBEdit7"), editing ? QString() : QStringLiteral("X1"));
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(messages().last(), message);
     QCOMPARE(s->state(), State::View);
     QCOMPARE(table()->state(), editing ? Dataset::State::Edit : Dataset::State::Insert);
     QCOMPARE(table()->field(QStringLiteral("Firstname")).asString(), QStringLiteral("Bea"));
-    QVERIFY(s->btnPersonalEdit->isEnabled());
+    QVERIFY(ui<QPushButton>("btnPersonalEdit")->isEnabled());
 
     // INSERT must write the pending record first; while the engine refuses, it cannot start.
-    click(s->btnPersonalAdd);
+    click(ui<QPushButton>("btnPersonalAdd"));
     QCOMPARE(messages().last(), QStringLiteral("Unable to insert a new record. [RWL:L00816]"));
     QCOMPARE(s->state(), State::View);
     QCOMPARE(table()->field(QStringLiteral("Firstname")).asString(), QStringLiteral("Bea"));
@@ -525,7 +535,7 @@ void TestPersonnelSection::failedWriteKeepsValuesPending()
     // Once the engine takes writes again, the next INSERT writes the pending record first.
     Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_ins"));
     Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_upd"));
-    click(s->btnPersonalAdd);
+    click(ui<QPushButton>("btnPersonalAdd"));
     QCOMPARE(s->state(), State::Inserting);
     QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE Firstname = 'Bea'").toInt(), 1);
     QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), editing ? 1 : 2);
@@ -549,13 +559,13 @@ void TestPersonnelSection::deleteQuestion()
     table()->next(); // Bob Moss
     start();
     this->answer(MsgButton(answer));
-    click(s->btnPersonalDelete);
+    click(ui<QPushButton>("btnPersonalDelete"));
     QCOMPARE(messages(), QStringList{"Delete Bob Moss: Are you sure?"});
     QCOMPARE(table()->recordCount(), deleted ? 2 : 3);
     QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE Surname = 'Moss'").toInt(), deleted ? 0 : 1);
     // After a deletion the next employee in name order is current.
-    QCOMPARE(s->DBTextSurname->text(), deleted ? QStringLiteral("Nash") : QStringLiteral("Moss"));
-    QVERIFY(s->btnPersonalDelete->isEnabled());
+    QCOMPARE(ui<QLabel>("DBTextSurname")->text(), deleted ? QStringLiteral("Nash") : QStringLiteral("Moss"));
+    QVERIFY(ui<QPushButton>("btnPersonalDelete")->isEnabled());
 }
 
 void TestPersonnelSection::deleteLastAndFailure()
@@ -567,21 +577,21 @@ void TestPersonnelSection::deleteLastAndFailure()
     Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_del BEFORE DELETE ON personaldetails "
                                                     "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
     answer(MsgButton::Yes);
-    click(s->btnPersonalDelete);
+    click(ui<QPushButton>("btnPersonalDelete"));
     QCOMPARE(messages(), (QStringList{"Delete Ann Lee: Are you sure?", "Unable to delete specified record. [RWL:L00856]"}));
     QCOMPARE(table()->recordCount(), 2);
-    QCOMPARE(s->DBTextSurname->text(), QStringLiteral(" Lee  "));
+    QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral(" Lee  "));
     Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_del"));
 
     for (int i = 0; i < 2; ++i) {
         answer(MsgButton::Yes);
-        click(s->btnPersonalDelete);
+        click(ui<QPushButton>("btnPersonalDelete"));
     }
     QCOMPARE(table()->recordCount(), 0);
-    for (QPushButton* b : {s->btnPersonalDelete, s->btnPersonalEdit, s->btnPersonalSearch, s->viewhealth, s->viewcomment})
+    for (QPushButton* b : {ui<QPushButton>("btnPersonalDelete"), ui<QPushButton>("btnPersonalEdit"), ui<QPushButton>("btnPersonalSearch"), ui<QPushButton>("viewhealth"), ui<QPushButton>("viewcomment")})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-    QVERIFY(s->btnPersonalAdd->isEnabled());
-    QVERIFY(s->DBTextFirstname->text().isEmpty());
+    QVERIFY(ui<QPushButton>("btnPersonalAdd")->isEnabled());
+    QVERIFY(ui<QLabel>("DBTextFirstname")->text().isEmpty());
 }
 
 void TestPersonnelSection::formattingOnExit_data()
@@ -609,7 +619,7 @@ void TestPersonnelSection::formattingOnExit()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     start();
-    click(s->btnPersonalAdd);
+    click(ui<QPushButton>("btnPersonalAdd"));
     auto* edit = s->findChild<QLineEdit*>(box);
     QVERIFY(edit);
     edit->setFocus();
@@ -625,16 +635,16 @@ void TestPersonnelSection::formattingOnExitWithoutTyping()
 {
     addPeople({{"ann", "lee", "ab1 2cd"}});
     start();
-    click(s->btnPersonalEdit);
-    QCOMPARE(QApplication::focusWidget(), s->DBEdit1);
-    QTest::keyClick(s->DBEdit1, Qt::Key_Tab);
-    QCOMPARE(s->DBEdit1->text(), QStringLiteral("Ann"));
-    s->DBEdit7->setFocus();
-    s->DBEdit1->setFocus(); // leaving the post code box
-    QCOMPARE(s->DBEdit7->text(), QStringLiteral("AB1 2CD"));
-    QCOMPARE(s->DBEdit3->text(), QString());
+    click(ui<QPushButton>("btnPersonalEdit"));
+    QCOMPARE(QApplication::focusWidget(), ui<QLineEdit>("DBEdit1"));
+    QTest::keyClick(ui<QLineEdit>("DBEdit1"), Qt::Key_Tab);
+    QCOMPARE(ui<QLineEdit>("DBEdit1")->text(), QStringLiteral("Ann"));
+    ui<QLineEdit>("DBEdit7")->setFocus();
+    ui<QLineEdit>("DBEdit1")->setFocus(); // leaving the post code box
+    QCOMPARE(ui<QLineEdit>("DBEdit7")->text(), QStringLiteral("AB1 2CD"));
+    QCOMPARE(ui<QLineEdit>("DBEdit3")->text(), QString());
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(stored("SELECT Firstname || '|' || Surname || '|' || Postcode FROM personaldetails").toString(),
              QStringLiteral("Ann|Lee|AB1 2CD"));
 }
@@ -642,12 +652,12 @@ void TestPersonnelSection::formattingOnExitWithoutTyping()
 void TestPersonnelSection::longNameIsCut()
 {
     start();
-    click(s->btnPersonalAdd);
-    type(s->DBEdit1, QString(60, QLatin1Char('a')));
-    type(s->DBEdit2, QString::fromUtf8("d'Artagnan-Östlund"));
-    type(s->DBEdit7, QStringLiteral("x"));
+    click(ui<QPushButton>("btnPersonalAdd"));
+    type(ui<QLineEdit>("DBEdit1"), QString(60, QLatin1Char('a')));
+    type(ui<QLineEdit>("DBEdit2"), QString::fromUtf8("d'Artagnan-Östlund"));
+    type(ui<QLineEdit>("DBEdit7"), QStringLiteral("x"));
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(s->state(), State::View);
     QCOMPARE(stored("SELECT Firstname FROM personaldetails").toString(),
              QStringLiteral("A") + QString(24, QLatin1Char('a')));
@@ -658,22 +668,22 @@ void TestPersonnelSection::niMaskTyping()
 {
     addPeople({{"Ann", "Lee"}});
     start();
-    click(s->btnPersonalEdit);
-    s->NImask->setFocus();
-    s->NImask->home(false);
-    type(s->NImask, QStringLiteral("ab123456c"));
-    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-34-56-C"));
+    click(ui<QPushButton>("btnPersonalEdit"));
+    ui<TNIMaskEdit>("NImask")->setFocus();
+    ui<TNIMaskEdit>("NImask")->home(false);
+    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("ab123456c"));
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
     // Letters cannot go where digits belong.
-    s->NImask->setStoredText(QString());
-    s->NImask->home(false);
-    type(s->NImask, QStringLiteral("abXY12"));
-    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-  -  - "));
-    QTest::keyClick(s->NImask, Qt::Key_Escape);
-    QCOMPARE(s->NImask->storedText(), kEmptyNI);
+    ui<TNIMaskEdit>("NImask")->setStoredText(QString());
+    ui<TNIMaskEdit>("NImask")->home(false);
+    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("abXY12"));
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-  -  - "));
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Escape);
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), kEmptyNI);
 
-    type(s->NImask, QStringLiteral("zx987654y"));
+    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("zx987654y"));
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), QStringLiteral("ZX-98-76-54-Y"));
     QCOMPARE(s->findChild<QLabel*>(QStringLiteral("DBTextNatInsuranceNo"))->text(), QStringLiteral("ZX-98-76-54-Y"));
 }
@@ -685,55 +695,55 @@ void TestPersonnelSection::niMaskRefusesPartFill()
     table()->setValue(QStringLiteral("NatInsuranceNo"), QStringLiteral("QQ-12-34-56-A"));
     table()->post();
     start();
-    click(s->btnPersonalEdit);
-    s->NImask->setFocus();
-    s->NImask->end(false);
-    QTest::keyClick(s->NImask, Qt::Key_Backspace);
-    QTest::keyClick(s->NImask, Qt::Key_Tab);
+    click(ui<QPushButton>("btnPersonalEdit"));
+    ui<TNIMaskEdit>("NImask")->setFocus();
+    ui<TNIMaskEdit>("NImask")->end(false);
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Backspace);
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Tab);
     QCOMPARE(messages(), QStringList{"Invalid input value.  Use escape key to abandon changes"});
-    QTRY_VERIFY(s->NImask->hasFocus());
+    QTRY_VERIFY(ui<TNIMaskEdit>("NImask")->hasFocus());
 
     // Clicking SAVE is one more try to leave: one refusal, and no question is asked.
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(messages().size(), 2);
     QCOMPARE(s->state(), State::Editing);
-    QTRY_VERIFY(s->NImask->hasFocus());
+    QTRY_VERIFY(ui<TNIMaskEdit>("NImask")->hasFocus());
 
     // Escape brings back the number as it was on entering the box.
-    QTest::keyClick(s->NImask, Qt::Key_Escape);
-    QCOMPARE(s->NImask->storedText(), QStringLiteral("QQ-12-34-56-A"));
-    QTest::keyClick(s->NImask, Qt::Key_Tab);
-    QVERIFY(!s->NImask->hasFocus());
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Escape);
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Tab);
+    QVERIFY(!ui<TNIMaskEdit>("NImask")->hasFocus());
     QCOMPARE(messages().size(), 2);
 
     // An entirely emptied box may be left: it stores the empty form.
-    s->NImask->setFocus();
-    s->NImask->selectAll();
-    QTest::keyClick(s->NImask, Qt::Key_Backspace);
-    QTest::keyClick(s->NImask, Qt::Key_Tab);
+    ui<TNIMaskEdit>("NImask")->setFocus();
+    ui<TNIMaskEdit>("NImask")->selectAll();
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Backspace);
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Tab);
     QCOMPARE(messages().size(), 2);
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), kEmptyNI);
 }
 
 void TestPersonnelSection::niMaskHasNoClipboard()
 {
     start();
-    click(s->btnPersonalAdd);
+    click(ui<QPushButton>("btnPersonalAdd"));
     QApplication::clipboard()->setText(QStringLiteral("ZZ999999Z"));
-    s->NImask->setFocus();
-    s->NImask->home(false);
-    QTest::keyClick(s->NImask, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(s->NImask, Qt::Key_Insert, Qt::ShiftModifier);
-    QCOMPARE(s->NImask->storedText(), kEmptyNI);
-    type(s->NImask, QStringLiteral("ab123456c"));
-    QTest::keyClick(s->NImask, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-34-56-C"));
-    s->NImask->selectAll();
-    QTest::keyClick(s->NImask, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(s->NImask->storedText(), QStringLiteral("AB-12-34-56-C"));
-    QCOMPARE(s->NImask->contextMenuPolicy(), Qt::NoContextMenu);
+    ui<TNIMaskEdit>("NImask")->setFocus();
+    ui<TNIMaskEdit>("NImask")->home(false);
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), kEmptyNI);
+    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("ab123456c"));
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
+    ui<TNIMaskEdit>("NImask")->selectAll();
+    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
+    QCOMPARE(ui<TNIMaskEdit>("NImask")->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
 void TestPersonnelSection::photo_data()
@@ -774,8 +784,8 @@ void TestPersonnelSection::photo()
         m_services->files.queueFile(writeFile(QStringLiteral("ann.bmp"), bytes));
 
     start();
-    click(s->btnPersonalEdit);
-    QTest::mouseDClick(s->DBImage2, Qt::LeftButton);
+    click(ui<QPushButton>("btnPersonalEdit"));
+    QTest::mouseDClick(ui<QLabel>("DBImage2"), Qt::LeftButton);
     QCOMPARE(m_services->files.requests.size(), 1);
     const OpenFileRequest& request = m_services->files.requests.first();
     QCOMPARE(request.title, QStringLiteral("Select a Picture"));
@@ -786,7 +796,7 @@ void TestPersonnelSection::photo()
     QCOMPARE(messages(), failed ? QStringList{"There was a problem while opening the picture dialog [RWL:L01226]"}
                                 : QStringList{});
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     const QByteArray field = stored(QStringLiteral("SELECT Image FROM personaldetails")).toByteArray();
     if (!accepted) {
         QCOMPARE(field, before);
@@ -803,8 +813,8 @@ void TestPersonnelSection::photo()
     QVERIFY(back.loadFromData(field.mid(8), "BMP"));
     QCOMPARE(back.size(), QSize(30, 20));
     QCOMPARE(back.pixelColor(5, 5), QColor(200, 10, 10));
-    QVERIFY(!s->DBImage1->pixmap().isNull());
-    QCOMPARE(s->DBImage1->pixmap().size(), QSize(30, 20));
+    QVERIFY(!ui<QLabel>("DBImage1")->pixmap().isNull());
+    QCOMPARE(ui<QLabel>("DBImage1")->pixmap().size(), QSize(30, 20));
 }
 
 void TestPersonnelSection::searchHidesGroupsAndMoves()
@@ -815,19 +825,19 @@ void TestPersonnelSection::searchHidesGroupsAndMoves()
     m_search->nscb->setChecked(false);
     bool groupsHidden = false;
     QTimer::singleShot(0, this, [&] {
-        groupsHidden = !s->pnlSearch->isVisible() && !s->pnlButtons->isVisible() && !s->DBNavigator1->isVisible();
+        groupsHidden = !ui<QWidget>("pnlSearch")->isVisible() && !ui<QWidget>("pnlButtons")->isVisible() && !ui<DBNavigator>("DBNavigator1")->isVisible();
         QVERIFY(m_search->isVisible());
         m_search->EditSearchSurname->setText(QStringLiteral("smith"));
         m_search->EditSearchFirstName->setText(QStringLiteral("j"));
         QTest::mouseClick(m_search->btnSearchOK, Qt::LeftButton);
     });
-    click(s->btnPersonalSearch);
+    click(ui<QPushButton>("btnPersonalSearch"));
     QVERIFY(groupsHidden);
     QVERIFY(m_search->nscb->isChecked());
     QVERIFY(!m_search->isVisible());
-    QVERIFY(s->pnlSearch->isVisible() && s->pnlButtons->isVisible() && s->DBNavigator1->isVisible());
-    QCOMPARE(s->DBTextFirstname->text(), QStringLiteral("John"));
-    QCOMPARE(s->DBTextSurname->text(), QStringLiteral("Smith"));
+    QVERIFY(ui<QWidget>("pnlSearch")->isVisible() && ui<QWidget>("pnlButtons")->isVisible() && ui<DBNavigator>("DBNavigator1")->isVisible());
+    QCOMPARE(ui<QLabel>("DBTextFirstname")->text(), QStringLiteral("John"));
+    QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral("Smith"));
     QCOMPARE(s->state(), State::View);
 }
 
@@ -835,19 +845,19 @@ void TestPersonnelSection::healthNotesStoredAsRichText()
 {
     addPeople({{"Ann", "Lee"}});
     start();
-    click(s->btnPersonalEdit);
-    s->pcPersonal->setCurrentWidget(s->tsHealth);
-    s->DBRichEdit1->setFocus();
-    type(s->DBRichEdit1, QString::fromUtf8("Asthma, café"));
+    click(ui<QPushButton>("btnPersonalEdit"));
+    ui<QTabWidget>("pcPersonal")->setCurrentWidget(ui<QWidget>("tsHealth"));
+    ui<QTextEdit>("DBRichEdit1")->setFocus();
+    type(ui<QTextEdit>("DBRichEdit1"), QString::fromUtf8("Asthma, café"));
     answer(MsgButton::Yes);
-    click(s->btnSaveNew);
+    click(ui<QPushButton>("btnSaveNew"));
     const QString health = stored(QStringLiteral("SELECT Health FROM personaldetails")).toString();
     QVERIFY2(health.startsWith(QLatin1String("{\\rtf")), qPrintable(health));
 
-    click(s->viewhealth);
-    QVERIFY(s->DBRichEdit1->isReadOnly());
-    QCOMPARE(s->DBRichEdit1->toPlainText(), QString::fromUtf8("Asthma, café"));
-    type(s->DBRichEdit1, QStringLiteral("xyz"));
+    click(ui<QPushButton>("viewhealth"));
+    QVERIFY(ui<QTextEdit>("DBRichEdit1")->isReadOnly());
+    QCOMPARE(ui<QTextEdit>("DBRichEdit1")->toPlainText(), QString::fromUtf8("Asthma, café"));
+    type(ui<QTextEdit>("DBRichEdit1"), QStringLiteral("xyz"));
     QCOMPARE(table()->state(), Dataset::State::Browse);
 }
 

@@ -37,6 +37,7 @@ struct Fixture
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
     TRTData data;
+    Services context;
     std::unique_ptr<TSettingsSection> section;
 
     // withRow: the table holds the agency's one row (Acme, 12.5, 08:00-17:30, a red logo).
@@ -45,9 +46,9 @@ struct Fixture
         agency.createDatabase();
         data.setDataFolder(agency.data());
         if (open)
-            data.TableSettings->open();
+            data.TableSettings()->open();
         if (withRow) {
-            Table* t = data.TableSettings;
+            Table* t = data.TableSettings();
             t->insert();
             t->setValue(QStringLiteral("CompanyName"), QStringLiteral("Acme Care"));
             t->setValue(QStringLiteral("Address1"), QStringLiteral("1 High Street"));
@@ -57,10 +58,9 @@ struct Fixture
             t->setValue(QStringLiteral("Logo"), pictureFieldFromImage(solidImage(8, 8, Qt::red)));
             t->post();
         }
-        SectionContext ctx;
-        ctx.data = &data;
-        ctx.workingFolder = [this] { return agency.working(); };
-        section = std::make_unique<TSettingsSection>(ctx);
+        context.data = &data;
+        context.workingFolder = [this] { return agency.working(); };
+        section = std::make_unique<TSettingsSection>(context);
         section->resize(689, 530);
         section->show();
         section->activateWindow(); // keyboard shortcuts act only in the active window
@@ -118,7 +118,7 @@ struct Fixture
         QSqlQuery q(Database::connection(agency.data()));
         return q.exec(QStringLiteral("SELECT COUNT(*) FROM settings")) && q.next() ? q.value(0).toInt() : -1;
     }
-    State state() const { return data.TableSettings->state(); }
+    State state() const { return data.TableSettings()->state(); }
 };
 
 } // namespace
@@ -196,7 +196,7 @@ void TestSettingsSection::compulsoryCheck()
         QVERIFY(f.onEditPage());
         // The typed name stays pending; nothing reached the file.
         QCOMPARE(f.state(), State::Edit);
-        QCOMPARE(f.data.TableSettings->field(QStringLiteral("CompanyName")).asString(), name);
+        QCOMPARE(f.data.TableSettings()->field(QStringLiteral("CompanyName")).asString(), name);
     }
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Care"));
     QCOMPARE(f.stored(QStringLiteral("StartTime")).toString(), QStringLiteral("08:00:00"));
@@ -293,9 +293,9 @@ void TestSettingsSection::untouchedRateKeepsItsPlaces()
 {
     // The box shows two places; saving other changes must not round the stored rate.
     Fixture f(true);
-    f.data.TableSettings->edit();
-    f.data.TableSettings->setValue(QStringLiteral("PricePerHour"), 12.345);
-    f.data.TableSettings->post();
+    f.data.TableSettings()->edit();
+    f.data.TableSettings()->setValue(QStringLiteral("PricePerHour"), 12.345);
+    f.data.TableSettings()->post();
     QVERIFY(f.section->enter());
     f.click("btnEditSettings");
     f.type("dbeCounty", QStringLiteral("Kent"));
@@ -328,11 +328,12 @@ void TestSettingsSection::cancelDropsChanges()
     QCOMPARE(f.edit("dbeHourlyRate")->text(), QStringLiteral("12.50"));
     QCOMPARE(f.get<QTimeEdit>("workstart")->time(), QTime(8, 0));
 
-    // Escape on the edit page is CANCEL.
+    // Escape drops nothing typed: only CANCEL does.
     f.type("dbeAgencyName", QStringLiteral("Again"));
     QTest::keyClick(f.edit("dbeAgencyName"), Qt::Key_Escape);
-    QVERIFY(f.onDisplayPage());
-    QCOMPARE(f.shown("DBTextAgencyName"), QStringLiteral("Acme Care"));
+    QVERIFY(!f.onDisplayPage());
+    QVERIFY(f.edit("dbeAgencyName")->text().contains(QStringLiteral("Again")));
+    QCOMPARE(f.state(), State::Edit);
 }
 
 void TestSettingsSection::emptyTable()
@@ -394,7 +395,7 @@ void TestSettingsSection::homeKeepsPendingChanges()
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Care"));
 
     // Another part moving the table to its first row posts them.
-    f.data.TableSettings->first();
+    f.data.TableSettings()->first();
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Pending Name"));
 }
 
@@ -451,13 +452,13 @@ void TestSettingsSection::logo()
     QCOMPARE(f.services.files.requests.size(), 1);
     QCOMPARE(f.services.files.requests.first().title, QStringLiteral("Select a Picture"));
     QCOMPARE(f.services.files.requests.first().directory, photosFolderOf(f.agency.working()));
-    QVERIFY(!f.data.TableSettings->modified());
+    QVERIFY(!f.data.TableSettings()->modified());
 
     // A chosen picture becomes a pending bitmap, shown at once; CANCEL keeps the stored logo.
     f.services.files.queueFile(png);
     f.click("btnloadlogo");
     QVERIFY(f.services.messages.shown.isEmpty());
-    const QByteArray pending = f.data.TableSettings->field(QStringLiteral("Logo")).asBlob();
+    const QByteArray pending = f.data.TableSettings()->field(QStringLiteral("Logo")).asBlob();
     QVERIFY(bmpFromPictureField(pending).has_value());
     QCOMPARE(imageFromPictureField(pending).pixelColor(0, 0), QColor(Qt::blue));
     QCOMPARE(f.get<QLabel>("companylogo")->pixmap().toImage().pixelColor(0, 0), QColor(Qt::blue));
@@ -504,14 +505,14 @@ void TestSettingsSection::badLogoFiles()
     }
     QVERIFY(f.section->enter());
     f.click("btnEditSettings");
-    const QByteArray before = f.data.TableSettings->field(QStringLiteral("Logo")).asBlob();
+    const QByteArray before = f.data.TableSettings()->field(QStringLiteral("Logo")).asBlob();
     f.services.files.queueFile(path);
     f.click("btnloadlogo");
 
     QCOMPARE(f.services.messages.texts(),
              QStringList{QStringLiteral("There was a problem while opening the picture dialog [RWL:L02610]")});
     QVERIFY(f.onEditPage());
-    QCOMPARE(f.data.TableSettings->field(QStringLiteral("Logo")).asBlob(), before);
+    QCOMPARE(f.data.TableSettings()->field(QStringLiteral("Logo")).asBlob(), before);
     QCOMPARE(f.get<QLabel>("companylogo")->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
 }
 

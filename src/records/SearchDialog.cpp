@@ -1,4 +1,4 @@
-#include "personnel/SearchDialog.h"
+#include "records/SearchDialog.h"
 
 #include "database/RTData.h"
 #include "platform/MessageService.h"
@@ -102,7 +102,7 @@ void TfrmSearch::btnSearchOKClick()
         EditSearchSurname->setFocus(Qt::OtherFocusReason);
         return;
     }
-    rw::Table* target = nscb->isChecked() ? m_data->TablePersonal : m_data->TableCustomer;
+    rw::Table* target = nscb->isChecked() ? m_data->TablePersonal() : m_data->TableCustomer();
     // The texts go to the engine as bound values, exactly as typed.
     const QVariantList keys{EditSearchSurname->text(), EditSearchFirstName->text()};
     try {

@@ -1,4 +1,4 @@
-#include "personnel/NameFormat.h"
+#include "records/NameFormat.h"
 
 namespace rw {
 

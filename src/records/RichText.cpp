@@ -1,4 +1,4 @@
-#include "personnel/RichText.h"
+#include "records/RichText.h"
 
 #include "dataui/DataControls.h"
 

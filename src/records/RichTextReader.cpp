@@ -1,7 +1,7 @@
 // Reading RTF into a QTextDocument. The reader is a single forward pass over the text
 // whose group stack never grows past a fixed depth, so that malformed or hostile input
 // costs time in proportion to its length and cannot exhaust memory by nesting.
-#include "personnel/RichText.h"
+#include "records/RichText.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "personnel/RecordTexts.h"
+#include "records/RecordTexts.h"
 
 namespace rw {
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "database/RTData.h"
-#include "personnel/SearchDialog.h"
+#include "records/SearchDialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -53,12 +53,12 @@ void TestNameSearch::init()
     m_services = std::make_unique<rwtest::ScriptedServices>();
     m_data = std::make_unique<TRTData>();
     m_data->setDataFolder(m_agency->data());
-    m_data->TablePersonal->open();
-    m_data->TableCustomer->open();
+    m_data->TablePersonal()->open();
+    m_data->TableCustomer()->open();
     for (auto [s, f] : {std::pair{"Taylor", "Tom"}, {"Smith", "John"}, {"Adams", "Ann"}, {"Smith", "Adam"}})
-        addPerson(m_data->TablePersonal, QString::fromLatin1(s), QString::fromLatin1(f));
+        addPerson(m_data->TablePersonal(), QString::fromLatin1(s), QString::fromLatin1(f));
     for (auto [s, f] : {std::pair{"Brown", "Bea"}, {"Smithers", "Sam"}, {"Young", "Yan"}})
-        addPerson(m_data->TableCustomer, QString::fromLatin1(s), QString::fromLatin1(f));
+        addPerson(m_data->TableCustomer(), QString::fromLatin1(s), QString::fromLatin1(f));
     m_dialog = std::make_unique<TfrmSearch>(m_data.get());
 }
 
@@ -100,7 +100,7 @@ void TestNameSearch::look()
     QTest::keyClick(m_dialog->EditSearchFirstName, Qt::Key_Return);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
-    QCOMPARE(currentName(m_data->TablePersonal), QStringLiteral("Taylor Tom"));
+    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Taylor Tom"));
     m_dialog->show();
     QTest::keyClick(m_dialog->EditSearchFirstName, Qt::Key_Escape);
     QVERIFY(!m_dialog->isVisible());
@@ -128,43 +128,43 @@ void TestNameSearch::nearestKey()
     QFETCH(QString, surname);
     QFETCH(QString, first);
     QFETCH(QString, found);
-    m_data->TablePersonal->last();
+    m_data->TablePersonal()->last();
     search(surname, first);
     QVERIFY(!m_dialog->isVisible());
-    QCOMPARE(currentName(m_data->TablePersonal), found);
+    QCOMPARE(currentName(m_data->TablePersonal()), found);
     QVERIFY(m_services->messages.shown.isEmpty());
-    QCOMPARE(m_data->TablePersonal->recordCount(), 4);
+    QCOMPARE(m_data->TablePersonal()->recordCount(), 4);
 }
 
 void TestNameSearch::emptySurnameWarnsAndStays()
 {
-    m_data->TablePersonal->first();
+    m_data->TablePersonal()->first();
     search(QString(), QStringLiteral("Tom"));
     QCOMPARE(m_services->messages.texts(), QStringList{QStringLiteral("Please enter a surname or part thereof")});
     QCOMPARE(m_services->messages.shown.first().type, MsgType::Warning);
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(m_dialog->focusWidget(), m_dialog->EditSearchSurname);
-    QCOMPARE(currentName(m_data->TablePersonal), QStringLiteral("Adams Ann"));
+    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Adams Ann"));
 }
 
 void TestNameSearch::cancelLeavesTable()
 {
-    m_data->TablePersonal->first();
-    m_data->TablePersonal->next();
+    m_data->TablePersonal()->first();
+    m_data->TablePersonal()->next();
     m_dialog->show();
     m_dialog->EditSearchSurname->setText(QStringLiteral("Taylor"));
     QTest::mouseClick(m_dialog->btnSearchCancel, Qt::LeftButton);
     QVERIFY(!m_dialog->isVisible());
-    QCOMPARE(currentName(m_data->TablePersonal), QStringLiteral("Smith Adam"));
+    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
 }
 
 void TestNameSearch::textsKeptAcrossTargets()
 {
-    m_data->TablePersonal->first();
-    m_data->TableCustomer->first();
+    m_data->TablePersonal()->first();
+    m_data->TableCustomer()->first();
     m_dialog->nscb->setChecked(true);
     search(QStringLiteral("Smi"), QStringLiteral("Jo"));
-    QCOMPARE(currentName(m_data->TablePersonal), QStringLiteral("Smith Adam"));
+    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
 
     // The client search opens on the same texts and moves only the customer table.
     m_dialog->nscb->setChecked(false);
@@ -172,8 +172,8 @@ void TestNameSearch::textsKeptAcrossTargets()
     QCOMPARE(m_dialog->EditSearchSurname->text(), QStringLiteral("Smi"));
     QCOMPARE(m_dialog->EditSearchFirstName->text(), QStringLiteral("Jo"));
     QTest::mouseClick(m_dialog->btnSearchOK, Qt::LeftButton);
-    QCOMPARE(currentName(m_data->TableCustomer), QStringLiteral("Smithers Sam"));
-    QCOMPARE(currentName(m_data->TablePersonal), QStringLiteral("Smith Adam"));
+    QCOMPARE(currentName(m_data->TableCustomer()), QStringLiteral("Smithers Sam"));
+    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
 }
 
 QTEST_MAIN(TestNameSearch)

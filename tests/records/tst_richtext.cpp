@@ -4,7 +4,7 @@
 #include "database/DataSource.h"
 #include "database/Table.h"
 #include "dataui/DataControls.h"
-#include "personnel/RichText.h"
+#include "records/RichText.h"
 
 #include <QSqlQuery>
 #include <QTest>
