@@ -26,16 +26,6 @@ namespace {
 const QString kNoNeedsRow = QStringLiteral("Unable to update needs database [RWL:L01720]");
 const QString kNotRequired = QStringLiteral("not required");
 
-QPushButton* makeButton(const QString& caption, const char* objectName, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setAccessibleName(caption);
-    b->setAutoDefault(false);
-    b->setMinimumWidth(90);
-    return b;
-}
-
 QLabel* makeCaption(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -74,23 +64,10 @@ void TCustomerSection::buildUi()
 {
     rw::DataSource* ds = services().data->dsCustomer();
 
-    m_headFirst = new QLabel(this);
-    m_headFirst->setObjectName(QStringLiteral("lblCustHeadFirstname"));
-    m_headSurname = new QLabel(this);
-    m_headSurname->setObjectName(QStringLiteral("lblCustHeadSurname"));
-    for (QLabel* l : {m_headFirst, m_headSurname}) {
-        QFont f = l->font();
-        f.setBold(true);
-        if (f.pointSizeF() > 0)
-            f.setPointSizeF(f.pointSizeF() * 1.4);
-        l->setFont(f);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::red);
-        l->setPalette(p);
+    m_headFirst = headerLine("lblCustHeadFirstname", ds, QStringLiteral("Firstname"));
+    m_headSurname = headerLine("lblCustHeadSurname", ds, QStringLiteral("Surname"));
+    for (QLabel* l : {m_headFirst, m_headSurname})
         l->setAccessibleName(QStringLiteral("Client name"));
-    }
-    rw::bindLabel(m_headFirst, ds, QStringLiteral("Firstname"));
-    rw::bindLabel(m_headSurname, ds, QStringLiteral("Surname"));
 
     m_navigator = new rw::DBNavigator(this);
     m_navigator->setObjectName(QStringLiteral("navCustomer"));
@@ -109,32 +86,16 @@ void TCustomerSection::buildUi()
     m_pages->addTab(m_tsNeeds, QStringLiteral("Needs Assessment"));
 
     // The three button groups: SEARCH; INSERT, DELETE, EDIT, HOME; SAVE, CANCEL.
-    m_pnlSearch = new QWidget(this);
-    m_pnlSearch->setObjectName(QStringLiteral("pnlCustSearch"));
-    m_btnSearch = makeButton(QStringLiteral("SEARCH"), "btnCustSearch", m_pnlSearch);
-    auto* searchBox = new QVBoxLayout(m_pnlSearch);
-    searchBox->setContentsMargins(0, 0, 0, 0);
-    searchBox->addWidget(m_btnSearch);
-
-    m_pnlButtons = new QWidget(this);
-    m_pnlButtons->setObjectName(QStringLiteral("pnlCustButtons"));
-    m_btnInsert = makeButton(QStringLiteral("INSERT"), "btnCustInsert", m_pnlButtons);
-    m_btnDelete = makeButton(QStringLiteral("DELETE"), "btnCustDelete", m_pnlButtons);
-    m_btnEdit = makeButton(QStringLiteral("EDIT"), "btnCustEdit", m_pnlButtons);
-    m_btnHome = makeButton(QStringLiteral("HOME"), "BitBtn7", m_pnlButtons);
-    auto* buttonBox = new QVBoxLayout(m_pnlButtons);
-    buttonBox->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* b : {m_btnInsert, m_btnDelete, m_btnEdit, m_btnHome})
-        buttonBox->addWidget(b);
-
-    m_pnlSave = new QWidget(this);
-    m_pnlSave->setObjectName(QStringLiteral("pnlCustSave"));
-    m_btnSave = makeButton(QStringLiteral("SAVE"), "btnCustSave", m_pnlSave);
-    m_btnCancel = makeButton(QStringLiteral("CANCEL"), "btnCustCancel", m_pnlSave);
-    auto* saveBox = new QVBoxLayout(m_pnlSave);
-    saveBox->setContentsMargins(0, 0, 0, 0);
-    saveBox->addWidget(m_btnSave);
-    saveBox->addWidget(m_btnCancel);
+    m_btnSearch = makeButton(QStringLiteral("SEARCH"), "btnCustSearch");
+    m_pnlSearch = buttonGroup("pnlCustSearch", {m_btnSearch}, Qt::Vertical);
+    m_btnInsert = makeButton(QStringLiteral("INSERT"), "btnCustInsert");
+    m_btnDelete = makeButton(QStringLiteral("DELETE"), "btnCustDelete");
+    m_btnEdit = makeButton(QStringLiteral("EDIT"), "btnCustEdit");
+    m_btnHome = makeButton(QStringLiteral("HOME"), "BitBtn7");
+    m_pnlButtons = buttonGroup("pnlCustButtons", {m_btnInsert, m_btnDelete, m_btnEdit, m_btnHome}, Qt::Vertical);
+    m_btnSave = makeButton(QStringLiteral("SAVE"), "btnCustSave");
+    m_btnCancel = makeButton(QStringLiteral("CANCEL"), "btnCustCancel");
+    m_pnlSave = buttonGroup("pnlCustSave", {m_btnSave, m_btnCancel}, Qt::Vertical);
 
     auto* side = new QVBoxLayout;
     side->addWidget(m_pnlSearch);

@@ -472,6 +472,10 @@ void Dataset::setCurrentValue(int column, const QVariant& in)
     if (column < 0 || column >= m_columns.size())
         throw LogicError(QStringLiteral("Field index out of range"));
     const Column& c = m_columns[column];
+    // The engine numbers a new row; a number given by the program would be stored
+    // in its place.
+    if (c.type == FieldType::AutoInc)
+        throw LogicError(QStringLiteral("Field '%1' is numbered by the engine and cannot be set").arg(c.name));
     QVariant v;
     if (in.isValid() && !in.isNull()) {
         switch (c.type.value_or(FieldType::Memo)) {
@@ -514,6 +518,9 @@ void Dataset::setCurrentValue(int column, const QVariant& in)
             break;
         }
         case FieldType::Date: {
+            // An invalid date given as a date means no date.
+            if (in.typeId() == QMetaType::QDate && !in.toDate().isValid())
+                break;
             QDate d = in.typeId() == QMetaType::QDateTime ? in.toDateTime().date()
                       : in.typeId() == QMetaType::QDate   ? in.toDate()
                                                           : parseDate(in.toString());
@@ -523,6 +530,8 @@ void Dataset::setCurrentValue(int column, const QVariant& in)
             break;
         }
         case FieldType::Time: {
+            if (in.typeId() == QMetaType::QTime && !in.toTime().isValid())
+                break;
             QTime t = in.typeId() == QMetaType::QDateTime ? in.toDateTime().time()
                       : in.typeId() == QMetaType::QTime   ? in.toTime()
                                                           : parseTime(in.toString());

@@ -29,16 +29,6 @@ const QDate kDefaultBirthDate(1980, 1, 1);
 
 QString field(const char* name) { return QString::fromLatin1(name); }
 
-QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(caption);
-    b->setAutoDefault(false);
-    b->setMinimumWidth(80);
-    return b;
-}
-
 QLabel* makePhoto(const char* name, QWidget* parent)
 {
     auto* photo = new QLabel(parent);
@@ -59,53 +49,25 @@ TPersonnelSection::TPersonnelSection(const rw::Services& services, QWidget* pare
     rw::DataSource* ds = services.data->dsPersonal();
 
     // Header: first name over surname, in every state.
-    QFont headerFont = font();
-    headerFont.setBold(true);
-    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.4);
-    QPalette headerPalette = palette();
-    headerPalette.setColor(QPalette::WindowText, Qt::red);
-    auto headerLabel = [&](const char* name, const char* fieldName) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setFont(headerFont);
-        l->setPalette(headerPalette);
-        rw::bindLabel(l, ds, field(fieldName));
-        return l;
-    };
-    m_DBTextFirstname = headerLabel("DBTextFirstname", "Firstname");
-    m_DBTextSurname = headerLabel("DBTextSurname", "Surname");
+    m_DBTextFirstname = headerLine("DBTextFirstname", ds, field("Firstname"));
+    m_DBTextSurname = headerLine("DBTextSurname", ds, field("Surname"));
 
     // The three button groups of the View state and the SAVE/CANCEL pair.
     m_DBNavigator1 = new rw::DBNavigator(this);
     m_DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     m_DBNavigator1->setDataSource(ds);
 
-    m_pnlSearch = new QWidget(this);
-    m_pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
-    m_btnPersonalSearch = makeButton(QStringLiteral("SEARCH"), "btnPersonalSearch", m_pnlSearch);
-    auto* searchRow = new QHBoxLayout(m_pnlSearch);
-    searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->addWidget(m_btnPersonalSearch);
-
-    m_pnlButtons = new QWidget(this);
-    m_pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    m_btnPersonalAdd = makeButton(QStringLiteral("INSERT"), "btnPersonalAdd", m_pnlButtons);
-    m_btnPersonalDelete = makeButton(QStringLiteral("DELETE"), "btnPersonalDelete", m_pnlButtons);
-    m_btnPersonalEdit = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit", m_pnlButtons);
-    m_btnPersonalBack = makeButton(QStringLiteral("HOME"), "btnPersonalBack", m_pnlButtons);
-    auto* buttonRow = new QHBoxLayout(m_pnlButtons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* b : {m_btnPersonalAdd, m_btnPersonalDelete, m_btnPersonalEdit, m_btnPersonalBack})
-        buttonRow->addWidget(b);
-
-    m_pnlSave = new QWidget(this);
-    m_pnlSave->setObjectName(QStringLiteral("pnlSave"));
-    m_btnSaveNew = makeButton(QStringLiteral("SAVE"), "btnSaveNew", m_pnlSave);
-    m_btnPersonalCancel = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel", m_pnlSave);
-    auto* saveRow = new QHBoxLayout(m_pnlSave);
-    saveRow->setContentsMargins(0, 0, 0, 0);
-    saveRow->addWidget(m_btnSaveNew);
-    saveRow->addWidget(m_btnPersonalCancel);
+    m_btnPersonalSearch = makeButton(QStringLiteral("SEARCH"), "btnPersonalSearch");
+    m_pnlSearch = buttonGroup("pnlSearch", {m_btnPersonalSearch}, Qt::Horizontal);
+    m_btnPersonalAdd = makeButton(QStringLiteral("INSERT"), "btnPersonalAdd");
+    m_btnPersonalDelete = makeButton(QStringLiteral("DELETE"), "btnPersonalDelete");
+    m_btnPersonalEdit = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit");
+    m_btnPersonalBack = makeButton(QStringLiteral("HOME"), "btnPersonalBack");
+    m_pnlButtons = buttonGroup("pnlButtons", {m_btnPersonalAdd, m_btnPersonalDelete, m_btnPersonalEdit, m_btnPersonalBack},
+                               Qt::Horizontal);
+    m_btnSaveNew = makeButton(QStringLiteral("SAVE"), "btnSaveNew");
+    m_btnPersonalCancel = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel");
+    m_pnlSave = buttonGroup("pnlSave", {m_btnSaveNew, m_btnPersonalCancel}, Qt::Horizontal);
 
     m_pcPersonal = new QTabWidget(this);
     m_pcPersonal->setObjectName(QStringLiteral("pcPersonal"));

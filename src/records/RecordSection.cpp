@@ -9,10 +9,13 @@
 #include "records/NameFormat.h"
 #include "records/SearchDialog.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QTabWidget>
@@ -23,6 +26,45 @@ QString damagedFileMessage()
 {
     return QStringLiteral("The data file is damaged. Restart Rotawell: it will check the data file and offer to "
                           "repair it.");
+}
+
+QPushButton* RecordSection::makeButton(const QString& caption, const char* objectName, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setAccessibleName(caption);
+    b->setAutoDefault(false);
+    b->setMinimumWidth(90);
+    return b;
+}
+
+QWidget* RecordSection::buttonGroup(const char* objectName, const QList<QPushButton*>& buttons,
+                                    Qt::Orientation orientation)
+{
+    auto* group = new QWidget(this);
+    group->setObjectName(QString::fromLatin1(objectName));
+    auto* layout = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom,
+                                  group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* b : buttons)
+        layout->addWidget(b);
+    return group;
+}
+
+QLabel* RecordSection::headerLine(const char* objectName, DataSource* source, const QString& field)
+{
+    auto* l = new QLabel(this);
+    l->setObjectName(QString::fromLatin1(objectName));
+    QFont f = l->font();
+    f.setBold(true);
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * 1.4);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    l->setPalette(p);
+    bindLabel(l, source, field);
+    return l;
 }
 
 RecordSection::RecordSection(const Services& services, QWidget* parent) : Section(services, parent)

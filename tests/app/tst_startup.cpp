@@ -1,6 +1,7 @@
 // The start-up sequence, the main window and the About box, driven in-process on a
 // temporary working folder with the printers, label objects, desktop and message
 // boxes scripted.
+#include "AppFixture.h"
 #include "TestSupport.h"
 #include "app/AboutBox.h"
 #include "app/Application.h"
@@ -38,6 +39,8 @@
 #include <QTest>
 
 using rw::MsgButton;
+using rwtest::schedule;
+using rwtest::ui;
 
 namespace {
 const QString kNoPrinter = QStringLiteral("Unable to continue because there are no printers installed [RWL:L00462]");
@@ -72,17 +75,6 @@ QStringList visibleTabs(const QTabWidget* tabs)
     return out;
 }
 
-// A control of a window, found by its object name as the user's tools find it.
-template <class T>
-T* ui(const QObject* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QString::fromLatin1(name));
-    Q_ASSERT(found);
-    return found;
-}
-
-TScheduleView* schedule(const QObject* window) { return ui<TScheduleView>(window, "ScheduleView"); }
-
 // A section whose entry can be refused.
 class FakeSection : public rw::Section
 {
@@ -95,6 +87,30 @@ public:
     }
     bool allow = true;
     int entered = 0;
+};
+
+// A section that writes down every start-up hook it is called for.
+class RecordingSection : public rw::Section
+{
+public:
+    RecordingSection(const rw::Services& services, QString tag, QStringList* log)
+        : rw::Section(services), m_tag(std::move(tag)), m_log(log)
+    {
+    }
+    void chooseInitial() override { *m_log << m_tag + QStringLiteral(": choose"); }
+    void receiveScheduleNames(const QList<rw::ScheduleName>& names) override
+    {
+        QStringList shown;
+        for (const rw::ScheduleName& n : names)
+            shown << n.name + (n.personalUnique ? QStringLiteral(" #%1").arg(*n.personalUnique) : QString());
+        *m_log << m_tag + QStringLiteral(": names ") + shown.join(QStringLiteral(", "));
+    }
+    void selectFirstNames() override { *m_log << m_tag + QStringLiteral(": select"); }
+    void setUpViews() override { *m_log << m_tag + QStringLiteral(": views"); }
+
+private:
+    QString m_tag;
+    QStringList* m_log;
 };
 
 // An object whose event handler fails as an engine error would.
@@ -114,66 +130,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    // One fresh agency per test: folder, database, scripted services, start-up.
-    struct Agency
-    {
-        rwtest::TempAgency folder;
-        rwtest::ScriptedServices services;
-        rw::ScriptedPrinterService printers{{QStringLiteral("Office Laser")}};
-        rw::ScriptedLabelAutomationService labels;
-        rw::ScriptedDesktopService desktop;
-        QString previousDir = QDir::currentPath();
-        QStringList checkedFolders;
-        bool failCheck = false;
-        std::unique_ptr<TStartup> startup;
-
-        Agency()
-        {
-            folder.createDatabase();
-            QDir::setCurrent(folder.working());
-            rw::Printers::setService(&printers);
-            rw::LabelAutomation::setService(&labels);
-            rw::Desktop::setService(&desktop);
-        }
-        ~Agency()
-        {
-            startup.reset();
-            rw::Printers::setService(nullptr);
-            rw::LabelAutomation::setService(nullptr);
-            rw::Desktop::setService(nullptr);
-            QDir::setCurrent(previousDir);
-        }
-        void exec(const QString& sql) { rw::Database::exec(folder.data(), sql); }
-        void writeProgConf()
-        {
-            QFile f(QDir(folder.working()).filePath(QStringLiteral("progconf.db")));
-            f.open(QIODevice::WriteOnly);
-            f.write(rw::progconf::encode(654321, QStringLiteral("RWL"), QStringLiteral("9.8.7"), QStringLiteral("test")));
-        }
-        // Steps 1 to 10; true when start-up may go on to the event loop.
-        bool standardSections = true;
-        bool runStartup()
-        {
-            startup = std::make_unique<TStartup>([this](const QString& dataFolder) {
-                checkedFolders << dataFolder;
-                if (failCheck)
-                    throw std::runtime_error("Could not find TBLSCN.DLL");
-            });
-            if (!standardSections)
-                startup->setSectionInstaller({});
-            return startup->run();
-        }
-        // The whole start: steps 1 to 10 and the main window's show steps.
-        TFrmControlPanel* start()
-        {
-            writeProgConf();
-            if (!runStartup())
-                return nullptr;
-            startup->showMainWindow();
-            return startup->mainWindow();
-        }
-        QStringList shown() const { return services.messages.texts(); }
-    };
+    using Agency = rwtest::RunningAgency;
 
 private slots:
     void cleanup() { rw::Program::reset(); }
@@ -188,7 +145,7 @@ private slots:
         QCOMPARE(a.startup->progress(), (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
         QVERIFY(!rw::Program::endRequested());
         QVERIFY(w->showStepsDone());
-        QVERIFY(!a.startup->splash()); // S7 destroyed it
+        QVERIFY(!a.startup->splash()); // the last start-up step destroyed it
         QTest::qWait(0);
 
         QCOMPARE(w->windowTitle(), QStringLiteral("Rotawell"));
@@ -555,11 +512,33 @@ private slots:
         QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
     }
 
+    void sectionsTakePartInStartUpThroughTheirHooks()
+    {
+        Agency a;
+        a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (7, 'Zoe', 'Adams')");
+        a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (3, ' Carl ', 'Brown')");
+        QStringList log;
+        a.installer = [&log](TFrmControlPanel* w, const rw::Services& services) {
+            w->installSection(QStringLiteral("tsReports"), new RecordingSection(services, QStringLiteral("A"), &log));
+            w->installSection(QStringLiteral("tsInvoices"), new RecordingSection(services, QStringLiteral("B"), &log));
+        };
+        TFrmControlPanel* w = a.start();
+        QVERIFY(w);
+        const QString names = QStringLiteral("names Zoe Adams #7, Carl Brown #3");
+        QCOMPARE(log, (QStringList{"A: choose", "B: choose", "A: " + names, "B: " + names, "A: select", "B: select",
+                                   "A: views", "B: views"}));
+        QVERIFY(w->showStepsDone());
+        // Both offer entry: their home page buttons work.
+        QVERIFY(ui<QPushButton>(w, "btnReports")->isEnabled() && ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
+    }
+
     void standardSectionsSitOnTheirPages()
     {
         Agency a;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
+        // The sections still being built take part in start-up but are not offered.
+        QVERIFY(!ui<QPushButton>(w, "btnSchedule")->isEnabled() && !ui<QPushButton>(w, "btnReports")->isEnabled());
         for (QWidget* page : {ui<QWidget>(w, "tsPersonnel"), ui<QWidget>(w, "tsCustomers"), ui<QWidget>(w, "tsSettings")})
             QCOMPARE(page->findChildren<rw::Section*>().size(), 1);
         QVERIFY(ui<QPushButton>(w, "btnPersonnel")->isEnabled() && ui<QPushButton>(w, "btnCustomers")->isEnabled() && ui<QPushButton>(w, "btnSettings")->isEnabled());

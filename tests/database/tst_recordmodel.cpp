@@ -817,6 +817,10 @@ void TestRecordModel::engineErrors()
     t.open();
     QVERIFY_THROWS_EXCEPTION(DbError, t.setDatabaseName(a.data())); // not while open
     QVERIFY_THROWS_EXCEPTION(LogicError, t.field(QStringLiteral("NoSuchField"))); // a programming mistake
+    // The engine numbers new rows: a key given by the program is refused.
+    t.insert();
+    QVERIFY_THROWS_EXCEPTION(LogicError, t.setValue(QStringLiteral("BusinessUnique"), 77));
+    t.cancel();
     QVERIFY_THROWS_EXCEPTION(DbError, t.setValue(QStringLiteral("Surname"), QStringLiteral("x"))); // browse mode
 
     // Locked by another program: the post fails with the engine's text and keeps the row.

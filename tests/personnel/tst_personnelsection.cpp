@@ -68,6 +68,8 @@ private slots:
     void emptyTableRefusals();
     void insertDefaultsAndSave();
     void editLoadsStoredValues();
+    void datesThroughEditAndSave_data();
+    void datesThroughEditAndSave();
     void saveQuestionNoChangesNothing();
     void saveCheck_data();
     void saveCheck();
@@ -403,6 +405,46 @@ void TestPersonnelSection::editLoadsStoredValues()
     QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE DOB IS NOT NULL").toInt(), 0); // and none invented
     QCOMPARE(stored("SELECT Joindate FROM personaldetails").toString(), QStringLiteral("2001-02-03"));
     QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), QStringLiteral("QQ-12-34-56-A"));
+}
+
+// A date box shows what is stored, keeps "no date" when nothing is picked, and stores
+// the date the user picks or nothing when the user empties it.
+void TestPersonnelSection::datesThroughEditAndSave_data()
+{
+    QTest::addColumn<QDate>("before");
+    QTest::addColumn<QString>("action"); // "", "pick", "empty"
+    QTest::addColumn<QString>("saved");  // as stored, "" for none
+    QTest::newRow("no date kept") << QDate() << "" << "";
+    QTest::newRow("no date, one picked") << QDate() << "pick" << "1990-02-03";
+    QTest::newRow("a date kept") << QDate(1975, 6, 30) << "" << "1975-06-30";
+    QTest::newRow("a date changed") << QDate(1975, 6, 30) << "pick" << "1990-02-03";
+    QTest::newRow("a date emptied") << QDate(1975, 6, 30) << "empty" << "";
+}
+
+void TestPersonnelSection::datesThroughEditAndSave()
+{
+    QFETCH(QDate, before);
+    QFETCH(QString, action);
+    QFETCH(QString, saved);
+    addPeople({{"Ann", "Lee"}});
+    table()->edit();
+    table()->setValue(QStringLiteral("DOB"), before);
+    table()->post();
+    start();
+    click(ui<QPushButton>("btnPersonalEdit"));
+    auto* dob = ui<DateBox>("dobedit");
+    QCOMPARE(dob->dateOrNull(), before);
+    if (action == u"pick") {
+        dob->setDate(QDate(1990, 2, 3));
+    } else if (action == u"empty") {
+        dob->setFocus();
+        dob->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClick(dob, Qt::Key_Delete);
+    }
+    answer(MsgButton::Yes);
+    click(ui<QPushButton>("btnSaveNew"));
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(stored("SELECT coalesce(DOB, '') FROM personaldetails").toString(), saved);
 }
 
 void TestPersonnelSection::saveQuestionNoChangesNothing()

@@ -1,0 +1,94 @@
+#pragma once
+// The whole program started in this process on a temporary agency, with the printers,
+// label objects, desktop and message boxes scripted.
+#include "TestSupport.h"
+#include "app/ControlPanel.h"
+#include "app/ProgConf.h"
+#include "app/Startup.h"
+#include "platform/DesktopService.h"
+#include "platform/LabelAutomation.h"
+#include "platform/PrinterService.h"
+#include "scheduling/ScheduleView.h"
+
+#include <QFile>
+#include <memory>
+
+namespace rwtest {
+
+// One fresh agency per test: folder, database, scripted services, and the program's
+// start-up run in this process.
+struct RunningAgency
+{
+    rwtest::TempAgency folder;
+    rwtest::ScriptedServices services;
+    rw::ScriptedPrinterService printers{{QStringLiteral("Office Laser")}};
+    rw::ScriptedLabelAutomationService labels;
+    rw::ScriptedDesktopService desktop;
+    QString previousDir = QDir::currentPath();
+    QStringList checkedFolders;
+    bool failCheck = false;
+    std::unique_ptr<TStartup> startup;
+
+    RunningAgency()
+    {
+        folder.createDatabase();
+        QDir::setCurrent(folder.working());
+        rw::Printers::setService(&printers);
+        rw::LabelAutomation::setService(&labels);
+        rw::Desktop::setService(&desktop);
+    }
+    ~RunningAgency()
+    {
+        startup.reset();
+        rw::Printers::setService(nullptr);
+        rw::LabelAutomation::setService(nullptr);
+        rw::Desktop::setService(nullptr);
+        QDir::setCurrent(previousDir);
+    }
+    void exec(const QString& sql) { rw::Database::exec(folder.data(), sql); }
+    void writeProgConf()
+    {
+        QFile f(QDir(folder.working()).filePath(QStringLiteral("progconf.db")));
+        f.open(QIODevice::WriteOnly);
+        f.write(rw::progconf::encode(654321, QStringLiteral("RWL"), QStringLiteral("9.8.7"), QStringLiteral("test")));
+    }
+    // The start-up sequence up to the event loop; true when it may go on.
+    bool standardSections = true;
+    TStartup::SectionInstaller installer; // in place of the standard sections when set
+    bool runStartup()
+    {
+        startup = std::make_unique<TStartup>([this](const QString& dataFolder) {
+            checkedFolders << dataFolder;
+            if (failCheck)
+                throw std::runtime_error("Could not find TBLSCN.DLL");
+        });
+        if (installer)
+            startup->setSectionInstaller(installer);
+        else if (!standardSections)
+            startup->setSectionInstaller({});
+        return startup->run();
+    }
+    // The whole start, the main window's own start-up steps included.
+    TFrmControlPanel* start()
+    {
+        writeProgConf();
+        if (!runStartup())
+            return nullptr;
+        startup->showMainWindow();
+        return startup->mainWindow();
+    }
+    QStringList shown() const { return services.messages.texts(); }
+};
+
+// A control of a window, found by its object name as the user's tools find it.
+template <class T>
+T* ui(const QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    Q_ASSERT(found);
+    return found;
+}
+
+inline TScheduleView* schedule(const QObject* window) { return ui<TScheduleView>(window, "ScheduleView"); }
+
+} // namespace rwtest
