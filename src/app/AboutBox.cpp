@@ -38,71 +38,71 @@ TfrmAboutBox::TfrmAboutBox(const QString& workingFolder, QWidget* parent)
 
     QWidget* top = whitePanel(this, "Panel1");
     top->setFixedHeight(54);
-    lblTopLabell = new QLabel(tr("About Rotawell"), top);
-    lblTopLabell->setObjectName(QStringLiteral("lblTopLabell"));
+    m_lblTopLabell = new QLabel(tr("About Rotawell"), top);
+    m_lblTopLabell->setObjectName(QStringLiteral("lblTopLabell"));
     QFont big(QStringLiteral("Liberation Sans"));
     big.setPointSize(16);
     big.setBold(true);
-    lblTopLabell->setFont(big);
-    lblTopLabell->setStyleSheet(QStringLiteral("color: #1f4e79;"));
-    Logo = new QLabel(top);
-    Logo->setObjectName(QStringLiteral("Logo"));
-    Logo->setAccessibleName(tr("Rotawell logo"));
-    Logo->setPixmap(rw::artwork::logo(44));
+    m_lblTopLabell->setFont(big);
+    m_lblTopLabell->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    m_Logo = new QLabel(top);
+    m_Logo->setObjectName(QStringLiteral("Logo"));
+    m_Logo->setAccessibleName(tr("Rotawell logo"));
+    m_Logo->setPixmap(rw::artwork::logo(44));
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(14, 4, 10, 4);
-    topLayout->addWidget(lblTopLabell);
+    topLayout->addWidget(m_lblTopLabell);
     topLayout->addStretch(1);
-    topLayout->addWidget(Logo);
+    topLayout->addWidget(m_Logo);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAccessibleName(tr("Rotawell artwork"));
-    Image1->setPixmap(rw::artwork::band(QSize(425, 4)));
-    Image1->setScaledContents(true);
-    Image1->setFixedHeight(4);
+    m_Image1 = new QLabel(this);
+    m_Image1->setObjectName(QStringLiteral("Image1"));
+    m_Image1->setAccessibleName(tr("Rotawell artwork"));
+    m_Image1->setPixmap(rw::artwork::band(QSize(425, 4)));
+    m_Image1->setScaledContents(true);
+    m_Image1->setFixedHeight(4);
 
-    Image3 = new QLabel(this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setAccessibleName(tr("Rotawell logo"));
-    Image3->setPixmap(rw::artwork::logo(96));
-    Image3->setAlignment(Qt::AlignCenter);
+    m_Image3 = new QLabel(this);
+    m_Image3->setObjectName(QStringLiteral("Image3"));
+    m_Image3->setAccessibleName(tr("Rotawell logo"));
+    m_Image3->setPixmap(rw::artwork::logo(96));
+    m_Image3->setAlignment(Qt::AlignCenter);
 
-    aboutscroll = new rw::ScrollingText(this);
-    aboutscroll->setObjectName(QStringLiteral("aboutscroll"));
-    aboutscroll->setAccessibleName(tr("About Rotawell"));
-    aboutscroll->setFixedSize(344, 94);
+    m_aboutscroll = new rw::ScrollingText(this);
+    m_aboutscroll->setObjectName(QStringLiteral("aboutscroll"));
+    m_aboutscroll->setAccessibleName(tr("About Rotawell"));
+    m_aboutscroll->setFixedSize(344, 94);
 
-    Version = new QLabel(QStringLiteral("1.01.01"), this);
-    Version->setObjectName(QStringLiteral("Version"));
-    Version->hide();
+    m_Version = new QLabel(QStringLiteral("1.01.01"), this);
+    m_Version->setObjectName(QStringLiteral("Version"));
+    m_Version->hide();
 
     QWidget* bottom = whitePanel(this, "Panel2");
-    AboutOKButton = new QPushButton(tr("&CLOSE"), bottom);
-    AboutOKButton->setObjectName(QStringLiteral("AboutOKButton"));
-    AboutOKButton->setToolTip(tr("close about box"));
-    AboutOKButton->setDefault(true);
-    AboutOKButton->setMinimumWidth(90);
+    m_AboutOKButton = new QPushButton(tr("&CLOSE"), bottom);
+    m_AboutOKButton->setObjectName(QStringLiteral("AboutOKButton"));
+    m_AboutOKButton->setToolTip(tr("close about box"));
+    m_AboutOKButton->setDefault(true);
+    m_AboutOKButton->setMinimumWidth(90);
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(10, 8, 10, 8);
     bottomLayout->addStretch(1);
-    bottomLayout->addWidget(AboutOKButton);
+    bottomLayout->addWidget(m_AboutOKButton);
     bottomLayout->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(top);
-    layout->addWidget(Image1);
+    layout->addWidget(m_Image1);
     layout->addSpacing(12);
-    layout->addWidget(Image3);
+    layout->addWidget(m_Image3);
     layout->addSpacing(10);
-    layout->addWidget(aboutscroll, 0, Qt::AlignHCenter);
+    layout->addWidget(m_aboutscroll, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     layout->addWidget(bottom);
     setFixedSize(425, 354);
 
-    connect(AboutOKButton, &QPushButton::clicked, this, &TfrmAboutBox::AboutOKButtonClick);
+    connect(m_AboutOKButton, &QPushButton::clicked, this, &TfrmAboutBox::AboutOKButtonClick);
     FormCreate(workingFolder);
 }
 
@@ -115,10 +115,10 @@ void TfrmAboutBox::FormCreate(const QString& workingFolder)
         rw::Messages::error(tr("Configuration file cannot be found in current directory!"));
         break;
     case rw::progconf::ReadResult::Unreadable:
-        Version->setText(QStringLiteral("unknown"));
+        m_Version->setText(QStringLiteral("unknown"));
         break;
     case rw::progconf::ReadResult::Ok:
-        Version->setText(read.text);
+        m_Version->setText(read.text);
         break;
     }
 }
@@ -131,26 +131,26 @@ void TfrmAboutBox::showEvent(QShowEvent* event)
 
 void TfrmAboutBox::FormShow()
 {
-    aboutscroll->clear();
-    aboutscroll->addLine(QStringLiteral("Rotawell"));
-    aboutscroll->addLine(QStringLiteral(" "));
-    aboutscroll->addLine(QStringLiteral("version: ") + Version->text());
-    aboutscroll->addLine(QStringLiteral("running on ") + WinVerUtils::versionName(WinVerUtils::currentVersionCode()));
-    aboutscroll->addLine(QStringLiteral(" "));
-    aboutscroll->addLine(QStringLiteral("please visit ") + rw::web::makerDisplayAddress());
-    aboutscroll->addLine(QStringLiteral("for more information or other titles."));
-    aboutscroll->start();
+    m_aboutscroll->clear();
+    m_aboutscroll->addLine(QStringLiteral("Rotawell"));
+    m_aboutscroll->addLine(QStringLiteral(" "));
+    m_aboutscroll->addLine(QStringLiteral("version: ") + m_Version->text());
+    m_aboutscroll->addLine(QStringLiteral("running on ") + WinVerUtils::versionName(WinVerUtils::currentVersionCode()));
+    m_aboutscroll->addLine(QStringLiteral(" "));
+    m_aboutscroll->addLine(QStringLiteral("please visit ") + rw::web::makerDisplayAddress());
+    m_aboutscroll->addLine(QStringLiteral("for more information or other titles."));
+    m_aboutscroll->start();
 }
 
 void TfrmAboutBox::AboutOKButtonClick()
 {
-    aboutscroll->stop();
+    m_aboutscroll->stop();
     accept();
 }
 
 void TfrmAboutBox::hideEvent(QHideEvent* event)
 {
     // Closed by Escape as well as by the button: the text stops either way.
-    aboutscroll->stop();
+    m_aboutscroll->stop();
     QDialog::hideEvent(event);
 }

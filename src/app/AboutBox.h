@@ -16,13 +16,13 @@ public:
     // "progconf.db" there, once, now.
     explicit TfrmAboutBox(const QString& workingFolder, QWidget* parent = nullptr);
 
-    QLabel* lblTopLabell;
-    QLabel* Logo;
-    QLabel* Image1;
-    QLabel* Image3;
-    rw::ScrollingText* aboutscroll;
-    QLabel* Version;
-    QPushButton* AboutOKButton;
+    QLabel* lblTopLabell() const { return m_lblTopLabell; }
+    QLabel* Logo() const { return m_Logo; }
+    QLabel* Image1() const { return m_Image1; }
+    QLabel* Image3() const { return m_Image3; }
+    rw::ScrollingText* aboutscroll() const { return m_aboutscroll; }
+    QLabel* Version() const { return m_Version; }
+    QPushButton* AboutOKButton() const { return m_AboutOKButton; }
 
     void AboutOKButtonClick();
 
@@ -33,5 +33,12 @@ protected:
 private:
     void FormCreate(const QString& workingFolder);
     void FormShow();
+    QLabel* m_lblTopLabell = nullptr;
+    QLabel* m_Logo = nullptr;
+    QLabel* m_Image1 = nullptr;
+    QLabel* m_Image3 = nullptr;
+    rw::ScrollingText* m_aboutscroll = nullptr;
+    QLabel* m_Version = nullptr;
+    QPushButton* m_AboutOKButton = nullptr;
 };
 

@@ -28,14 +28,14 @@ Tfrmsplash::Tfrmsplash(TableCheck check, QWidget* parent)
     setFixedSize(picture.size());
     setMask(picture.mask());
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setAccessibleName(tr("Start-up progress"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setGeometry(16, height() - 20, width() - 32, 8);
-    ProgressBar1->setStyleSheet(QStringLiteral(
+    m_ProgressBar1 = new QProgressBar(this);
+    m_ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    m_ProgressBar1->setAccessibleName(tr("Start-up progress"));
+    m_ProgressBar1->setRange(0, 100);
+    m_ProgressBar1->setValue(0);
+    m_ProgressBar1->setTextVisible(false);
+    m_ProgressBar1->setGeometry(16, height() - 20, width() - 32, 8);
+    m_ProgressBar1->setStyleSheet(QStringLiteral(
         "QProgressBar { border: none; border-radius: 4px; background: #dde3ea; }"
         "QProgressBar::chunk { border-radius: 4px; background: #3a9ad9; }"));
 
@@ -45,7 +45,7 @@ Tfrmsplash::Tfrmsplash(TableCheck check, QWidget* parent)
 
 void Tfrmsplash::setProgress(int value)
 {
-    ProgressBar1->setValue(value);
+    m_ProgressBar1->setValue(value);
 }
 
 void Tfrmsplash::showEvent(QShowEvent* event)

@@ -13,7 +13,7 @@ public:
     using TableCheck = std::function<void(const QString& dataFolder)>;
     explicit Tfrmsplash(TableCheck check, QWidget* parent = nullptr);
 
-    QProgressBar* ProgressBar1;
+    QProgressBar* ProgressBar1() const { return m_ProgressBar1; }
 
     void setProgress(int value);
     bool checkFailed() const { return m_failed; }
@@ -26,4 +26,5 @@ private:
     TableCheck m_check;
     bool m_checked = false;
     bool m_failed = false;
+    QProgressBar* m_ProgressBar1 = nullptr;
 };

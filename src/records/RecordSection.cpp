@@ -142,7 +142,7 @@ void RecordSection::runSearch(bool employees, const QList<QWidget*>& groups)
         for (QWidget* g : groups)
             g->show();
     });
-    dialog->nscb->setChecked(employees);
+    dialog->nscb()->setChecked(employees);
     dialog->exec();
 }
 

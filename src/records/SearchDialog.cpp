@@ -32,54 +32,54 @@ TfrmSearch::TfrmSearch(TRTData* data, QWidget* parent)
     setWindowTitle(QStringLiteral("Name Search"));
     setModal(true);
 
-    nscb = new QCheckBox(this);
-    nscb->setObjectName(QStringLiteral("nscb"));
-    nscb->setAccessibleName(QStringLiteral("Search employees"));
-    nscb->setChecked(true);
-    nscb->hide();
+    m_nscb = new QCheckBox(this);
+    m_nscb->setObjectName(QStringLiteral("nscb"));
+    m_nscb->setAccessibleName(QStringLiteral("Search employees"));
+    m_nscb->setChecked(true);
+    m_nscb->hide();
 
-    EditSearchFirstName = new QLineEdit(this);
-    EditSearchFirstName->setObjectName(QStringLiteral("EditSearchFirstName"));
-    EditSearchFirstName->setToolTip(QStringLiteral("enter a first name"));
-    EditSearchFirstName->setAccessibleName(QStringLiteral("First Name"));
-    EditSearchSurname = new QLineEdit(this);
-    EditSearchSurname->setObjectName(QStringLiteral("EditSearchSurname"));
-    EditSearchSurname->setToolTip(QStringLiteral("enter a surname"));
-    EditSearchSurname->setAccessibleName(QStringLiteral("Surname"));
-    for (QLineEdit* e : {EditSearchFirstName, EditSearchSurname})
+    m_EditSearchFirstName = new QLineEdit(this);
+    m_EditSearchFirstName->setObjectName(QStringLiteral("EditSearchFirstName"));
+    m_EditSearchFirstName->setToolTip(QStringLiteral("enter a first name"));
+    m_EditSearchFirstName->setAccessibleName(QStringLiteral("First Name"));
+    m_EditSearchSurname = new QLineEdit(this);
+    m_EditSearchSurname->setObjectName(QStringLiteral("EditSearchSurname"));
+    m_EditSearchSurname->setToolTip(QStringLiteral("enter a surname"));
+    m_EditSearchSurname->setAccessibleName(QStringLiteral("Surname"));
+    for (QLineEdit* e : {m_EditSearchFirstName, m_EditSearchSurname})
         e->setMinimumWidth(200);
 
-    btnSearchOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnSearchOK->setObjectName(QStringLiteral("btnSearchOK"));
-    btnSearchOK->setToolTip(QStringLiteral("search now"));
-    btnSearchOK->setDefault(true);
-    btnSearchOK->setAutoDefault(true);
-    btnSearchCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnSearchCancel->setObjectName(QStringLiteral("btnSearchCancel"));
-    btnSearchCancel->setToolTip(QStringLiteral("cancel search"));
-    btnSearchCancel->setAutoDefault(false);
+    m_btnSearchOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_btnSearchOK->setObjectName(QStringLiteral("btnSearchOK"));
+    m_btnSearchOK->setToolTip(QStringLiteral("search now"));
+    m_btnSearchOK->setDefault(true);
+    m_btnSearchOK->setAutoDefault(true);
+    m_btnSearchCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_btnSearchCancel->setObjectName(QStringLiteral("btnSearchCancel"));
+    m_btnSearchCancel->setToolTip(QStringLiteral("cancel search"));
+    m_btnSearchCancel->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(boldLabel(QStringLiteral("&First Name"), EditSearchFirstName, this), 0, 0);
-    grid->addWidget(EditSearchFirstName, 0, 1);
-    grid->addWidget(boldLabel(QStringLiteral("&Surname"), EditSearchSurname, this), 1, 0);
-    grid->addWidget(EditSearchSurname, 1, 1);
+    grid->addWidget(boldLabel(QStringLiteral("&First Name"), m_EditSearchFirstName, this), 0, 0);
+    grid->addWidget(m_EditSearchFirstName, 0, 1);
+    grid->addWidget(boldLabel(QStringLiteral("&Surname"), m_EditSearchSurname, this), 1, 0);
+    grid->addWidget(m_EditSearchSurname, 1, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(btnSearchOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnSearchCancel, QDialogButtonBox::RejectRole);
+    buttons->addButton(m_btnSearchOK, QDialogButtonBox::AcceptRole);
+    buttons->addButton(m_btnSearchCancel, QDialogButtonBox::RejectRole);
 
     auto* main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addWidget(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize); // a fixed frame: the dialog cannot be resized
 
-    setTabOrder(EditSearchFirstName, EditSearchSurname);
-    setTabOrder(EditSearchSurname, btnSearchOK);
-    setTabOrder(btnSearchOK, btnSearchCancel);
+    setTabOrder(m_EditSearchFirstName, m_EditSearchSurname);
+    setTabOrder(m_EditSearchSurname, m_btnSearchOK);
+    setTabOrder(m_btnSearchOK, m_btnSearchCancel);
 
-    connect(btnSearchOK, &QPushButton::clicked, this, &TfrmSearch::btnSearchOKClick);
-    connect(btnSearchCancel, &QPushButton::clicked, this, &TfrmSearch::btnSearchCancelClick);
+    connect(m_btnSearchOK, &QPushButton::clicked, this, &TfrmSearch::btnSearchOKClick);
+    connect(m_btnSearchCancel, &QPushButton::clicked, this, &TfrmSearch::btnSearchCancelClick);
 }
 
 void TfrmSearch::showEvent(QShowEvent* event)
@@ -91,20 +91,20 @@ void TfrmSearch::showEvent(QShowEvent* event)
         const QWidget* top = owner->window();
         move(top->geometry().center() - rect().center());
     }
-    EditSearchFirstName->setFocus(Qt::OtherFocusReason);
+    m_EditSearchFirstName->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmSearch::btnSearchOKClick()
 {
     // A surname of spaces only still searches; only a box with nothing in it is refused.
-    if (EditSearchSurname->text().isEmpty()) {
+    if (m_EditSearchSurname->text().isEmpty()) {
         rw::Messages::warning(QStringLiteral("Please enter a surname or part thereof"));
-        EditSearchSurname->setFocus(Qt::OtherFocusReason);
+        m_EditSearchSurname->setFocus(Qt::OtherFocusReason);
         return;
     }
-    rw::Table* target = nscb->isChecked() ? m_data->TablePersonal() : m_data->TableCustomer();
+    rw::Table* target = m_nscb->isChecked() ? m_data->TablePersonal() : m_data->TableCustomer();
     // The texts go to the engine as bound values, exactly as typed.
-    const QVariantList keys{EditSearchSurname->text(), EditSearchFirstName->text()};
+    const QVariantList keys{m_EditSearchSurname->text(), m_EditSearchFirstName->text()};
     try {
         target->findNearest(keys);
     } catch (...) {

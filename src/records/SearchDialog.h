@@ -16,11 +16,11 @@ public:
     explicit TfrmSearch(TRTData* data, QWidget* parent = nullptr);
 
     // Ticked: the personnel table is searched; unticked: the customer table.
-    QCheckBox* nscb;
-    QLineEdit* EditSearchFirstName;
-    QLineEdit* EditSearchSurname;
-    QPushButton* btnSearchOK;
-    QPushButton* btnSearchCancel;
+    QCheckBox* nscb() const { return m_nscb; }
+    QLineEdit* EditSearchFirstName() const { return m_EditSearchFirstName; }
+    QLineEdit* EditSearchSurname() const { return m_EditSearchSurname; }
+    QPushButton* btnSearchOK() const { return m_btnSearchOK; }
+    QPushButton* btnSearchCancel() const { return m_btnSearchCancel; }
 
     void btnSearchOKClick();
     void btnSearchCancelClick();
@@ -30,4 +30,9 @@ protected:
 
 private:
     TRTData* m_data;
+    QCheckBox* m_nscb = nullptr;
+    QLineEdit* m_EditSearchFirstName = nullptr;
+    QLineEdit* m_EditSearchSurname = nullptr;
+    QPushButton* m_btnSearchOK = nullptr;
+    QPushButton* m_btnSearchCancel = nullptr;
 };

@@ -15,23 +15,23 @@ TPrintProgress::TPrintProgress(QWidget* parent)
 {
     setObjectName(QStringLiteral("PrintProgress"));
     setWindowTitle(tr("Print Progress"));
-    Label1 = new QLabel(tr("Generating Report.  This may take a while.  Please be patient."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAlignment(Qt::AlignCenter);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setAccessibleName(tr("Progress"));
-    CancelButton = new QPushButton(tr("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_Label1 = new QLabel(tr("Generating Report.  This may take a while.  Please be patient."), this);
+    m_Label1->setObjectName(QStringLiteral("Label1"));
+    m_Label1->setWordWrap(true);
+    m_Label2 = new QLabel(this);
+    m_Label2->setObjectName(QStringLiteral("Label2"));
+    m_Label2->setAlignment(Qt::AlignCenter);
+    m_ProgressBar1 = new QProgressBar(this);
+    m_ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    m_ProgressBar1->setAccessibleName(tr("Progress"));
+    m_CancelButton = new QPushButton(tr("Cancel"), this);
+    m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Label2);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(CancelButton, 0, Qt::AlignHCenter);
+    layout->addWidget(m_Label1);
+    layout->addWidget(m_Label2);
+    layout->addWidget(m_ProgressBar1);
+    layout->addWidget(m_CancelButton, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
 }
 
@@ -39,11 +39,11 @@ TfrmQRAppointmentReport1::TfrmQRAppointmentReport1(const QString& workingFolder,
     : QWidget(parent, Qt::Window) // a window of its own that is never shown
 {
     setObjectName(QStringLiteral("frmQRAppointmentReport1"));
-    QueryReport2 = rw::reports::newAppointmentListQuery(this);
+    m_QueryReport2 = rw::reports::newAppointmentListQuery(this);
     FormCreate(workingFolder);
 }
 
 void TfrmQRAppointmentReport1::FormCreate(const QString& workingFolder)
 {
-    QueryReport2->setDatabaseName(rw::dataFolderOf(workingFolder.trimmed()));
+    m_QueryReport2->setDatabaseName(rw::dataFolderOf(workingFolder.trimmed()));
 }

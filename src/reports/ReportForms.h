@@ -16,10 +16,16 @@ class TPrintProgress : public QDialog
     Q_OBJECT
 public:
     explicit TPrintProgress(QWidget* parent = nullptr);
-    QLabel* Label1;
-    QLabel* Label2; // status line
-    QProgressBar* ProgressBar1;
-    QPushButton* CancelButton;
+    QLabel* Label1() const { return m_Label1; }
+    QLabel* Label2() const { return m_Label2; } // status line
+    QProgressBar* ProgressBar1() const { return m_ProgressBar1; }
+    QPushButton* CancelButton() const { return m_CancelButton; }
+
+private:
+    QLabel* m_Label1 = nullptr;
+    QLabel* m_Label2 = nullptr;
+    QProgressBar* m_ProgressBar1 = nullptr;
+    QPushButton* m_CancelButton = nullptr;
 };
 
 class TfrmQRAppointmentReport1 : public QWidget
@@ -28,9 +34,10 @@ class TfrmQRAppointmentReport1 : public QWidget
 public:
     // workingFolder: the main window's defaultdirectory.
     explicit TfrmQRAppointmentReport1(const QString& workingFolder, QWidget* parent = nullptr);
-    rw::Query* QueryReport2;
+    rw::Query* QueryReport2() const { return m_QueryReport2; }
 
 private:
     void FormCreate(const QString& workingFolder);
+    rw::Query* m_QueryReport2 = nullptr;
 };
 

@@ -19,27 +19,27 @@ TScheduleCheckDialog::TScheduleCheckDialog(const QString& objectName, const QStr
     setWindowTitle(caption);
     setModal(true);
 
-    ResourcesCheckList = new QListWidget(this);
-    ResourcesCheckList->setObjectName(QStringLiteral("ResourcesCheckList"));
-    ResourcesCheckList->setAccessibleName(tr("Schedules"));
+    m_ResourcesCheckList = new QListWidget(this);
+    m_ResourcesCheckList->setObjectName(QStringLiteral("ResourcesCheckList"));
+    m_ResourcesCheckList->setAccessibleName(tr("Schedules"));
 
     auto* buttons = new QDialogButtonBox(this);
-    OKButton = buttons->addButton(QDialogButtonBox::Ok);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    CancelButton = buttons->addButton(QDialogButtonBox::Cancel);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_OKButton = buttons->addButton(QDialogButtonBox::Ok);
+    m_OKButton->setObjectName(QStringLiteral("OKButton"));
+    m_CancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ResourcesCheckList, 1);
+    layout->addWidget(m_ResourcesCheckList, 1);
     layout->addWidget(buttons);
     resize(260, 320);
 }
 
 void TScheduleCheckDialog::addSchedule(const QString& name)
 {
-    auto* item = new QListWidgetItem(name, ResourcesCheckList);
+    auto* item = new QListWidgetItem(name, m_ResourcesCheckList);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
 }
@@ -47,23 +47,23 @@ void TScheduleCheckDialog::addSchedule(const QString& name)
 QStringList TScheduleCheckDialog::schedules() const
 {
     QStringList names;
-    for (int i = 0; i < ResourcesCheckList->count(); ++i)
-        names << ResourcesCheckList->item(i)->text();
+    for (int i = 0; i < m_ResourcesCheckList->count(); ++i)
+        names << m_ResourcesCheckList->item(i)->text();
     return names;
 }
 
 QStringList TScheduleCheckDialog::ticked() const
 {
     QStringList names;
-    for (int i = 0; i < ResourcesCheckList->count(); ++i)
-        if (ResourcesCheckList->item(i)->checkState() == Qt::Checked)
-            names << ResourcesCheckList->item(i)->text();
+    for (int i = 0; i < m_ResourcesCheckList->count(); ++i)
+        if (m_ResourcesCheckList->item(i)->checkState() == Qt::Checked)
+            names << m_ResourcesCheckList->item(i)->text();
     return names;
 }
 
 void TScheduleCheckDialog::setTicked(int row, bool ticked)
 {
-    if (QListWidgetItem* item = ResourcesCheckList->item(row))
+    if (QListWidgetItem* item = m_ResourcesCheckList->item(row))
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 

@@ -22,15 +22,20 @@ class TScheduleCheckDialog : public QDialog
 public:
     TScheduleCheckDialog(const QString& objectName, const QString& caption, QWidget* parent);
 
-    QListWidget* ResourcesCheckList;
-    QPushButton* OKButton;
-    QPushButton* CancelButton;
+    QListWidget* ResourcesCheckList() const { return m_ResourcesCheckList; }
+    QPushButton* OKButton() const { return m_OKButton; }
+    QPushButton* CancelButton() const { return m_CancelButton; }
 
     // Appends an unticked entry.
     void addSchedule(const QString& name);
     QStringList schedules() const;
     QStringList ticked() const;
     void setTicked(int row, bool ticked);
+
+private:
+    QListWidget* m_ResourcesCheckList = nullptr;
+    QPushButton* m_OKButton = nullptr;
+    QPushButton* m_CancelButton = nullptr;
 };
 
 // Chooses the schedules the group view shows side by side.

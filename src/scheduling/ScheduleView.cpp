@@ -174,7 +174,7 @@ void TScheduleView::selectFirstNames()
     if (m_ResourceCombo->count() > 0)
         m_ResourceCombo->setCurrentIndex(0);
     TVisibleResources* visible = services().visibleResources;
-    if (visible && visible->ResourcesCheckList->count() > 0) {
+    if (visible && visible->ResourcesCheckList()->count() > 0) {
         visible->setTicked(0, true);
         m_JvTFDays1.CompNames.append(visible->schedules().first());
     }

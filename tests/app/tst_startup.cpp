@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!a.startup->services().data->TableAppoint()->isActive());
         QCOMPARE(a.startup->services().data->TableAppoint()->databaseName(), rw::dataFolderOf(a.folder.working()));
         QCOMPARE(a.startup->services().store->SchedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QCOMPARE(a.startup->services().appointmentReport->QueryReport2->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(a.startup->services().appointmentReport->QueryReport2()->databaseName(), rw::dataFolderOf(a.folder.working()));
         QVERIFY(a.startup->services().apptEdit && a.startup->services().visibleResources && a.startup->services().share && a.startup->services().printProgress && a.startup->aboutBox() && a.startup->services().search);
         QCOMPARE(w->findChildren<TfrmAboutBox*>().size(), 1);
 
@@ -348,8 +348,8 @@ private slots:
         QCOMPARE(a.shown(), QStringList());
         QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->count(), 0);
         QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->count(), 0);
-        QCOMPARE(a.startup->services().visibleResources->ResourcesCheckList->count(), 0);
-        QCOMPARE(a.startup->services().share->ResourcesCheckList->count(), 0);
+        QCOMPARE(a.startup->services().visibleResources->ResourcesCheckList()->count(), 0);
+        QCOMPARE(a.startup->services().share->ResourcesCheckList()->count(), 0);
         QCOMPARE(schedule(w)->JvTFDays1().CompNames, QStringList());
         // The view handlers still ran, and the splash still closed.
         QCOMPARE(schedule(w)->JvTFDays1().LinearStartDate, ui<QDateEdit>(schedule(w), "GotoDatePicker")->date());
@@ -563,18 +563,18 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             TfrmAboutBox* about = a.startup->aboutBox();
             QTimer::singleShot(0, about, [about] {
-                QVERIFY(about->aboutscroll->isScrolling());
-                QTest::mouseClick(about->AboutOKButton, Qt::LeftButton);
+                QVERIFY(about->aboutscroll()->isScrolling());
+                QTest::mouseClick(about->AboutOKButton(), Qt::LeftButton);
             });
             ui<QAction>(w, "About1")->trigger();
-            QCOMPARE(a.startup->aboutBox()->aboutscroll->lines(), expected);
-            QVERIFY(!a.startup->aboutBox()->aboutscroll->isScrolling());
+            QCOMPARE(a.startup->aboutBox()->aboutscroll()->lines(), expected);
+            QVERIFY(!a.startup->aboutBox()->aboutscroll()->isScrolling());
             QVERIFY(!a.startup->aboutBox()->isVisible());
         }
         QCOMPARE(a.startup->aboutBox()->windowTitle(), QStringLiteral("About Rotawell"));
         QCOMPARE(a.startup->aboutBox()->size(), QSize(425, 354));
-        QCOMPARE(a.startup->aboutBox()->AboutOKButton->text(), QStringLiteral("&CLOSE"));
-        QCOMPARE(a.startup->aboutBox()->AboutOKButton->toolTip(), QStringLiteral("close about box"));
+        QCOMPARE(a.startup->aboutBox()->AboutOKButton()->text(), QStringLiteral("&CLOSE"));
+        QCOMPARE(a.startup->aboutBox()->AboutOKButton()->toolTip(), QStringLiteral("close about box"));
     }
 
     void aboutBoxVersionFromTheFile_data()
@@ -601,7 +601,7 @@ private slots:
         }
         QVERIFY(a.runStartup()); // a missing file is reported, and start-up goes on
         QCOMPARE(a.shown(), messages);
-        QCOMPARE(a.startup->aboutBox()->Version->text(), version);
+        QCOMPARE(a.startup->aboutBox()->Version()->text(), version);
     }
 
     void uncaughtErrorsAreShownAndTheLoopGoesOn()

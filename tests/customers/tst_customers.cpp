@@ -780,18 +780,18 @@ void TestCustomers::searchMovesToClient()
 {
     Fixture f({{QStringLiteral("Ann"), QStringLiteral("Adams")}, {QStringLiteral("John"), QStringLiteral("Smith")},
                {QStringLiteral("Tom"), QStringLiteral("Taylor")}});
-    f.search.nscb->setChecked(true);
+    f.search.nscb()->setChecked(true);
     bool groupsHidden = false;
     QTimer::singleShot(0, &f.search, [&] {
         groupsHidden = !f.w<QWidget>(QStringLiteral("navCustomer"))->isVisible() &&
                        !f.w<QWidget>(QStringLiteral("pnlCustButtons"))->isVisible() &&
                        !f.w<QWidget>(QStringLiteral("pnlCustSearch"))->isVisible();
-        f.search.EditSearchSurname->setText(QStringLiteral("smi"));
-        f.search.btnSearchOK->click();
+        f.search.EditSearchSurname()->setText(QStringLiteral("smi"));
+        f.search.btnSearchOK()->click();
     });
     QVERIFY(f.click(QStringLiteral("btnCustSearch")));
     QVERIFY(groupsHidden);
-    QVERIFY(!f.search.nscb->isChecked());
+    QVERIFY(!f.search.nscb()->isChecked());
     QVERIFY(f.w<QWidget>(QStringLiteral("pnlCustButtons"))->isVisible());
     QCOMPARE(f.w<QLabel>(QStringLiteral("lblCustHeadSurname"))->text(), QStringLiteral("Smith"));
 }

@@ -864,18 +864,18 @@ void TestPersonnelSection::searchHidesGroupsAndMoves()
     addPeople({{"Ann", "Adams"}, {"Adam", "Smith"}, {"John", "Smith"}, {"Tom", "Taylor"}});
     table()->first();
     start();
-    m_search->nscb->setChecked(false);
+    m_search->nscb()->setChecked(false);
     bool groupsHidden = false;
     QTimer::singleShot(0, this, [&] {
         groupsHidden = !ui<QWidget>("pnlSearch")->isVisible() && !ui<QWidget>("pnlButtons")->isVisible() && !ui<DBNavigator>("DBNavigator1")->isVisible();
         QVERIFY(m_search->isVisible());
-        m_search->EditSearchSurname->setText(QStringLiteral("smith"));
-        m_search->EditSearchFirstName->setText(QStringLiteral("j"));
-        QTest::mouseClick(m_search->btnSearchOK, Qt::LeftButton);
+        m_search->EditSearchSurname()->setText(QStringLiteral("smith"));
+        m_search->EditSearchFirstName()->setText(QStringLiteral("j"));
+        QTest::mouseClick(m_search->btnSearchOK(), Qt::LeftButton);
     });
     click(ui<QPushButton>("btnPersonalSearch"));
     QVERIFY(groupsHidden);
-    QVERIFY(m_search->nscb->isChecked());
+    QVERIFY(m_search->nscb()->isChecked());
     QVERIFY(!m_search->isVisible());
     QVERIFY(ui<QWidget>("pnlSearch")->isVisible() && ui<QWidget>("pnlButtons")->isVisible() && ui<DBNavigator>("DBNavigator1")->isVisible());
     QCOMPARE(ui<QLabel>("DBTextFirstname")->text(), QStringLiteral("John"));

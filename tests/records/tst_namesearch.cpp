@@ -73,9 +73,9 @@ void TestNameSearch::cleanup()
 void TestNameSearch::search(const QString& surname, const QString& first)
 {
     m_dialog->show();
-    m_dialog->EditSearchSurname->setText(surname);
-    m_dialog->EditSearchFirstName->setText(first);
-    QTest::mouseClick(m_dialog->btnSearchOK, Qt::LeftButton);
+    m_dialog->EditSearchSurname()->setText(surname);
+    m_dialog->EditSearchFirstName()->setText(first);
+    QTest::mouseClick(m_dialog->btnSearchOK(), Qt::LeftButton);
 }
 
 void TestNameSearch::look()
@@ -83,26 +83,26 @@ void TestNameSearch::look()
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Name Search"));
-    QVERIFY(m_dialog->btnSearchOK->isDefault());
-    QCOMPARE(m_dialog->btnSearchOK->text(), QStringLiteral("&OK"));
-    QCOMPARE(m_dialog->btnSearchCancel->text(), QStringLiteral("&Cancel"));
-    QCOMPARE(m_dialog->EditSearchFirstName->toolTip(), QStringLiteral("enter a first name"));
-    QCOMPARE(m_dialog->EditSearchSurname->toolTip(), QStringLiteral("enter a surname"));
-    QCOMPARE(m_dialog->btnSearchOK->toolTip(), QStringLiteral("search now"));
-    QCOMPARE(m_dialog->btnSearchCancel->toolTip(), QStringLiteral("cancel search"));
-    QVERIFY(!m_dialog->nscb->isVisible());
-    QCOMPARE(m_dialog->focusWidget(), m_dialog->EditSearchFirstName);
+    QVERIFY(m_dialog->btnSearchOK()->isDefault());
+    QCOMPARE(m_dialog->btnSearchOK()->text(), QStringLiteral("&OK"));
+    QCOMPARE(m_dialog->btnSearchCancel()->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(m_dialog->EditSearchFirstName()->toolTip(), QStringLiteral("enter a first name"));
+    QCOMPARE(m_dialog->EditSearchSurname()->toolTip(), QStringLiteral("enter a surname"));
+    QCOMPARE(m_dialog->btnSearchOK()->toolTip(), QStringLiteral("search now"));
+    QCOMPARE(m_dialog->btnSearchCancel()->toolTip(), QStringLiteral("cancel search"));
+    QVERIFY(!m_dialog->nscb()->isVisible());
+    QCOMPARE(m_dialog->focusWidget(), m_dialog->EditSearchFirstName());
     QVERIFY(!(m_dialog->windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(m_dialog->windowFlags() & Qt::WindowStaysOnTopHint);
 
     // Enter searches, Escape cancels.
-    m_dialog->EditSearchSurname->setText(QStringLiteral("Taylor"));
-    QTest::keyClick(m_dialog->EditSearchFirstName, Qt::Key_Return);
+    m_dialog->EditSearchSurname()->setText(QStringLiteral("Taylor"));
+    QTest::keyClick(m_dialog->EditSearchFirstName(), Qt::Key_Return);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
     QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Taylor Tom"));
     m_dialog->show();
-    QTest::keyClick(m_dialog->EditSearchFirstName, Qt::Key_Escape);
+    QTest::keyClick(m_dialog->EditSearchFirstName(), Qt::Key_Escape);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
 }
@@ -143,7 +143,7 @@ void TestNameSearch::emptySurnameWarnsAndStays()
     QCOMPARE(m_services->messages.texts(), QStringList{QStringLiteral("Please enter a surname or part thereof")});
     QCOMPARE(m_services->messages.shown.first().type, MsgType::Warning);
     QVERIFY(m_dialog->isVisible());
-    QCOMPARE(m_dialog->focusWidget(), m_dialog->EditSearchSurname);
+    QCOMPARE(m_dialog->focusWidget(), m_dialog->EditSearchSurname());
     QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Adams Ann"));
 }
 
@@ -152,8 +152,8 @@ void TestNameSearch::cancelLeavesTable()
     m_data->TablePersonal()->first();
     m_data->TablePersonal()->next();
     m_dialog->show();
-    m_dialog->EditSearchSurname->setText(QStringLiteral("Taylor"));
-    QTest::mouseClick(m_dialog->btnSearchCancel, Qt::LeftButton);
+    m_dialog->EditSearchSurname()->setText(QStringLiteral("Taylor"));
+    QTest::mouseClick(m_dialog->btnSearchCancel(), Qt::LeftButton);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
 }
@@ -162,16 +162,16 @@ void TestNameSearch::textsKeptAcrossTargets()
 {
     m_data->TablePersonal()->first();
     m_data->TableCustomer()->first();
-    m_dialog->nscb->setChecked(true);
+    m_dialog->nscb()->setChecked(true);
     search(QStringLiteral("Smi"), QStringLiteral("Jo"));
     QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
 
     // The client search opens on the same texts and moves only the customer table.
-    m_dialog->nscb->setChecked(false);
+    m_dialog->nscb()->setChecked(false);
     m_dialog->show();
-    QCOMPARE(m_dialog->EditSearchSurname->text(), QStringLiteral("Smi"));
-    QCOMPARE(m_dialog->EditSearchFirstName->text(), QStringLiteral("Jo"));
-    QTest::mouseClick(m_dialog->btnSearchOK, Qt::LeftButton);
+    QCOMPARE(m_dialog->EditSearchSurname()->text(), QStringLiteral("Smi"));
+    QCOMPARE(m_dialog->EditSearchFirstName()->text(), QStringLiteral("Jo"));
+    QTest::mouseClick(m_dialog->btnSearchOK(), Qt::LeftButton);
     QCOMPARE(currentName(m_data->TableCustomer()), QStringLiteral("Smithers Sam"));
     QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
 }
