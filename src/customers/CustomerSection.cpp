@@ -390,10 +390,8 @@ void TCustomerSection::BitBtn7Click() { emit homeRequested(); }
 
 void TCustomerSection::btnCustSearchClick()
 {
-    if (customers()->isEmpty()) {
-        rw::Messages::error(QStringLiteral("Unable to search = no customer records in database. [RWL:L00775]"));
+    if (!needRecord(customers(), QStringLiteral("Unable to search = no customer records in database. [RWL:L00775]")))
         return;
-    }
     runSearch(false, {m_navigator, m_pnlButtons, m_pnlSearch});
 }
 
@@ -410,10 +408,8 @@ void TCustomerSection::btnCustInsertClick()
 
 void TCustomerSection::btnCustEditClick()
 {
-    if (customers()->isEmpty()) {
-        rw::Messages::error(QStringLiteral("Unable to EDIT as there are no customer records. [RWL:L01697]"));
+    if (!needRecord(customers(), QStringLiteral("Unable to EDIT as there are no customer records. [RWL:L01697]")))
         return;
-    }
     setEditFlag(true);
     if (!attempt([this] { customers()->edit(); }, QStringLiteral("Unable to EDIT the customer record. [RWL:L01718]")))
         return;
@@ -496,10 +492,8 @@ void TCustomerSection::btnCustCancelClick()
 
 void TCustomerSection::btnCustDeleteClick()
 {
-    if (customers()->isEmpty()) {
-        rw::Messages::error(QStringLiteral("Unable to DELETE as there are no records. [RWL:L01658]"));
+    if (!needRecord(customers(), QStringLiteral("Unable to DELETE as there are no records. [RWL:L01658]")))
         return;
-    }
     if (!rw::Messages::confirm(rw::deleteRecordQuestion(customers()->field(QStringLiteral("Firstname")).asString(),
                                                         customers()->field(QStringLiteral("Surname")).asString()),
                                rw::MsgButton::No))

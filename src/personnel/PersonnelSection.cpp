@@ -343,10 +343,8 @@ void TPersonnelSection::btnPersonalBackClick()
 
 void TPersonnelSection::btnPersonalSearchClick()
 {
-    if (table()->isEmpty()) {
-        rw::Messages::error(QStringLiteral("Unable to search = no records in database. [RWL:L00750]"));
+    if (!needRecord(table(), QStringLiteral("Unable to search = no records in database. [RWL:L00750]")))
         return;
-    }
     runSearch(true, {m_pnlSearch, m_pnlButtons, m_DBNavigator1});
 }
 
@@ -364,10 +362,8 @@ void TPersonnelSection::btnPersonalAddClick()
 
 void TPersonnelSection::btnPersonalEditClick()
 {
-    if (table()->isEmpty()) {
-        rw::Messages::error(QStringLiteral("Unable to EDIT as there are no records. [RWL:L00872]"));
+    if (!needRecord(table(), QStringLiteral("Unable to EDIT as there are no records. [RWL:L00872]")))
         return;
-    }
     setEditFlag(true);
     if (!attempt([this] { table()->edit(); }, QStringLiteral("Unable to EDIT the record. [RWL:L00904]")))
         return;
@@ -449,10 +445,8 @@ QList<QWidget*> TPersonnelSection::checkedBoxes() const
 
 void TPersonnelSection::btnPersonalDeleteClick()
 {
-    if (table()->isEmpty()) {
-        rw::Messages::error(QStringLiteral("Unable to EDIT as there are no records. [RWL:L00831]"));
+    if (!needRecord(table(), QStringLiteral("Unable to EDIT as there are no records. [RWL:L00831]")))
         return;
-    }
     // Only Yes deletes: closing the box any other way keeps the record.
     if (!rw::Messages::confirm(rw::deleteRecordQuestion(table()->field(field("Firstname")).asString(),
                                                         table()->field(field("Surname")).asString()),

@@ -154,6 +154,14 @@ void RecordSection::setEditFlag(bool on)
 
 bool RecordSection::editFlag() const { return services().cbEdit && services().cbEdit->isChecked(); }
 
+bool RecordSection::needRecord(const Dataset* table, const QString& message)
+{
+    if (!table->isEmpty())
+        return true;
+    Messages::error(message);
+    return false;
+}
+
 bool RecordSection::attempt(const std::function<void()>& step, const QString& message)
 {
     try {

@@ -26,6 +26,7 @@ class QTabWidget;
 namespace rw {
 
 class DataSource;
+class Dataset;
 class FieldLink;
 
 class RecordSection : public Section
@@ -70,6 +71,8 @@ protected:
     void setEditFlag(bool on);
     bool editFlag() const;
 
+    // True when the table holds a record; else shows the message and gives false.
+    static bool needRecord(const Dataset* table, const QString& message);
     // Runs a step that may fail in the engine; a failure shows `message` and gives false.
     bool attempt(const std::function<void()>& step, const QString& message);
 
