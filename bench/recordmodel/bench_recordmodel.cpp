@@ -16,7 +16,7 @@
 #include "database/Database.h"
 #include "database/Shared.h"
 #include "database/Table.h"
-#include "scheduling/StoreQueries.h"
+#include "scheduling/core/StoreQueries.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "platform/MessageService.h"
 #include "platform/PrinterService.h"
 #include "platform/SingleInstance.h"
-#include "scheduling/StoreQueries.h"
+#include "scheduling/core/StoreQueries.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -299,8 +299,16 @@ void TFrmControlPanel::FormShow()
         s->receiveScheduleNames(names);
     for (rw::Section* s : std::as_const(m_sections))
         s->selectFirstNames();
-    for (rw::Section* s : std::as_const(m_sections))
-        s->setUpViews();
+    // A view that cannot load what it shows says so; start-up still completes.
+    for (rw::Section* s : std::as_const(m_sections)) {
+        try {
+            s->setUpViews();
+        } catch (const rw::DbError& e) {
+            rw::Messages::error(e.text());
+        } catch (const std::exception& e) {
+            rw::Messages::error(QString::fromLocal8Bit(e.what()));
+        }
+    }
     // The splash goes last.
     if (m_splash) {
         m_splash->hide();

@@ -7,7 +7,8 @@
 #include "records/SearchDialog.h"
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"
-#include "scheduling/StoreQueries.h"
+#include "scheduling/core/AppointmentStore.h"
+#include "scheduling/core/StoreQueries.h"
 
 #include <QCoreApplication>
 
@@ -21,6 +22,8 @@ TStartup::~TStartup()
     delete m_splash.data();
     // The dialogs and the sections are children of the main window and go with it.
     delete m_mainWindow;
+    m_appointmentStore.reset();
+    delete m_services.manager;
     delete m_services.store;
     delete m_services.data;
 }
@@ -47,9 +50,13 @@ bool TStartup::run()
     setProgress(20);
     QCoreApplication::setApplicationName(QStringLiteral("Rotawell"));
     setProgress(30);
-    // The data module, and the appointment store's statements beside it, all closed.
+    // The data module, and the schedule manager with the appointment store beside it,
+    // every table and statement closed.
     m_services.data = new TRTData;
     m_services.store = new rw::sched::StoreQueries;
+    m_services.manager = new rw::sched::TJvTFScheduleManager;
+    m_services.manager->setObjectName(QStringLiteral("utfScheduleManager1"));
+    m_appointmentStore = std::make_unique<rw::sched::TAppointmentStore>(m_services.store, m_services.manager);
     setProgress(40);
     m_mainWindow = new TFrmControlPanel(m_services);
     m_mainWindow->setSplash(m_splash);

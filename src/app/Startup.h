@@ -12,6 +12,9 @@
 
 class TFrmControlPanel;
 class TfrmAboutBox;
+namespace rw::sched {
+class TAppointmentStore;
+}
 
 class TStartup
 {
@@ -45,6 +48,7 @@ private:
     SectionInstaller m_installSections;
     Tfrmsplash::TableCheck m_check;
     rw::Services m_services;
+    std::unique_ptr<rw::sched::TAppointmentStore> m_appointmentStore;
     QPointer<Tfrmsplash> m_splash;
     TFrmControlPanel* m_mainWindow = nullptr;
     TfrmAboutBox* m_aboutBox = nullptr;

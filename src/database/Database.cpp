@@ -4,6 +4,7 @@
 #include "database/TableDefs.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -98,16 +99,31 @@ void Database::exec(const QString& dataFolder, const QString& sql)
         throw DbError(q.lastError().text());
 }
 
+namespace {
+// Transactions open on each connection: an inner one joins the outer one, which alone
+// commits or rolls back the whole.
+QHash<QString, int>& openTransactions()
+{
+    static QHash<QString, int> open;
+    return open;
+}
+} // namespace
+
 Transaction::Transaction(const QString& dataFolder) : m_db(Database::connection(dataFolder))
 {
-    if (!m_db.transaction())
+    int& depth = openTransactions()[m_db.connectionName()];
+    if (depth == 0 && !m_db.transaction())
         throw DbError(m_db.lastError().text());
+    ++depth;
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
-    if (m_open)
+    if (!m_open)
+        return;
+    int& depth = openTransactions()[m_db.connectionName()];
+    if (--depth == 0)
         m_db.rollback();
 }
 
@@ -115,8 +131,10 @@ void Transaction::commit()
 {
     if (!m_open)
         return;
-    if (!m_db.commit())
+    int& depth = openTransactions()[m_db.connectionName()];
+    if (depth == 1 && !m_db.commit())
         throw DbError(m_db.lastError().text());
+    --depth;
     m_open = false;
 }
 

@@ -22,7 +22,8 @@ public:
     static void exec(const QString& dataFolder, const QString& sql);
 };
 
-// Groups writes that belong together. Rolls back unless commit() was called.
+// Groups writes that belong together. Rolls back unless commit() was called. One opened
+// while another is open on the same folder joins it: the outer one decides.
 class Transaction
 {
 public:

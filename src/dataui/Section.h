@@ -22,7 +22,8 @@ namespace rw {
 
 namespace sched {
 class StoreQueries;
-}
+class TJvTFScheduleManager;
+} // namespace sched
 
 // What the program's parts are handed, instead of globals: filled by the start-up
 // sequence as it makes each form, once, and the same for every section. Message
@@ -31,6 +32,7 @@ struct Services
 {
     TRTData* data = nullptr;                  // the data module's tables
     sched::StoreQueries* store = nullptr;     // the appointment store's statements
+    sched::TJvTFScheduleManager* manager = nullptr; // the schedules and their appointments
     QCheckBox* cbEdit = nullptr;              // the editing flag: set by EDIT, cleared by INSERT
     std::function<QString()> workingFolder;   // the trimmed working folder
     TApptEdit* apptEdit = nullptr;

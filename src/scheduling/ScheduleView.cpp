@@ -1,22 +1,47 @@
 #include "scheduling/ScheduleView.h"
 
+#include "database/RTData.h"
+#include "database/Table.h"
+#include "platform/MessageService.h"
+#include "scheduling/DaysView.h"
+#include "scheduling/GlanceViews.h"
 #include "scheduling/ScheduleDialogs.h"
+#include "scheduling/core/ScheduleManager.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-void TDayViewState::setGranularity(int minutes)
+using rw::sched::TJvTFDays;
+
+namespace {
+QComboBox* makeCombo(QWidget* parent, const char* name, const QString& hint, const QStringList& items)
 {
-    int m = qBound(1, minutes, 60);
-    while (60 % m != 0)
-        --m;
-    Granularity = m;
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setToolTip(hint);
+    c->setAccessibleName(hint);
+    c->addItems(items);
+    return c;
 }
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setAccessibleName(hint);
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
 
 const QList<int>& TScheduleView::dayCounts()
 {
@@ -30,47 +55,10 @@ const QList<int>& TScheduleView::timeIncrements()
     return minutes;
 }
 
-namespace {
-QComboBox* makeCombo(QWidget* parent, const char* name, const QString& hint, const QStringList& items)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setToolTip(hint);
-    c->setAccessibleName(hint);
-    c->addItems(items);
-    return c;
-}
-} // namespace
-
 TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
 {
     setObjectName(QStringLiteral("ScheduleView"));
-
-    m_GotoDatePicker = new QDateEdit(this);
-    m_GotoDatePicker->setObjectName(QStringLiteral("GotoDatePicker"));
-    m_GotoDatePicker->setCalendarPopup(true);
-    m_GotoDatePicker->setToolTip(tr("Current Day"));
-    m_GotoDatePicker->setAccessibleName(tr("Current Day"));
-
-    m_TimeIncCombo = makeCombo(this, "TimeIncCombo", tr("Time Increments"),
-                             {tr("60 mins"), tr("30 mins"), tr("20 mins"), tr("15 mins"), tr("12 mins"),
-                              tr("10 mins"), tr("6 mins"), tr("5 mins"), tr("4 mins"), tr("3 mins"),
-                              tr("2 mins"), tr("1 min")});
-    m_TimeIncCombo->setMaxVisibleItems(12);
-    m_ModeCombo = makeCombo(this, "ModeCombo", tr("Display Mode"), {tr("Single Employee"), tr("Group of Employees")});
-    m_ResourceCombo = makeCombo(this, "ResourceCombo", tr("Display Employee"), {});
-    m_DaysCombo = makeCombo(this, "DaysCombo", tr("Visible Days"),
-                          {tr("31 days"), tr("14 days"), tr("7 days"), tr("5 days"), tr("3 days"),
-                           tr("2 days"), tr("1 day")});
-
-    m_ResourceComboNum = new QListWidget(this);
-    m_ResourceComboNum->setObjectName(QStringLiteral("ResourceComboNum"));
-    m_ResourceComboNum->hide();
-
-    auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_GotoDatePicker, m_TimeIncCombo, m_ModeCombo, m_ResourceCombo, m_DaysCombo})
-        bar->addWidget(w);
-    bar->addStretch(1);
+    buildToolBar();
 
     m_PageControl5 = new QTabWidget(this);
     m_PageControl5->setObjectName(QStringLiteral("PageControl5"));
@@ -84,9 +72,98 @@ TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw
     m_PageControl5->addTab(m_tsWeekView, tr("Week View"));
     m_PageControl5->addTab(m_tsmonthview, tr("Month View"));
 
+    m_JvTFDays1 = new TJvTFDays(manager(), m_tsDayView);
+    m_JvTFWeeks1 = new rw::sched::TJvTFGlance(rw::sched::TJvTFGlance::Span::Week, manager(), m_tsWeekView);
+    m_JvTFMonths1 = new rw::sched::TJvTFGlance(rw::sched::TJvTFGlance::Span::Month, manager(), m_tsmonthview);
+    for (auto [page, view] : {std::pair<QWidget*, QWidget*>{m_tsDayView, m_JvTFDays1}, {m_tsWeekView, m_JvTFWeeks1},
+                              {m_tsmonthview, m_JvTFMonths1}}) {
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(view);
+    }
+    m_JvTFDays1->OnDateChanging = [this](const QDate&) { JvTFDays1DateChanging(); };
+    m_JvTFDays1->OnDateChanged = [this](const QDate&) { JvTFDays1DateChanged(); };
+    m_JvTFDays1->OnGranularityChanged = [this](int) { JvTFDays1GranularityChanged(); };
+
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(findChild<QWidget*>(QStringLiteral("pnlScheduleTools")));
     layout->addWidget(m_PageControl5, 1);
+
+    // In group mode the hints name these keys.
+    auto* view = new QShortcut(QKeySequence(Qt::ShiftModifier | Qt::Key_Insert), this);
+    view->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(view, &QShortcut::activated, this, [this] {
+        if (m_ViewSchedsButton->isVisible())
+            m_ViewSchedsButton->click();
+    });
+    auto* hide = new QShortcut(QKeySequence(Qt::ShiftModifier | Qt::Key_Delete), this);
+    hide->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(hide, &QShortcut::activated, this, [this] {
+        if (m_HideSchedButton->isVisible())
+            HideSchedButtonClick();
+    });
+}
+
+void TScheduleView::buildToolBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("pnlScheduleTools"));
+    m_PrevDateButton = makeButton(bar, "PrevDateButton", QStringLiteral("<"), tr("Previous Day"));
+    m_GotoDatePicker = new QDateEdit(bar);
+    m_GotoDatePicker->setObjectName(QStringLiteral("GotoDatePicker"));
+    m_GotoDatePicker->setCalendarPopup(true);
+    m_GotoDatePicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_GotoDatePicker->setToolTip(tr("Current Day"));
+    m_GotoDatePicker->setAccessibleName(tr("Current Day"));
+    m_NextDateButton = makeButton(bar, "NextDateButton", QStringLiteral(">"), tr("Next Day"));
+    for (QPushButton* arrow : {m_PrevDateButton, m_NextDateButton})
+        arrow->setFixedWidth(32);
+    m_NewApptButton = makeButton(bar, "NewApptButton", tr("New"), tr("New Appointment"));
+    m_EditApptButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment"));
+    m_DeleteApptButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment"));
+    m_PrintButton = makeButton(bar, "PrintButton", tr("Print"), tr("Print"));
+    m_TimeIncCombo = makeCombo(bar, "TimeIncCombo", tr("Time Increments"),
+                               {tr("60 mins"), tr("30 mins"), tr("20 mins"), tr("15 mins"), tr("12 mins"),
+                                tr("10 mins"), tr("6 mins"), tr("5 mins"), tr("4 mins"), tr("3 mins"), tr("2 mins"),
+                                tr("1 min")});
+    m_TimeIncCombo->setMaxVisibleItems(12);
+    m_ModeCombo = makeCombo(bar, "ModeCombo", tr("Display Mode"), {tr("Single Employee"), tr("Group of Employees")});
+    m_ViewSchedsButton = makeButton(bar, "ViewSchedsButton", tr("Schedules"), tr("View Schedules (<Shift> + <Insert>)"));
+    m_HideSchedButton = makeButton(bar, "HideSchedButton", tr("Hide"), tr("Hide Selected Schedule (<Shift> + <Delete>)"));
+    m_ShareButton = makeButton(bar, "ShareButton", tr("Share"), tr("Share Appointment (<Ctrl> + Drag)"));
+    m_ResourceCombo = makeCombo(bar, "ResourceCombo", tr("Display Employee"), {});
+    m_ResourceCombo->setMinimumContentsLength(10);
+    m_DaysCombo = makeCombo(bar, "DaysCombo", tr("Visible Days"),
+                            {tr("31 days"), tr("14 days"), tr("7 days"), tr("5 days"), tr("3 days"), tr("2 days"),
+                             tr("1 day")});
+    m_ResourceComboNum = new QListWidget(bar);
+    m_ResourceComboNum->setObjectName(QStringLiteral("ResourceComboNum"));
+    m_ResourceComboNum->hide();
+    m_LMDButton1 = makeButton(bar, "LMDButton1", tr("HOME"), tr("click to close this section"));
+    m_LMDButton1->setAccessibleName(tr("HOME"));
+
+    // Two rows, so that the section fits the main window at its smallest.
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(4);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_PrevDateButton, m_GotoDatePicker, m_NextDateButton,
+                                                     m_NewApptButton, m_EditApptButton, m_DeleteApptButton,
+                                                     m_PrintButton})
+        first->addWidget(w);
+    first->addStretch(1);
+    first->addWidget(m_LMDButton1);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(4);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_TimeIncCombo, m_ModeCombo, m_ViewSchedsButton, m_HideSchedButton,
+                                                     m_ShareButton, m_ResourceCombo, m_DaysCombo})
+        second->addWidget(w);
+    second->addStretch(1);
+    rows->addLayout(first);
+    rows->addLayout(second);
+    setGroupControlsVisible(false);
 
     // Choices made by the user run the handlers; the program's own selections do not.
     connect(m_ResourceCombo, &QComboBox::activated, this, &TScheduleView::ResourceComboChange);
@@ -94,58 +171,37 @@ TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw
     connect(m_ModeCombo, &QComboBox::activated, this, &TScheduleView::ModeComboChange);
     connect(m_TimeIncCombo, &QComboBox::activated, this, &TScheduleView::TimeIncComboChange);
     connect(m_GotoDatePicker, &QDateEdit::dateChanged, this, &TScheduleView::GotoDatePickerChange);
+    connect(m_GotoDatePicker, &QDateEdit::editingFinished, this, &TScheduleView::GotoDatePickerUserInput);
+    connect(m_PrevDateButton, &QPushButton::clicked, this, &TScheduleView::PrevDateButtonClick);
+    connect(m_NextDateButton, &QPushButton::clicked, this, &TScheduleView::NextDateButtonClick);
+    connect(m_HideSchedButton, &QPushButton::clicked, this, &TScheduleView::HideSchedButtonClick);
+    connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
 }
 
-void TScheduleView::ResourceComboChange()
-{
-    const QString name = m_ResourceCombo->currentText();
-    m_JvTFDays1.LinearName = name;
-    for (TGlanceViewState* v : {&m_JvTFWeeks1, &m_JvTFMonths1}) {
-        v->SchedNames = QStringList{name};
-        ++v->redraws;
-    }
-}
+rw::sched::TJvTFScheduleManager* TScheduleView::manager() const { return services().manager; }
 
-void TScheduleView::DaysComboChange()
+void TScheduleView::setGroupControlsVisible(bool group)
 {
-    const int i = m_DaysCombo->currentIndex();
-    if (i >= 0 && i < dayCounts().size())
-        m_JvTFDays1.LinearDayCount = dayCounts()[i];
-}
-
-void TScheduleView::ModeComboChange()
-{
-    const bool group = m_ModeCombo->currentIndex() != 0;
+    m_ViewSchedsButton->setVisible(group);
+    m_HideSchedButton->setVisible(group);
+    m_ShareButton->setVisible(group);
     m_ResourceCombo->setVisible(!group);
     m_DaysCombo->setVisible(!group);
-    if (group) {
-        m_JvTFDays1.CompDate = m_GotoDatePicker->date();
-        m_JvTFDays1.ActiveTemplate = TDayViewState::Template::agtComparative;
-        m_JvTFDays1.grouping = TDayViewState::Grouping::grDate;
-    } else {
-        m_JvTFDays1.LinearStartDate = m_GotoDatePicker->date();
-        m_JvTFDays1.ActiveTemplate = TDayViewState::Template::agtLinear;
-        m_JvTFDays1.grouping = TDayViewState::Grouping::grResource;
-    }
 }
 
-void TScheduleView::GotoDatePickerChange()
+QString TScheduleView::chosenEmployee() const { return m_ResourceCombo->currentText(); }
+
+std::optional<int> TScheduleView::chosenEmployeeNumber() const
 {
-    const QDate d = m_GotoDatePicker->date();
-    if (m_JvTFDays1.ActiveTemplate == TDayViewState::Template::agtLinear)
-        m_JvTFDays1.LinearStartDate = d;
-    else
-        m_JvTFDays1.CompDate = d;
-    m_JvTFWeeks1.DisplayDate = d;
-    m_JvTFMonths1.DisplayDate = d;
+    const int i = m_ResourceCombo->currentIndex();
+    if (i < 0 || i >= m_ResourceComboNum->count())
+        return std::nullopt;
+    return m_ResourceComboNum->item(i)->text().toInt();
 }
 
-void TScheduleView::TimeIncComboChange()
-{
-    const int i = m_TimeIncCombo->currentIndex();
-    if (i >= 0 && i < timeIncrements().size())
-        m_JvTFDays1.setGranularity(timeIncrements()[i]);
-}
+QDate TScheduleView::gotoDate() const { return m_GotoDatePicker->date(); }
+
+// ---- start-up ------------------------------------------------------------------------
 
 void TScheduleView::chooseInitial()
 {
@@ -176,7 +232,7 @@ void TScheduleView::selectFirstNames()
     TVisibleResources* visible = services().visibleResources;
     if (visible && visible->ResourcesCheckList()->count() > 0) {
         visible->setTicked(0, true);
-        m_JvTFDays1.CompNames.append(visible->schedules().first());
+        m_JvTFDays1->setCompNames(m_JvTFDays1->CompNames() << visible->schedules().first());
     }
 }
 
@@ -192,5 +248,129 @@ void TScheduleView::setUpViews()
     }
     GotoDatePickerChange();
     TimeIncComboChange();
-    m_JvTFDays1.GridStartTime = m_JvTFDays1.TimeBlockProps.DayStart;
+    m_JvTFDays1->setGridStartTime(m_JvTFDays1->DayStart());
+}
+
+// ---- entering and leaving --------------------------------------------------------------
+
+bool TScheduleView::enter()
+{
+    m_PageControl5->setCurrentWidget(m_tsDayView);
+    // The agency's working hours set the day's start and its prime time. A settings
+    // record being changed is read as it stands, not written by moving off it.
+    QTime start(0, 0), end(0, 0);
+    if (TRTData* data = services().data) {
+        rw::Table* settings = data->TableSettings();
+        try {
+            if (settings->isActive()) {
+                if (settings->state() == rw::Dataset::State::Browse)
+                    settings->first();
+                if (!settings->isEmpty()) {
+                    const QTime s = settings->field(QStringLiteral("StartTime")).asTime();
+                    const QTime e = settings->field(QStringLiteral("EndTime")).asTime();
+                    start = s.isValid() ? s : QTime(0, 0);
+                    end = e.isValid() ? e : QTime(0, 0);
+                }
+            }
+        } catch (const rw::DbError& e) {
+            rw::Messages::error(e.text());
+        }
+    }
+    m_JvTFDays1->setDayStart(start);
+    m_JvTFDays1->setPrimeTime(start, end);
+    return true;
+}
+
+void TScheduleView::LMDButton1Click() { emit homeRequested(); }
+
+// ---- the tool bar ------------------------------------------------------------------------
+
+void TScheduleView::ModeComboChange()
+{
+    const bool group = m_ModeCombo->currentIndex() != 0;
+    setGroupControlsVisible(group);
+    if (group) {
+        m_JvTFDays1->setCompDate(m_GotoDatePicker->date());
+        m_JvTFDays1->setActiveTemplate(TJvTFDays::Template::agtComparative);
+        m_JvTFDays1->setGrouping(TJvTFDays::Grouping::grDate);
+    } else {
+        m_JvTFDays1->setLinearStartDate(m_GotoDatePicker->date());
+        m_JvTFDays1->setActiveTemplate(TJvTFDays::Template::agtLinear);
+        m_JvTFDays1->setGrouping(TJvTFDays::Grouping::grResource);
+    }
+}
+
+void TScheduleView::ResourceComboChange()
+{
+    const QString name = m_ResourceCombo->currentText();
+    m_JvTFDays1->setLinearName(name);
+    m_JvTFWeeks1->setSchedNames({name});
+    m_JvTFMonths1->setSchedNames({name});
+}
+
+void TScheduleView::DaysComboChange()
+{
+    const int i = m_DaysCombo->currentIndex();
+    if (i >= 0 && i < dayCounts().size())
+        m_JvTFDays1->setLinearDayCount(dayCounts()[i]);
+}
+
+void TScheduleView::TimeIncComboChange()
+{
+    const int i = m_TimeIncCombo->currentIndex();
+    if (i >= 0 && i < timeIncrements().size())
+        m_JvTFDays1->setGranularity(timeIncrements()[i]);
+}
+
+void TScheduleView::JvTFDays1GranularityChanged()
+{
+    const int i = int(timeIncrements().indexOf(m_JvTFDays1->Granularity()));
+    m_TimeIncCombo->setCurrentIndex(i >= 0 && i < timeIncrements().size() - 1 ? i : int(timeIncrements().size()) - 1);
+}
+
+// The view's date-changed event puts the picker and the week and month views on the
+// new date.
+void TScheduleView::PrevDateButtonClick() { m_JvTFDays1->PrevDate(); }
+
+void TScheduleView::NextDateButtonClick() { m_JvTFDays1->NextDate(); }
+
+void TScheduleView::GotoDatePickerChange()
+{
+    const QDate d = m_GotoDatePicker->date();
+    m_JvTFDays1->setCurrentDate(d);
+    m_JvTFWeeks1->setDisplayDate(d);
+    m_JvTFMonths1->setDisplayDate(d);
+}
+
+// Typed text is taken by the picker in the locale's short date form; then the view goes
+// there.
+void TScheduleView::GotoDatePickerUserInput()
+{
+    m_GotoDatePicker->interpretText();
+    GotoDatePickerChange();
+}
+
+void TScheduleView::JvTFDays1DateChanging() { manager()->PostAllAppts(); }
+
+void TScheduleView::JvTFDays1DateChanged()
+{
+    // Setting the picker runs the go-to-date step, which finds the view already there.
+    m_GotoDatePicker->setDate(m_JvTFDays1->currentDate());
+    m_JvTFWeeks1->setDisplayDate(m_GotoDatePicker->date());
+    m_JvTFMonths1->setDisplayDate(m_GotoDatePicker->date());
+}
+
+void TScheduleView::HideSchedButtonClick()
+{
+    if (!m_JvTFDays1->HasSelection()) {
+        rw::Messages::information(tr("Please select a schedule to hide."));
+        return;
+    }
+    QStringList hidden;
+    for (int c = m_JvTFDays1->SelStartCol(); c <= m_JvTFDays1->SelEndCol(); ++c)
+        hidden << m_JvTFDays1->colSchedName(c);
+    QStringList names = m_JvTFDays1->CompNames();
+    for (const QString& n : std::as_const(hidden))
+        names.removeAll(n);
+    m_JvTFDays1->setCompNames(names);
 }

@@ -1,98 +1,91 @@
 #pragma once
-// The Scheduling section's view controls and the state of its views: the tool-bar
-// lists filled at start-up, and the handlers that set the views up. The views
-// themselves (day grid, week and month lists) are represented here by the settings
-// they are driven by.
+// The Scheduling section: the tool bar and the three views (day, week, month) of the
+// employees' appointments, and the handlers that drive them. The views draw from the
+// schedule manager, which loads what they show through the appointment store.
 #include "dataui/Section.h"
 
 #include <QDate>
 #include <QStringList>
-#include <QTime>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
 class QListWidget;
+class QPushButton;
 class QTabWidget;
 
-// Settings of the day view that the tool bar drives.
-struct TDayViewState
-{
-    enum class Template { agtLinear, agtComparative };
-    enum class Grouping { grResource, grDate };
-    Template ActiveTemplate = Template::agtLinear;
-    Grouping grouping = Grouping::grResource;
-    QString LinearName;
-    int LinearDayCount = 1;
-    QDate LinearStartDate;
-    QDate CompDate;
-    QStringList CompNames;   // schedules shown side by side in group mode
-    int Granularity = 30;    // minutes per row
-    QTime GridStartTime = QTime(0, 0);
-    struct
-    {
-        QTime DayStart = QTime(6, 0);
-    } TimeBlockProps;
-    struct
-    {
-        QTime StartTime = QTime(6, 0);
-        QTime EndTime = QTime(22, 0);
-    } PrimeTime;
+namespace rw::sched {
+class TJvTFDays;
+class TJvTFGlance;
+class TJvTFScheduleManager;
+} // namespace rw::sched
 
-    // The view accepts only divisors of 60 from 1 to 60.
-    void setGranularity(int minutes);
-};
-
-// The week and month views: which schedules they list, around which date.
-struct TGlanceViewState
-{
-    QStringList SchedNames;
-    QDate DisplayDate;
-    int redraws = 0;
-};
-
-// The Scheduling section. Until its views and the appointment editor are built it takes
-// part in start-up only: it receives the employee lists and sets its views up, but the
-// home page does not offer it.
 class TScheduleView : public rw::Section
 {
     Q_OBJECT
 public:
     explicit TScheduleView(const rw::Services& services, QWidget* parent = nullptr);
 
-    bool offersEntry() const override { return false; }
+    bool enter() override; // the section's share of btnScheduleClick
     void chooseInitial() override;
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
     void selectFirstNames() override;
     void setUpViews() override;
 
-    // The views' settings.
-    const TDayViewState& JvTFDays1() const { return m_JvTFDays1; }
-    const TGlanceViewState& JvTFWeeks1() const { return m_JvTFWeeks1; }
-    const TGlanceViewState& JvTFMonths1() const { return m_JvTFMonths1; }
+    rw::sched::TJvTFDays* JvTFDays1() const { return m_JvTFDays1; }
+    rw::sched::TJvTFGlance* JvTFWeeks1() const { return m_JvTFWeeks1; }
+    rw::sched::TJvTFGlance* JvTFMonths1() const { return m_JvTFMonths1; }
+    // The employee chosen in ResourceCombo and its number (PersonalUnique), when the
+    // lists came from the personnel table.
+    QString chosenEmployee() const;
+    std::optional<int> chosenEmployeeNumber() const;
+    QDate gotoDate() const;
 
+    // Handlers.
+    void LMDButton1Click();
+    void ModeComboChange();
     void ResourceComboChange();
     void DaysComboChange();
-    void ModeComboChange();
-    void GotoDatePickerChange();
     void TimeIncComboChange();
+    void JvTFDays1GranularityChanged();
+    void PrevDateButtonClick();
+    void NextDateButtonClick();
+    void GotoDatePickerChange();
+    void GotoDatePickerUserInput();
+    void JvTFDays1DateChanging();
+    void JvTFDays1DateChanged();
+    void HideSchedButtonClick();
 
-    static const QList<int>& dayCounts();     // by DaysCombo index
+    static const QList<int>& dayCounts();      // by DaysCombo index
     static const QList<int>& timeIncrements(); // by TimeIncCombo index
 
 private:
+    void buildToolBar();
+    void setGroupControlsVisible(bool group);
+    rw::sched::TJvTFScheduleManager* manager() const;
+
     QTabWidget* m_PageControl5;
     QWidget* m_tsDayView;
     QWidget* m_tsWeekView;
     QWidget* m_tsmonthview;
+    rw::sched::TJvTFDays* m_JvTFDays1;
+    rw::sched::TJvTFGlance* m_JvTFWeeks1;
+    rw::sched::TJvTFGlance* m_JvTFMonths1;
 
-    QComboBox* m_ResourceCombo;
-    QListWidget* m_ResourceComboNum; // hidden: PersonalUnique of each ResourceCombo entry
+    QPushButton* m_PrevDateButton;
+    QDateEdit* m_GotoDatePicker;
+    QPushButton* m_NextDateButton;
+    QPushButton* m_NewApptButton;
+    QPushButton* m_EditApptButton;
+    QPushButton* m_DeleteApptButton;
+    QPushButton* m_PrintButton;
     QComboBox* m_TimeIncCombo;
     QComboBox* m_ModeCombo;
+    QPushButton* m_ViewSchedsButton;
+    QPushButton* m_HideSchedButton;
+    QPushButton* m_ShareButton;
+    QComboBox* m_ResourceCombo;
     QComboBox* m_DaysCombo;
-    QDateEdit* m_GotoDatePicker;
-
-    TDayViewState m_JvTFDays1;
-    TGlanceViewState m_JvTFWeeks1;
-    TGlanceViewState m_JvTFMonths1;
+    QListWidget* m_ResourceComboNum; // hidden: PersonalUnique of each ResourceCombo entry
+    QPushButton* m_LMDButton1;
 };

@@ -21,8 +21,10 @@
 #include "platform/SingleInstance.h"
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"
+#include "scheduling/DaysView.h"
+#include "scheduling/GlanceViews.h"
 #include "scheduling/ScheduleView.h"
-#include "scheduling/StoreQueries.h"
+#include "scheduling/core/StoreQueries.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -168,15 +170,15 @@ private slots:
         QCOMPARE(ui<QComboBox>(v, "ModeCombo")->currentText(), QStringLiteral("Single Employee"));
         QCOMPARE(ui<QComboBox>(v, "DaysCombo")->currentText(), QStringLiteral("1 day"));
         QCOMPARE(ui<QTabWidget>(v, "PageControl5")->currentWidget(), ui<QWidget>(v, "tsDayView"));
-        QCOMPARE(v->JvTFDays1().Granularity, 30);
-        QCOMPARE(v->JvTFDays1().LinearDayCount, 1);
-        QCOMPARE(v->JvTFDays1().ActiveTemplate, TDayViewState::Template::agtLinear);
-        QCOMPARE(v->JvTFDays1().LinearStartDate, ui<QDateEdit>(v, "GotoDatePicker")->date());
-        QCOMPARE(v->JvTFWeeks1().DisplayDate, ui<QDateEdit>(v, "GotoDatePicker")->date());
-        QCOMPARE(v->JvTFDays1().GridStartTime, QTime(6, 0));
+        QCOMPARE(v->JvTFDays1()->Granularity(), 30);
+        QCOMPARE(v->JvTFDays1()->LinearDayCount(), 1);
+        QCOMPARE(v->JvTFDays1()->ActiveTemplate(), rw::sched::TJvTFDays::Template::agtLinear);
+        QCOMPARE(v->JvTFDays1()->LinearStartDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
+        QCOMPARE(v->JvTFWeeks1()->DisplayDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
+        QCOMPARE(v->JvTFDays1()->GridStartTime(), QTime(6, 0));
 
         // The buttons of pages without a section cannot strand the user on an empty page.
-        QVERIFY(!ui<QPushButton>(w, "btnSchedule")->isEnabled());
+        QVERIFY(!ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
         QCOMPARE(ui<QPushButton>(w, "btnSchedule")->toolTip(), QStringLiteral("click to see scheduler"));
         QCOMPARE(ui<QPushButton>(w, "LMDShapeButton1")->text(), QStringLiteral("Invoices"));
     }
@@ -310,9 +312,9 @@ private slots:
         QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->currentIndex(), 0);
         QCOMPARE(a.startup->services().visibleResources->ticked(), QStringList{"Zoe Adams"});
         QCOMPARE(a.startup->services().share->ticked(), QStringList());
-        QCOMPARE(schedule(w)->JvTFDays1().CompNames, QStringList{"Zoe Adams"});
-        QCOMPARE(schedule(w)->JvTFDays1().LinearName, QStringLiteral("Zoe Adams"));
-        QCOMPARE(schedule(w)->JvTFWeeks1().SchedNames, QStringList{"Zoe Adams"});
+        QCOMPARE(schedule(w)->JvTFDays1()->CompNames(), QStringList{"Zoe Adams"});
+        QCOMPARE(schedule(w)->JvTFDays1()->LinearName(), QStringLiteral("Zoe Adams"));
+        QCOMPARE(schedule(w)->JvTFWeeks1()->SchedNames(), QStringList{"Zoe Adams"});
 
         // Filled once: an employee added later shows only from the next start.
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (20, 'Dan', 'Able')");
@@ -350,10 +352,10 @@ private slots:
         QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->count(), 0);
         QCOMPARE(a.startup->services().visibleResources->ResourcesCheckList()->count(), 0);
         QCOMPARE(a.startup->services().share->ResourcesCheckList()->count(), 0);
-        QCOMPARE(schedule(w)->JvTFDays1().CompNames, QStringList());
+        QCOMPARE(schedule(w)->JvTFDays1()->CompNames(), QStringList());
         // The view handlers still ran, and the splash still closed.
-        QCOMPARE(schedule(w)->JvTFDays1().LinearStartDate, ui<QDateEdit>(schedule(w), "GotoDatePicker")->date());
-        QCOMPARE(schedule(w)->JvTFWeeks1().redraws, 1);
+        QCOMPARE(schedule(w)->JvTFDays1()->LinearStartDate(), ui<QDateEdit>(schedule(w), "GotoDatePicker")->date());
+        QCOMPARE(schedule(w)->JvTFWeeks1()->SchedNames(), QStringList{QString()}); // the handler ran on an empty list
         QVERIFY(!a.startup->splash());
     }
 
@@ -537,8 +539,8 @@ private slots:
         Agency a;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
-        // The sections still being built take part in start-up but are not offered.
-        QVERIFY(!ui<QPushButton>(w, "btnSchedule")->isEnabled() && !ui<QPushButton>(w, "btnReports")->isEnabled());
+        // A section still being built takes part in start-up but is not offered.
+        QVERIFY(ui<QPushButton>(w, "btnSchedule")->isEnabled() && !ui<QPushButton>(w, "btnReports")->isEnabled());
         for (QWidget* page : {ui<QWidget>(w, "tsPersonnel"), ui<QWidget>(w, "tsCustomers"), ui<QWidget>(w, "tsSettings")})
             QCOMPARE(page->findChildren<rw::Section*>().size(), 1);
         QVERIFY(ui<QPushButton>(w, "btnPersonnel")->isEnabled() && ui<QPushButton>(w, "btnCustomers")->isEnabled() && ui<QPushButton>(w, "btnSettings")->isEnabled());

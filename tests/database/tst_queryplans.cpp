@@ -6,7 +6,7 @@
 #include "database/Table.h"
 #include "invoices/InvoiceQueries.h"
 #include "reports/ReportQueries.h"
-#include "scheduling/StoreQueries.h"
+#include "scheduling/core/StoreQueries.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>

@@ -1,4 +1,4 @@
-#include "scheduling/StoreQueries.h"
+#include "scheduling/core/StoreQueries.h"
 
 namespace rw::sched {
 

@@ -1,0 +1,184 @@
+#pragma once
+// The day view: a grid of time rows under one column per schedule and date, in which
+// appointments are shown, selected, made, moved, resized, shared and edited.
+//  - The linear template shows one schedule (LinearName) over LinearDayCount dates from
+//    LinearStartDate; the comparative template shows the CompNames schedules on CompDate.
+//  - Rows start at GridStartTime and are Granularity minutes apart (a divisor of 60).
+//  - A cell range is selected with the mouse or the arrow keys; an appointment by
+//    clicking it. Dragging an appointment moves it (to another time, date or schedule);
+//    dragging its top or bottom handle resizes it; dragging with Ctrl held shares it with
+//    the schedule it is dropped on. F2 edits its text in place; typing over selected
+//    cells with no appointment selected makes a new one there and edits its text.
+//  - Every change goes to the schedule manager at once.
+#include "scheduling/core/ScheduleManager.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QTime>
+#include <functional>
+
+class QLineEdit;
+
+namespace rw::sched {
+
+class TJvTFDays : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    enum class Template { agtLinear, agtComparative };
+    enum class Grouping { grResource, grDate };
+
+    explicit TJvTFDays(TJvTFScheduleManager* manager, QWidget* parent = nullptr);
+    ~TJvTFDays() override;
+
+    // Events. Each runs at once, on this thread; a failure reaches the caller's caller.
+    std::function<void(const QDate& date)> OnDateChanging; // before the current date changes
+    std::function<void(const QDate& date)> OnDateChanged;
+    std::function<void(int minutes)> OnGranularityChanged;
+    std::function<void()> OnDblClick;
+    std::function<void()> OnOpenAppt; // Enter with an appointment selected
+
+    // The template.
+    Template ActiveTemplate() const { return m_template; }
+    void setActiveTemplate(Template t);
+    QString LinearName() const { return m_linearName; }
+    void setLinearName(const QString& name);
+    int LinearDayCount() const { return m_linearDayCount; }
+    void setLinearDayCount(int days);
+    QDate LinearStartDate() const { return m_linearStartDate; }
+    void setLinearStartDate(const QDate& date);
+    QStringList CompNames() const { return m_compNames; }
+    void setCompNames(const QStringList& names);
+    QDate CompDate() const { return m_compDate; }
+    void setCompDate(const QDate& date);
+    Grouping grouping() const { return m_grouping; }
+    void setGrouping(Grouping g);
+    // The template's current date: LinearStartDate or CompDate. Moving it to another day
+    // runs OnDateChanging first and OnDateChanged after; the same day changes nothing.
+    QDate currentDate() const;
+    void setCurrentDate(const QDate& date);
+    void PrevDate() { setCurrentDate(currentDate().addDays(-1)); }
+    void NextDate() { setCurrentDate(currentDate().addDays(1)); }
+
+    // Rows. The increment is a divisor of 60 from 1 to 60: below 1 is 1, above 60 is 60,
+    // anything else is lowered to the next divisor.
+    int Granularity() const { return m_granularity; }
+    void setGranularity(int minutes);
+    QTime GridStartTime() const { return m_gridStart; }
+    void setGridStartTime(const QTime& t);
+    QTime DayStart() const { return m_dayStart; } // start of the day's time blocks
+    void setDayStart(const QTime& t);
+    QTime PrimeTimeStart() const { return m_primeStart; }
+    QTime PrimeTimeEnd() const { return m_primeEnd; }
+    void setPrimeTime(const QTime& start, const QTime& end);
+    int rowCount() const;
+    QTime RowStartTime(int row) const; // capped at 23:59:59.999
+    QTime RowEndTime(int row) const;   // one increment later less one second
+
+    // Columns.
+    int colCount() const { return int(m_cols.size()); }
+    QString colSchedName(int col) const;
+    QDate colSchedDate(int col) const;
+    // The loaded schedule a column shows (null without one).
+    const TJvTFSched* colSchedule(int col) const;
+
+    // Selection.
+    bool HasSelection() const;
+    int SelStartCol() const { return qMin(m_selAnchor.x(), m_selEnd.x()); }
+    int SelEndCol() const { return qMax(m_selAnchor.x(), m_selEnd.x()); }
+    int SelStartRow() const { return qMin(m_selAnchor.y(), m_selEnd.y()); }
+    int SelEndRow() const { return qMax(m_selAnchor.y(), m_selEnd.y()); }
+    void setSelection(int col1, int row1, int col2, int row2);
+    void clearSelection();
+    TJvTFAppt* SelAppt() const { return m_selAppt; }
+    void setSelAppt(TJvTFAppt* appt);
+
+    // The rectangles the appointments are drawn in (viewport coordinates), for tests and
+    // hints; side by side where they overlap.
+    QList<std::pair<TJvTFAppt*, QRect>> apptRects() const;
+    // Where a cell is drawn (viewport coordinates).
+    QRect cellRect(int col, int row) const;
+
+    // Draws the whole grid (headers, rows and appointments) onto a painter, at the given
+    // size: the view on screen and the printed day share it.
+    void render(QPainter& p, const QSize& size) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Column
+    {
+        QString name;
+        QDate date;
+    };
+    struct Placed
+    {
+        TJvTFAppt* appt;
+        int col;
+        QRectF rect; // in grid coordinates: x from the column's left, y from row 0
+    };
+    enum class Drag { None, Selecting, Moving, SizingStart, SizingEnd };
+
+    void rebuildColumns();
+    void relayout();
+    void updateScrollBars();
+    int rowHeight() const;
+    int colWidth() const;
+    int headerHeight() const;
+    int rowHeaderWidth() const { return 64; }
+    double yOf(const QTime& t) const;
+    QTime timeAt(double y) const;
+    int colAt(int x) const;   // viewport x; -1 outside
+    int rowAt(int y) const;   // viewport y; -1 outside
+    QPoint origin() const;    // where grid (0, 0) is drawn in the viewport
+    const Placed* placedAt(const QPoint& pos) const;
+    void paintGrid(QPainter& p, const QPoint& origin, const QRect& clip) const;
+    void paintHeaders(QPainter& p, const QPoint& origin, int width) const;
+    void drop(const QPoint& pos, bool share);
+    void resizeTo(const QPoint& pos, bool startEdge);
+    void startEditing(TJvTFAppt* appt, const QString& first, bool isNew);
+    void finishEditing(bool keep);
+    void report(const std::exception& e) const;
+
+    TJvTFScheduleManager* m_manager;
+    Template m_template = Template::agtLinear;
+    Grouping m_grouping = Grouping::grResource;
+    QString m_linearName;
+    int m_linearDayCount = 1;
+    QDate m_linearStartDate = QDate::currentDate();
+    QStringList m_compNames;
+    QDate m_compDate = QDate::currentDate();
+    int m_granularity = 30;
+    QTime m_gridStart = QTime(0, 0);
+    QTime m_dayStart = QTime(6, 0);
+    QTime m_primeStart = QTime(6, 0);
+    QTime m_primeEnd = QTime(22, 0);
+
+    QList<Column> m_cols;
+    QList<Placed> m_placed;
+    QPoint m_selAnchor{-1, -1};
+    QPoint m_selEnd{-1, -1};
+    QPointer<TJvTFAppt> m_selAppt;
+
+    Drag m_drag = Drag::None;
+    QPoint m_pressPos;
+    double m_grabOffset = 0; // minutes between the appointment's start and the grab point
+    bool m_dragStarted = false;
+    QPoint m_dragTo;
+
+    QLineEdit* m_editor = nullptr;
+    QPointer<TJvTFAppt> m_editing;
+    bool m_editingNew = false;
+};
+
+} // namespace rw::sched

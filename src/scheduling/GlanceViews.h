@@ -1,0 +1,41 @@
+#pragma once
+// The week and month views: the appointments of the schedules in SchedNames around
+// DisplayDate, as lines of text per day, under day names of one letter and a title.
+// Double clicks do nothing.
+#include "scheduling/core/ScheduleManager.h"
+
+#include <QWidget>
+
+namespace rw::sched {
+
+class TJvTFGlance : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Span { Week, Month };
+    TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* parent = nullptr);
+    ~TJvTFGlance() override;
+
+    QStringList SchedNames() const { return m_names; }
+    void setSchedNames(const QStringList& names);
+    QDate DisplayDate() const { return m_displayDate; }
+    void setDisplayDate(const QDate& date);
+    // Reads the schedules shown again and draws anew.
+    void redraw();
+
+    // The dates shown, first to last, and the text lines of one of them.
+    QList<QDate> dates() const;
+    QStringList linesOf(const QDate& date) const;
+    QString title() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Span m_span;
+    TJvTFScheduleManager* m_manager;
+    QStringList m_names;
+    QDate m_displayDate = QDate::currentDate();
+};
+
+} // namespace rw::sched

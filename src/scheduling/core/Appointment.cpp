@@ -1,0 +1,131 @@
+#include "scheduling/core/Appointment.h"
+
+#include "scheduling/core/ScheduleManager.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include <chrono>
+
+namespace rw::sched {
+
+TJvTFAppt::TJvTFAppt(TJvTFScheduleManager* manager, const QString& id) : m_manager(manager), m_id(id)
+{
+    // A new appointment lasts from now for one minute, today.
+    const QTime now = QTime::currentTime();
+    m_startDate = m_endDate = QDate::currentDate();
+    m_startTime = QTime(now.hour(), now.minute(), now.second());
+    m_endTime = m_startTime.addSecs(60);
+    if (m_endTime < m_startTime)
+        m_endTime = QTime(23, 59, 59);
+}
+
+void TJvTFAppt::SetPeriod(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime)
+{
+    QTime end = endTime.isValid() ? endTime : QTime(0, 0);
+    const QTime start = startTime.isValid() ? startTime : QTime(0, 0);
+    // An end at midnight is the end of the end date.
+    if (end <= QTime(0, 0, 0, 999))
+        end = QTime(23, 59, 59);
+    if (!startDate.isValid() || !endDate.isValid() || endDate < startDate)
+        throw ScheduleError(QStringLiteral("Invalid start and end dates"));
+    if (startDate == endDate && !(start < end))
+        throw ScheduleError(QStringLiteral("Invalid start and end times"));
+    m_startDate = startDate;
+    m_startTime = start;
+    m_endDate = endDate;
+    m_endTime = end;
+    changed(true);
+}
+
+void TJvTFAppt::setDescription(const QString& text)
+{
+    if (text == m_description)
+        return;
+    m_description = text;
+    changed(false);
+}
+
+void TJvTFAppt::setAlarmEnabled(bool on)
+{
+    if (on == m_alarmEnabled)
+        return;
+    m_alarmEnabled = on;
+    changed(false);
+}
+
+void TJvTFAppt::setAlarmAdvance(int minutes)
+{
+    minutes = qMax(0, minutes);
+    if (minutes == m_alarmAdvance)
+        return;
+    m_alarmAdvance = minutes;
+    changed(false);
+}
+
+void TJvTFAppt::AddScheduleName(const QString& name)
+{
+    if (m_scheduleNames.contains(name))
+        return;
+    m_scheduleNames.append(name);
+    changed(true);
+}
+
+void TJvTFAppt::RemoveScheduleName(const QString& name)
+{
+    if (!m_scheduleNames.removeOne(name))
+        return;
+    changed(true);
+}
+
+void TJvTFAppt::ReplaceScheduleNames(const QStringList& names)
+{
+    QStringList distinct;
+    for (const QString& n : names)
+        if (!distinct.contains(n))
+            distinct.append(n);
+    m_scheduleNames = distinct;
+    changed(true);
+}
+
+void TJvTFAppt::EndChange()
+{
+    m_inChange = false;
+    m_manager->PostApptIfModified(this);
+}
+
+void TJvTFAppt::changed(bool scheduleOrPeriod)
+{
+    if (scheduleOrPeriod)
+        m_manager->connectAppt(this);
+    // What the manager loads from the tables is not a change of the user's.
+    if (!m_manager->loading()) {
+        m_modified = true;
+        if (!m_inChange)
+            m_manager->PostApptIfModified(this);
+    }
+    m_manager->apptChanged();
+}
+
+QString makeApptId(const QDateTime& at, quint64 seed, const QLocale& locale)
+{
+    const double day = double(QDate(1899, 12, 30).daysTo(at.date())) + at.time().msecsSinceStartOfDay() / 86400000.0;
+    QString number = QString::number(day, 'g', 15);
+    number.replace(QLatin1Char('.'), locale.decimalPoint());
+    QRandomGenerator letters(seed);
+    for (int i = 0; i < 5; ++i)
+        number += QLatin1Char(char('A' + letters.bounded(25))); // A to Y: Z never
+    return number;
+}
+
+QString makeApptId()
+{
+    // Seeded afresh each time, from a clock fine enough that two identifiers made in the
+    // same millisecond still get different letters.
+    const quint64 seed = quint64(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+                         quint64(QDateTime::currentMSecsSinceEpoch()) << 20;
+    return makeApptId(QDateTime::currentDateTime(), seed, QLocale());
+}
+
+} // namespace rw::sched

@@ -1,0 +1,99 @@
+#pragma once
+// An appointment on one or more employee schedules: its identifier, its period (set
+// only through SetPeriod, which keeps it valid), its text and reminder, and the ordered
+// list of schedule names that show it. Changes mark it modified (not while its manager
+// loads it from the tables) and are handed to the manager, which posts them at once, or
+// once at the end of a change bracket.
+#include <QDate>
+#include <QObject>
+#include <QStringList>
+#include <QTime>
+#include <stdexcept>
+
+namespace rw::sched {
+
+class TJvTFScheduleManager;
+
+// A refusal of the scheduling core (a period that breaks the rule, an identifier already
+// loaded): its text is the message the user sees.
+class ScheduleError : public std::runtime_error
+{
+public:
+    explicit ScheduleError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+class TJvTFAppt : public QObject
+{
+    Q_OBJECT
+public:
+    QString ID() const { return m_id; }
+
+    QDate StartDate() const { return m_startDate; }
+    QTime StartTime() const { return m_startTime; }
+    QDate EndDate() const { return m_endDate; }
+    QTime EndTime() const { return m_endTime; }
+    QDateTime start() const { return QDateTime(m_startDate, m_startTime); }
+    QDateTime end() const { return QDateTime(m_endDate, m_endTime); }
+    // An end at or just after midnight means the end of the end date; an end date before
+    // the start date, or on one date a start not before the end, is refused with
+    // ScheduleError and the period stays as it was.
+    void SetPeriod(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime);
+
+    QString Description() const { return m_description; }
+    void setDescription(const QString& text);
+    bool AlarmEnabled() const { return m_alarmEnabled; }
+    void setAlarmEnabled(bool on);
+    int AlarmAdvance() const { return m_alarmAdvance; }
+    void setAlarmAdvance(int minutes); // a negative value is stored as 0
+
+    const QStringList& ScheduleNames() const { return m_scheduleNames; }
+    void AddScheduleName(const QString& name);    // a name already there changes nothing
+    void RemoveScheduleName(const QString& name); // a name not there changes nothing
+    void ReplaceScheduleNames(const QStringList& names);
+    bool IsShared() const { return m_scheduleNames.size() > 1; }
+
+    // While set, the manager keeps the appointment even when no loaded schedule shows it.
+    bool Persistent() const { return m_persistent; }
+    void setPersistent(bool on) { m_persistent = on; }
+
+    bool Modified() const { return m_modified; }
+    // Changes inside the bracket are posted once, at EndChange; brackets do not nest.
+    void BeginChange() { m_inChange = true; }
+    void EndChange();
+    bool InChange() const { return m_inChange; }
+
+    TJvTFScheduleManager* manager() const { return m_manager; }
+
+private:
+    friend class TJvTFScheduleManager;
+    TJvTFAppt(TJvTFScheduleManager* manager, const QString& id);
+    void changed(bool scheduleOrPeriod);
+
+    TJvTFScheduleManager* m_manager;
+    QString m_id;
+    QDate m_startDate;
+    QTime m_startTime;
+    QDate m_endDate;
+    QTime m_endTime;
+    QString m_description;
+    bool m_alarmEnabled = false;
+    int m_alarmAdvance = 0;
+    QStringList m_scheduleNames;
+    bool m_persistent = false;
+    bool m_modified = false;
+    bool m_inChange = false;
+};
+
+// A new appointment's identifier: the current date and time as a day number (days since
+// 30 December 1899, the time as the fraction) in general number format with at most 15
+// significant digits and the locale's decimal separator, followed by five letters drawn
+// from A to Y by a generator seeded afresh from the clock.
+QString makeApptId();
+// The same for a given moment and seed, for tests.
+QString makeApptId(const QDateTime& at, quint64 seed, const QLocale& locale);
+
+} // namespace rw::sched

@@ -1,0 +1,28 @@
+#pragma once
+// The appointment store: the schedule manager's three events answered on the tables,
+// through the store's statements. Loading a batch reads the appointments that lie
+// wholly inside it (each once, whatever schedules share it); saving writes an
+// appointment's row and its schedule links in one transaction; deleting removes both.
+#include "scheduling/core/ScheduleManager.h"
+
+namespace rw::sched {
+
+class StoreQueries;
+
+class TAppointmentStore
+{
+public:
+    // Answers the manager's events from now on.
+    TAppointmentStore(StoreQueries* queries, TJvTFScheduleManager* manager);
+
+    void utfScheduleManager1LoadBatch(const QString& batchName, const QDate& batchStartDate,
+                                      const QDate& batchEndDate);
+    void utfScheduleManager1PostAppt(TJvTFAppt* appt);
+    void utfScheduleManager1DeleteAppt(TJvTFAppt* appt);
+
+private:
+    StoreQueries* m_queries;
+    TJvTFScheduleManager* m_manager;
+};
+
+} // namespace rw::sched

@@ -1,0 +1,206 @@
+#include "scheduling/core/ScheduleManager.h"
+
+#include <algorithm>
+
+namespace rw::sched {
+
+namespace {
+// Raises the loading state for a scope, also when a handler fails.
+class Loading
+{
+public:
+    explicit Loading(int& counter) : m_counter(counter) { ++m_counter; }
+    ~Loading() { --m_counter; }
+    Loading(const Loading&) = delete;
+    Loading& operator=(const Loading&) = delete;
+
+private:
+    int& m_counter;
+};
+
+bool shows(const TJvTFAppt* a, const SchedKey& k)
+{
+    return a->ScheduleNames().contains(k.name) && k.date >= a->StartDate() && k.date <= a->EndDate();
+}
+
+void sortByStart(QList<TJvTFAppt*>& appts)
+{
+    std::sort(appts.begin(), appts.end(), [](const TJvTFAppt* a, const TJvTFAppt* b) {
+        return a->start() != b->start() ? a->start() < b->start() : a->ID() < b->ID();
+    });
+}
+} // namespace
+
+TJvTFScheduleManager::TJvTFScheduleManager(QObject* parent) : QObject(parent) {}
+
+TJvTFScheduleManager::~TJvTFScheduleManager()
+{
+    qDeleteAll(m_schedules);
+    qDeleteAll(m_appts);
+}
+
+const TJvTFSched* TJvTFScheduleManager::schedule(const QString& name, const QDate& date) const
+{
+    return m_schedules.value(SchedKey{name, date});
+}
+
+void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
+{
+    if (keys.isEmpty())
+        m_needs.remove(view);
+    else
+        m_needs[view] = QSet<SchedKey>(keys.begin(), keys.end());
+    QSet<SchedKey> needed;
+    for (const QSet<SchedKey>& n : std::as_const(m_needs))
+        needed.unite(n);
+
+    // What no view needs any more goes first.
+    bool released = false;
+    for (auto it = m_schedules.begin(); it != m_schedules.end();) {
+        if (needed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = m_schedules.erase(it);
+        released = true;
+    }
+    if (released)
+        releaseOrphans();
+
+    // Then each run of consecutive dates of one name that is not loaded, as one batch.
+    QMap<QString, QList<QDate>> missing;
+    for (const SchedKey& k : std::as_const(needed))
+        if (!m_schedules.contains(k))
+            missing[k.name].append(k.date);
+    for (auto it = missing.begin(); it != missing.end(); ++it) {
+        QList<QDate>& dates = it.value();
+        std::sort(dates.begin(), dates.end());
+        for (qsizetype i = 0; i < dates.size();) {
+            qsizetype j = i;
+            while (j + 1 < dates.size() && dates[j].daysTo(dates[j + 1]) == 1)
+                ++j;
+            // The schedules exist before their batch loads, so what it brings is connected
+            // to them; a failed batch leaves them loaded, not asked for again and again.
+            for (qsizetype d = i; d <= j; ++d) {
+                const SchedKey key{it.key(), dates[d]};
+                auto* s = new TJvTFSched(key.name, key.date);
+                for (TJvTFAppt* a : std::as_const(m_appts))
+                    if (shows(a, key))
+                        s->m_appts.append(a);
+                sortByStart(s->m_appts);
+                m_schedules.insert(key, s);
+            }
+            if (OnLoadBatch) {
+                Loading scope(m_loading);
+                OnLoadBatch(it.key(), dates[i], dates[j]);
+            }
+            i = j + 1;
+        }
+    }
+    emit changed();
+}
+
+std::pair<TJvTFAppt*, bool> TJvTFScheduleManager::FindOrCreateAppt(const QString& id)
+{
+    if (TJvTFAppt* a = m_appts.value(id))
+        return {a, false};
+    auto* a = new TJvTFAppt(this, id);
+    m_appts.insert(id, a);
+    return {a, true};
+}
+
+TJvTFAppt* TJvTFScheduleManager::MakeAppt(const QString& id)
+{
+    const QString key = id.isEmpty() ? makeApptId() : id;
+    if (m_appts.contains(key))
+        throw ScheduleError(QStringLiteral("Could not create new appointment. Appointment with given ID already exists"));
+    return FindOrCreateAppt(key).first;
+}
+
+void TJvTFScheduleManager::PostApptIfModified(TJvTFAppt* appt)
+{
+    appt->m_inChange = false;
+    if (!appt->m_modified)
+        return;
+    // A failed post leaves the mark, so that a later post tries again.
+    if (OnPostAppt)
+        OnPostAppt(appt);
+    appt->m_modified = false;
+    emit changed();
+}
+
+void TJvTFScheduleManager::PostAllAppts()
+{
+    for (TJvTFAppt* a : m_appts.values())
+        PostApptIfModified(a);
+}
+
+void TJvTFScheduleManager::DiscardAppt(TJvTFAppt* appt)
+{
+    if (OnDeleteAppt)
+        OnDeleteAppt(appt);
+    appt->m_scheduleNames.clear();
+    appt->m_modified = false;
+    appt->m_inChange = false;
+    connectAppt(appt);
+    if (!appt->m_persistent)
+        forget(appt);
+    emit changed();
+}
+
+void TJvTFScheduleManager::dispose(TJvTFAppt* appt)
+{
+    appt->m_scheduleNames.clear();
+    connectAppt(appt);
+    forget(appt);
+    emit changed();
+}
+
+void TJvTFScheduleManager::forget(TJvTFAppt* appt)
+{
+    m_appts.remove(appt->ID());
+    delete appt;
+}
+
+void TJvTFScheduleManager::connectAppt(TJvTFAppt* appt)
+{
+    for (auto it = m_schedules.begin(); it != m_schedules.end(); ++it) {
+        QList<TJvTFAppt*>& list = it.value()->m_appts;
+        const bool want = shows(appt, it.key());
+        const bool has = list.contains(appt);
+        if (want && !has)
+            list.append(appt);
+        else if (!want && has)
+            list.removeOne(appt);
+        if (want)
+            sortByStart(list);
+    }
+}
+
+// Appointments that no loaded schedule shows any more are let go, once saved.
+void TJvTFScheduleManager::releaseOrphans()
+{
+    QSet<TJvTFAppt*> held;
+    for (const TJvTFSched* s : std::as_const(m_schedules))
+        for (TJvTFAppt* a : s->m_appts)
+            held.insert(a);
+    for (TJvTFAppt* a : m_appts.values()) {
+        if (held.contains(a) || a->m_persistent)
+            continue;
+        PostApptIfModified(a);
+        forget(a);
+    }
+}
+
+QList<TJvTFScheduleManager::StateImage> TJvTFScheduleManager::StateImageMap(const TJvTFAppt* appt)
+{
+    QList<StateImage> pics{appt->AlarmEnabled() ? AlarmEnabled : AlarmDisabled};
+    if (appt->Modified())
+        pics << Modified;
+    if (appt->IsShared())
+        pics << Shared;
+    return pics;
+}
+
+} // namespace rw::sched

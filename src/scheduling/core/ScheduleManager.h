@@ -1,0 +1,105 @@
+#pragma once
+// The schedule manager: keeps the schedules (a schedule name on a date) that views
+// need, loads those it lacks in batches of one name over a run of consecutive dates,
+// keeps the loaded appointments, connects each to every loaded schedule of its names
+// over its dates, and hands every change of an appointment to its handlers at once, or
+// once at the end of the appointment's change bracket. What no view needs any more is
+// released.
+//
+// The handlers (the appointment store's) are plain functions, so that an engine error
+// they raise reaches the caller of the step that needed them.
+#include "scheduling/core/Appointment.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace rw::sched {
+
+struct SchedKey
+{
+    QString name;
+    QDate date;
+    bool operator==(const SchedKey& o) const { return name == o.name && date == o.date; }
+    bool operator<(const SchedKey& o) const { return name != o.name ? name < o.name : date < o.date; }
+};
+inline size_t qHash(const SchedKey& k, size_t seed = 0) { return ::qHash(k.name, seed) ^ ::qHash(k.date.toJulianDay()); }
+
+// One schedule name on one date, with the appointments it shows in order of start.
+class TJvTFSched
+{
+public:
+    TJvTFSched(QString name, QDate date) : m_name(std::move(name)), m_date(date) {}
+    QString SchedName() const { return m_name; }
+    QDate SchedDate() const { return m_date; }
+    const QList<TJvTFAppt*>& appts() const { return m_appts; }
+
+private:
+    friend class TJvTFScheduleManager;
+    QString m_name;
+    QDate m_date;
+    QList<TJvTFAppt*> m_appts;
+};
+
+class TJvTFScheduleManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TJvTFScheduleManager(QObject* parent = nullptr);
+    ~TJvTFScheduleManager() override;
+
+    // The events the appointment store answers.
+    std::function<void(const QString& name, const QDate& first, const QDate& last)> OnLoadBatch;
+    std::function<void(TJvTFAppt* appt)> OnPostAppt;
+    std::function<void(TJvTFAppt* appt)> OnDeleteAppt;
+
+    // The whole set of schedules a view needs now: what is missing is loaded (one batch
+    // per name and run of consecutive dates), what no view needs any more is released.
+    void setNeeds(const QObject* view, const QList<SchedKey>& keys);
+    void releaseNeeds(const QObject* view) { setNeeds(view, {}); }
+    const TJvTFSched* schedule(const QString& name, const QDate& date) const;
+    bool loading() const { return m_loading > 0; }
+
+    // The loaded appointment with this identifier, or a new empty one; second: new.
+    std::pair<TJvTFAppt*, bool> FindOrCreateAppt(const QString& id);
+    // A new appointment with an identifier made by the rule (or the one given); an
+    // identifier already loaded is refused.
+    TJvTFAppt* MakeAppt(const QString& id = QString());
+    TJvTFAppt* findAppt(const QString& id) const { return m_appts.value(id); }
+    QList<TJvTFAppt*> appts() const { return m_appts.values(); }
+
+    void PostApptIfModified(TJvTFAppt* appt);
+    void PostAllAppts();
+    // Tells the handlers the appointment is deleted, then takes it off every schedule.
+    void DiscardAppt(TJvTFAppt* appt);
+    // Forgets an appointment without any event: a new one that is not to be kept.
+    void dispose(TJvTFAppt* appt);
+
+    // The state pictures that apply to an appointment, by their place in the views'
+    // picture list.
+    enum StateImage { AlarmEnabled = 0, AlarmDisabled = 1, Modified = 2, Shared = 3 };
+    static QList<StateImage> StateImageMap(const TJvTFAppt* appt);
+
+signals:
+    // Appointments or schedules changed: views draw again.
+    void changed();
+
+private:
+    friend class TJvTFAppt;
+    void connectAppt(TJvTFAppt* appt);
+    void apptChanged() { emit changed(); }
+    void releaseOrphans();
+    void forget(TJvTFAppt* appt);
+
+    QHash<QString, TJvTFAppt*> m_appts;
+    QMap<SchedKey, TJvTFSched*> m_schedules;
+    QHash<const QObject*, QSet<SchedKey>> m_needs;
+    int m_loading = 0;
+};
+
+} // namespace rw::sched
