@@ -818,6 +818,7 @@ void TJvTFDays::finishEditing(bool keep)
     QLineEdit* editor = std::exchange(m_editor, nullptr);
     editor->removeEventFilter(this);
     editor->hide();
+    editor->setObjectName(QString());
     editor->deleteLater();
     TJvTFAppt* a = m_editing;
     const bool isNew = std::exchange(m_editingNew, false);

@@ -1,0 +1,412 @@
+// The scheduling core without a window: the identifier and period rules, the schedule
+// manager's loading in batches and its posting rules, and the appointment store on a
+// real database.
+#include "TestSupport.h"
+#include "database/Query.h"
+#include "scheduling/core/AppointmentStore.h"
+#include "scheduling/core/StoreQueries.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace rw;
+using namespace rw::sched;
+
+namespace {
+
+// A manager with its store on a fresh agency, counting what reaches the tables.
+struct Store
+{
+    rwtest::TempAgency agency;
+    StoreQueries queries;
+    TJvTFScheduleManager manager;
+    std::unique_ptr<TAppointmentStore> store;
+    QStringList batches;
+    int posts = 0;
+    int deletes = 0;
+
+    Store()
+    {
+        agency.createDatabase();
+        for (Query* q : queries.all())
+            q->setDatabaseName(agency.data());
+        store = std::make_unique<TAppointmentStore>(&queries, &manager);
+        // Watch the events on their way to the store.
+        auto load = manager.OnLoadBatch;
+        manager.OnLoadBatch = [this, load](const QString& n, const QDate& a, const QDate& b) {
+            batches << QStringLiteral("%1 %2..%3").arg(n, a.toString(QStringLiteral("d/M")), b.toString(QStringLiteral("d/M")));
+            load(n, a, b);
+        };
+        auto post = manager.OnPostAppt;
+        manager.OnPostAppt = [this, post](TJvTFAppt* a) {
+            ++posts;
+            post(a);
+        };
+        auto del = manager.OnDeleteAppt;
+        manager.OnDeleteAppt = [this, del](TJvTFAppt* a) {
+            ++deletes;
+            del(a);
+        };
+    }
+    void exec(const QString& sql) const { Database::exec(agency.data(), sql); }
+    QString value(const QString& sql) const
+    {
+        QSqlQuery q(Database::connection(agency.data()));
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("<none>");
+        return q.value(0).toString();
+    }
+    QString links(const QString& id) const
+    {
+        return value(QStringLiteral("SELECT group_concat(SchedName, ',') FROM (SELECT SchedName FROM GroupLink "
+                                    "WHERE ApptID = '%1' ORDER BY SchedName)")
+                         .arg(id));
+    }
+    void addStored(const QString& id, const QString& start, const QString& end, const QStringList& scheds) const
+    {
+        exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('%1', '%2', '%3', '%4', '%5', 'text %1', 1, 15)")
+                 .arg(id, start.left(10), start.mid(11), end.left(10), end.mid(11)));
+        for (const QString& s : scheds)
+            exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')").arg(s, id));
+    }
+    // The schedules one view needs: one name over a run of dates.
+    void need(const QObject* view, const QString& name, const QDate& first, int days)
+    {
+        QList<SchedKey> keys;
+        for (int d = 0; d < days; ++d)
+            keys.append({name, first.addDays(d)});
+        manager.setNeeds(view, keys);
+    }
+};
+
+const QDate kMar9(2025, 3, 9), kMar10(2025, 3, 10);
+
+} // namespace
+
+class TestSchedCore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void identifiers();
+    void periodRule_data();
+    void periodRule();
+    void batches();
+    void sharedAppointmentIsReadOnce();
+    void saving();
+    void savingFailsWhole();
+    void deleting();
+    void postingRules();
+    void badStoredPeriodStopsTheLoad();
+    void makeApptRefusesALoadedId();
+    void releasedSchedulesLetAppointmentsGo();
+};
+
+void TestSchedCore::identifiers()
+{
+    // Noon on 1 January 2010 is day 40179.5.
+    const QDateTime noon(QDate(2010, 1, 1), QTime(12, 0));
+    const QString id = makeApptId(noon, 1, QLocale(QLocale::English));
+    QVERIFY2(QRegularExpression(QStringLiteral("^40179\\.5[A-Y]{5}$")).match(id).hasMatch(), qPrintable(id));
+    QVERIFY(makeApptId(noon, 1, QLocale(QLocale::German)).startsWith(QStringLiteral("40179,5")));
+    // Fifteen significant digits at most; trailing zeros dropped.
+    const QString precise = makeApptId(QDateTime(QDate(2025, 3, 9), QTime(9, 17, 31, 123)), 2, QLocale::c());
+    QVERIFY2(QRegularExpression(QStringLiteral("^45725\\.\\d{1,10}[A-Y]{5}$")).match(precise).hasMatch(), qPrintable(precise));
+    QVERIFY(precise.size() <= 21);
+    QCOMPARE(makeApptId(QDateTime(QDate(2025, 3, 9), QTime(0, 0)), 3, QLocale::c()).left(5), QStringLiteral("45725"));
+    // Made one after the other, as in one tick of the clock: no Z, all different.
+    QSet<QString> seen;
+    for (int i = 0; i < 500; ++i) {
+        const QString made = makeApptId();
+        QVERIFY(!made.contains(QLatin1Char('Z')));
+        seen.insert(made.right(5));
+    }
+    QVERIFY(seen.size() > 490);
+}
+
+void TestSchedCore::periodRule_data()
+{
+    QTest::addColumn<QDate>("startDate");
+    QTest::addColumn<QTime>("startTime");
+    QTest::addColumn<QDate>("endDate");
+    QTest::addColumn<QTime>("endTime");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::addColumn<QTime>("storedEnd");
+    const QDate d(2025, 3, 9);
+    QTest::newRow("an ordinary visit") << d << QTime(9, 0) << d << QTime(10, 0) << "" << QTime(10, 0);
+    QTest::newRow("ending at midnight: the end of the day") << d << QTime(22, 0) << d << QTime(0, 0) << ""
+                                                            << QTime(23, 59, 59);
+    QTest::newRow("just after midnight counts as midnight") << d << QTime(22, 0) << d << QTime(0, 0, 0, 999) << ""
+                                                            << QTime(23, 59, 59);
+    QTest::newRow("one second after midnight is kept") << d << QTime(0, 0) << d << QTime(0, 0, 1) << "" << QTime(0, 0, 1);
+    QTest::newRow("equal times on one date") << d << QTime(9, 0) << d << QTime(9, 0) << "Invalid start and end times"
+                                             << QTime();
+    QTest::newRow("end before start on one date") << d << QTime(10, 0) << d << QTime(9, 0)
+                                                  << "Invalid start and end times" << QTime();
+    QTest::newRow("end date before start date") << d << QTime(9, 0) << d.addDays(-1) << QTime(10, 0)
+                                                << "Invalid start and end dates" << QTime();
+    QTest::newRow("over two days, any times") << d << QTime(22, 0) << d.addDays(1) << QTime(6, 0) << "" << QTime(6, 0);
+}
+
+void TestSchedCore::periodRule()
+{
+    QFETCH(QDate, startDate);
+    QFETCH(QTime, startTime);
+    QFETCH(QDate, endDate);
+    QFETCH(QTime, endTime);
+    QFETCH(QString, refusal);
+    QFETCH(QTime, storedEnd);
+    TJvTFScheduleManager manager;
+    TJvTFAppt* a = manager.MakeAppt(QStringLiteral("P1"));
+    a->SetPeriod(QDate(2000, 1, 1), QTime(1, 0), QDate(2000, 1, 1), QTime(2, 0));
+    try {
+        a->SetPeriod(startDate, startTime, endDate, endTime);
+        QVERIFY2(refusal.isEmpty(), "accepted a period that breaks the rule");
+        QCOMPARE(a->EndTime(), storedEnd);
+        QCOMPARE(a->StartDate(), startDate);
+    } catch (const ScheduleError& e) {
+        QCOMPARE(e.text(), refusal);
+        QCOMPARE(a->StartDate(), QDate(2000, 1, 1)); // the period stays as it was
+        QCOMPARE(a->EndTime(), QTime(2, 0));
+    }
+}
+
+void TestSchedCore::batches()
+{
+    Store s;
+    s.addStored(QStringLiteral("A1"), QStringLiteral("2025-03-09 22:00:00"), QStringLiteral("2025-03-10 06:00:00"),
+                {QStringLiteral("Ann Lee")});
+    s.addStored(QStringLiteral("A2"), QStringLiteral("2025-03-10 09:00:00"), QStringLiteral("2025-03-10 10:00:00"),
+                {QStringLiteral("Ann Lee")});
+    QObject one, two;
+    // A one-day batch for the 10th does not bring the night that began on the 9th.
+    s.need(&one, QStringLiteral("Ann Lee"), kMar10, 1);
+    QCOMPARE(s.batches, QStringList{"Ann Lee 10/3..10/3"});
+    QVERIFY(s.manager.findAppt(QStringLiteral("A2")));
+    QVERIFY(!s.manager.findAppt(QStringLiteral("A1")));
+    // Another view asks for the 9th and 10th: only the 9th is not loaded, one batch.
+    s.need(&two, QStringLiteral("Ann Lee"), kMar9, 2);
+    QCOMPARE(s.batches.last(), QStringLiteral("Ann Lee 9/3..9/3"));
+    // Released and asked for over both days at once: the night comes with it.
+    s.manager.releaseNeeds(&one);
+    s.manager.releaseNeeds(&two);
+    s.batches.clear();
+    s.need(&one, QStringLiteral("Ann Lee"), kMar9, 2);
+    QCOMPARE(s.batches, QStringList{"Ann Lee 9/3..10/3"});
+    TJvTFAppt* night = s.manager.findAppt(QStringLiteral("A1"));
+    QVERIFY(night);
+    QCOMPARE(night->start(), QDateTime(kMar9, QTime(22, 0)));
+    QCOMPARE(night->Description(), QStringLiteral("text A1"));
+    QVERIFY(night->AlarmEnabled());
+    QCOMPARE(night->AlarmAdvance(), 15);
+    QVERIFY(!night->Modified()); // what is loaded is not a change
+    QCOMPARE(s.posts, 0);
+    // It stands on both days' schedules.
+    QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9)->appts().contains(night));
+    QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar10)->appts().contains(night));
+    // Two names over a gap of dates: one batch per name and run.
+    s.batches.clear();
+    s.manager.setNeeds(&two, {{QStringLiteral("Bob Bell"), kMar9}, {QStringLiteral("Bob Bell"), kMar10},
+                              {QStringLiteral("Bob Bell"), kMar10.addDays(5)}, {QStringLiteral("Cy Cole"), kMar9}});
+    QCOMPARE(s.batches, (QStringList{"Bob Bell 9/3..10/3", "Bob Bell 15/3..15/3", "Cy Cole 9/3..9/3"}));
+}
+
+void TestSchedCore::sharedAppointmentIsReadOnce()
+{
+    Store s;
+    s.addStored(QStringLiteral("S1"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
+    QObject view;
+    s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("S1"));
+    QVERIFY(a);
+    QCOMPARE(a->ScheduleNames(), (QStringList{"Ann Lee", "Bob Bell"}));
+    QVERIFY(a->IsShared());
+    // Changed in memory but not saved: a batch of the second schedule finds it loaded
+    // and does not read it again.
+    s.manager.setNeeds(&view, {});
+    s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+    a = s.manager.findAppt(QStringLiteral("S1"));
+    s.exec(QStringLiteral("UPDATE GroupAppt SET Description = 'changed behind' WHERE ApptID = 'S1'"));
+    s.manager.setNeeds(&view, {{QStringLiteral("Ann Lee"), kMar9}, {QStringLiteral("Bob Bell"), kMar9}});
+    QCOMPARE(s.manager.findAppt(QStringLiteral("S1")), a);
+    QCOMPARE(a->Description(), QStringLiteral("text S1"));
+    QVERIFY(s.manager.schedule(QStringLiteral("Bob Bell"), kMar9)->appts().contains(a));
+}
+
+void TestSchedCore::saving()
+{
+    Store s;
+    QObject view;
+    s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+    TJvTFAppt* a = s.manager.MakeAppt(QStringLiteral("N1"));
+    a->BeginChange();
+    a->SetPeriod(kMar9, QTime(9, 0), kMar9, QTime(9, 59, 59));
+    a->setDescription(QStringLiteral("Visit"));
+    a->AddScheduleName(QStringLiteral("Ann Lee"));
+    a->AddScheduleName(QStringLiteral("Bob Bell"));
+    a->AddScheduleName(QStringLiteral("Cy Cole"));
+    QCOMPARE(s.posts, 0);
+    a->EndChange();
+    QCOMPARE(s.posts, 1); // the bracket posts once
+    // A new appointment's row is appended, its links written.
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt WHERE ApptID = 'N1'")), QStringLiteral("1"));
+    QCOMPARE(s.value(QStringLiteral("SELECT StartTime || '-' || EndTime FROM GroupAppt")), QStringLiteral("09:00:00-09:59:59"));
+    QCOMPARE(s.links(QStringLiteral("N1")), QStringLiteral("Ann Lee,Bob Bell,Cy Cole"));
+    QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9)->appts().contains(a));
+    // Saved again: the same row edited; a name removed takes exactly its link.
+    a->RemoveScheduleName(QStringLiteral("Bob Bell"));
+    QCOMPARE(s.posts, 2); // outside a bracket: at once
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt")), QStringLiteral("1"));
+    QCOMPARE(s.links(QStringLiteral("N1")), QStringLiteral("Ann Lee,Cy Cole"));
+    a->setAlarmAdvance(-5); // never negative
+    QCOMPARE(s.value(QStringLiteral("SELECT AlarmAdvance FROM GroupAppt")).toDouble(), 0.0);
+    // No names at all: the row stays and no link, so no batch finds it again.
+    a->ReplaceScheduleNames({});
+    QCOMPARE(s.links(QStringLiteral("N1")), QString());
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt")), QStringLiteral("1"));
+}
+
+// A link that cannot be written leaves the appointment as it was stored: its old row and
+// its old links, and the engine's reason in the error.
+void TestSchedCore::savingFailsWhole()
+{
+    Store s;
+    QObject view;
+    s.addStored(QStringLiteral("F1"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Ann Lee")});
+    s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("F1"));
+    QVERIFY(a);
+    s.exec(QStringLiteral("CREATE TRIGGER no_bob BEFORE INSERT ON GroupLink WHEN NEW.SchedName = 'Bob Bell' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    try {
+        a->BeginChange();
+        a->setDescription(QStringLiteral("new text"));
+        a->ReplaceScheduleNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
+        a->EndChange();
+        QFAIL("the save did not fail");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("refused by the test")), qPrintable(e.text()));
+    }
+    QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("text F1"));
+    QCOMPARE(s.links(QStringLiteral("F1")), QStringLiteral("Ann Lee"));
+    QVERIFY(a->Modified()); // a later post tries again
+}
+
+void TestSchedCore::deleting()
+{
+    Store s;
+    QObject view;
+    s.addStored(QStringLiteral("D1"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
+    s.exec(QStringLiteral("INSERT INTO appointment VALUES ('D1', 3, 'Client', 1)"));
+    s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("D1"));
+    s.manager.DiscardAppt(a);
+    QCOMPARE(s.deletes, 1);
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt")), QStringLiteral("0"));
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupLink")), QStringLiteral("0"));
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM appointment")), QStringLiteral("1")); // not the store's
+    QVERIFY(!s.manager.findAppt(QStringLiteral("D1")));
+    QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9)->appts().isEmpty());
+    QCOMPARE(s.posts, 0);
+}
+
+void TestSchedCore::postingRules()
+{
+    Store s;
+    TJvTFAppt* a = s.manager.MakeAppt(QStringLiteral("R1"));
+    a->setDescription(QStringLiteral("one"));
+    QCOMPARE(s.posts, 1); // outside a bracket, each change at once
+    a->setDescription(QStringLiteral("one"));
+    QCOMPARE(s.posts, 1); // the same value is no change
+    a->AddScheduleName(QStringLiteral("Ann Lee"));
+    a->AddScheduleName(QStringLiteral("Ann Lee"));
+    QCOMPARE(s.posts, 2);
+    a->RemoveScheduleName(QStringLiteral("Nobody"));
+    QCOMPARE(s.posts, 2);
+    a->BeginChange();
+    a->setAlarmEnabled(true);
+    a->setAlarmAdvance(30);
+    QVERIFY(a->Modified());
+    QCOMPARE(s.posts, 2);
+    a->EndChange();
+    QCOMPARE(s.posts, 3);
+    QVERIFY(!a->Modified());
+    a->BeginChange();
+    a->EndChange(); // nothing changed: nothing posted
+    QCOMPARE(s.posts, 3);
+    // Posting all posts only what was changed.
+    a->BeginChange();
+    a->setDescription(QStringLiteral("two"));
+    s.manager.PostAllAppts();
+    QCOMPARE(s.posts, 4);
+    QVERIFY(!a->InChange()); // posting ends an open bracket
+    s.manager.PostAllAppts();
+    QCOMPARE(s.posts, 4);
+}
+
+void TestSchedCore::badStoredPeriodStopsTheLoad()
+{
+    Store s;
+    s.addStored(QStringLiteral("B0"), QStringLiteral("2025-03-09 08:00:00"), QStringLiteral("2025-03-09 09:00:00"),
+                {QStringLiteral("Ann Lee")});
+    s.addStored(QStringLiteral("B1"), QStringLiteral("2025-03-09 11:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Ann Lee")});
+    QObject view;
+    try {
+        s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+        QFAIL("the broken row was taken");
+    } catch (const ScheduleError& e) {
+        QCOMPARE(e.text(), QStringLiteral("Invalid start and end times"));
+    }
+    // The row's appointment stays with a new one's period and no schedules; the manager
+    // goes on working.
+    TJvTFAppt* bad = s.manager.findAppt(QStringLiteral("B1"));
+    QVERIFY(bad);
+    QVERIFY(bad->ScheduleNames().isEmpty());
+    QCOMPARE(bad->StartDate(), QDate::currentDate());
+    QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9));
+    s.need(&view, QStringLiteral("Bob Bell"), kMar9, 1);
+    QCOMPARE(s.batches.last(), QStringLiteral("Bob Bell 9/3..9/3"));
+}
+
+void TestSchedCore::makeApptRefusesALoadedId()
+{
+    TJvTFScheduleManager m;
+    m.MakeAppt(QStringLiteral("X1"));
+    try {
+        m.MakeAppt(QStringLiteral("X1"));
+        QFAIL("a loaded identifier was made twice");
+    } catch (const ScheduleError& e) {
+        QCOMPARE(e.text(), QStringLiteral("Could not create new appointment. Appointment with given ID already exists"));
+    }
+    QVERIFY(!m.MakeAppt()->ID().isEmpty());
+}
+
+void TestSchedCore::releasedSchedulesLetAppointmentsGo()
+{
+    Store s;
+    s.addStored(QStringLiteral("G1"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Ann Lee")});
+    QObject view;
+    s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("G1"));
+    a->BeginChange();
+    a->setDescription(QStringLiteral("changed"));
+    // Released while changed: saved before it goes.
+    s.manager.releaseNeeds(&view);
+    QVERIFY(!s.manager.findAppt(QStringLiteral("G1")));
+    QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("changed"));
+    // A persistent one stays although nothing shows it.
+    TJvTFAppt* kept = s.manager.MakeAppt(QStringLiteral("K1"));
+    kept->setPersistent(true);
+    s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
+    s.manager.releaseNeeds(&view);
+    QVERIFY(s.manager.findAppt(QStringLiteral("K1")));
+}
+
+QTEST_MAIN(TestSchedCore)
+#include "tst_schedcore.moc"
