@@ -88,8 +88,10 @@ QStringList TJvTFGlance::linesOf(const QDate& date) const
     }
     std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first->start() < y.first->start(); });
     for (const auto& [a, name] : entries) {
-        const QString when = a->StartDate() == date ? a->StartTime().toString(QStringLiteral("HH:mm"))
-                                                    : QStringLiteral("...");
+        // A visit over several days shows where it goes on from or to.
+        const QString from = a->StartDate() == date ? a->StartTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("...");
+        const QString to = a->EndDate() == date ? a->EndTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("...");
+        const QString when = from + QLatin1Char('-') + to;
         QString line = when + QLatin1Char(' ') + a->Description();
         if (m_names.size() > 1)
             line = name + QStringLiteral(": ") + line;

@@ -385,13 +385,13 @@ void TestScheduleView::weekAndMonthViews()
     s.ui<QDateEdit>("GotoDatePicker")->setDate(mar5);
     QCOMPARE(week->dates().first(), QDate(2025, 3, 2)); // from Sunday
     QCOMPARE(week->dates().size(), 7);
-    QCOMPARE(week->linesOf(mar5), (QStringList{"08:00 visit W2", "09:00 visit W1"}));
+    QCOMPARE(week->linesOf(mar5), (QStringList{"08:00-08:30 visit W2", "09:00-10:00 visit W1"}));
     month->setSchedNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
     QCOMPARE(month->dates().size(), 42);
     QCOMPARE(month->title(), QLocale().toString(mar5, QStringLiteral("MMMM yyyy")));
     // A shared appointment once, under the first name that shows it.
-    QCOMPARE(month->linesOf(mar5), (QStringList{"Ann Lee: 08:00 visit W2", "Ann Lee: 09:00 visit W1"}));
-    QCOMPARE(month->linesOf(QDate(2025, 3, 20)), QStringList{"Bob Bell: 12:00 visit W3"});
+    QCOMPARE(month->linesOf(mar5), (QStringList{"Ann Lee: 08:00-08:30 visit W2", "Ann Lee: 09:00-10:00 visit W1"}));
+    QCOMPARE(month->linesOf(QDate(2025, 3, 20)), QStringList{"Bob Bell: 12:00-13:00 visit W3"});
     // A double click does nothing.
     QTest::mouseDClick(week, Qt::LeftButton);
     QVERIFY(s.scripted.messages.texts().isEmpty());
