@@ -120,7 +120,8 @@ QDate lastDay(int visits) { return QDate(2024, 1, 1).addDays((visits - 1) / kVis
 
 QString agencyFolder(int visits)
 {
-    const QString folder = QDir(QStringLiteral(RW_BENCH_CACHE)).filePath(QStringLiteral("agency-%1").arg(visits));
+    const QString folder =
+        QDir(QStringLiteral(RW_BENCH_CACHE)).filePath(QStringLiteral("agency-%1-%2").arg(visits).arg(kVisitsPerDay));
     const QString marker = QDir(folder).filePath(QStringLiteral("complete"));
     if (QFile::exists(marker))
         return folder;

@@ -1,6 +1,6 @@
 #pragma once
 // The agency the benchmarks measure on, at a chosen size: 200 carers, 2,000 clients
-// (each with a needs row) and `visits` appointments, 500 a day from 1 January 2024,
+// (each with a needs row) and `visits` appointments, 274 a day from 1 January 2024,
 // each with its "appointment.DB" row and a link to its carer (every tenth shared with
 // a second carer). Built once per size into the build's cache folder.
 #include <QDate>
@@ -12,7 +12,7 @@ namespace rwbench {
 
 constexpr int kCarers = 200;
 constexpr int kClients = 2000;
-constexpr int kVisitsPerDay = 500;
+constexpr int kVisitsPerDay = 274; // a million visits over ten years
 
 // The working folder holding the agency of that size (its data folder below it),
 // built on first use.

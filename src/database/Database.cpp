@@ -45,6 +45,9 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
     QSqlQuery q(db);
     // A power cut must not lose a confirmed save.
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // Room for the pages a week's or a month's schedules touch in a large file, so that
+    // looking at them again does not read them again.
+    q.exec(QStringLiteral("PRAGMA cache_size = -16384"));
     if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
         QString text = q.lastError().text();
         db.close();

@@ -39,6 +39,7 @@ void Query::setSql(const QString& sql)
     if (isActive())
         close();
     m_sql = sql;
+    m_preparedSql.clear();
     m_paramNames.clear();
     static const QRegularExpression param(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
     for (auto it = param.globalMatch(sql); it.hasNext();) {
@@ -91,19 +92,35 @@ void Query::setEngineSql(const QString& sql)
     if (isActive())
         close();
     m_engineSql = sql;
+    m_preparedSql.clear();
 }
 
 QString Query::runSql() const { return translate(m_engineSql.isEmpty() ? m_sql : m_engineSql, m_live && m_def); }
 
 int Query::execSql()
 {
-    QSqlQuery q(connection());
-    if (!q.prepare(translate(m_engineSql.isEmpty() ? m_sql : m_engineSql, false)))
-        throw DbError(q.lastError().text());
-    bindAll(q);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    return q.numRowsAffected();
+    QSqlQuery& q = execPrepared();
+    const int changed = q.numRowsAffected();
+    q.finish();
+    return changed;
+}
+
+QSqlQuery& Query::execPrepared()
+{
+    const bool reused = !m_preparedSql.isEmpty();
+    QSqlQuery* q = &prepared();
+    bindAll(*q);
+    if (q->exec())
+        return *q;
+    // A connection closed and opened again since: prepare afresh once.
+    if (!reused)
+        throw DbError(q->lastError().text());
+    m_preparedSql.clear();
+    q = &prepared();
+    bindAll(*q);
+    if (!q->exec())
+        throw DbError(q->lastError().text());
+    return *q;
 }
 
 void Query::prepareOpen()
@@ -118,16 +135,35 @@ void Query::prepareOpen()
     }
 }
 
+QSqlQuery& Query::prepared()
+{
+    // The folder is part of the key: the statement belongs to that folder's connection.
+    const QString sql = databaseName() + QLatin1Char('\n') + runSql();
+    if (sql != m_preparedSql) {
+        m_prepared = QSqlQuery(connection());
+        m_prepared.setForwardOnly(true);
+        if (!m_prepared.prepare(runSql())) {
+            const QString text = m_prepared.lastError().text();
+            m_preparedSql.clear();
+            throw DbError(text);
+        }
+        m_preparedSql = sql;
+    }
+    return m_prepared;
+}
+
+// A query is opened again and again (the store's, once per appointment): the statement
+// is prepared once per text and connection.
+void Query::afterClose()
+{
+    if (m_prepared.isActive())
+        m_prepared.finish();
+}
+
 QList<Dataset::Row> Query::readAll()
 {
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(runSql()))
-        throw DbError(q.lastError().text());
-    bindAll(q);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    const QSqlRecord rec = q.record();
+    QSqlQuery* q = &execPrepared();
+    const QSqlRecord rec = q->record();
     const int offset = (m_live && m_def) ? 1 : 0;
     if (m_columns.isEmpty()) {
         // Known fields keep their table types; the tables read are looked up in order.
@@ -160,18 +196,20 @@ QList<Dataset::Row> Query::readAll()
     QList<Row> rows;
     qint64 serial = 0;
     const int n = int(m_columns.size());
-    while (q.next()) {
+    while (q->next()) {
         Row r;
-        r.rowid = offset ? q.value(0).toLongLong() : serial++;
+        r.rowid = offset ? q->value(0).toLongLong() : serial++;
         r.values.reserve(n);
         for (int i = 0; i < n; ++i)
-            r.values << q.value(i + offset);
+            r.values << q->value(i + offset);
         r.loadedBlobs = ~quint64(0);
         rows << std::move(r);
     }
     // A read that stopped on an engine error must not pass for the end of the rows.
-    if (q.lastError().isValid())
-        throw DbError(q.lastError().text());
+    const QSqlError error = q->lastError();
+    q->finish();
+    if (error.isValid())
+        throw DbError(error.text());
     return rows;
 }
 

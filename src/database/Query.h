@@ -19,6 +19,7 @@
 #include "database/Dataset.h"
 
 #include <QMap>
+#include <QSqlQuery>
 
 namespace rw {
 
@@ -69,12 +70,18 @@ protected:
     void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed) override;
     void deleteRow(qint64 rowid) override;
     QString readOnlyText() const override;
+    void afterClose() override;
 
 private:
-    void bindAll(class QSqlQuery& q) const;
+    void bindAll(QSqlQuery& q) const;
     QList<Row> readAll();
+    // The statement prepared for the text that runs, kept from one opening to the next.
+    QSqlQuery& prepared();
+    QSqlQuery& execPrepared(); // bound and run
     QString m_sql;
     QString m_engineSql;
+    QSqlQuery m_prepared;
+    QString m_preparedSql;
     QStringList m_paramNames;
     QMap<QString, QVariant> m_params;
     bool m_live = false;

@@ -352,14 +352,32 @@ void TJvTFDays::relayout()
             }
             const double laneWidth = width / laneEnds.size();
             for (qsizetype k = i; k < j; ++k)
-                m_placed.append({items[k].appt, c,
-                                 QRectF(items[k].lane * laneWidth + 2, items[k].y1 + 1, laneWidth - 4,
-                                        items[k].y2 - items[k].y1 - 2)});
+                m_placed.append(place(items[k].appt, c,
+                                      QRectF(items[k].lane * laneWidth + 2, items[k].y1 + 1, laneWidth - 4,
+                                             items[k].y2 - items[k].y1 - 2)));
             i = j;
         }
     }
     updateScrollBars();
     viewport()->update();
+}
+
+TJvTFDays::Placed TJvTFDays::place(TJvTFAppt* a, int col, const QRectF& rect) const
+{
+    Placed p{a, col, rect, {}, {}};
+    const QFontMetrics fm(font());
+    const QRectF text = rect.adjusted(3, 2, -3, -2);
+    const int pictures = int(TJvTFScheduleManager::StateImageMap(a).size()) * (kStatePictureSize + 2) + 2;
+    const QString times = hhmm(a->StartTime()) + QLatin1Char('-') + hhmm(a->EndTime());
+    p.times.setText(fm.elidedText(times, Qt::ElideRight, qMax(0, int(text.width()) - pictures)));
+    p.times.setTextFormat(Qt::PlainText);
+    p.times.prepare(QTransform(), font());
+    // Wrapped to the appointment's width; what does not fit below is cut off when drawn.
+    p.text.setText(a->Description());
+    p.text.setTextFormat(Qt::PlainText);
+    p.text.setTextWidth(qMax(1.0, text.width()));
+    p.text.prepare(QTransform(), font());
+    return p;
 }
 
 QList<std::pair<TJvTFAppt*, QRect>> TJvTFDays::apptRects() const
@@ -476,11 +494,11 @@ void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
             x += kStatePictureSize + 2;
         }
         p.setPen(ink);
-        const QString times = hhmm(pl.appt->StartTime()) + QLatin1Char('-') + hhmm(pl.appt->EndTime());
-        p.drawText(QRectF(x + 2, text.top(), text.right() - x - 2, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(times, Qt::ElideRight, int(text.right()) - x - 2));
-        p.drawText(text.adjusted(0, fm.height(), 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                   pl.appt->Description());
+        p.drawStaticText(QPointF(x + 2, text.top()), pl.times);
+        p.save();
+        p.setClipRect(text, Qt::IntersectClip);
+        p.drawStaticText(QPointF(text.left(), text.top() + fm.height()), pl.text);
+        p.restore();
         if (selected) {
             const QPointF top((r.left() + r.right()) / 2, r.top());
             const QPointF bottom((r.left() + r.right()) / 2, r.bottom());

@@ -14,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QStaticText>
 #include <QTime>
 #include <functional>
 
@@ -126,10 +127,14 @@ private:
         TJvTFAppt* appt;
         int col;
         QRectF rect; // in grid coordinates: x from the column's left, y from row 0
+        // Laid out once per layout, not at every paint.
+        QStaticText times;
+        QStaticText text;
     };
     enum class Drag { None, Selecting, Moving, SizingStart, SizingEnd };
 
     void rebuildColumns();
+    Placed place(TJvTFAppt* appt, int col, const QRectF& rect) const;
     void relayout();
     void updateScrollBars();
     int rowHeight() const;

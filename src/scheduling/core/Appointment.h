@@ -13,6 +13,7 @@
 namespace rw::sched {
 
 class TJvTFScheduleManager;
+class TJvTFSched;
 
 // A refusal of the scheduling core (a period that breaks the rule, an identifier already
 // loaded): its text is the message the user sees.
@@ -86,6 +87,7 @@ private:
     bool m_persistent = false;
     bool m_modified = false;
     bool m_inChange = false;
+    QList<TJvTFSched*> m_shownBy; // the loaded schedules that show it
 };
 
 // A new appointment's identifier: the current date and time as a day number (days since

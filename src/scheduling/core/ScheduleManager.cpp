@@ -23,11 +23,14 @@ bool shows(const TJvTFAppt* a, const SchedKey& k)
     return a->ScheduleNames().contains(k.name) && k.date >= a->StartDate() && k.date <= a->EndDate();
 }
 
-void sortByStart(QList<TJvTFAppt*>& appts)
+bool startsBefore(const TJvTFAppt* a, const TJvTFAppt* b)
 {
-    std::sort(appts.begin(), appts.end(), [](const TJvTFAppt* a, const TJvTFAppt* b) {
-        return a->start() != b->start() ? a->start() < b->start() : a->ID() < b->ID();
-    });
+    return a->start() != b->start() ? a->start() < b->start() : a->ID() < b->ID();
+}
+
+void insertSorted(QList<TJvTFAppt*>& appts, TJvTFAppt* a)
+{
+    appts.insert(std::upper_bound(appts.begin(), appts.end(), a, startsBefore), a);
 }
 } // namespace
 
@@ -61,6 +64,8 @@ void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& 
             ++it;
             continue;
         }
+        for (TJvTFAppt* a : std::as_const(it.value()->m_appts))
+            a->m_shownBy.removeOne(it.value());
         delete it.value();
         it = m_schedules.erase(it);
         released = true;
@@ -86,9 +91,10 @@ void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& 
                 const SchedKey key{it.key(), dates[d]};
                 auto* s = new TJvTFSched(key.name, key.date);
                 for (TJvTFAppt* a : std::as_const(m_appts))
-                    if (shows(a, key))
-                        s->m_appts.append(a);
-                sortByStart(s->m_appts);
+                    if (shows(a, key)) {
+                        insertSorted(s->m_appts, a);
+                        a->m_shownBy.append(s);
+                    }
                 m_schedules.insert(key, s);
             }
             if (OnLoadBatch) {
@@ -163,30 +169,28 @@ void TJvTFScheduleManager::forget(TJvTFAppt* appt)
     delete appt;
 }
 
+// Off every schedule that shows it, then onto each loaded schedule of its names over its
+// dates, in order of start: a look-up per name and date, not a walk over every schedule.
 void TJvTFScheduleManager::connectAppt(TJvTFAppt* appt)
 {
-    for (auto it = m_schedules.begin(); it != m_schedules.end(); ++it) {
-        QList<TJvTFAppt*>& list = it.value()->m_appts;
-        const bool want = shows(appt, it.key());
-        const bool has = list.contains(appt);
-        if (want && !has)
-            list.append(appt);
-        else if (!want && has)
-            list.removeOne(appt);
-        if (want)
-            sortByStart(list);
-    }
+    for (TJvTFSched* s : std::as_const(appt->m_shownBy))
+        s->m_appts.removeOne(appt);
+    appt->m_shownBy.clear();
+    for (const QString& name : appt->ScheduleNames())
+        for (QDate d = appt->StartDate(); d <= appt->EndDate(); d = d.addDays(1)) {
+            TJvTFSched* s = m_schedules.value(SchedKey{name, d});
+            if (!s)
+                continue;
+            insertSorted(s->m_appts, appt);
+            appt->m_shownBy.append(s);
+        }
 }
 
 // Appointments that no loaded schedule shows any more are let go, once saved.
 void TJvTFScheduleManager::releaseOrphans()
 {
-    QSet<TJvTFAppt*> held;
-    for (const TJvTFSched* s : std::as_const(m_schedules))
-        for (TJvTFAppt* a : s->m_appts)
-            held.insert(a);
     for (TJvTFAppt* a : m_appts.values()) {
-        if (held.contains(a) || a->m_persistent)
+        if (!a->m_shownBy.isEmpty() || a->m_persistent)
             continue;
         PostApptIfModified(a);
         forget(a);

@@ -92,7 +92,12 @@ signals:
 private:
     friend class TJvTFAppt;
     void connectAppt(TJvTFAppt* appt);
-    void apptChanged() { emit changed(); }
+    // Views hear of a change at once, but of a load only when it has ended.
+    void apptChanged()
+    {
+        if (!loading())
+            emit changed();
+    }
     void releaseOrphans();
     void forget(TJvTFAppt* appt);
 

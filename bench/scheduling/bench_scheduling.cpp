@@ -1,0 +1,233 @@
+// The Scheduling section's loads and paints at two sizes of agency (10,000 and
+// 1,000,000 visits over ten years; 200 carers, 2,000 clients, one visit in ten shared),
+// each beside the same statements run directly in the same process:
+//   31-day load   - one carer's 31 days through the schedule manager and the store;
+//   group day     - twenty carers' one day;
+//   month view    - one carer's month view read (beside its statements), and drawn
+//                   (beside the same month drawn without appointments);
+//   date change   - the day view in group mode moved on a day: post, load, draw
+//                   (beside the loads alone);
+//   paint         - the day view with 20 columns and 200 visits drawn, beside the same
+//                   grid drawn empty.
+#include "AgencyData.h"
+#include "database/Database.h"
+#include "database/Shared.h"
+#include "scheduling/DaysView.h"
+#include "scheduling/GlanceViews.h"
+#include "scheduling/core/AppointmentStore.h"
+#include "scheduling/core/StoreQueries.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cstdio>
+#include <map>
+
+using namespace rw;
+using namespace rw::sched;
+using namespace rwbench;
+
+namespace {
+
+constexpr int kRuns = 7;
+qint64 g_sink = 0;
+
+struct Pair
+{
+    double ours = 0, direct = 0;
+};
+
+// The store's reads done directly: the schedule's appointments, then each one's links.
+struct Direct
+{
+    QSqlQuery need, links;
+    explicit Direct(const QSqlDatabase& db, const QString& needSql) : need(db), links(db)
+    {
+        need.setForwardOnly(true);
+        links.setForwardOnly(true);
+        need.prepare(needSql);
+        links.prepare(QStringLiteral("SELECT rowid, * FROM GroupLink WHERE ApptID = ?"));
+    }
+    void load(const QString& name, const QDate& first, const QDate& last)
+    {
+        QSet<QString> seen;
+        need.bindValue(QStringLiteral(":SchedName"), name);
+        need.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
+        need.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
+        need.exec();
+        const int columns = need.record().count();
+        QStringList ids;
+        while (need.next()) {
+            for (int c = 0; c < columns; ++c)
+                g_sink += need.value(c).isNull() ? 0 : 1;
+            ids << need.value(1).toString();
+        }
+        for (const QString& id : ids) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            links.addBindValue(id);
+            links.exec();
+            while (links.next())
+                g_sink += links.value(1).toString().size();
+        }
+    }
+};
+
+std::map<std::string, Pair> measure(int visits)
+{
+    std::map<std::string, Pair> out;
+    const QString data = dataFolderOf(agencyFolder(visits));
+    StoreQueries queries;
+    for (Query* q : queries.all())
+        q->setDatabaseName(data);
+    const QStringList carers = carerNames();
+    // The same days at both sizes, within the smaller agency's five weeks: what is shown is
+    // the same, only the history around it grows.
+    const QDate last(2024, 1, 31);
+    Direct direct(Database::connection(data), queries.NeedApptsQuery->runSql());
+    QObject view;
+
+    auto fresh = [&](const std::function<void(TJvTFScheduleManager&)>& work) {
+        TJvTFScheduleManager manager;
+        TAppointmentStore store(&queries, &manager);
+        work(manager);
+    };
+    auto days = [&](const QString& name, const QDate& first, int n) {
+        QList<SchedKey> keys;
+        for (int d = 0; d < n; ++d)
+            keys.append({name, first.addDays(d)});
+        return keys;
+    };
+
+    out["31-day load"].ours = medianMs(kRuns, [&] { fresh([&](TJvTFScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); });
+    out["31-day load"].direct = medianMs(kRuns, [&] { direct.load(carers[7], last.addDays(-30), last); });
+
+    QList<SchedKey> group;
+    for (int c = 0; c < 20; ++c)
+        group.append({carers[c], last});
+    out["group day (20)"].ours = medianMs(kRuns, [&] { fresh([&](TJvTFScheduleManager& m) { m.setNeeds(&view, group); }); });
+    out["group day (20)"].direct = medianMs(kRuns, [&] {
+        for (int c = 0; c < 20; ++c)
+            direct.load(carers[c], last, last);
+    });
+
+    QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    const QDate firstOfMonth(last.year(), last.month(), 1);
+    const QDate monthFrom = firstOfMonth.addDays(-(firstOfMonth.dayOfWeek() % 7));
+    out["month view load"].ours = medianMs(kRuns, [&] {
+        fresh([&](TJvTFScheduleManager& m) {
+            TJvTFGlance month(TJvTFGlance::Span::Month, &m);
+            month.setDisplayDate(last);
+            month.setSchedNames({carers[3]});
+        });
+    });
+    out["month view load"].direct = medianMs(kRuns, [&] { direct.load(carers[3], monthFrom, monthFrom.addDays(41)); });
+    {
+        TJvTFScheduleManager m;
+        TAppointmentStore store(&queries, &m);
+        TJvTFGlance month(TJvTFGlance::Span::Month, &m);
+        month.resize(1000, 700);
+        month.setDisplayDate(last);
+        month.setSchedNames({carers[3]});
+        // Drawn, beside the same month with nobody's schedule.
+        out["month view drawn"].ours = medianMs(kRuns, [&] { month.render(&canvas); });
+        TJvTFGlance empty(TJvTFGlance::Span::Month, &m);
+        empty.resize(1000, 700);
+        empty.setDisplayDate(last);
+        out["month view drawn"].direct = medianMs(kRuns, [&] { empty.render(&canvas); });
+    }
+
+    {
+        TJvTFScheduleManager m;
+        TAppointmentStore store(&queries, &m);
+        TJvTFDays day(&m);
+        day.resize(1400, 900);
+        day.OnDateChanging = [&m](const QDate&) { m.PostAllAppts(); };
+        QStringList names = carers.mid(0, 20);
+        day.setActiveTemplate(TJvTFDays::Template::agtComparative);
+        day.setCompDate(last.addDays(-20));
+        day.setCompNames(names);
+        QDate at = last.addDays(-20);
+        out["date change (20)"].ours = medianMs(kRuns, [&] {
+            at = at.addDays(1);
+            day.setCurrentDate(at);
+            QPainter p(&canvas);
+            day.render(p, canvas.size());
+        });
+        QDate at2 = last.addDays(-20);
+        out["date change (20)"].direct = medianMs(kRuns, [&] {
+            at2 = at2.addDays(1);
+            for (const QString& n : names)
+                direct.load(n, at2, at2);
+        });
+    }
+    return out;
+}
+
+// Drawing 20 columns with 200 visits against the same grid empty.
+Pair paint()
+{
+    TJvTFScheduleManager m;
+    TJvTFDays day(&m);
+    day.resize(1400, 900);
+    const QDate d(2025, 3, 9);
+    QStringList names;
+    for (int c = 0; c < 20; ++c)
+        names << QStringLiteral("Carer %1").arg(c);
+    day.setActiveTemplate(TJvTFDays::Template::agtComparative);
+    day.setCompDate(d);
+    day.setCompNames(names);
+    QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    Pair p;
+    p.direct = medianMs(kRuns, [&] {
+        QPainter painter(&canvas);
+        day.render(painter, canvas.size());
+    });
+    // Ten visits a column, some overlapping, held by the manager as after a load (no
+    // store is attached, so nothing is written).
+    for (int i = 0; i < 200; ++i) {
+        TJvTFAppt* a = m.MakeAppt(QStringLiteral("Q%1").arg(i));
+        const QTime start = QTime(7, 0).addSecs((i % 10) * 3600 + (i % 3) * 900);
+        a->SetPeriod(d, start, d, start.addSecs(50 * 60));
+        a->setDescription(QStringLiteral("Visit to client %1 with a longer text").arg(i));
+        a->AddScheduleName(names[i % 20]);
+        a->setPersistent(true);
+    }
+    day.setCompNames(names);
+    p.ours = medianMs(kRuns, [&] {
+        QPainter painter(&canvas);
+        day.render(painter, canvas.size());
+    });
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    agencyFolder(10000);
+    agencyFolder(1000000);
+    const auto small = measure(10000);
+    const auto large = measure(1000000);
+    const Pair painted = paint();
+    std::printf("\nmedians of %d runs; direct: the same statements prepared once, run in this process\n", kRuns);
+    std::printf("%-20s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
+                "1M direct", "ratio", "1M / 10k");
+    for (const auto& [name, s] : small) {
+        const Pair& l = large.at(name);
+        std::printf("%-20s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
+                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
+    }
+    std::printf("paint, 20 columns: 200 visits %.2f ms, empty grid %.2f ms, ratio %.2f\n", painted.ours, painted.direct,
+                painted.ours / painted.direct);
+    std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
+    Database::closeAll();
+    return 0;
+}
