@@ -1,5 +1,6 @@
 #include "database/Query.h"
 
+#include "database/Database.h"
 #include "database/RowWriter.h"
 
 #include <QRegularExpression>
@@ -97,12 +98,13 @@ QString Query::runSql() const { return translate(m_engineSql.isEmpty() ? m_sql :
 
 int Query::execSql()
 {
-    QSqlQuery q(connection());
+    const QSqlDatabase db = connection();
+    QSqlQuery q(db);
     if (!q.prepare(translate(m_engineSql.isEmpty() ? m_sql : m_engineSql, false)))
-        throw DbError(q.lastError().text());
+        throw engineError(db, q.lastError());
     bindAll(q);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw engineError(db, q.lastError());
     return q.numRowsAffected();
 }
 
@@ -120,13 +122,14 @@ void Query::prepareOpen()
 
 QList<Dataset::Row> Query::readAll()
 {
-    QSqlQuery q(connection());
+    const QSqlDatabase db = connection();
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(runSql()))
-        throw DbError(q.lastError().text());
+        throw engineError(db, q.lastError());
     bindAll(q);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw engineError(db, q.lastError());
     const QSqlRecord rec = q.record();
     const int offset = (m_live && m_def) ? 1 : 0;
     if (m_columns.isEmpty()) {
@@ -171,7 +174,7 @@ QList<Dataset::Row> Query::readAll()
     }
     // A read that stopped on an engine error must not pass for the end of the rows.
     if (q.lastError().isValid())
-        throw DbError(q.lastError().text());
+        throw engineError(db, q.lastError());
     return rows;
 }
 
