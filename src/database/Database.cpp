@@ -4,13 +4,15 @@
 #include "database/PrivateFiles.h"
 #include "database/TableDefs.h"
 
-#include <QAtomicInteger>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace rw {
 
@@ -156,49 +158,88 @@ DbError engineError(const QSqlDatabase& db, const QSqlError& error)
     return DbError(error.text(), damaged);
 }
 
+namespace {
+class Connection
+{
+public:
+    Connection(const QString& path, int flags)
+    {
+        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (m_db)
+            sqlite3_busy_timeout(m_db, 3000);
+    }
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool ok() const { return m_rc == SQLITE_OK; }
+    sqlite3* get() const { return m_db; }
+    QString message() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_rc = SQLITE_OK;
+};
+} // namespace
+
+// The check runs on a copy taken in one read of the file (the engine's own backup, page
+// for page, which never parses what it copies): the program's saves wait only while the
+// file is copied, not while every page is checked, which takes several times longer.
+// The copy sits beside the file, owner-only, until the check ends.
 QStringList verifyDatabase(const QString& dataFolder)
 {
-    static QAtomicInteger<int> serial;
-    const QString name = QStringLiteral("rw-verify:%1").arg(serial.fetchAndAddRelaxed(1));
     const QString path = Database::filePath(dataFolder);
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));
+    const QString snapshot = QDir(dataFolder).filePath(baseTableName(databaseFileName()) + QStringLiteral(".verifying"));
+    QFile::remove(snapshot);
+    if (!writePrivateFile(snapshot, {}))
+        throw DbError(QStringLiteral("The database %1 could not be checked: no room for its copy")
+                          .arg(QDir::toNativeSeparators(path)));
+    const auto removeSnapshot = qScopeGuard([&] { QFile::remove(snapshot); });
+
     QStringList problems;
-    QString failure;
+    Connection copy(snapshot, SQLITE_OPEN_READWRITE);
+    if (!copy.ok())
+        throw DbError(copy.message());
+    sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=3000"));
-        if (!db.open()) {
-            failure = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (q.exec(QStringLiteral("PRAGMA integrity_check"))) {
-                while (q.next()) {
-                    // A report may begin with a line naming the schema ("*** in database main ***").
-                    for (const QString& line : q.value(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                        if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
-                            problems << line.trimmed();
-                }
-            }
-            const QSqlError error = q.lastError();
-            if (error.isValid()) {
-                // A file too damaged to be checked is damage too; a lock is not.
-                if (DbError::isDamageCode(error.nativeErrorCode()))
-                    problems << error.text();
-                else
-                    failure = error.text();
-            }
-            q = QSqlQuery();
-            db.close();
+        Connection source(path, SQLITE_OPEN_READONLY);
+        if (!source.ok())
+            throw DbError(source.message());
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+        if (!backup)
+            throw DbError(copy.message());
+        const int rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE) {
+            const QString text = QString::fromUtf8(sqlite3_errstr(rc));
+            // A file too damaged to be read is damage too; a lock is not.
+            if (!DbError::isDamageCode(rc))
+                throw DbError(text);
+            problems << text;
         }
     }
-    QSqlDatabase::removeDatabase(name);
+    if (problems.isEmpty()) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(copy.get(), "PRAGMA integrity_check", -1, &st, nullptr);
+        while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            // A report may begin with a line naming the schema ("*** in database main ***").
+            for (const QString& line : QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
+                    problems << line.trimmed();
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(copy.get());
+            if (!DbError::isDamageCode(code) && problems.isEmpty())
+                throw DbError(copy.message());
+            if (problems.isEmpty())
+                problems << copy.message();
+        }
+    }
     if (!problems.isEmpty())
         Database::markDamaged(dataFolder, problems.first());
-    if (!failure.isEmpty() && problems.isEmpty())
-        throw DbError(failure);
     return problems;
 }
 

@@ -40,12 +40,13 @@ public:
 // the file is damaged, the error says so and the damage is marked for the next start.
 DbError engineError(const QSqlDatabase& db, const QSqlError& error);
 
-// Checks every page of the folder's database (the engine's integrity check) on a
-// read-only connection of its own, so that it may run on a background thread while
-// the program works. Returns the problems the engine
-// reports, none when the file is whole; when there are any, damage is marked for the
-// next start. Throws DbError (not damaged) when the check could not run at all, for
-// example while another program holds the file locked.
+// Checks every page of the folder's database (the engine's integrity check) through
+// connections of its own, so that it may run on a background thread while the program
+// works; saves wait only while it copies the file (see Database.cpp). One at a time per
+// folder. Returns the problems the engine reports, none when the file is whole; when
+// there are any, damage is marked for the next start. Throws DbError (not damaged)
+// when the check could not run at all, for example while another program holds the
+// file locked or the disk has no room for the copy.
 QStringList verifyDatabase(const QString& dataFolder);
 
 // Groups writes that belong together. Rolls back unless commit() was called.

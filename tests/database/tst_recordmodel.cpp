@@ -976,8 +976,11 @@ void TestRecordModel::verifyFindsDamageAnywhere()
                  qPrintable(problems.join(QLatin1Char('\n'))));
         QVERIFY(Database::damageMarked(a.data()));
     }
-    // It reads only.
+    // It reads only, and leaves nothing of its own behind but the note.
     QCOMPARE(rwtest::fileBytes(Database::filePath(a.data())), before);
+    QStringList files = QDir(a.data()).entryList(QDir::Files);
+    files.removeOne(QFileInfo(Database::damageMarkPath(a.data())).fileName());
+    QCOMPARE(files, QStringList{databaseFileName()});
 }
 
 void TestRecordModel::boundControls()
