@@ -38,6 +38,28 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes)
 #endif
 }
 
+namespace {
+// The copy is what a later step relies on to undo its changes: it must be on the disk.
+bool finishCopy(QFile& out, const QString& dest, QString* error)
+{
+    bool ok = out.flush();
+    QString why = ok ? QString() : out.errorString();
+#ifdef Q_OS_UNIX
+    if (ok && ::fsync(out.handle()) != 0) {
+        ok = false;
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+#endif
+    out.close();
+    if (!ok) {
+        QFile::remove(dest);
+        if (error)
+            *error = why;
+    }
+    return ok;
+}
+} // namespace
+
 bool copyPrivateFile(const QString& source, const QString& dest, QString* error)
 {
     auto fail = [&](const QString& why) {
@@ -67,9 +89,40 @@ bool copyPrivateFile(const QString& source, const QString& dest, QString* error)
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
 #endif
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
     bool ok = true;
     QString why;
+#ifdef Q_OS_LINUX
+    // The kernel copies without passing the bytes through this process, several times
+    // faster on a large database; a file system that cannot falls back to reading.
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (n == 0) {
+            if (!copied && in.size() > 0)
+                break; // nothing copied from a file that has bytes: read it instead
+            return finishCopy(out, dest, error);
+        }
+        if (errno == EINTR)
+            continue;
+        if (copied || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+            ok = false;
+            why = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        break;
+    }
+    if (ok && copied)
+        return finishCopy(out, dest, error);
+    if (!ok) {
+        out.close();
+        QFile::remove(dest);
+        return fail(why);
+    }
+#endif
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
@@ -85,23 +138,12 @@ bool copyPrivateFile(const QString& source, const QString& dest, QString* error)
             break;
         }
     }
-    // The copy is what a later step relies on to undo its changes: it must be on the disk.
-    if (ok && !out.flush()) {
-        ok = false;
-        why = out.errorString();
-    }
-#ifdef Q_OS_UNIX
-    if (ok && ::fsync(out.handle()) != 0) {
-        ok = false;
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    }
-#endif
-    out.close();
     if (!ok) {
+        out.close();
         QFile::remove(dest);
         return fail(why);
     }
-    return true;
+    return finishCopy(out, dest, error);
 }
 
 } // namespace rw
