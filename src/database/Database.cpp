@@ -39,8 +39,9 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
     const QString path = filePath(dataFolder);
     if (!create && !QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));
-    if (create)
-        QDir().mkpath(dataFolder);
+    // Personal data: the folder and the file are the owner's only (see PrivateFiles.h).
+    if (create && (!makePrivateFolder(dataFolder) || !ensurePrivateFile(path)))
+        throw DbError(QStringLiteral("The database %1 cannot be created").arg(QDir::toNativeSeparators(path)));
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);

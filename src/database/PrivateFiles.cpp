@@ -1,6 +1,10 @@
 #include "database/PrivateFiles.h"
 
+#include "database/TableDefs.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -144,6 +148,69 @@ bool copyPrivateFile(const QString& source, const QString& dest, QString* error)
         return fail(why);
     }
     return finishCopy(out, dest, error);
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    const QString clean = QDir::cleanPath(info.absoluteFilePath());
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+        return false;
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(clean);
+    if (::mkdir(name.constData(), 0700) == 0)
+        return ::chmod(name.constData(), 0700) == 0;
+    return errno == EEXIST && QFileInfo(clean).isDir(); // made meanwhile by someone else
+#else
+    return QDir().mkpath(clean);
+#endif
+}
+
+bool ensurePrivateFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    ::fchmod(fd, 0600);
+    return ::close(fd) == 0;
+#else
+    if (QFileInfo::exists(path))
+        return true;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+#endif
+}
+
+bool narrowDataFolderAccess(const QString& dataFolder)
+{
+#ifdef Q_OS_UNIX
+    bool narrowed = false;
+    auto narrow = [&](const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode) || (st.st_mode & S_IRWXO) == 0)
+            return;
+        if (::chmod(name.constData(), st.st_mode & 07770) == 0)
+            narrowed = true;
+    };
+    const QDir folder(dataFolder);
+    if (!folder.exists())
+        return false;
+    narrow(folder.absolutePath());
+    // Everything Rotawell keeps there starts with the database's own name.
+    const QString base = baseTableName(databaseFileName());
+    for (const QString& name : folder.entryList({base + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
+        narrow(folder.filePath(name));
+    return narrowed;
+#else
+    Q_UNUSED(dataFolder);
+    return false;
+#endif
 }
 
 } // namespace rw

@@ -256,7 +256,7 @@ void Checker::exec(const QString& sql)
 void Checker::prepare()
 {
     QFileInfo folder(m_folder);
-    if (!folder.isDir() && !QDir().mkpath(m_folder))
+    if (!folder.isDir() && !rw::makePrivateFolder(m_folder))
         throw Failure{QStringLiteral("The data folder %1 cannot be created.").arg(native(m_folder))};
 
     QFileInfo file(m_path);
@@ -341,6 +341,10 @@ void Checker::checkAfterUncleanStop()
 
 void Checker::open()
 {
+    // A new database is made owner-only before the engine writes to it; its journal
+    // takes the same mode.
+    if (!rw::ensurePrivateFile(m_path))
+        throw Failure{QStringLiteral("The database %1 cannot be created.").arg(native(m_path))};
     const QByteArray path = QFile::encodeName(m_path);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

@@ -2,6 +2,7 @@
 // temporary data folders, the wrong or missing library, and the Data Check window.
 #include "DamagedFiles.h"
 #include "TestSupport.h"
+#include "database/PrivateFiles.h"
 #include "database/Table.h"
 #include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
@@ -18,7 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -590,6 +594,70 @@ private slots:
         // The first row of the key is the one kept.
         QCOMPARE(s.value(QStringLiteral("SELECT ClientName FROM appointment WHERE ApptID = 'V1'")).toString(),
                  QStringLiteral("one"));
+    }
+
+    // Personal data: the folder Rotawell makes and every file it writes there are the
+    // owner's only, whatever the umask; a folder or file other accounts can read is
+    // narrowed once, group access is left as set.
+    void dataStaysPrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 000") << 0;
+    }
+    void dataStaysPrivate()
+    {
+        QFETCH(int, mask);
+        const mode_t previous = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        auto mode = [](const QString& path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        rwtest::ScriptedServices services;
+        QTemporaryDir dir;
+        const QString data = QDir(dir.path()).filePath(QStringLiteral("data"));
+        const QString file = dbFile(data);
+
+        QCOMPARE(runCheck(data), QString());
+        QCOMPARE(mode(data), 0700);
+        QCOMPARE(mode(file), 0600);
+        {
+            // The engine's journal takes the database's mode.
+            Sql s(file);
+            QVERIFY(s.exec(QStringLiteral("BEGIN")));
+            QVERIFY(s.exec(QStringLiteral("INSERT INTO needs (CustomerID) VALUES (1)")));
+            QCOMPARE(mode(file + QStringLiteral("-journal")), 0600);
+            QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
+        }
+        // The copy taken before a restructure.
+        prepare(QStringLiteral("extra field"), data);
+        QCOMPARE(runCheck(data), QString());
+        QStringList files = filesIn(data);
+        QVERIFY(files.removeOne(databaseFileName()));
+        QCOMPARE(files.size(), 1);
+        const QString copy = QDir(data).filePath(files.first());
+        QCOMPARE(mode(copy), 0600);
+        // The program's own connection makes a new database the same way.
+        const QString other = QDir(dir.path()).filePath(QStringLiteral("other/data"));
+        Database::createAll(other);
+        Database::close(other);
+        QCOMPARE(mode(other), 0700);
+        QCOMPARE(mode(dbFile(other)), 0600);
+
+        // Made readable by everyone elsewhere: narrowed once, group access kept.
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0666) == 0);
+        QVERIFY(narrowDataFolderAccess(data));
+        QCOMPARE(mode(data), 0750);
+        QCOMPARE(mode(file), 0640);
+        QCOMPARE(mode(copy), 0660);
+        QVERIFY(!narrowDataFolderAccess(data));
+        // Group access alone is left as it is.
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0660) == 0);
+        QVERIFY(!narrowDataFolderAccess(data));
+        QCOMPARE(mode(file), 0660);
     }
 
     void noToTheRepairQuestionLeavesTheFileAlone()
