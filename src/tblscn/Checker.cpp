@@ -567,8 +567,8 @@ Checker::Damage Checker::inspect(const SchemaRow& table)
     for (const QString& p : std::as_const(problems)) {
         bool matched = false;
         if (p.startsWith(QLatin1String("non-unique entry in index"))) {
-            // A key held twice: the index is right about the rows, the table is not;
-            // it is rebuilt, not the index.
+            // A key held twice: the rows themselves read well; the table is rebuilt
+            // from them, keeping the first row of each key.
             d.repeatedKeys = true;
         } else if (auto m = indexRef.match(p); m.hasMatch()) {
             for (const auto& ix : indexes)
