@@ -4,10 +4,15 @@
 //   (s) the agency with 10,000 visits and (b) the one with 1,000,000, closed cleanly,
 //   (u) the 1,000,000-visit file after an unclean stop: a writer killed in the middle of
 //       a transaction leaves its hot journal beside the file (made afresh for each run
-//       by a child process), beside SQLite's own PRAGMA quick_check of the same file.
+//       by a child process), beside SQLite's own PRAGMA quick_check of the same file,
+//   (v) the whole-file verify the program runs on a background thread after start-up
+//       (rw::verifyDatabase: the engine's integrity check, on a copy of the file) on the
+//       1,000,000-visit file, run on a thread of its own while this thread saves every
+//       few milliseconds as the program would: (w) is the longest such save, which waits
+//       while the verify copies the file.
 // Prints the median and best time of each and the ratios: the check of a cleanly closed
 // file must not grow with the data, and after an unclean stop it should cost about what
-// the engine's own quick check costs.
+// the engine's own quick check costs (it copies the file and its journal first).
 #include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Shared.h"
@@ -23,7 +28,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -80,6 +87,50 @@ void crash(const QString& data)
     }
 }
 
+// The copies the check makes after an unclean stop would fill the disk over the runs.
+void removeCopies(const QString& data)
+{
+    const QDir folder(data);
+    for (const QString& name : folder.entryList({QStringLiteral("rotawell-*")}, QDir::Files))
+        QFile::remove(folder.filePath(name));
+}
+
+// The verify on a thread of its own while this one saves (a one-page write) every 5 ms
+// through a connection that waits for locks as the program's does.
+double verifyWhileSaving(const QString& data, double* longestSave)
+{
+    std::atomic<bool> done{false};
+    double verifyMs = 0;
+    std::thread verifier([&] {
+        verifyMs = timeMs([&] {
+            try {
+                const QStringList problems = verifyDatabase(data);
+                if (!problems.isEmpty())
+                    std::fprintf(stderr, "verify: %s\n", qPrintable(problems.first()));
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "verify failed: %s\n", qPrintable(e.text()));
+            }
+        });
+        done = true;
+    });
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(Database::filePath(data)).constData(), &db);
+    sqlite3_busy_timeout(db, 3000);
+    *longestSave = 0;
+    while (!done) {
+        int rc = SQLITE_OK;
+        *longestSave = std::max(*longestSave, timeMs([&] {
+            rc = sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
+        }));
+        if (rc != SQLITE_OK)
+            std::fprintf(stderr, "a save failed during the verify: %s\n", sqlite3_errmsg(db));
+        usleep(5000);
+    }
+    verifier.join();
+    sqlite3_close(db);
+    return verifyMs;
+}
+
 double quickCheck(const QString& data)
 {
     return timeMs([&] {
@@ -107,7 +158,7 @@ int main(int argc, char** argv)
     const QString large = dataFolderOf(agencyFolder(1000000));
     std::printf("large database: %.1f MB\n", QFileInfo(Database::filePath(large)).size() / 1048576.0);
 
-    std::vector<double> empty, tables, tenThousand, million, unclean, quick;
+    std::vector<double> empty, tables, tenThousand, million, unclean, quick, verify, save;
     QTemporaryDir tablesDir;
     const QString tablesData = dataFolderOf(tablesDir.path());
     check(tablesData);
@@ -123,16 +174,22 @@ int main(int argc, char** argv)
         crash(large);
         unclean.push_back(timeMs([&] { check(large); }));
         quick.push_back(quickCheck(large));
+        double longestSave = 0;
+        verify.push_back(verifyWhileSaving(large, &longestSave));
+        save.push_back(longestSave);
+        removeCopies(large);
     }
 
     const Figures a = summarise(empty), c = summarise(tables), s = summarise(tenThousand), b = summarise(million),
-                  u = summarise(unclean), q = summarise(quick);
+                  u = summarise(unclean), q = summarise(quick), v = summarise(verify), w = summarise(save);
     std::printf("(a) empty folder (creates)            median %8.2f ms   best %8.2f ms\n", a.median, a.best);
     std::printf("(c) ten empty tables                  median %8.2f ms   best %8.2f ms\n", c.median, c.best);
     std::printf("(s) 10,000 visits                     median %8.2f ms   best %8.2f ms\n", s.median, s.best);
     std::printf("(b) 1,000,000 visits                  median %8.2f ms   best %8.2f ms\n", b.median, b.best);
     std::printf("(u) 1,000,000 visits, unclean stop    median %8.2f ms   best %8.2f ms\n", u.median, u.best);
     std::printf("(q) PRAGMA quick_check, same file     median %8.2f ms   best %8.2f ms\n", q.median, q.best);
+    std::printf("(v) verifyDatabase, 1,000,000 visits  median %8.2f ms   best %8.2f ms\n", v.median, v.best);
+    std::printf("(w) longest save during (v)           median %8.2f ms   best %8.2f ms\n", w.median, w.best);
     std::printf("ratio (b)/(s)                         median %8.2f      best %8.2f\n", b.median / s.median,
                 b.best / s.best);
     std::printf("ratio (b)/(c)                         median %8.2f      best %8.2f\n", b.median / c.median,

@@ -1,13 +1,19 @@
 #include "database/Database.h"
 
 #include "database/DbError.h"
+#include "database/PrivateFiles.h"
 #include "database/TableDefs.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace rw {
 
@@ -34,14 +40,15 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
     const QString path = filePath(dataFolder);
     if (!create && !QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));
-    if (create)
-        QDir().mkpath(dataFolder);
+    // Personal data: the folder and the file are the owner's only (see PrivateFiles.h).
+    if (create && (!makePrivateFolder(dataFolder) || !ensurePrivateFile(path)))
+        throw DbError(QStringLiteral("The database %1 cannot be created").arg(QDir::toNativeSeparators(path)));
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
     if (!db.open())
-        throw DbError(db.lastError().text());
+        throw engineError(db, db.lastError());
     QSqlQuery q(db);
     // A power cut must not lose a confirmed save.
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -49,9 +56,10 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
     // looking at them again does not read them again.
     q.exec(QStringLiteral("PRAGMA cache_size = -16384"));
     if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
-        QString text = q.lastError().text();
+        const DbError error = engineError(db, q.lastError());
+        q = QSqlQuery();
         db.close();
-        throw DbError(text);
+        throw error;
     }
     return db;
 }
@@ -64,8 +72,11 @@ void Database::createAll(const QString& dataFolder)
         q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
         q.addBindValue(t.sqlName());
         if (!q.exec())
-            throw DbError(q.lastError().text());
-        if (!q.next())
+            throw engineError(db, q.lastError());
+        const bool found = q.next();
+        if (q.lastError().isValid())
+            throw engineError(db, q.lastError());
+        if (!found)
             createTable(db, t);
     }
 }
@@ -97,9 +108,10 @@ void Database::closeAll()
 
 void Database::exec(const QString& dataFolder, const QString& sql)
 {
-    QSqlQuery q(connection(dataFolder));
+    const QSqlDatabase db = connection(dataFolder);
+    QSqlQuery q(db);
     if (!q.exec(sql))
-        throw DbError(q.lastError().text());
+        throw engineError(db, q.lastError());
 }
 
 namespace {
@@ -116,7 +128,7 @@ Transaction::Transaction(const QString& dataFolder) : m_db(Database::connection(
 {
     int& depth = openTransactions()[m_db.connectionName()];
     if (depth == 0 && !m_db.transaction())
-        throw DbError(m_db.lastError().text());
+        throw engineError(m_db, m_db.lastError());
     ++depth;
     m_open = true;
 }
@@ -136,9 +148,121 @@ void Transaction::commit()
         return;
     int& depth = openTransactions()[m_db.connectionName()];
     if (depth == 1 && !m_db.commit())
-        throw DbError(m_db.lastError().text());
+        throw engineError(m_db, m_db.lastError());
     --depth;
     m_open = false;
+}
+
+QString Database::damageMarkPath(const QString& dataFolder)
+{
+    return QDir(dataFolder).filePath(baseTableName(databaseFileName()) + QStringLiteral(".damaged"));
+}
+
+bool Database::markDamaged(const QString& dataFolder, const QString& reason)
+{
+    const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') +
+                         (reason.isEmpty() ? QStringLiteral("damage reported") : reason) + QLatin1Char('\n');
+    return writePrivateFile(damageMarkPath(dataFolder), line.toUtf8());
+}
+
+bool Database::damageMarked(const QString& dataFolder) { return QFileInfo::exists(damageMarkPath(dataFolder)); }
+
+void Database::clearDamageMark(const QString& dataFolder) { QFile::remove(damageMarkPath(dataFolder)); }
+
+DbError engineError(const QSqlDatabase& db, const QSqlError& error)
+{
+    const bool damaged = DbError::isDamageCode(error.nativeErrorCode());
+    if (damaged) {
+        const QString file = db.databaseName();
+        if (!file.isEmpty() && file != QLatin1String(":memory:"))
+            Database::markDamaged(QFileInfo(file).absolutePath(), error.text());
+    }
+    return DbError(error.text(), damaged);
+}
+
+namespace {
+class Connection
+{
+public:
+    Connection(const QString& path, int flags)
+    {
+        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (m_db)
+            sqlite3_busy_timeout(m_db, 3000);
+    }
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool ok() const { return m_rc == SQLITE_OK; }
+    sqlite3* get() const { return m_db; }
+    QString message() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_rc = SQLITE_OK;
+};
+} // namespace
+
+// The check runs on a copy taken in one read of the file (the engine's own backup, page
+// for page, which never parses what it copies): the program's saves wait only while the
+// file is copied, not while every page is checked, which takes several times longer.
+// The copy sits beside the file, owner-only, until the check ends.
+QStringList verifyDatabase(const QString& dataFolder)
+{
+    const QString path = Database::filePath(dataFolder);
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));
+    const QString snapshot = QDir(dataFolder).filePath(baseTableName(databaseFileName()) + QStringLiteral(".verifying"));
+    QFile::remove(snapshot);
+    if (!writePrivateFile(snapshot, {}))
+        throw DbError(QStringLiteral("The database %1 could not be checked: no room for its copy")
+                          .arg(QDir::toNativeSeparators(path)));
+    const auto removeSnapshot = qScopeGuard([&] { QFile::remove(snapshot); });
+
+    QStringList problems;
+    Connection copy(snapshot, SQLITE_OPEN_READWRITE);
+    if (!copy.ok())
+        throw DbError(copy.message());
+    sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    {
+        Connection source(path, SQLITE_OPEN_READONLY);
+        if (!source.ok())
+            throw DbError(source.message());
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+        if (!backup)
+            throw DbError(copy.message());
+        const int rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE) {
+            const QString text = QString::fromUtf8(sqlite3_errstr(rc));
+            // A file too damaged to be read is damage too; a lock is not.
+            if (!DbError::isDamageCode(rc))
+                throw DbError(text);
+            problems << text;
+        }
+    }
+    if (problems.isEmpty()) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(copy.get(), "PRAGMA integrity_check", -1, &st, nullptr);
+        while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            // A report may begin with a line naming the schema ("*** in database main ***").
+            for (const QString& line : QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
+                    problems << line.trimmed();
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(copy.get());
+            if (!DbError::isDamageCode(code) && problems.isEmpty())
+                throw DbError(copy.message());
+            if (problems.isEmpty())
+                problems << copy.message();
+        }
+    }
+    if (!problems.isEmpty())
+        Database::markDamaged(dataFolder, problems.first());
+    return problems;
 }
 
 } // namespace rw

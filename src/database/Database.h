@@ -1,8 +1,13 @@
 #pragma once
 // The one SQLite file in a data folder, and the connection every table and query of
 // that folder shares (so that several writes can share one transaction).
+#include "database/DbError.h"
+
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+class QSqlError;
 
 namespace rw {
 
@@ -20,7 +25,29 @@ public:
     static void closeAll();
     // Runs one SQL statement on the folder's database; throws DbError.
     static void exec(const QString& dataFolder, const QString& sql);
+
+    // The note left in the data folder when the engine reported damage, so that the
+    // next start checks and repairs every table (it is made owner-only; it holds the
+    // engine's text and the time). Marking never throws: it returns whether the note
+    // was written.
+    static bool markDamaged(const QString& dataFolder, const QString& reason = QString());
+    static bool damageMarked(const QString& dataFolder);
+    static void clearDamageMark(const QString& dataFolder);
+    static QString damageMarkPath(const QString& dataFolder);
 };
+
+// The DbError for a failure the engine reported on a connection. When the engine says
+// the file is damaged, the error says so and the damage is marked for the next start.
+DbError engineError(const QSqlDatabase& db, const QSqlError& error);
+
+// Checks every page of the folder's database (the engine's integrity check) through
+// connections of its own, so that it may run on a background thread while the program
+// works; saves wait only while it copies the file (see Database.cpp). One at a time per
+// folder. Returns the problems the engine reports, none when the file is whole; when
+// there are any, damage is marked for the next start. Throws DbError (not damaged)
+// when the check could not run at all, for example while another program holds the
+// file locked or the disk has no room for the copy.
+QStringList verifyDatabase(const QString& dataFolder);
 
 // Groups writes that belong together. Rolls back unless commit() was called. One opened
 // while another is open on the same folder joins it: the outer one decides.

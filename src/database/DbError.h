@@ -4,6 +4,10 @@
 // message. A programming mistake (a field, parameter, index or table name the data
 // layer does not know) is a LogicError: no handler turns it into a user's message, so
 // it reaches the program's general error display with its own text.
+//
+// A DbError says whether the engine found the file damaged (a page it cannot read, a
+// file that is not a database): a reader that meets one must not pass its rows off as
+// all there are, and the next start must check and repair the file.
 #include <QString>
 #include <stdexcept>
 
@@ -19,6 +23,20 @@ public:
     }
     QString text() const { return m_text; }
     bool damaged() const { return m_damaged; }
+
+    // Whether an engine result code (primary or extended, as a number or its text)
+    // reports a damaged file: SQLITE_CORRUPT or SQLITE_NOTADB.
+    static bool isDamageCode(int code)
+    {
+        const int primary = code & 0xff;
+        return primary == 11 || primary == 26;
+    }
+    static bool isDamageCode(const QString& nativeCode)
+    {
+        bool ok = false;
+        const int code = nativeCode.toInt(&ok);
+        return ok && isDamageCode(code);
+    }
 
 private:
     QString m_text;

@@ -1,5 +1,6 @@
 #include "database/Query.h"
 
+#include "database/Database.h"
 #include "database/RowWriter.h"
 
 #include <QRegularExpression>
@@ -114,12 +115,12 @@ QSqlQuery& Query::execPrepared()
         return *q;
     // A connection closed and opened again since: prepare afresh once.
     if (!reused)
-        throw DbError(q->lastError().text());
+        throw engineError(connection(), q->lastError());
     m_preparedSql.clear();
     q = &prepared();
     bindAll(*q);
     if (!q->exec())
-        throw DbError(q->lastError().text());
+        throw engineError(connection(), q->lastError());
     return *q;
 }
 
@@ -143,9 +144,9 @@ QSqlQuery& Query::prepared()
         m_prepared = QSqlQuery(connection());
         m_prepared.setForwardOnly(true);
         if (!m_prepared.prepare(runSql())) {
-            const QString text = m_prepared.lastError().text();
+            const QSqlError error = m_prepared.lastError();
             m_preparedSql.clear();
-            throw DbError(text);
+            throw engineError(connection(), error);
         }
         m_preparedSql = sql;
     }
@@ -209,7 +210,7 @@ QList<Dataset::Row> Query::readAll()
     const QSqlError error = q->lastError();
     q->finish();
     if (error.isValid())
-        throw DbError(error.text());
+        throw engineError(connection(), error);
     return rows;
 }
 

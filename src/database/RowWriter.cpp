@@ -1,5 +1,7 @@
 #include "database/RowWriter.h"
 
+#include "database/Database.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -7,10 +9,15 @@ namespace rw::rowwriter {
 
 namespace {
 QString qi(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
-void run(QSqlQuery& q)
+void run(const QSqlDatabase& db, QSqlQuery& q)
 {
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw engineError(db, q.lastError());
+}
+void prepare(const QSqlDatabase& db, QSqlQuery& q, const QString& sql)
+{
+    if (!q.prepare(sql))
+        throw engineError(db, q.lastError());
 }
 } // namespace
 
@@ -33,11 +40,10 @@ qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Colum
                             : QStringLiteral("INSERT INTO ") + qi(table) + QStringLiteral(" (") +
                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
+    prepare(db, q, sql);
     for (const QVariant& v : binds)
         q.addBindValue(v);
-    run(q);
+    run(db, q);
     return q.lastInsertId().toLongLong();
 }
 
@@ -48,13 +54,12 @@ void updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>
     for (int i : changed)
         sets << qi(columns[i].name) + QStringLiteral(" = ?");
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("UPDATE ") + qi(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                   QStringLiteral(" WHERE rowid = ?")))
-        throw DbError(q.lastError().text());
+    prepare(db, q, QStringLiteral("UPDATE ") + qi(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE rowid = ?"));
     for (int i : changed)
         q.addBindValue(values[i]);
     q.addBindValue(rowid);
-    run(q);
+    run(db, q);
     if (q.numRowsAffected() == 0)
         throw DbError(QStringLiteral("Record changed or deleted by another user"));
 }
@@ -62,10 +67,9 @@ void updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>
 void deleteRow(const QSqlDatabase& db, const QString& table, qint64 rowid)
 {
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("DELETE FROM ") + qi(table) + QStringLiteral(" WHERE rowid = ?")))
-        throw DbError(q.lastError().text());
+    prepare(db, q, QStringLiteral("DELETE FROM ") + qi(table) + QStringLiteral(" WHERE rowid = ?"));
     q.addBindValue(rowid);
-    run(q);
+    run(db, q);
 }
 
 } // namespace rw::rowwriter

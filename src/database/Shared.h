@@ -25,14 +25,18 @@ QByteArray encodePictureField(const QByteArray& bmpFile);
 std::optional<QByteArray> bmpFromPictureField(const QByteArray& stored);
 // The stored picture shown as an image; a null image when there is none.
 QImage imageFromPictureField(const QByteArray& stored);
-// An image in the stored form (as a 24-bit BMP).
+// An image in the stored form (as a 24-bit BMP); transparent parts are put on white.
 QByteArray pictureFieldFromImage(const QImage& image);
 
 // Reads a picture file of any kind Qt can read and returns it in the stored form.
 // Pictures larger than maxSide pixels on a side are scaled down to fit while reading,
-// so a huge file neither exhausts memory nor bloats the database. nullopt when the
-// file is missing, unreadable or no picture.
+// so that the database stays small. nullopt when the file is missing, unreadable, no
+// picture, cut short, or has more than kMaxPicturePixels pixels (refused from its
+// header, before decoding). Pixels the file does not give are white (or the first
+// colour of its palette), never whatever memory held; Qt's allocation limit for
+// pictures is as it was afterwards.
 inline constexpr int kMaxPictureSide = 1024;
+inline constexpr qint64 kMaxPicturePixels = 50'000'000;
 std::optional<QByteArray> loadPictureFile(const QString& path, int maxSide = kMaxPictureSide);
 
 } // namespace rw

@@ -1,5 +1,6 @@
 #include "database/Table.h"
 
+#include "database/Database.h"
 #include "database/RowWriter.h"
 
 #include <QSqlError>
@@ -13,10 +14,21 @@ namespace rw {
 namespace {
 QString q(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
 
-void execOrThrow(QSqlQuery& query)
+// The dataset's connection is looked up only when there is an error to report.
+void execOrThrow(const Dataset& ds, QSqlQuery& query)
 {
     if (!query.exec())
-        throw DbError(query.lastError().text());
+        throw engineError(ds.connection(), query.lastError());
+}
+
+// After the last row: a read that stopped on an engine error must not pass for the end
+// of the rows.
+void endRead(const Dataset& ds, QSqlQuery& query)
+{
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw engineError(ds.connection(), error);
 }
 
 const QString kNocase = QStringLiteral(" COLLATE NOCASE");
@@ -27,10 +39,11 @@ QSqlQuery& Table::statement(const QString& sql)
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return *it;
-    QSqlQuery query(connection());
+    const QSqlDatabase db = connection();
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
+        throw engineError(db, query.lastError());
     return *m_statements.insert(sql, query);
 }
 
@@ -148,12 +161,15 @@ void Table::prepareOpen()
     if (m_tableName.isEmpty())
         throw LogicError(QStringLiteral("No table name given"));
     const TableDef& def = definition();
-    QSqlDatabase db = connection();
+    const QSqlDatabase db = connection();
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    if (!query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")))
+        throw engineError(db, query.lastError());
     query.addBindValue(def.sqlName());
-    execOrThrow(query);
-    if (!query.next())
+    execOrThrow(*this, query);
+    const bool exists = query.next();
+    endRead(*this, query);
+    if (!exists)
         throw DbError(QStringLiteral("Table '%1' does not exist").arg(m_tableName));
     for (int i = 0; i < def.fields.size(); ++i) {
         const FieldDef& f = def.fields[i];
@@ -193,7 +209,7 @@ QList<Dataset::Row> Table::select(const QStringList& conditions, const QVariantL
         query.bindValue(at++, master.isValid() ? master : QVariant(QMetaType(QMetaType::QString)));
     }
     query.bindValue(at, limit);
-    execOrThrow(query);
+    execOrThrow(*this, query);
     QList<Row> rows;
     const int n = int(m_columns.size());
     while (query.next()) {
@@ -204,11 +220,7 @@ QList<Dataset::Row> Table::select(const QStringList& conditions, const QVariantL
             r.values << query.value(i + 1);
         rows << std::move(r);
     }
-    // A read that stopped on an engine error must not pass for the end of the rows.
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw DbError(error.text());
+    endRead(*this, query);
     return rows;
 }
 
@@ -314,16 +326,13 @@ Dataset::Row Table::readBack(qint64 rowid)
     QSqlQuery& query = statement(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quotedTable() +
                                  QStringLiteral(" WHERE rowid = ?"));
     query.bindValue(0, rowid);
-    execOrThrow(query);
+    execOrThrow(*this, query);
     Row r;
     r.rowid = rowid;
     if (query.next())
         for (int i = 0; i < m_columns.size(); ++i)
             r.values << query.value(i + 1);
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw DbError(error.text());
+    endRead(*this, query);
     return r;
 }
 
@@ -336,12 +345,9 @@ qint64 Table::countRows()
         const QVariant master = masterValue();
         query.bindValue(0, master.isValid() ? master : QVariant(QMetaType(QMetaType::QString)));
     }
-    execOrThrow(query);
+    execOrThrow(*this, query);
     const qint64 n = query.next() ? query.value(0).toLongLong() : 0;
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw DbError(error.text());
+    endRead(*this, query);
     return n;
 }
 
@@ -359,16 +365,18 @@ void Table::deleteRow(qint64 rowid) { rowwriter::deleteRow(connection(), definit
 
 QVariant Table::readBlob(qint64 rowid, int column)
 {
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral("SELECT ") + q(m_columns[column].name) + QStringLiteral(" FROM ") + quotedTable() +
-                  QStringLiteral(" WHERE rowid = ?"));
+    const QSqlDatabase db = connection();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT ") + q(m_columns[column].name) + QStringLiteral(" FROM ") +
+                       quotedTable() + QStringLiteral(" WHERE rowid = ?")))
+        throw engineError(db, query.lastError());
     query.addBindValue(rowid);
-    execOrThrow(query);
+    execOrThrow(*this, query);
     QVariant v;
     if (query.next())
         v = nativeValue(column, query.value(0));
-    if (query.lastError().isValid())
-        throw DbError(query.lastError().text());
+    endRead(*this, query);
     return v;
 }
 

@@ -1,5 +1,6 @@
 #include "database/TableDefs.h"
 
+#include "database/Database.h"
 #include "database/DbError.h"
 
 #include <QSqlDatabase>
@@ -302,14 +303,14 @@ void createTable(QSqlDatabase& db, const TableDef& t)
     for (const QString& sql : statements) {
         QSqlQuery q(db);
         if (!q.exec(sql)) {
-            QString text = q.lastError().text();
+            const DbError error = engineError(db, q.lastError());
             if (ownTransaction)
                 db.rollback();
-            throw DbError(text);
+            throw error;
         }
     }
     if (ownTransaction && !db.commit())
-        throw DbError(db.lastError().text());
+        throw engineError(db, db.lastError());
 }
 
 } // namespace rw

@@ -122,22 +122,38 @@ FieldLink* bindTextEdit(QTextEdit* edit, DataSource* source, const QString& fiel
         load = [](QTextEdit* e, const QString& s) { e->setPlainText(s); };
     if (!save)
         save = [](QTextEdit* e) { return e->toPlainText(); };
-    auto loading = std::make_shared<bool>(false);
-    auto* link = new FieldLink(source, fieldName, edit, [edit, load, loading](FieldLink* l) {
+    auto saved = [save](QTextEdit* e) { return e->toPlainText().isEmpty() ? QString() : save(e); };
+    // What was loaded, and what the box makes of it: a box whose content is back to that
+    // (nothing changed, or a change undone) stands for the stored text exactly as it was,
+    // never for the box's own rendering of it, which may leave out what it cannot show.
+    struct Loaded
+    {
+        bool loading = false;
+        QString stored;
+        QString shown;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    auto* link = new FieldLink(source, fieldName, edit, [edit, load, saved, loaded](FieldLink* l) {
         auto f = l->field();
         const QString text = f ? f->asString() : QString();
         // Only reload when the stored text differs from what the box last showed.
         if (edit->property("rw_loaded").toString() == text && !text.isEmpty())
             return;
-        *loading = true;
+        loaded->loading = true;
         load(edit, text);
+        loaded->stored = text;
+        loaded->shown = saved(edit);
         edit->setProperty("rw_loaded", text);
-        *loading = false;
+        loaded->loading = false;
     });
-    QObject::connect(edit, &QTextEdit::textChanged, link, [link, edit, save, loading]() {
-        if (*loading || edit->isReadOnly())
+    QObject::connect(edit, &QTextEdit::textChanged, link, [link, edit, saved, loaded]() {
+        if (loaded->loading || edit->isReadOnly())
             return;
-        const QString text = edit->toPlainText().isEmpty() ? QString() : save(edit);
+        const QString now = saved(edit);
+        const QString text = now == loaded->shown ? loaded->stored : now;
+        // A signal that changed nothing (a format set to what it was) writes nothing.
+        if (link->value().toString() == text)
+            return;
         edit->setProperty("rw_loaded", text);
         link->write(text);
     });

@@ -22,7 +22,8 @@ bool looksLikeRtf(const QString& stored);
 } // namespace rtf
 
 // Binds a rich text box to a memo field: the box shows the stored text and every edit
-// stores the box's RTF as a pending change.
+// stores the box's RTF as a pending change. A memo the user did not change (or whose
+// change was undone) keeps its stored text exactly, never the box's rewriting of it.
 FieldLink* bindRichTextEdit(QTextEdit* edit, DataSource* source, const QString& fieldName);
 
 } // namespace rw

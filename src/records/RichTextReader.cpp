@@ -1,6 +1,9 @@
-// Reading RTF into a QTextDocument. The reader is a single forward pass over the text
-// whose group stack never grows past a fixed depth, so that malformed or hostile input
-// costs time in proportion to its length and cannot exhaust memory by nesting.
+// Reading RTF into a QTextDocument. The reader is a single forward pass over the text.
+// Every group restores the state it opened with, at any depth: a destination skipped
+// inside a group ends with that group, formatting set in it ends there too. The group
+// stack holds one entry per distinct state with the number of groups that opened with
+// it, so that a run of groups changing nothing costs one entry: malformed or hostile
+// input costs time and memory in proportion to its length, however deep it nests.
 #include "records/RichText.h"
 
 #include <QColor>
@@ -20,8 +23,6 @@
 namespace rw::rtf {
 namespace {
 
-// Groups nested deeper than this share their parent's formatting: their text is kept.
-constexpr int kMaxDepth = 256;
 // Word processors write \uc1 (or \uc2 for double-byte fallbacks); anything larger is
 // treated as damage rather than allowed to swallow the text that follows.
 constexpr int kMaxUnicodeSkip = 4;
@@ -98,6 +99,14 @@ struct GroupState
     Qt::Alignment alignment = Qt::AlignLeft;
     int unicodeSkip = 1;
     Dest dest = Dest::Body;
+    bool operator==(const GroupState&) const = default;
+};
+
+// The states of the open groups, outermost first; equal neighbours are one entry.
+struct OpenGroups
+{
+    GroupState state;
+    size_t count = 1;
 };
 
 struct FontEntry
@@ -255,23 +264,19 @@ private:
     void pushGroup()
     {
         m_groupStart = true;
-        if (int(m_stack.size()) >= kMaxDepth) {
-            ++m_overflow;
-            return;
-        }
-        m_stack.push_back(m_st);
+        if (!m_stack.empty() && m_stack.back().state == m_st)
+            ++m_stack.back().count;
+        else
+            m_stack.push_back({m_st, 1});
     }
 
     void popGroup()
     {
-        if (m_overflow > 0) {
-            --m_overflow;
-            return;
-        }
         if (m_stack.empty())
             return; // a stray closing brace: keep reading with what we have
-        m_st = m_stack.back();
-        m_stack.pop_back();
+        m_st = m_stack.back().state;
+        if (--m_stack.back().count == 0)
+            m_stack.pop_back();
     }
 
     // Reads a control word or symbol; the backslash is already consumed.
@@ -646,8 +651,7 @@ private:
     QTextCursor m_cursor;
 
     GroupState m_st;
-    std::vector<GroupState> m_stack;
-    int m_overflow = 0;
+    std::vector<OpenGroups> m_stack;
     int m_unicodeToSkip = 0;
     bool m_groupStart = false;   // the next token is the first of its group
     bool m_atGroupStart = false; // the token being read is the first of its group

@@ -2,6 +2,9 @@
 
 #include "tblscn/Definitions.h"
 
+#include "database/Database.h"
+#include "database/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QSet>
 
 #include <sqlite3.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -170,6 +174,7 @@ void Checker::sendOrStop(int code, const QString& action)
 QString Checker::run()
 {
     QString error;
+    bool stoppedEarly = false;
     try {
         sendOrStop(TBLSCN_START, QStringLiteral("starting the check"));
         prepare();
@@ -183,6 +188,8 @@ QString Checker::run()
     } catch (const Stop&) {
         if (!m_declined.isEmpty())
             error = QStringLiteral("Table %1 is damaged and was not repaired.").arg(m_declined);
+        else
+            stoppedEarly = true;
     } catch (const Failure& f) {
         error = f.text;
     } catch (const EngineError& e) {
@@ -191,6 +198,17 @@ QString Checker::run()
         error = QStringLiteral("The table check failed: %1").arg(QString::fromLocal8Bit(e.what()));
     }
     close();
+    if (!m_declined.isEmpty()) {
+        // No to a repair: the file goes back to what it was before this run.
+        try {
+            putBackupBack();
+        } catch (const Failure& f) {
+            error += QLatin1Char(' ') + f.text;
+        }
+    }
+    // The note goes once nothing is left to mend; a run that ended early leaves it.
+    if (error.isEmpty() && !stoppedEarly && m_marked)
+        rw::Database::clearDamageMark(m_folder);
     status(TBLSCN_FINISH, error.isEmpty() ? QStringLiteral("check finished") : error);
     return error;
 }
@@ -238,7 +256,7 @@ void Checker::exec(const QString& sql)
 void Checker::prepare()
 {
     QFileInfo folder(m_folder);
-    if (!folder.isDir() && !QDir().mkpath(m_folder))
+    if (!folder.isDir() && !rw::makePrivateFolder(m_folder))
         throw Failure{QStringLiteral("The data folder %1 cannot be created.").arg(native(m_folder))};
 
     QFileInfo file(m_path);
@@ -283,6 +301,13 @@ void Checker::prepare()
     if (::access(QFile::encodeName(m_folder).constData(), W_OK | X_OK) != 0)
         throw Failure{QStringLiteral("The data folder %1 is read-only: Rotawell cannot save its data there.")
                           .arg(native(m_folder))};
+    if (rw::Database::damageMarked(m_folder)) {
+        m_marked = true;
+        m_fullCheck = true;
+    }
+    // Opening the file for writing replays what was left beside it: copy both first.
+    if (m_uncleanStop)
+        saveWithLeftovers();
     open();
     readSchema();
     if (m_uncleanStop && !m_fullCheck)
@@ -316,6 +341,10 @@ void Checker::checkAfterUncleanStop()
 
 void Checker::open()
 {
+    // A new database is made owner-only before the engine writes to it; its journal
+    // takes the same mode.
+    if (!rw::ensurePrivateFile(m_path))
+        throw Failure{QStringLiteral("The database %1 cannot be created.").arg(native(m_path))};
     const QByteArray path = QFile::encodeName(m_path);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -537,7 +566,11 @@ Checker::Damage Checker::inspect(const SchemaRow& table)
     QSet<QString> named;
     for (const QString& p : std::as_const(problems)) {
         bool matched = false;
-        if (auto m = indexRef.match(p); m.hasMatch()) {
+        if (p.startsWith(QLatin1String("non-unique entry in index"))) {
+            // A key held twice: the rows themselves read well; the table is rebuilt
+            // from them, keeping the first row of each key.
+            d.repeatedKeys = true;
+        } else if (auto m = indexRef.match(p); m.hasMatch()) {
             for (const auto& ix : indexes)
                 if (ix.name.compare(m.captured(1), Qt::CaseInsensitive) == 0) {
                     named.insert(ix.name);
@@ -568,7 +601,7 @@ void Checker::repair(const rw::TableDef& def, const Damage& damage)
         throw Stop{};
     }
     backup(TBLSCN_REDO);
-    if (damage.indexOnly) {
+    if (damage.indexOnly && !damage.repeatedKeys) {
         // A damaged index of ours is built again from its definition; any other one is
         // dropped (it would go as an extra index anyway), never run from the file's text.
         const QList<Wanted> wanted = wantedIndexes(def);
@@ -581,14 +614,30 @@ void Checker::repair(const rw::TableDef& def, const Damage& damage)
                                       : QStringLiteral("dropping index %1").arg(name));
             rebuildIndex(name, w ? w->sql : QString());
         }
+        sendOrStop(TBLSCN_REDO, QStringLiteral("kept every row; the copy made before the repair is %1").arg(m_backupName));
         return;
     }
-    sendOrStop(TBLSCN_REDO, QStringLiteral("salvaging the readable rows"));
+    sendOrStop(TBLSCN_REDO, damage.repeatedKeys ? QStringLiteral("keeping the first row of each key")
+                                                : QStringLiteral("salvaging the readable rows"));
     const Kept k = rebuildTable(def, true);
-    if (k.total >= 0)
-        sendOrStop(TBLSCN_REDO, QStringLiteral("salvaged %1 of %2 rows").arg(count(k.kept), count(k.total)));
-    else
-        sendOrStop(TBLSCN_REDO, QStringLiteral("salvaged %1 rows").arg(count(k.kept)));
+    sendOrStop(TBLSCN_REDO, QStringLiteral("salvaged ") + keptText(k));
+}
+
+// What a rebuild kept, and where what it did not keep can still be found.
+QString Checker::keptText(const Kept& k) const
+{
+    QString text = k.total >= 0 ? QStringLiteral("%1 of %2 rows").arg(count(k.kept), count(k.total))
+                                : QStringLiteral("%1 rows").arg(count(k.kept));
+    QStringList notKept;
+    if (k.repeated > 0)
+        notKept << (k.repeated == 1 ? QStringLiteral("1 row whose key another row has")
+                                    : QStringLiteral("%1 rows whose key another row has").arg(count(k.repeated)));
+    if (k.refused > 0)
+        notKept << (k.refused == 1 ? QStringLiteral("1 row the table's rules refuse")
+                                   : QStringLiteral("%1 rows the table's rules refuse").arg(count(k.refused)));
+    if (notKept.isEmpty())
+        return text + QStringLiteral("; the copy made before the repair is %1").arg(m_backupName);
+    return text + QStringLiteral("; left out and kept in the copy %1: %2").arg(m_backupName, notKept.join(QStringLiteral(", ")));
 }
 
 QString Checker::baseNameOf(const QString& fileName) { return rw::baseTableName(fileName); }
@@ -654,9 +703,9 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
     const QString temp = def.sqlName() + QStringLiteral("__rebuild");
     Kept result;
 
-    // How many rows there were: the largest count any readable index gives.
+    // How many rows there were: the largest count the table or any readable index gives.
     if (salvage) {
-        QStringList sources;
+        QStringList sources{QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(q(oldName))};
         for (const SchemaRow& ix : indexesOf(oldName))
             sources << QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(q(oldName), q(ix.name));
         for (const QString& sql : sources) {
@@ -682,7 +731,7 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
         for (const QString& c : common)
             cols << q(c);
         if (salvage) {
-            result.kept = salvageRows(oldName, common, temp);
+            result.kept = salvageRows(oldName, common, temp, &result);
         } else {
             result.total = countRows(oldName);
             if (!common.isEmpty())
@@ -741,7 +790,7 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
 
 // Reads every row it can in rowid order. Where a page cannot be read, it looks for the
 // first rowid after it whose page can, first in growing steps, then by halving.
-qint64 Checker::salvageRows(const QString& table, const QStringList& columns, const QString& target)
+qint64 Checker::salvageRows(const QString& table, const QStringList& columns, const QString& target, Kept* counts)
 {
     QStringList cols;
     for (const QString& c : columns)
@@ -758,11 +807,11 @@ qint64 Checker::salvageRows(const QString& table, const QStringList& columns, co
     }
     sqlite3_busy_timeout(reader, 2000);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> readerGuard(reader, &sqlite3_close);
-    return salvageWith(reader, table, colList, columns, target);
+    return salvageWith(reader, table, colList, columns, target, counts);
 }
 
 qint64 Checker::salvageWith(sqlite3* reader, const QString& table, const QString& colList, const QStringList& columns,
-                            const QString& target)
+                            const QString& target, Kept* counts)
 {
     QStringList cols, marks;
     for (const QString& c : columns) {
@@ -773,7 +822,8 @@ qint64 Checker::salvageWith(sqlite3* reader, const QString& table, const QString
                              .arg(colList, q(table)));
     Statement probe(reader,
                     QStringLiteral("SELECT rowid FROM %1 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(q(table)));
-    Statement write(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+    // A row the new table refuses ends only its own statement; it is counted, not kept.
+    Statement write(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(q(target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     if (!read.ok() || !probe.ok() || (!columns.isEmpty() && !write.ok()))
         return 0;
@@ -803,10 +853,18 @@ qint64 Checker::salvageWith(sqlite3* reader, const QString& table, const QString
                 write.reset();
                 for (int i = 0; i < columns.size(); ++i)
                     sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i + 1));
-                if (write.step() != SQLITE_DONE)
-                    failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
-                if (sqlite3_changes(m_db) > 0)
+                const int written = write.step();
+                if (written == SQLITE_DONE) {
                     ++kept;
+                } else {
+                    const int ext = sqlite3_extended_errcode(m_db);
+                    if ((ext & 0xff) != SQLITE_CONSTRAINT)
+                        failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
+                    if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
+                        ++counts->repeated;
+                    else
+                        ++counts->refused;
+                }
             }
             if (++sinceEvents == 5000) {
                 sinceEvents = 0;
@@ -910,7 +968,11 @@ bool Checker::restructure(const rw::TableDef& def)
         sendOrStop(TBLSCN_MODIFY, d);
     sendOrStop(TBLSCN_REDO, QStringLiteral("rebuilding the table"));
     const Kept k = rebuildTable(def, false);
-    sendOrStop(TBLSCN_REDO, QStringLiteral("kept %1 of %2 rows").arg(count(k.kept), count(k.total)));
+    if (k.kept < k.total)
+        sendOrStop(TBLSCN_REDO, QStringLiteral("kept %1 of %2 rows; the others are in the copy %3")
+                                    .arg(count(k.kept), count(k.total), m_backupName));
+    else
+        sendOrStop(TBLSCN_REDO, QStringLiteral("kept %1 of %2 rows").arg(count(k.kept), count(k.total)));
     return true;
 }
 
@@ -964,25 +1026,41 @@ void Checker::reconcileIndexes(const rw::TableDef& def)
     }
 }
 
-void Checker::backup(int code)
+// A name for the run's copy that is free, with the places beside it for a journal.
+QString Checker::freeBackupName() const
 {
-    if (!m_backupName.isEmpty())
-        return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     const QString base = rw::baseTableName(rw::databaseFileName());
+    const QDir folder(m_folder);
+    auto taken = [&](const QString& name) {
+        for (const char* suffix : {"", "-journal", "-wal"})
+            if (QFileInfo::exists(folder.filePath(name + QLatin1String(suffix))))
+                return true;
+        return false;
+    };
     QString name = QStringLiteral("%1-%2.sqlite").arg(base, stamp);
-    for (int n = 2; QFileInfo::exists(QDir(m_folder).filePath(name)); ++n)
+    for (int n = 2; taken(name); ++n)
         name = QStringLiteral("%1-%2-%3.sqlite").arg(base, stamp).arg(n);
-    const QString dest = QDir(m_folder).filePath(name);
+    return name;
+}
 
+void Checker::backup(int code)
+{
+    if (!m_backupName.isEmpty() && !m_truncated)
+        return;
     // No connection may be open while another handle on the file is opened and closed:
     // closing it would drop the engine's locks.
     close();
-    if (!QFile::copy(m_path, dest)) {
-        QFile::remove(dest);
-        throw Failure{QStringLiteral("Rotawell could not save a copy of the database before changing it, so "
-                                     "nothing was changed: %1")
-                          .arg(native(dest))};
+    QString made;
+    if (m_backupName.isEmpty()) {
+        const QString name = freeBackupName();
+        const QString dest = QDir(m_folder).filePath(name);
+        QString why;
+        if (!rw::copyPrivateFile(m_path, dest, &why))
+            throw Failure{QStringLiteral("Rotawell could not save a copy of the database before changing it, so "
+                                         "nothing was changed: %1: %2")
+                              .arg(native(dest), why)};
+        m_backupName = made = name;
     }
     if (m_truncated) {
         // The missing pages read as empty from now on, so the damaged trees can be salvaged.
@@ -991,10 +1069,66 @@ void Checker::backup(int code)
             throw Failure{QStringLiteral("The database %1 cannot be written: %2").arg(native(m_path), f.errorString())};
         m_truncated = false;
     }
-    m_backupName = name;
     open();
     readSchema();
-    sendOrStop(code, QStringLiteral("saved a copy of the database as %1").arg(name));
+    if (!made.isEmpty())
+        sendOrStop(code, QStringLiteral("saved a copy of the database as %1").arg(made));
+}
+
+// The file and the journal or log left beside it, copied as they are: copied back
+// together they are the state the last program left, before the engine rolls its
+// unfinished change back (or on from the log).
+void Checker::saveWithLeftovers()
+{
+    const QString name = freeBackupName();
+    const QDir folder(m_folder);
+    QStringList made;
+    QStringList suffixes;
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const QFileInfo left(m_path + QLatin1String(suffix));
+        if (left.exists() && left.size() > 0)
+            suffixes << QLatin1String(suffix);
+    }
+    for (const QString& suffix : QStringList{QString()} + suffixes) {
+        const QString dest = folder.filePath(name + suffix);
+        QString why;
+        if (!rw::copyPrivateFile(m_path + suffix, dest, &why)) {
+            for (const QString& file : std::as_const(made))
+                QFile::remove(file);
+            throw Failure{QStringLiteral("Rotawell could not save a copy of the database and the unfinished change "
+                                         "left beside it, so nothing was changed: %1: %2")
+                              .arg(native(dest), why)};
+        }
+        made << dest;
+    }
+    m_backupName = name;
+    m_backupSuffixes = suffixes;
+    QStringList names{name};
+    for (const QString& suffix : std::as_const(suffixes))
+        names << name + suffix;
+    sendOrStop(TBLSCN_VERIFY, QStringLiteral("saved a copy of the database with the unfinished change beside it as %1")
+                                  .arg(names.join(QStringLiteral(" and "))));
+}
+
+// Puts the run's copy back in place of the file: a journal first, so that the file is
+// never beside a journal that is not its own.
+void Checker::putBackupBack()
+{
+    if (m_backupName.isEmpty())
+        return;
+    close();
+    const QDir folder(m_folder);
+    QStringList order = m_backupSuffixes;
+    order << QString();
+    for (const QString& suffix : std::as_const(order)) {
+        const QByteArray from = QFile::encodeName(folder.filePath(m_backupName + suffix));
+        const QByteArray to = QFile::encodeName(m_path + suffix);
+        if (::rename(from.constData(), to.constData()) != 0)
+            throw Failure{QStringLiteral("The database could not be put back as it was; the copy %1 holds it.")
+                              .arg(native(folder.filePath(m_backupName)))};
+    }
+    m_backupName.clear();
+    m_backupSuffixes.clear();
 }
 
 void Checker::compact()

@@ -12,11 +12,24 @@
 // row) runs for all tables when there is damage:
 //   - the quick check after an unclean stop found some;
 //   - a file shorter than its header says, or not a whole number of pages;
+//   - the data folder holds the note that the program met damage while running (or
+//     that the background verify found some), see rw::Database::markDamaged;
 // and for the current and every later table once the engine reports damage while
-// reading the schema, the first/last entries or while restructuring.
+// reading the schema, the first/last entries or while restructuring. The full check
+// finds keys held twice as well (a unique index with a repeated entry): the table is
+// then rebuilt, keeping the first row of each key. The note is removed once a run has
+// found nothing wrong or mended all it found, and left when the run ends early.
 //
 // Before it changes an existing table it saves a copy of the database file beside it,
-// named with the date and time; it is made with no connection open, once per run.
+// named with the date and time; it is made with no connection open, once per run, and
+// readable by its owner only. A repair's last action names that copy and says how many
+// rows were kept; rows it could read but not keep (a key another row has) stay there.
+//
+// A journal or write-ahead log left beside the file is never replayed before the file
+// and it are copied together, as a pair that restores the present state when both are
+// copied back (rotawell-<time>.sqlite with rotawell-<time>.sqlite-journal beside it).
+// That pair then stands as the run's copy. When the user answers No to a repair, the
+// run's copy is put back in place: the file is as it was before the run.
 #include "database/TableDefs.h"
 #include "tblscn/TblScnApi.h"
 
@@ -55,6 +68,7 @@ private:
         bool indexOnly = false;
         QStringList indexes; // stored names of the damaged indexes
         QString summary;
+        bool repeatedKeys = false; // a unique index holds a key twice
     };
     struct Stop
     {
@@ -89,15 +103,21 @@ private:
     struct Kept
     {
         qint64 kept = 0;
-        qint64 total = -1; // -1: not known
+        qint64 total = -1;   // -1: not known
+        qint64 repeated = 0; // read but not kept: their key was taken by an earlier row
+        qint64 refused = 0;  // read but not kept: a value the table's rules refuse
     };
     Kept rebuildTable(const rw::TableDef& def, bool salvage);
-    qint64 salvageRows(const QString& table, const QStringList& columns, const QString& target);
+    qint64 salvageRows(const QString& table, const QStringList& columns, const QString& target, Kept* counts);
     qint64 salvageWith(sqlite3* reader, const QString& table, const QString& colList, const QStringList& columns,
-                       const QString& target);
+                       const QString& target, Kept* counts);
     qint64 countRows(const QString& table);
     void unlink(const QString& sqlFilter, const QString& name);
     void backup(int code);
+    QString freeBackupName() const;
+    void saveWithLeftovers();
+    void putBackupBack();
+    QString keptText(const Kept& k) const;
     void compact();
     QStringList describeDifferences(const rw::TableDef& def, const QString& table);
     QStringList columnsOf(const QString& table);
@@ -126,7 +146,9 @@ private:
     qint64 m_headerSize = 0;
     bool m_leaked = false;
     QString m_backupName;
+    QStringList m_backupSuffixes; // "-journal" or "-wal": copied beside the backup
     QString m_declined;
+    bool m_marked = false; // the note of damage was there at the start
 };
 
 } // namespace tblscn

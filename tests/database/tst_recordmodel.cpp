@@ -1,5 +1,6 @@
 // The record model's rules, master/detail, nearest positioning, the engine's refusals
 // and the stored schema, on a real database in a temporary folder.
+#include "DamagedFiles.h"
 #include "TestSupport.h"
 #include "database/DatasetModel.h"
 #include "database/Query.h"
@@ -91,6 +92,10 @@ private slots:
     void liveQueryAppends();
     void itemModel();
     void engineErrors();
+    void damagedPageIsAnError_data();
+    void damagedPageIsAnError();
+    void verifyFindsDamageAnywhere_data();
+    void verifyFindsDamageAnywhere();
     void boundControls();
     void lookupsUseIndexes_data();
     void lookupsUseIndexes();
@@ -845,6 +850,141 @@ void TestRecordModel::engineErrors()
     other.close();
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+}
+
+namespace {
+// 300 carers on several pages of the personnel table, with no connection left open.
+void addCarers(const rwtest::TempAgency& a, int n = 300)
+{
+    {
+        Transaction t(a.data());
+        QSqlQuery q(db(a));
+        q.prepare(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname, Address1) VALUES (?, ?, ?)"));
+        for (int i = 0; i < n; ++i) {
+            q.addBindValue(QStringLiteral("First%1").arg(i));
+            q.addBindValue(QStringLiteral("Surname%1").arg(i, 3, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("%1 Long Road, Somewhere In The Middle Of The County").arg(i));
+            QVERIFY(q.exec());
+        }
+        t.commit();
+    }
+    Database::close(a.data());
+}
+
+// Overwrites a leaf page in the middle of the personnel table.
+void damageMiddleOfCarers(const rwtest::TempAgency& a)
+{
+    const QString file = Database::filePath(a.data());
+    const QList<qint64> leaves = rwtest::childPages(file, rwtest::rootPage(file, QStringLiteral("personaldetails")));
+    QVERIFY(leaves.size() >= 3);
+    rwtest::overwritePage(file, leaves.at(leaves.size() / 2));
+}
+
+bool ownerOnly(const QString& path)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    return (QFileInfo(path).permissions() & others) == 0;
+}
+} // namespace
+
+// A page that cannot be read ends every read that reaches it with the engine's word
+// that the file is damaged, never with fewer rows; the next start is told to repair.
+void TestRecordModel::damagedPageIsAnError_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::newRow("walk by name") << "name";
+    QTest::newRow("walk by key") << "key";
+    QTest::newRow("walk backwards by name") << "back";
+    QTest::newRow("query") << "query";
+}
+
+void TestRecordModel::damagedPageIsAnError()
+{
+    QFETCH(QString, read);
+    rwtest::TempAgency a;
+    a.createDatabase();
+    addCarers(a);
+    damageMiddleOfCarers(a);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!Database::damageMarked(a.data()));
+
+    int seen = 0;
+    try {
+        if (read == QLatin1String("query")) {
+            Query q;
+            q.setDatabaseName(a.data());
+            q.setSql(QStringLiteral("SELECT Firstname, Surname, Address1 FROM personaldetails ORDER BY Surname"));
+            q.open();
+            seen = q.rowCount();
+        } else {
+            Table t;
+            t.setWindowSize(16);
+            t.setTableName(QStringLiteral("personaldetails.DB"));
+            t.setDatabaseName(a.data());
+            if (read != QLatin1String("key"))
+                t.setIndexName(QStringLiteral("surnamefirstname"));
+            t.open();
+            if (read == QLatin1String("back")) {
+                for (t.last(); !t.bof(); t.prior())
+                    ++seen;
+            } else {
+                for (t.first(); !t.eof(); t.next())
+                    ++seen;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("read %1 of 300 rows without an error").arg(seen)));
+    } catch (const DbError& e) {
+        QVERIFY2(e.damaged(), qPrintable(e.text()));
+    }
+    QVERIFY(Database::damageMarked(a.data()));
+    QVERIFY(ownerOnly(Database::damageMarkPath(a.data())));
+}
+
+void TestRecordModel::verifyFindsDamageAnywhere_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("problem"); // a part of the first problem; empty: none
+    QTest::newRow("whole") << "" << "";
+    QTest::newRow("middle page") << "page" << "page";
+    QTest::newRow("duplicate key") << "key" << "non-unique entry in index sqlite_autoindex_appointment_1";
+}
+
+void TestRecordModel::verifyFindsDamageAnywhere()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, problem);
+    rwtest::TempAgency a;
+    a.createDatabase();
+    addCarers(a);
+    {
+        QSqlQuery q(db(a));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO appointment (ApptID, ClientName) VALUES ('V1', 'one'), ('V2', 'two')")));
+    }
+    Database::close(a.data());
+    if (damage == QLatin1String("page"))
+        damageMiddleOfCarers(a);
+    else if (damage == QLatin1String("key"))
+        QVERIFY(rwtest::duplicateFirstKey(Database::filePath(a.data()), QStringLiteral("appointment"),
+                                          QStringLiteral("ApptID"), QStringLiteral("ClientName = 'copy'")));
+    const QByteArray before = rwtest::fileBytes(Database::filePath(a.data()));
+
+    const QStringList problems = verifyDatabase(a.data());
+    if (problem.isEmpty()) {
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY(!Database::damageMarked(a.data()));
+    } else {
+        QVERIFY(!problems.isEmpty());
+        QVERIFY2(problems.join(QLatin1Char('\n')).contains(problem, Qt::CaseInsensitive),
+                 qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY(Database::damageMarked(a.data()));
+    }
+    // It reads only, and leaves nothing of its own behind but the note.
+    QCOMPARE(rwtest::fileBytes(Database::filePath(a.data())), before);
+    QStringList files = QDir(a.data()).entryList(QDir::Files);
+    files.removeOne(QFileInfo(Database::damageMarkPath(a.data())).fileName());
+    QCOMPARE(files, QStringList{databaseFileName()});
 }
 
 void TestRecordModel::boundControls()

@@ -82,7 +82,10 @@ private slots:
     void malformedKeepsText();
     void damagedInputNeverHangs();
     void enormousInput();
+    void deepNestingKeepsState_data();
+    void deepNestingKeepsState();
     void boundBoxLoadsAndStores();
+    void unchangedMemoIsNeverRewritten();
 };
 
 void TestRichText::writesPlainSevenBitRtf()
@@ -498,6 +501,38 @@ void TestRichText::enormousInput()
     QCOMPARE(textOf(doc), QStringLiteral("bottom"));
 }
 
+namespace {
+// Text inside `depth` groups: a destination to skip, bold text, and plain text after
+// them, then the groups close and more text follows.
+QString deepMemo(int depth)
+{
+    return rtfBody(QStringLiteral("start ") + QString(depth, u'{') +
+                   QStringLiteral("{\\*\\mailmeta hidden} {\\b Bold} kept after") + QString(depth, u'}') +
+                   QStringLiteral(" tail"));
+}
+} // namespace
+
+// However deep the groups, a skipped destination ends with its group and formatting
+// set in a group ends there too.
+void TestRichText::deepNestingKeepsState_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("shallow") << 3;
+    QTest::newRow("300 groups") << 300;
+    QTest::newRow("100,000 groups") << 100000;
+}
+
+void TestRichText::deepNestingKeepsState()
+{
+    QFETCH(int, depth);
+    QTextDocument doc;
+    rtf::toDocument(deepMemo(depth), &doc);
+    QCOMPARE(textOf(doc), QStringLiteral("start  Bold kept after tail"));
+    QVERIFY(formatAt(doc, QStringLiteral("Bold")).fontWeight() >= QFont::Bold);
+    QCOMPARE(formatAt(doc, QStringLiteral("kept")).fontWeight(), int(QFont::Normal));
+    QCOMPARE(formatAt(doc, QStringLiteral("tail")).fontWeight(), int(QFont::Normal));
+}
+
 void TestRichText::boundBoxLoadsAndStores()
 {
     rwtest::TempAgency agency;
@@ -564,6 +599,53 @@ void TestRichText::boundBoxLoadsAndStores()
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
     QCOMPARE(people.value(QStringLiteral("Health")).toString(), QString());
+}
+
+// The box rewrites a memo only for a change of the user's: signals that change nothing
+// write nothing, and a change undone puts back the stored text byte for byte, with
+// whatever the box could not show.
+void TestRichText::unchangedMemoIsNeverRewritten()
+{
+    rwtest::TempAgency agency;
+    agency.createDatabase();
+    Table people;
+    people.setTableName(QStringLiteral("personaldetails.DB"));
+    people.setDatabaseName(agency.data());
+    people.open();
+    const QString memo = deepMemo(300);
+    people.insert();
+    people.setValue(QStringLiteral("Surname"), QStringLiteral("Able"));
+    people.setValue(QStringLiteral("Health"), memo);
+    people.post();
+
+    DataSource source;
+    source.setDataset(&people);
+    QTextEdit box;
+    bindRichTextEdit(&box, &source, QStringLiteral("Health"));
+    QCOMPARE(textOf(*box.document()), QStringLiteral("start  Bold kept after tail"));
+
+    // Formats set to what they are: the document says it changed, nothing did.
+    box.setAlignment(box.alignment());
+    box.mergeCurrentCharFormat(QTextCharFormat());
+    QCOMPARE(people.state(), Dataset::State::Browse);
+    QCOMPARE(people.value(QStringLiteral("Health")).toString(), memo);
+
+    // Typed and undone: the stored text as it was.
+    box.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&box, QStringLiteral("x"));
+    QVERIFY(people.value(QStringLiteral("Health")).toString() != memo);
+    box.undo();
+    QCOMPARE(people.value(QStringLiteral("Health")).toString(), memo);
+    people.post();
+    QSqlQuery q(people.connection());
+    QVERIFY(q.exec(QStringLiteral("SELECT Health FROM personaldetails")) && q.next());
+    QCOMPARE(q.value(0).toString(), memo);
+
+    // A real edit keeps every word the box showed.
+    box.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&box, QStringLiteral(" ok"));
+    people.post();
+    QCOMPARE(load(people.value(QStringLiteral("Health")).toString()), QStringLiteral("start  Bold kept after tail ok"));
 }
 
 QTEST_MAIN(TestRichText)

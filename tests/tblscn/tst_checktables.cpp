@@ -1,6 +1,9 @@
 // The start-up table check end to end: CheckTables with the real table-scan library on
 // temporary data folders, the wrong or missing library, and the Data Check window.
+#include "DamagedFiles.h"
 #include "TestSupport.h"
+#include "database/PrivateFiles.h"
+#include "database/Table.h"
 #include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
 #include "dataui/FormStatus.h"
@@ -16,7 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -140,38 +146,11 @@ QStringList filesIn(const QString& folder)
     return out;
 }
 
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-int pageSize(const QString& file)
-{
-    const QByteArray h = readAll(file).left(100);
-    return (uchar(h[16]) << 8) | uchar(h[17]);
-}
-
-void overwritePage(const QString& file, qint64 page)
-{
-    const int size = pageSize(file);
-    QFile f(file);
-    f.open(QIODevice::ReadWrite);
-    f.seek((page - 1) * size);
-    f.write(QByteArray(size, char(0xA5)));
-}
-
-// The leftmost child of an interior b-tree page: the first cell's child pointer.
-qint64 leftmostChild(const QString& file, qint64 page)
-{
-    const int size = pageSize(file);
-    const QByteArray p = readAll(file).mid((page - 1) * size, size);
-    if (uchar(p[0]) != 0x05 && uchar(p[0]) != 0x02)
-        return 0;
-    const int cell = (uchar(p[12]) << 8) | uchar(p[13]);
-    return (qint64(uchar(p[cell])) << 24) | (uchar(p[cell + 1]) << 16) | (uchar(p[cell + 2]) << 8) | uchar(p[cell + 3]);
-}
+QByteArray readAll(const QString& file) { return rwtest::fileBytes(file); }
+using rwtest::leftmostChild;
+using rwtest::overwritePage;
+using rwtest::pageSize;
+using rwtest::rootPage;
 
 void addCustomers(const QString& folder, int n)
 {
@@ -188,6 +167,13 @@ void addCustomers(const QString& folder, int n)
         q.exec();
     }
     s.db().commit();
+}
+
+bool ownerOnly(const QString& path)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    return (QFileInfo(path).permissions() & others) == 0;
 }
 
 QString integrity(const QString& folder)
@@ -351,10 +337,12 @@ private slots:
         QTest::newRow("damaged index") << "damaged index" << "Yes" << "^customer.DB: rebuilding index idxBusinessName$"
                                        << 1 << true << "SELECT count(*) = 500 FROM customer";
         QTest::newRow("damaged table") << "damaged table" << "Yes"
-                                       << "^customer.DB: salvaged 4\\d\\d of 500 rows$" << 1 << true
+                                       << "^customer.DB: salvaged 4\\d\\d of 500 rows; the copy made before the repair "
+                                          "is rotawell-[-\\d]+\\.sqlite$" << 1 << true
                                        << "SELECT count(*) BETWEEN 400 AND 499 AND max(BusinessUnique) = 500 AND "
                                           "(SELECT seq FROM sqlite_sequence WHERE name = 'customer') = 500 FROM customer";
-        QTest::newRow("truncated file") << "truncated file" << "Yes" << "^customer.DB: salvaged \\d+ of 500 rows$" << 1
+        QTest::newRow("truncated file") << "truncated file" << "Yes" << "^customer.DB: salvaged \\d+ of 500 rows; the copy made before the repair is "
+                                           "rotawell-[-\\d]+\\.sqlite$" << 1
                                         << true << "SELECT count(*) BETWEEN 300 AND 499 FROM customer";
     }
     void bringsTablesToTheirDefinition()
@@ -407,16 +395,24 @@ private slots:
     // A copy taken in the middle of a write (the database with its hot journal): the
     // engine rolls the write back and one quick pass over the file finds it whole, or
     // finds the damage that the crash left elsewhere, which is then checked and mended.
+    // Before anything replays the journal, the file and it are copied as a pair; No to
+    // the repair puts them back as they were. A journal that is not the file's own (a
+    // copy restored over the file after a crash) is replayed onto it only after the
+    // restored file was copied whole.
     void journalLeftBehind_data()
     {
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("healthy file") << false;
-        QTest::newRow("a damaged page elsewhere") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("healthy file") << "healthy" << "";
+        QTest::newRow("a damaged page elsewhere, repaired") << "damaged" << "Yes";
+        QTest::newRow("a damaged page elsewhere, not repaired") << "damaged" << "No";
+        QTest::newRow("a restored copy beside a stale journal") << "stale" << "Yes";
     }
 
     void journalLeftBehind()
     {
-        QFETCH(bool, damaged);
+        QFETCH(QString, kind);
+        QFETCH(QString, answer);
         rwtest::ScriptedServices services;
         rwtest::TempAgency agency;
         agency.createDatabase();
@@ -428,6 +424,8 @@ private slots:
                                           "INSERT INTO needs (CustomerID) SELECT i FROM n")));
         }
         QTemporaryDir crashed;
+        const QString file = dbFile(crashed.path());
+        const QString journal = file + QStringLiteral("-journal");
         {
             Sql s(dbFile(agency.data()));
             QVERIFY(s.exec(QStringLiteral("PRAGMA cache_size = 1")));
@@ -435,37 +433,231 @@ private slots:
             QVERIFY(s.exec(QStringLiteral("UPDATE customer SET Address2 = Address1 || Address1")));
             QVERIFY(s.exec(QStringLiteral("DELETE FROM customer WHERE BusinessUnique > 100")));
             for (const QString& suffix : {QString(), QStringLiteral("-journal")})
-                QVERIFY(QFile::copy(dbFile(agency.data()) + suffix, dbFile(crashed.path()) + suffix));
+                QVERIFY(QFile::copy(dbFile(agency.data()) + suffix, file + suffix));
             QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
         }
-        QVERIFY(QFileInfo(dbFile(crashed.path()) + QStringLiteral("-journal")).size() > 0);
-        if (damaged) {
-            qint64 root = 0;
-            {
-                Sql s(dbFile(agency.data()));
-                root = s.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'needs'")).toLongLong();
-            }
-            const qint64 leaf = leftmostChild(dbFile(crashed.path()), root);
+        QVERIFY(QFileInfo(journal).size() > 0);
+        if (kind == QLatin1String("damaged")) {
+            const qint64 leaf = leftmostChild(file, rootPage(dbFile(agency.data()), QStringLiteral("needs")));
             QVERIFY(leaf > 0);
-            overwritePage(dbFile(crashed.path()), leaf);
-            services.messages.queueAnswer(MsgButton::Yes);
+            overwritePage(file, leaf);
+        } else if (kind == QLatin1String("stale")) {
+            // A later copy of the database, with 40 more clients, restored over the file.
+            addCustomers(agency.data(), 40);
+            QFile::remove(file);
+            QVERIFY(QFile::copy(dbFile(agency.data()), file));
         }
+        if (!answer.isEmpty())
+            services.messages.queueAnswer(answer == QLatin1String("Yes") ? MsgButton::Yes : MsgButton::No);
+        const QByteArray fileBefore = readAll(file);
+        const QByteArray journalBefore = readAll(journal);
 
-        QCOMPARE(runCheck(crashed.path()), QString());
+        const QString error = runCheck(crashed.path());
         QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page after an unclean stop")).size(), 1);
+        QStringList files = filesIn(crashed.path());
+        if (answer == QLatin1String("No")) {
+            QCOMPARE(error, QStringLiteral("Table needs is damaged and was not repaired."));
+            QCOMPARE(files, (QStringList{databaseFileName(), databaseFileName() + QStringLiteral("-journal")}));
+            QCOMPARE(readAll(file), fileBefore);
+            QCOMPARE(readAll(journal), journalBefore);
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // The pair as it was: copied back, both give the state the crash left.
+        QVERIFY(files.removeOne(databaseFileName()));
+        QCOMPARE(files.size(), 2);
+        const QString copy = QDir(crashed.path()).filePath(files.first());
+        QCOMPARE(files.last(), files.first() + QStringLiteral("-journal"));
+        QCOMPARE(readAll(copy), fileBefore);
+        QCOMPARE(readAll(copy + QStringLiteral("-journal")), journalBefore);
+        QVERIFY(!actions(TBLSCN_VERIFY).filter(files.first() + QStringLiteral(" and ") + files.last()).isEmpty());
+
         const QStringList fixes = actions(TBLSCN_FIX);
-        if (damaged) {
+        if (kind == QLatin1String("damaged")) {
             QCOMPARE(fixes.size(), 1);
             QVERIFY2(fixes.first().contains(QLatin1String("needs")), qPrintable(fixes.first()));
-        } else {
+            // The repair's copy is that pair; its last word names it.
+            QVERIFY2(!actions(TBLSCN_REDO)
+                          .filter(QRegularExpression(QStringLiteral("^needs.DB: salvaged \\d+ of 400 rows; the copy made "
+                                                                    "before the repair is ") +
+                                                     QRegularExpression::escape(files.first()) + QLatin1Char('$')))
+                          .isEmpty(),
+                     qPrintable(actions().join(QLatin1Char('\n'))));
+        } else if (kind == QLatin1String("healthy")) {
             // Nothing wrong: no table is read page by page and nothing is asked.
             QVERIFY(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).isEmpty());
             QVERIFY(fixes.isEmpty());
             QVERIFY(services.messages.shown.isEmpty());
-            QCOMPARE(filesIn(crashed.path()), QStringList{databaseFileName()});
         }
-        Sql s(dbFile(crashed.path()));
-        QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer WHERE Address2 IS NULL")).toInt(), 300);
+        if (kind != QLatin1String("stale")) {
+            Sql s(file);
+            QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer WHERE Address2 IS NULL")).toInt(), 300);
+        } else {
+            // Nothing of the restored file is lost: its copy, read without the stale
+            // journal, holds all 340 clients.
+            QTemporaryDir apart;
+            QVERIFY(QFile::copy(copy, dbFile(apart.path())));
+            Sql s(dbFile(apart.path()));
+            QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer")).toInt(), 340);
+        }
+    }
+
+    // Damage met while the program ran (a read that failed, the background verify)
+    // is noted in the data folder; the next start checks every page of every table,
+    // repairs what it finds and drops the note. A key held twice is found as well:
+    // the first row of the key is kept, the other stays in the copy, and the repair
+    // says so.
+    void markedDamageIsMended_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("action"); // the repair's last word, a pattern; empty: no repair
+        QTest::addColumn<int>("customers");  // rows afterwards
+        QTest::addColumn<int>("visits");
+        QTest::newRow("nothing wrong") << "none" << "" << 500 << 3;
+        QTest::newRow("a page in the middle") << "page"
+                                              << "^customer.DB: salvaged 4\\d\\d of 500 rows; the copy made before "
+                                                 "the repair is (rotawell-[-\\d]+\\.sqlite)$"
+                                              << -1 << 3;
+        QTest::newRow("a key held twice") << "key"
+                                          << "^appointment.DB: salvaged 3 of 4 rows; left out and kept in the copy "
+                                             "(rotawell-[-\\d]+\\.sqlite): 1 row whose key another row has$"
+                                          << 500 << 3;
+    }
+    void markedDamageIsMended()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, action);
+        QFETCH(int, customers);
+        QFETCH(int, visits);
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        agency.createDatabase();
+        Database::exec(agency.data(), QStringLiteral("INSERT INTO appointment (ApptID, ClientName) VALUES "
+                                                     "('V1', 'one'), ('V2', 'two'), ('V3', 'three')"));
+        Database::close(agency.data());
+        addCustomers(agency.data(), 500);
+        const QString file = dbFile(agency.data());
+        if (kind == QLatin1String("none")) {
+            QVERIFY(Database::markDamaged(agency.data()));
+        } else if (kind == QLatin1String("page")) {
+            const QList<qint64> leaves = rwtest::childPages(file, rootPage(file, QStringLiteral("customer")));
+            QVERIFY(leaves.size() >= 3);
+            overwritePage(file, leaves.at(leaves.size() / 2));
+            // A section walking the clients meets the page.
+            Table clients;
+            clients.setTableName(QStringLiteral("customer.DB"));
+            clients.setDatabaseName(agency.data());
+            try {
+                clients.open();
+                for (clients.first(); !clients.eof(); clients.next()) {
+                }
+                QFAIL("the walk met no damage");
+            } catch (const DbError& e) {
+                QVERIFY(e.damaged());
+            }
+            clients.close();
+            Database::close(agency.data());
+        } else {
+            QVERIFY(rwtest::duplicateFirstKey(file, QStringLiteral("appointment"), QStringLiteral("ApptID"),
+                                              QStringLiteral("ClientName = 'copy'")));
+            QVERIFY(!verifyDatabase(agency.data()).isEmpty());
+        }
+        QVERIFY(Database::damageMarked(agency.data()));
+        if (!action.isEmpty())
+            services.messages.queueAnswer(MsgButton::Yes);
+        const QByteArray before = readAll(file);
+
+        const QString error = runCheck(agency.data());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!Database::damageMarked(agency.data()));
+        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).size(), 10);
+        QCOMPARE(integrity(agency.data()), QStringLiteral("ok"));
+        if (action.isEmpty()) {
+            QVERIFY(actions(TBLSCN_FIX).isEmpty());
+            QCOMPARE(readAll(file), before);
+            QCOMPARE(filesIn(agency.data()), QStringList{databaseFileName()});
+        } else {
+            QCOMPARE(actions(TBLSCN_FIX).size(), 1);
+            const QStringList last = actions(TBLSCN_REDO).filter(QRegularExpression(action));
+            QVERIFY2(last.size() == 1, qPrintable(actions().join(QLatin1Char('\n'))));
+            const QString copy = QRegularExpression(action).match(last.first()).captured(1);
+            QCOMPARE(readAll(QDir(agency.data()).filePath(copy)), before);
+            QVERIFY(ownerOnly(QDir(agency.data()).filePath(copy)));
+        }
+        Sql s(file);
+        const int clients = s.value(QStringLiteral("SELECT count(*) FROM customer")).toInt();
+        if (customers >= 0)
+            QCOMPARE(clients, customers);
+        else
+            QVERIFY(clients > 400 && clients < 500);
+        QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM appointment")).toInt(), visits);
+        // The first row of the key is the one kept.
+        QCOMPARE(s.value(QStringLiteral("SELECT ClientName FROM appointment WHERE ApptID = 'V1'")).toString(),
+                 QStringLiteral("one"));
+    }
+
+    // Personal data: the folder Rotawell makes and every file it writes there are the
+    // owner's only, whatever the umask; a folder or file other accounts can read is
+    // narrowed once, group access is left as set.
+    void dataStaysPrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 000") << 0;
+    }
+    void dataStaysPrivate()
+    {
+        QFETCH(int, mask);
+        const mode_t previous = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        auto mode = [](const QString& path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        rwtest::ScriptedServices services;
+        QTemporaryDir dir;
+        const QString data = QDir(dir.path()).filePath(QStringLiteral("data"));
+        const QString file = dbFile(data);
+
+        QCOMPARE(runCheck(data), QString());
+        QCOMPARE(mode(data), 0700);
+        QCOMPARE(mode(file), 0600);
+        {
+            // The engine's journal takes the database's mode.
+            Sql s(file);
+            QVERIFY(s.exec(QStringLiteral("BEGIN")));
+            QVERIFY(s.exec(QStringLiteral("INSERT INTO needs (CustomerID) VALUES (1)")));
+            QCOMPARE(mode(file + QStringLiteral("-journal")), 0600);
+            QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
+        }
+        // The copy taken before a restructure.
+        prepare(QStringLiteral("extra field"), data);
+        QCOMPARE(runCheck(data), QString());
+        QStringList files = filesIn(data);
+        QVERIFY(files.removeOne(databaseFileName()));
+        QCOMPARE(files.size(), 1);
+        const QString copy = QDir(data).filePath(files.first());
+        QCOMPARE(mode(copy), 0600);
+        // The program's own connection makes a new database the same way.
+        const QString other = QDir(dir.path()).filePath(QStringLiteral("other/data"));
+        Database::createAll(other);
+        Database::close(other);
+        QCOMPARE(mode(other), 0700);
+        QCOMPARE(mode(dbFile(other)), 0600);
+
+        // Made readable by everyone elsewhere: narrowed once, group access kept.
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0666) == 0);
+        QVERIFY(narrowDataFolderAccess(data));
+        QCOMPARE(mode(data), 0750);
+        QCOMPARE(mode(file), 0640);
+        QCOMPARE(mode(copy), 0660);
+        QVERIFY(!narrowDataFolderAccess(data));
+        // Group access alone is left as it is.
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0660) == 0);
+        QVERIFY(!narrowDataFolderAccess(data));
+        QCOMPARE(mode(file), 0660);
     }
 
     void noToTheRepairQuestionLeavesTheFileAlone()
