@@ -13,7 +13,6 @@
 #include "platform/LabelAutomation.h"
 #include "platform/MessageService.h"
 #include "platform/PrinterService.h"
-#include "platform/SingleInstance.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QCheckBox>
@@ -212,16 +211,6 @@ QString TFrmControlPanel::dataFolder() const
 
 bool TFrmControlPanel::FormCreate()
 {
-    m_instance = std::make_unique<rw::SingleInstance>(rw::SingleInstance::programLockName());
-    if (!m_instance->acquire()) {
-        // Another copy runs: it comes to the front, and this one ends quietly.
-        m_instance->requestActivation();
-        m_instance.reset();
-        rw::Program::requestEnd(0);
-        return false;
-    }
-    connect(m_instance.get(), &rw::SingleInstance::activationRequested, this, &TFrmControlPanel::comeToFront);
-
     if (!checkPrinters())
         return false;
     createLabelObjects();

@@ -20,7 +20,6 @@ class TfrmAboutBox;
 namespace rw {
 class LabelObject;
 class Section;
-class SingleInstance;
 struct ScheduleName;
 struct Services;
 } // namespace rw
@@ -33,9 +32,11 @@ public:
     explicit TFrmControlPanel(rw::Services& services, QWidget* parent = nullptr);
     ~TFrmControlPanel() override;
 
-    // The single-instance test, then the printers, the label objects and the folders.
-    // False when the program was asked to end.
+    // The printers, the label objects and the folders. False when the program was asked
+    // to end.
     bool FormCreate();
+    // Brings the window to the front (restored when minimised): a second copy asked.
+    void comeToFront();
 
     // Puts a section on the page of that object name (tsPersonnel, ...): the page's home
     // button enters it, and its homeRequested() goes back to the home page. Sections
@@ -71,7 +72,6 @@ private:
     void buildHomePage();
     void buildMenus();
     void buildHiddenState();
-    void comeToFront();
     void enterSection(QWidget* page, rw::Section* section);
     void showSectionPage(QWidget* page);
     void showHomePage();
@@ -86,7 +86,6 @@ private:
 
     rw::Services& m_services;
     QList<rw::Section*> m_sections;
-    std::unique_ptr<rw::SingleInstance> m_instance;
     std::unique_ptr<rw::LabelObject> m_dymoAddIn;
     std::unique_ptr<rw::LabelObject> m_dymoLabels;
     QHash<QWidget*, QPushButton*> m_buttonOfPage;

@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 #include "app/Program.h"
 #include "database/Shared.h"
+#include "dataui/CheckTables.h"
 #include "platform/MessageService.h"
 
 #include <QBitmap>
@@ -63,9 +64,18 @@ void Tfrmsplash::FormShow()
     try {
         if (m_check)
             m_check(dataFolder);
-    } catch (const std::exception&) {
-        m_failed = true;
-        rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"));
-        rw::Program::requestEnd(1);
+    } catch (const rw::CheckTablesError& e) {
+        fail(e.text());
+    } catch (const std::exception& e) {
+        fail(QString::fromLocal8Bit(e.what()));
     }
+}
+
+// The check's own explanation goes below the message, so that the user learns what to
+// do (a read-only folder, a file that is no database, ...).
+void Tfrmsplash::fail(const QString& reason)
+{
+    m_failed = true;
+    rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"), reason);
+    rw::Program::requestEnd(1);
 }

@@ -23,6 +23,7 @@ protected:
 
 private:
     void FormShow();
+    void fail(const QString& reason);
     TableCheck m_check;
     bool m_checked = false;
     bool m_failed = false;

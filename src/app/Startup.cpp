@@ -3,7 +3,11 @@
 #include "app/AboutBox.h"
 #include "app/ControlPanel.h"
 #include "app/Program.h"
+#include "database/PrivateFiles.h"
 #include "database/RTData.h"
+#include "database/Shared.h"
+#include "platform/MessageService.h"
+#include "platform/SingleInstance.h"
 #include "records/SearchDialog.h"
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"
@@ -39,6 +43,22 @@ bool TStartup::run()
 {
     rw::Program::reset();
 
+    // Only one copy works on the data: a second one ends before it checks or repairs
+    // anything, after bringing the first to the front, without a word.
+    m_instance = std::make_unique<rw::SingleInstance>(rw::SingleInstance::programLockName());
+    if (!m_instance->acquire()) {
+        m_instance->requestActivation();
+        m_instance.reset();
+        rw::Program::requestEnd(0);
+        return false;
+    }
+    // The check's window and questions speak in the program's name.
+    QCoreApplication::setApplicationName(QStringLiteral("Rotawell"));
+    // Personal data is not left readable by other accounts of the computer.
+    if (rw::narrowDataFolderAccess(rw::dataFolderOf(rw::currentWorkingFolder())))
+        rw::Messages::information(QObject::tr("Other users of this computer could read Rotawell's data files. "
+                                              "Rotawell has taken that access away."));
+
     // The splash; showing it runs the table check.
     m_splash = new Tfrmsplash(m_check);
     m_splash->show();
@@ -48,7 +68,6 @@ bool TStartup::run()
     setProgress(10);
     // The application object was made before any window could be.
     setProgress(20);
-    QCoreApplication::setApplicationName(QStringLiteral("Rotawell"));
     setProgress(30);
     // The data module, and the schedule manager with the appointment store beside it,
     // every table and statement closed.
@@ -60,6 +79,8 @@ bool TStartup::run()
     setProgress(40);
     m_mainWindow = new TFrmControlPanel(m_services);
     m_mainWindow->setSplash(m_splash);
+    QObject::connect(m_instance.get(), &rw::SingleInstance::activationRequested, m_mainWindow,
+                     &TFrmControlPanel::comeToFront);
     if (!m_mainWindow->FormCreate())
         return false;
     setProgress(50);

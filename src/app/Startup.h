@@ -12,9 +12,12 @@
 
 class TFrmControlPanel;
 class TfrmAboutBox;
-namespace rw::sched {
+namespace rw {
+class SingleInstance;
+namespace sched {
 class TAppointmentStore;
 }
+} // namespace rw
 
 class TStartup
 {
@@ -48,6 +51,7 @@ private:
     SectionInstaller m_installSections;
     Tfrmsplash::TableCheck m_check;
     rw::Services m_services;
+    std::unique_ptr<rw::SingleInstance> m_instance;
     std::unique_ptr<rw::sched::TAppointmentStore> m_appointmentStore;
     QPointer<Tfrmsplash> m_splash;
     TFrmControlPanel* m_mainWindow = nullptr;

@@ -120,6 +120,10 @@ QString applicationTitle()
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
+// What a repair did, said to the user once the check has ended.
+QStringList g_repairs;
+bool g_repairing = false;
+
 uint8_t statusCallback(const TblScnStatus* status)
 {
     int32_t total = 0;
@@ -130,6 +134,8 @@ uint8_t statusCallback(const TblScnStatus* status)
 
     switch (status->code) {
     case TBLSCN_START: {
+        g_repairs.clear();
+        g_repairing = false;
         delete FormStatus;
         FormStatus = new TFormStatus;
         FormStatus->setWindowTitle(applicationTitle());
@@ -175,7 +181,11 @@ uint8_t statusCallback(const TblScnStatus* status)
     case TBLSCN_VERIFY: FormStatus->LabelOperation->setText(QStringLiteral("Verify")); break;
     case TBLSCN_CREATE: FormStatus->LabelOperation->setText(QStringLiteral("Create")); break;
     case TBLSCN_MODIFY: FormStatus->LabelOperation->setText(QStringLiteral("Modify")); break;
-    case TBLSCN_REDO: FormStatus->LabelOperation->setText(QStringLiteral("Redo")); break;
+    case TBLSCN_REDO:
+        FormStatus->LabelOperation->setText(QStringLiteral("Redo"));
+        if (g_repairing)
+            g_repairs << lengthPrefixed(status->action);
+        break;
     case TBLSCN_FIX: {
         FormStatus->LabelOperation->setText(QStringLiteral("Fix"));
         ShownMessage question;
@@ -193,6 +203,8 @@ uint8_t statusCallback(const TblScnStatus* status)
         if (wasVisible)
             FormStatus->show();
         const MsgButton answer = Messages::ask(question);
+        if (answer == MsgButton::Yes)
+            g_repairing = true;
         if (FormStatus) {
             FormStatus->setWindowFlag(Qt::WindowStaysOnTopHint, true);
             if (wasVisible)
@@ -367,6 +379,10 @@ void checkTablesIn(const QString& dataFolder)
     parameters.boolean(false).longText(dataFolder).routine(reinterpret_cast<const void*>(&StatusCallback));
     try {
         CheckTables(parameters.span());
+        if (!g_repairs.isEmpty())
+            Messages::information(QStringLiteral("Rotawell repaired its data file:") + QLatin1Char('\n') +
+                                  g_repairs.join(QLatin1Char('\n')));
+        g_repairs.clear();
     } catch (const CheckTablesError&) {
         throw;
     } catch (const DbError& e) {

@@ -49,6 +49,8 @@ MsgButton DialogMessageService::show(const ShownMessage& m)
     }
     box.setWindowTitle(m.caption.isEmpty() ? QApplication::applicationName() : m.caption);
     box.setText(m.text);
+    if (!m.detail.isEmpty())
+        box.setInformativeText(m.detail);
     QMessageBox::StandardButtons buttons;
     for (MsgButton b : m.buttons)
         buttons |= toStandard(b);
@@ -104,6 +106,17 @@ static void simple(MsgType type, const QString& text)
 }
 
 void error(const QString& text) { simple(MsgType::Error, text); }
+
+void error(const QString& text, const QString& detail)
+{
+    ShownMessage m;
+    m.type = MsgType::Error;
+    m.text = text;
+    m.detail = detail;
+    m.buttons = {MsgButton::Ok};
+    m.defaultButton = MsgButton::Ok;
+    ask(m);
+}
 void warning(const QString& text) { simple(MsgType::Warning, text); }
 void information(const QString& text) { simple(MsgType::Information, text); }
 void plain(const QString& text) { simple(MsgType::Plain, text); }

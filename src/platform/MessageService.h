@@ -16,6 +16,7 @@ struct ShownMessage
     MsgType type = MsgType::Plain;
     QString caption; // empty: the application's title
     QString text;
+    QString detail; // a second line that explains the message, when there is one
     QList<MsgButton> buttons;
     MsgButton defaultButton = MsgButton::None;
 };
@@ -63,6 +64,8 @@ MessageService& service();
 void setService(MessageService* service);
 
 void error(const QString& text);
+// The message with its explanation below it.
+void error(const QString& text, const QString& detail);
 void warning(const QString& text);
 void information(const QString& text);
 void plain(const QString& text);

@@ -2,10 +2,12 @@
 // temporary working folder with the printers, label objects, desktop and message
 // boxes scripted.
 #include "AppFixture.h"
+#include "DamagedFiles.h"
 #include "TestSupport.h"
 #include "app/AboutBox.h"
 #include "app/Application.h"
 #include "app/ControlPanel.h"
+#include "app/DataVerifier.h"
 #include "app/ProgConf.h"
 #include "app/Program.h"
 #include "app/ScrollingText.h"
@@ -230,6 +232,8 @@ private slots:
         a.failCheck = true;
         QVERIFY(!a.runStartup());
         QCOMPARE(a.shown(), QStringList{kCheckFailed});
+        // The check's own reason stands below the message.
+        QCOMPARE(a.services.messages.shown.first().detail, QStringLiteral("Could not find TBLSCN.DLL"));
         QVERIFY(rw::Program::endRequested());
         QVERIFY(!a.startup->services().data);
         QCOMPARE(a.printers.listCalls, 0);
@@ -391,8 +395,68 @@ private slots:
         QVERIFY(rw::Program::endRequested());
         QCOMPARE(rw::Program::exitCode(), 0);
         QCOMPARE(a.shown(), QStringList()); // no message
+        QVERIFY(a.checkedFolders.isEmpty()); // nothing checked or repaired under the running copy
         QCOMPARE(a.printers.listCalls, 0);
         QVERIFY(activated.wait(3000));
+    }
+
+    void dataOtherUsersCouldReadIsClosedOnce()
+    {
+        Agency a;
+        const QString file = rw::Database::filePath(a.folder.data());
+        rw::Database::close(a.folder.data());
+        QFile::setPermissions(a.folder.data(), QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(file, QFileDevice::Permissions(0x6644));
+        QVERIFY(a.start());
+        const QString said = QStringLiteral("Other users of this computer could read Rotawell's data files. "
+                                            "Rotawell has taken that access away.");
+        QCOMPARE(a.shown(), QStringList{said});
+        QCOMPARE(int(QFile::permissions(file) & QFileDevice::ReadOther), 0);
+        QVERIFY(QFile::permissions(file) & QFileDevice::ReadGroup); // set on purpose: left
+        // Said once: the next start finds nothing to close.
+        a.startup.reset();
+        a.services.messages.clear();
+        rw::Program::reset();
+        QVERIFY(a.start());
+        QCOMPARE(a.shown(), QStringList());
+    }
+
+    // The whole-file check runs in the program's own verifying mode, beside the user's
+    // work: a whole file passes silently, a damaged one is noted for the next start and
+    // the user is warned with what was found.
+    void wholeFileCheckRunsBesideTheWork_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole") << false;
+        QTest::newRow("repeated key") << true;
+    }
+    void wholeFileCheckRunsBesideTheWork()
+    {
+        QFETCH(bool, damaged);
+        rwtest::TempAgency folder;
+        folder.createDatabase();
+        rw::Database::exec(folder.data(), QStringLiteral("INSERT INTO appointment (ApptID, ClientName) "
+                                                         "VALUES ('V1', 'one'), ('V2', 'two')"));
+        rw::Database::close(folder.data());
+        if (damaged)
+            QVERIFY(rwtest::duplicateFirstKey(rw::Database::filePath(folder.data()), QStringLiteral("appointment"),
+                                              QStringLiteral("ApptID"), QStringLiteral("ClientName = 'copy'")));
+        rwtest::ScriptedServices services;
+        rw::DataVerifier verifier;
+        QSignalSpy done(&verifier, &rw::DataVerifier::finished);
+        verifier.start(folder.data(), QStringLiteral(RW_PROGRAM_PATH));
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.first().first().toInt(), damaged ? 2 : 0);
+        QCOMPARE(rw::Database::damageMarked(folder.data()), damaged);
+        if (!damaged) {
+            QCOMPARE(services.messages.texts(), QStringList());
+            return;
+        }
+        QCOMPARE(services.messages.texts(),
+                 QStringList{"Rotawell found damage in its data file. Close Rotawell and start it again: it will "
+                             "check the file and offer to repair it."});
+        QCOMPARE(services.messages.shown.first().type, rw::MsgType::Warning);
+        QVERIFY2(!services.messages.shown.first().detail.isEmpty(), "the warning says what was found");
     }
 
     void runningCopyComesToTheFrontWhenAsked()

@@ -807,6 +807,33 @@ private slots:
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // A repair the user agreed to ends with a word on what was kept and where the copy
+    // made before it is.
+    void repairEndsWithWhatWasKept()
+    {
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        agency.createDatabase();
+        Database::close(agency.data());
+        addCustomers(agency.data(), 500);
+        const QString file = dbFile(agency.data());
+        const QList<qint64> leaves = rwtest::childPages(file, rootPage(file, QStringLiteral("customer")));
+        QVERIFY(leaves.size() >= 3);
+        overwritePage(file, leaves.at(leaves.size() / 2));
+        QVERIFY(Database::markDamaged(agency.data()));
+        services.messages.queueAnswer(MsgButton::Yes);
+        checkTablesIn(agency.data());
+        const ShownMessage said = services.messages.shown.last();
+        QCOMPARE(said.type, MsgType::Information);
+        QVERIFY2(said.text.startsWith(QStringLiteral("Rotawell repaired its data file:\n")), qPrintable(said.text));
+        QVERIFY2(said.text.contains(QRegularExpression(QStringLiteral("salvaged 4\\d\\d of 500 rows"))), qPrintable(said.text));
+        QVERIFY2(said.text.contains(QRegularExpression(QStringLiteral("rotawell-[-\\d]+\\.sqlite"))), qPrintable(said.text));
+        // A check that finds nothing says nothing.
+        services.messages.clear();
+        checkTablesIn(agency.data());
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
     void checkTablesInRaisesTheText()
     {
         rwtest::ScriptedServices services;
