@@ -84,7 +84,7 @@ bool TStartup::run()
     if (!m_mainWindow->FormCreate())
         return false;
     setProgress(50);
-    m_services.apptEdit = new TApptEdit(m_mainWindow);
+    m_services.apptEdit = new TApptEdit(m_services.data, m_services.manager, m_mainWindow);
     m_services.visibleResources = new TVisibleResources(m_mainWindow);
     setProgress(60);
     m_services.printProgress = new TPrintProgress(m_mainWindow);

@@ -1,5 +1,6 @@
 #include "scheduling/ScheduleView.h"
 
+#include "database/Database.h"
 #include "database/RTData.h"
 #include "database/Table.h"
 #include "platform/MessageService.h"
@@ -14,11 +15,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using rw::sched::TJvTFAppt;
 using rw::sched::TJvTFDays;
 
 namespace {
@@ -84,6 +87,12 @@ TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw
     m_JvTFDays1->OnDateChanging = [this](const QDate&) { JvTFDays1DateChanging(); };
     m_JvTFDays1->OnDateChanged = [this](const QDate&) { JvTFDays1DateChanged(); };
     m_JvTFDays1->OnGranularityChanged = [this](int) { JvTFDays1GranularityChanged(); };
+    m_JvTFDays1->OnDblClick = [this] { JvTFDays1DblClick(); };
+    m_JvTFDays1->OnOpenAppt = [this] { EditApptButtonClick(); };
+    if (services.apptEdit)
+        services.apptEdit->setScheduleView(m_JvTFDays1, [this] { return chosenEmployeeNumber(); });
+    if (services.visibleResources)
+        services.visibleResources->setViews(m_JvTFDays1, m_JvTFWeeks1, m_JvTFMonths1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -175,6 +184,11 @@ void TScheduleView::buildToolBar()
     connect(m_PrevDateButton, &QPushButton::clicked, this, &TScheduleView::PrevDateButtonClick);
     connect(m_NextDateButton, &QPushButton::clicked, this, &TScheduleView::NextDateButtonClick);
     connect(m_HideSchedButton, &QPushButton::clicked, this, &TScheduleView::HideSchedButtonClick);
+    connect(m_ViewSchedsButton, &QPushButton::clicked, this, &TScheduleView::ViewSchedsButtonClick);
+    connect(m_ShareButton, &QPushButton::clicked, this, &TScheduleView::ShareButtonClick);
+    connect(m_NewApptButton, &QPushButton::clicked, this, &TScheduleView::NewApptButtonClick);
+    connect(m_EditApptButton, &QPushButton::clicked, this, &TScheduleView::EditApptButtonClick);
+    connect(m_DeleteApptButton, &QPushButton::clicked, this, &TScheduleView::DeleteApptButtonClick);
     connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
 }
 
@@ -373,4 +387,109 @@ void TScheduleView::HideSchedButtonClick()
     for (const QString& n : std::as_const(hidden))
         names.removeAll(n);
     m_JvTFDays1->setCompNames(names);
+}
+
+// ---- appointments ----------------------------------------------------------------------------
+
+void TScheduleView::NewApptButtonClick()
+{
+    if (TApptEdit* edit = services().apptEdit)
+        edit->openFor(nullptr);
+}
+
+void TScheduleView::EditApptButtonClick()
+{
+    TJvTFAppt* appt = m_JvTFDays1->SelAppt();
+    if (!appt) {
+        rw::Messages::information(tr("Please select an appointment to edit."));
+        return;
+    }
+    if (TApptEdit* edit = services().apptEdit)
+        edit->openFor(appt);
+}
+
+void TScheduleView::JvTFDays1DblClick()
+{
+    if (!m_JvTFDays1->HasSelection())
+        return;
+    if (m_JvTFDays1->SelAppt())
+        EditApptButtonClick();
+    else
+        NewApptButtonClick();
+}
+
+void TScheduleView::ShareButtonClick()
+{
+    TJvTFAppt* appt = m_JvTFDays1->SelAppt();
+    if (!appt) {
+        rw::Messages::information(tr("Please select an appointment."));
+        return;
+    }
+    if (TShare* share = services().share)
+        share->openFor(appt);
+}
+
+void TScheduleView::ViewSchedsButtonClick()
+{
+    if (TVisibleResources* visible = services().visibleResources)
+        visible->openDialog();
+}
+
+void TScheduleView::DeleteApptButtonClick()
+{
+    TJvTFAppt* appt = m_JvTFDays1->SelAppt();
+    if (!appt) {
+        rw::Messages::information(tr("Please select an appointment to delete."));
+        return;
+    }
+    const QString id = appt->ID();
+    if (appt->IsShared()) {
+        rw::ShownMessage question;
+        question.type = rw::MsgType::Confirmation;
+        question.text = tr("This appointment is shared with other schedules.") + QLatin1Char('\n') +
+                        tr("Do you want to delete the appointment from all schedules?") + QStringLiteral("\n\n") +
+                        tr("Choose 'No' to delete the appointment from the selected schedule only.") +
+                        QLatin1Char('\n') + tr("Choose 'All' to delete the appointment from all schedules.");
+        question.buttons = {rw::MsgButton::No, rw::MsgButton::All};
+        question.defaultButton = rw::MsgButton::No;
+        if (rw::Messages::ask(question) == rw::MsgButton::No) {
+            const int col = m_JvTFDays1->HasSelection() ? m_JvTFDays1->SelStartCol() : -1;
+            if (col < 0 || !m_JvTFDays1->colSchedule(col)) {
+                rw::Messages::information(tr("No schedule is selected.") + QLatin1Char('\n') +
+                                          tr("Could not remove appointment from schedule."));
+                return;
+            }
+            const rw::sched::ApptState before = appt->state();
+            try {
+                appt->RemoveScheduleName(m_JvTFDays1->colSchedName(col));
+            } catch (const rw::DbError& e) {
+                manager()->restore(appt, before);
+                rw::Messages::error(e.text());
+            }
+            return;
+        }
+    }
+    if (!rw::Messages::confirm(tr("Are you sure you want to delete the selected appointment?"), rw::MsgButton::No))
+        return;
+    // The appointment's own rows and its "appointment.DB" row go together or not at all.
+    // The row goes first, so that a failure leaves the appointment in the views as it is
+    // in the tables.
+    bool rowFound = false;
+    try {
+        TRTData* data = services().data;
+        rw::Table* rows = data->TableAppoint();
+        rw::Transaction transaction(rows->databaseName());
+        rows->open();
+        auto closeRows = qScopeGuard([rows] { rows->close(); });
+        rowFound = rows->locate(QStringLiteral("ApptID"), id);
+        if (rowFound)
+            rows->remove();
+        manager()->DiscardAppt(appt);
+        transaction.commit();
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(tr("The appointment was not deleted: %1").arg(e.text()));
+        return;
+    }
+    if (!rowFound)
+        rw::Messages::error(tr("Unable to delete from appointment db"));
 }

@@ -55,6 +55,12 @@ public:
     void JvTFDays1DateChanging();
     void JvTFDays1DateChanged();
     void HideSchedButtonClick();
+    void NewApptButtonClick();
+    void EditApptButtonClick();
+    void JvTFDays1DblClick();
+    void ShareButtonClick();
+    void ViewSchedsButtonClick();
+    void DeleteApptButtonClick();
 
     static const QList<int>& dayCounts();      // by DaysCombo index
     static const QList<int>& timeIncrements(); // by TimeIncCombo index

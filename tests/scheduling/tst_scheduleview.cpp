@@ -1,7 +1,7 @@
 // The Scheduling section on its real widgets: the tool bar's handlers, the day view's
 // rows, dates, selection and mouse work, and the week and month views, over a real
 // database through the schedule manager and the appointment store.
-#include "TestSupport.h"
+#include "SchedulingFixture.h"
 #include "database/RTData.h"
 #include "scheduling/DaysView.h"
 #include "scheduling/GlanceViews.h"
@@ -19,99 +19,9 @@
 
 #include <functional>
 
-using namespace rw;
-using namespace rw::sched;
-using Days = TJvTFDays;
+using rwtest::Scheduling;
+using rwtest::columns;
 
-namespace {
-
-struct Scheduling
-{
-    rwtest::TempAgency agency;
-    rwtest::ScriptedServices scripted;
-    TRTData data;
-    StoreQueries queries;
-    TJvTFScheduleManager manager;
-    std::unique_ptr<TAppointmentStore> store;
-    QWidget owner;
-    Services services;
-    TScheduleView* view = nullptr;
-
-    // stored: writes the appointments the views find when they first load.
-    explicit Scheduling(const std::function<void(Scheduling&)>& stored = {})
-    {
-        const QStringList employees{QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell"), QStringLiteral("Cy Cole")};
-        agency.createDatabase();
-        if (stored)
-            stored(*this);
-        data.setDataFolder(agency.data());
-        for (Query* q : queries.all())
-            q->setDatabaseName(agency.data());
-        data.TableSettings()->open();
-        store = std::make_unique<TAppointmentStore>(&queries, &manager);
-        services.data = &data;
-        services.store = &queries;
-        services.manager = &manager;
-        services.visibleResources = new TVisibleResources(&owner);
-        services.share = new TShare(&owner);
-        view = new TScheduleView(services, &owner);
-        QList<ScheduleName> names;
-        int n = 1;
-        for (const QString& e : employees)
-            names.append({e, n++});
-        view->chooseInitial();
-        view->receiveScheduleNames(names);
-        view->selectFirstNames();
-        view->setUpViews();
-        owner.resize(900, 700);
-        view->resize(900, 700);
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    }
-    Days* days() const { return view->JvTFDays1(); }
-    template <class T>
-    T* ui(const char* name) const
-    {
-        return view->findChild<T*>(QString::fromLatin1(name));
-    }
-    void choose(const char* combo, int index)
-    {
-        auto* c = ui<QComboBox>(combo);
-        c->setCurrentIndex(index);
-        emit c->activated(index);
-    }
-    void exec(const QString& sql) const { Database::exec(agency.data(), sql); }
-    QString value(const QString& sql) const
-    {
-        QSqlQuery q(Database::connection(agency.data()));
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
-    }
-    void addStored(const QString& id, const QDate& day, const QString& from, const QString& to,
-                   const QStringList& scheds) const
-    {
-        exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('%1', '%2', '%3', '%2', '%4', 'visit %1', 0, 15)")
-                 .arg(id, day.toString(Qt::ISODate), from, to));
-        for (const QString& s : scheds)
-            exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')").arg(s, id));
-    }
-    QRect rectOf(const QString& id) const
-    {
-        for (const auto& [a, r] : days()->apptRects())
-            if (a->ID() == id)
-                return r;
-        return {};
-    }
-};
-
-QStringList columns(const Days* d)
-{
-    QStringList out;
-    for (int c = 0; c < d->colCount(); ++c)
-        out << d->colSchedName(c) + QLatin1Char(' ') + d->colSchedDate(c).toString(QStringLiteral("d/M"));
-    return out;
-}
-
-} // namespace
 
 class TestScheduleView : public QObject
 {

@@ -89,6 +89,12 @@ void TJvTFAppt::ReplaceScheduleNames(const QStringList& names)
     changed(true);
 }
 
+ApptState TJvTFAppt::state() const
+{
+    return {m_startDate,   m_startTime,     m_endDate,       m_endTime,   m_description, m_alarmEnabled,
+            m_alarmAdvance, m_scheduleNames, m_persistent, m_modified, m_inChange};
+}
+
 void TJvTFAppt::EndChange()
 {
     m_inChange = false;

@@ -27,6 +27,23 @@ private:
     QString m_text;
 };
 
+// Everything of an appointment that a change can touch, kept so that a save that failed
+// can put the appointment back as it was.
+struct ApptState
+{
+    QDate startDate;
+    QTime startTime;
+    QDate endDate;
+    QTime endTime;
+    QString description;
+    bool alarmEnabled = false;
+    int alarmAdvance = 0;
+    QStringList scheduleNames;
+    bool persistent = false;
+    bool modified = false;
+    bool inChange = false;
+};
+
 class TJvTFAppt : public QObject
 {
     Q_OBJECT
@@ -68,6 +85,7 @@ public:
     bool InChange() const { return m_inChange; }
 
     TJvTFScheduleManager* manager() const { return m_manager; }
+    ApptState state() const;
 
 private:
     friend class TJvTFScheduleManager;

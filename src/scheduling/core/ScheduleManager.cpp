@@ -155,6 +155,23 @@ void TJvTFScheduleManager::DiscardAppt(TJvTFAppt* appt)
     emit changed();
 }
 
+void TJvTFScheduleManager::restore(TJvTFAppt* appt, const ApptState& state)
+{
+    appt->m_startDate = state.startDate;
+    appt->m_startTime = state.startTime;
+    appt->m_endDate = state.endDate;
+    appt->m_endTime = state.endTime;
+    appt->m_description = state.description;
+    appt->m_alarmEnabled = state.alarmEnabled;
+    appt->m_alarmAdvance = state.alarmAdvance;
+    appt->m_scheduleNames = state.scheduleNames;
+    appt->m_persistent = state.persistent;
+    appt->m_modified = state.modified;
+    appt->m_inChange = state.inChange;
+    connectAppt(appt);
+    emit changed();
+}
+
 void TJvTFScheduleManager::dispose(TJvTFAppt* appt)
 {
     appt->m_scheduleNames.clear();

@@ -77,6 +77,9 @@ public:
     void PostAllAppts();
     // Tells the handlers the appointment is deleted, then takes it off every schedule.
     void DiscardAppt(TJvTFAppt* appt);
+    // Puts an appointment back as it was, without any event: what a failed save changed
+    // in memory is undone, as the tables were.
+    void restore(TJvTFAppt* appt, const ApptState& state);
     // Forgets an appointment without any event: a new one that is not to be kept.
     void dispose(TJvTFAppt* appt);
 

@@ -1,0 +1,777 @@
+// Making, changing, sharing and deleting appointments from the Scheduling section: the
+// appointment editor, the share and visible-schedules dialogs and the delete button,
+// on their real widgets over a real database.
+#include "SchedulingFixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+
+using rwtest::Scheduling;
+using rwtest::columns;
+
+namespace {
+
+const QString kAnn = QStringLiteral("Ann Lee");
+const QString kBob = QStringLiteral("Bob Bell");
+const QString kCy = QStringLiteral("Cy Cole");
+
+// Four clients, listed by surname: Al Brook (no needs row), Di Cole (0 minutes),
+// Jo Marsh (95 minutes), Big Needs (a whole day).
+void addClients(Scheduling& s)
+{
+    s.exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Firstname, Surname) VALUES "
+                          "(1, 'Jo ', 'Marsh'), (2, 'Al', ' Brook'), (3, 'Di', 'Cole'), (4, 'Big', 'Needs')"));
+    s.exec(QStringLiteral("INSERT INTO needs (CustomerID, TotalMins) VALUES (1, 95), (3, 0), (4, 1440)"));
+}
+
+// Runs act once the dialog is up (it is modal); a dialog still open afterwards is
+// cancelled, so that a failed check never leaves the test waiting.
+void whileShown(QDialog* dialog, const std::function<void()>& act)
+{
+    QTimer::singleShot(0, dialog, [dialog, act] {
+        auto close = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QVERIFY(dialog->isVisible());
+        act();
+    });
+}
+
+QStringList listed(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+QString rowsOf(const Scheduling& s)
+{
+    return s.value(QStringLiteral("SELECT (SELECT group_concat(x, ';') FROM (SELECT ApptID || ',' || StartDate || ',' "
+                                  "|| StartTime || ',' || EndTime || ',' || Description || ',' || AlarmEnabled || ',' "
+                                  "|| CAST(AlarmAdvance AS INTEGER) AS x FROM GroupAppt ORDER BY ApptID)) || ' | ' || "
+                                  "(SELECT group_concat(x, ';') FROM (SELECT ApptID || ',' || SchedName AS x FROM "
+                                  "GroupLink ORDER BY 1)) || ' | ' || (SELECT group_concat(x, ';') FROM (SELECT "
+                                  "ApptID || ',' || ClientID || ',' || ClientName || ',' || EmployeeID AS x FROM "
+                                  "appointment ORDER BY 1))"));
+}
+
+QString count(const Scheduling& s, const QString& table)
+{
+    return s.value(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+}
+
+QString links(const Scheduling& s, const QString& id)
+{
+    return s.value(QStringLiteral("SELECT coalesce(group_concat(SchedName, ','), '<none>') FROM (SELECT SchedName "
+                                  "FROM GroupLink WHERE ApptID = '%1' ORDER BY SchedName)")
+                       .arg(id));
+}
+
+// An appointment of today on the given schedules, with or without its "appointment.DB"
+// row (client 0 is a comment).
+void addVisit(Scheduling& s, const QString& id, const QStringList& scheds, std::optional<int> client,
+              const QString& text = QString(), const QString& from = QStringLiteral("09:00:00"),
+              const QString& to = QStringLiteral("09:59:59"))
+{
+    s.addStored(id, QDate::currentDate(), from, to, scheds);
+    s.exec(QStringLiteral("UPDATE GroupAppt SET Description = '%1' WHERE ApptID = '%2'")
+               .arg(text.isNull() ? QStringLiteral("visit ") + id : text, id));
+    if (client)
+        s.exec(QStringLiteral("INSERT INTO appointment VALUES ('%1', %2, '%3', 7)")
+                   .arg(id)
+                   .arg(*client)
+                   .arg(text.isNull() ? QStringLiteral("visit ") + id : text));
+}
+
+void groupOf(Scheduling& s, const QStringList& names)
+{
+    s.days()->setCompNames(names);
+    s.choose("ModeCombo", 1);
+}
+
+TJvTFAppt* select(Scheduling& s, const QString& id, int col = 0)
+{
+    TJvTFAppt* a = s.manager.findAppt(id);
+    if (!a)
+        return nullptr;
+    s.days()->setSelection(col, 6, col, 6);
+    s.days()->setSelAppt(a);
+    return a;
+}
+
+} // namespace
+
+class TestAppointments : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newAppointment_data();
+    void newAppointment();
+    void cancelWritesNothing_data();
+    void cancelWritesNothing();
+    void existingOpensInItsMode_data();
+    void existingOpensInItsMode();
+    void clientTextThatIsNoEntry();
+    void noClientDetails();
+    void adjustEndTime_data();
+    void adjustEndTime();
+    void longCommentIsCutInTheRowOnly();
+    void reminder();
+    void saveIsAllOrNothing_data();
+    void saveIsAllOrNothing();
+    void noEmployeeNumbers();
+    void callers();
+    void share_data();
+    void share();
+    void visibleSchedules();
+    void deleteAppointment_data();
+    void deleteAppointment();
+};
+
+void TestAppointments::newAppointment_data()
+{
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<QList<int>>("cells"); // first column, first row, last column, last row
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("schedules");
+    // The single view shows the chosen employee's schedule.
+    QTest::newRow("two rows of one column") << false << QList<int>{0, 6, 0, 7} << QTime(14, 0) << "09:00:00-09:59:59"
+                                            << kBob;
+    QTest::newRow("three columns of the group")
+        << true << QList<int>{0, 6, 2, 6} << QTime(14, 0) << "09:00:00-09:29:59" << "Ann Lee,Bob Bell,Cy Cole";
+    QTest::newRow("no selection: from now for one row")
+        << false << QList<int>{} << QTime(14, 10, 7) << "14:10:07-14:40:07" << "<none>";
+    QTest::newRow("no selection near midnight: ends with the day")
+        << false << QList<int>{} << QTime(23, 45) << "23:45:00-23:59:59" << "<none>";
+}
+
+// A new appointment opens as a comment, "Add Appointment", reminder off at 15; saved as
+// a client visit it is one row in each table, its "appointment.DB" row naming the
+// employee chosen in the section, whatever schedules it is on.
+void TestAppointments::newAppointment()
+{
+    QFETCH(bool, group);
+    QFETCH(QList<int>, cells);
+    QFETCH(QTime, now);
+    QFETCH(QString, period);
+    QFETCH(QString, schedules);
+    Scheduling s(addClients);
+    const QDate today = QDate::currentDate();
+    s.services.apptEdit->setClock([&] { return QDateTime(today, now); });
+    s.choose("ResourceCombo", 1); // Bob Bell, number 2
+    if (group)
+        groupOf(s, {kAnn, kBob, kCy});
+    if (cells.isEmpty())
+        s.days()->clearSelection();
+    else
+        s.days()->setSelection(cells[0], cells[1], cells[2], cells[3]);
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        QCOMPARE(e->windowTitle(), QStringLiteral("Add Appointment"));
+        QVERIFY(e->isNew());
+        QVERIFY(!e->cbApptEdit()->isChecked());
+        QVERIFY(e->Edit1()->isVisible() && !e->cbApptClient()->isVisible());
+        QVERIFY(!e->btnAdjustTime()->isEnabled());
+        QCOMPARE(e->Edit1()->text(), QString());
+        QVERIFY(!e->AlarmEnabledCheck()->isChecked());
+        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("15"));
+        QCOMPARE(listed(e->cbApptClient()), (QStringList{"Al Brook", "Di Cole", "Jo Marsh", "Big Needs"}));
+        QCOMPARE(listed(e->cbApptClientNum()), (QStringList{"2", "3", "1", "4"}));
+        QCOMPARE(listed(e->cbApptClientMins()), (QStringList{"0", "0", "95", "1440"}));
+        e->cbApptEdit()->click();
+        QVERIFY(e->cbApptClient()->isVisible() && !e->Edit1()->isVisible());
+        QVERIFY(e->btnAdjustTime()->isEnabled());
+        e->cbApptClient()->setCurrentIndex(2);
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    s.view->NewApptButtonClick();
+    QCOMPARE(s.scripted.messages.texts(), QStringList());
+    QCOMPARE(count(s, "GroupAppt"), QStringLiteral("1"));
+    QCOMPARE(count(s, "appointment"), QStringLiteral("1"));
+    const QString id = s.value(QStringLiteral("SELECT ApptID FROM GroupAppt"));
+    QCOMPARE(s.value(QStringLiteral("SELECT StartDate || ' ' || EndDate FROM GroupAppt")),
+             today.toString(Qt::ISODate) + QLatin1Char(' ') + today.toString(Qt::ISODate));
+    QCOMPARE(s.value(QStringLiteral("SELECT StartTime || '-' || EndTime FROM GroupAppt")), period);
+    QCOMPARE(s.value(QStringLiteral("SELECT Description || ',' || AlarmEnabled || ',' || CAST(AlarmAdvance AS INTEGER) FROM GroupAppt")),
+             QStringLiteral("Jo Marsh,0,15"));
+    QCOMPARE(links(s, id), schedules);
+    QCOMPARE(s.value(QStringLiteral("SELECT ApptID || ',' || ClientID || ',' || ClientName || ',' || EmployeeID FROM "
+                                    "appointment")),
+             id + QStringLiteral(",1,Jo Marsh,2"));
+    // Shown where it belongs, and no longer kept for the dialog's sake.
+    TJvTFAppt* a = s.manager.findAppt(id);
+    if (schedules != QLatin1String("<none>")) {
+        QVERIFY(a);
+        QVERIFY(!a->Persistent());
+        QVERIFY(!s.rectOf(id).isNull());
+    }
+    QVERIFY(!e->appointment());
+}
+
+void TestAppointments::cancelWritesNothing_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new") << false;
+    QTest::newRow("existing") << true;
+}
+
+void TestAppointments::cancelWritesNothing()
+{
+    QFETCH(bool, existing);
+    Scheduling s([](Scheduling& s) {
+        addClients(s);
+        addVisit(s, QStringLiteral("E1"), {kAnn}, 0, QStringLiteral("Staff meeting"));
+    });
+    const QString before = rowsOf(s);
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        e->Edit1()->setText(QStringLiteral("changed"));
+        e->EndTimePicker()->setTime(QTime(12, 0));
+        e->AlarmEnabledCheck()->setChecked(true);
+        e->CancelButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    if (existing) {
+        QVERIFY(select(s, QStringLiteral("E1")));
+        s.view->EditApptButtonClick();
+    } else {
+        s.days()->setSelection(0, 6, 0, 6);
+        s.view->NewApptButtonClick();
+    }
+    QCOMPARE(rowsOf(s), before);
+    QCOMPARE(s.manager.appts().size(), 1); // a new one is gone, the old one as it was
+    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("E1"));
+    QVERIFY(a && !a->Modified());
+    QCOMPARE(a->Description(), QStringLiteral("Staff meeting"));
+    QCOMPARE(a->EndTime(), QTime(9, 59, 59));
+}
+
+void TestAppointments::existingOpensInItsMode_data()
+{
+    QTest::addColumn<std::optional<int>>("client"); // the "appointment.DB" row's ClientID; none: no row
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("clientMode");
+    QTest::addColumn<QString>("shown"); // the client selected or the comment
+    QTest::addColumn<QString>("saved"); // the row after OK
+    QTest::newRow("client visit") << std::optional<int>(1) << "Jo Marsh" << true << "Jo Marsh" << "1,Jo Marsh,1";
+    QTest::newRow("client renamed since: the first client")
+        << std::optional<int>(1) << "Jo Marshall" << true << "Al Brook" << "2,Al Brook,1";
+    QTest::newRow("comment") << std::optional<int>(0) << "Staff meeting" << false << "Staff meeting"
+                             << "0,Staff meeting,0";
+    QTest::newRow("typed into the day view: the row is added")
+        << std::optional<int>() << "Call office" << false << "Call office" << "0,Call office,0";
+}
+
+void TestAppointments::existingOpensInItsMode()
+{
+    QFETCH(std::optional<int>, client);
+    QFETCH(QString, text);
+    QFETCH(bool, clientMode);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+    Scheduling s([&](Scheduling& s) {
+        addClients(s);
+        addVisit(s, QStringLiteral("E1"), {kAnn}, client, text, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"));
+        s.exec(QStringLiteral("UPDATE GroupAppt SET AlarmEnabled = 1, AlarmAdvance = 20"));
+    });
+    QVERIFY(select(s, QStringLiteral("E1")));
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        QCOMPARE(e->windowTitle(), QStringLiteral("Edit Appointment"));
+        QVERIFY(!e->isNew());
+        QCOMPARE(e->StartTimePicker()->time(), QTime(10, 0));
+        QCOMPARE(e->EndTimePicker()->time(), QTime(11, 0));
+        QCOMPARE(e->StartDatePicker()->date(), QDate::currentDate());
+        QVERIFY(e->AlarmEnabledCheck()->isChecked());
+        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("20"));
+        QCOMPARE(e->UpDown1()->Position(), 20);
+        QCOMPARE(e->cbApptEdit()->isChecked(), clientMode);
+        QVERIFY(e->cbApptEdit()->isEnabled());
+        QCOMPARE(e->cbApptClient()->isVisible(), clientMode);
+        QCOMPARE(e->Edit1()->isVisible(), !clientMode);
+        QCOMPARE(clientMode ? e->cbApptClient()->currentText() : e->Edit1()->text(), shown);
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    s.view->EditApptButtonClick();
+    QCOMPARE(s.scripted.messages.texts(), QStringList());
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName || ',' || EmployeeID FROM appointment WHERE "
+                                    "ApptID = 'E1'")),
+             saved);
+    QCOMPARE(count(s, "appointment"), QStringLiteral("1"));
+    QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), shown);
+    QCOMPARE(links(s, QStringLiteral("E1")), kAnn);
+}
+
+// Text typed into the client list that is no entry: OK asks for a client from the list
+// and keeps everything; the adjust button does nothing.
+void TestAppointments::clientTextThatIsNoEntry()
+{
+    Scheduling s(addClients);
+    s.days()->setSelection(0, 8, 0, 8);
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        e->cbApptEdit()->click();
+        e->cbApptClient()->setEditText(QStringLiteral("Jo Mars"));
+        e->btnAdjustTime()->click();
+        QCOMPARE(e->EndTimePicker()->time(), QTime(10, 29, 59));
+        e->OKButton()->click();
+        QVERIFY(e->isVisible());
+        QCOMPARE(s.scripted.messages.texts(), QStringList{"Please pick a client from the list."});
+        QCOMPARE(count(s, "GroupAppt"), QStringLiteral("0"));
+        e->cbApptClient()->setEditText(QStringLiteral("Jo Marsh"));
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    s.view->NewApptButtonClick();
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment")),
+             QStringLiteral("1,Jo Marsh"));
+}
+
+// With no clients only comments can be made; a client visit kept from before keeps its
+// client and its text when saved.
+void TestAppointments::noClientDetails()
+{
+    Scheduling s([](Scheduling& s) {
+        addVisit(s, QStringLiteral("C1"), {kAnn}, 5, QStringLiteral("Old Client"), QStringLiteral("10:00:00"),
+                 QStringLiteral("11:00:00"));
+    });
+    TApptEdit* e = s.services.apptEdit;
+    auto emptyList = [e] {
+        QCOMPARE(listed(e->cbApptClient()), QStringList{"NO CLIENT DETAILS"});
+        QCOMPARE(listed(e->cbApptClientNum()), QStringList{"0"});
+        QCOMPARE(listed(e->cbApptClientMins()), QStringList{"0"});
+        QVERIFY(e->cbNoCustomers()->isChecked());
+        QVERIFY(!e->cbApptEdit()->isChecked());
+        QVERIFY(!e->cbApptEdit()->isEnabled());
+        QVERIFY(!e->btnAdjustTime()->isEnabled());
+    };
+    whileShown(e, [&] {
+        emptyList();
+        QVERIFY(e->Edit1()->isVisible());
+        e->Edit1()->setText(QStringLiteral("Team meeting"));
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    s.days()->setSelection(0, 2, 0, 3);
+    s.view->NewApptButtonClick();
+
+    QVERIFY(select(s, QStringLiteral("C1")));
+    whileShown(e, [&] {
+        emptyList();
+        QVERIFY(e->cbApptClient()->isVisible());
+        e->EndTimePicker()->setTime(QTime(11, 30));
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    s.view->EditApptButtonClick();
+    QCOMPARE(s.scripted.messages.texts(), QStringList());
+    QCOMPARE(s.value(QStringLiteral("SELECT Description || ',' || EndTime FROM GroupAppt WHERE ApptID = 'C1'")),
+             QStringLiteral("Old Client,11:30:00"));
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment WHERE ApptID = 'C1'")),
+             QStringLiteral("5,Old Client"));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(ClientName) FROM appointment WHERE ClientID = 0")),
+             QStringLiteral("Team meeting"));
+}
+
+void TestAppointments::adjustEndTime_data()
+{
+    QTest::addColumn<int>("client"); // index in the list
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");          // after the button
+    QTest::addColumn<QStringList>("said");   // by the button
+    QTest::addColumn<QString>("refusedWith"); // by OK, when the period is refused
+    QTest::newRow("95 minutes from 10:00") << 2 << QTime(10, 0) << QTime(11, 35) << QStringList() << QString();
+    QTest::newRow("95 minutes from 23:00: early next morning, same date")
+        << 2 << QTime(23, 0) << QTime(0, 35) << QStringList() << "Invalid start and end times";
+    QTest::newRow("no needs row") << 0 << QTime(10, 0) << QTime(10, 29, 59) << QStringList() << QString();
+    QTest::newRow("no minutes") << 1 << QTime(10, 0) << QTime(10, 29, 59) << QStringList() << QString();
+    QTest::newRow("a day or more")
+        << 3 << QTime(10, 0) << QTime(10, 29, 59)
+        << QStringList{"This client's needs come to 1440 minutes, a day or more: the end time cannot be set from them."}
+        << QString();
+}
+
+void TestAppointments::adjustEndTime()
+{
+    QFETCH(int, client);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(QStringList, said);
+    QFETCH(QString, refusedWith);
+    Scheduling s(addClients);
+    s.days()->setSelection(0, 8, 0, 8); // 10:00-10:29:59
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        e->cbApptEdit()->click();
+        e->cbApptClient()->setCurrentIndex(client);
+        e->StartTimePicker()->setTime(start);
+        e->btnAdjustTime()->click();
+        QCOMPARE(e->EndTimePicker()->time(), end);
+        QCOMPARE(e->EndDatePicker()->date(), QDate::currentDate());
+        QCOMPARE(s.scripted.messages.texts(), said);
+        s.scripted.messages.clear();
+        e->OKButton()->click();
+        if (!refusedWith.isEmpty()) {
+            // Refused: the dialog stays as it was, nothing is written; a later end date is taken.
+            QVERIFY(e->isVisible());
+            QCOMPARE(s.scripted.messages.texts(), QStringList{refusedWith});
+            QCOMPARE(e->EndTimePicker()->time(), end);
+            QCOMPARE(count(s, "appointment"), QStringLiteral("0"));
+            QCOMPARE(count(s, "GroupAppt"), QStringLiteral("0"));
+            e->EndDatePicker()->setDate(QDate::currentDate().addDays(1));
+            e->OKButton()->click();
+        }
+        QVERIFY(!e->isVisible());
+    });
+    s.view->NewApptButtonClick();
+    QCOMPARE(s.value(QStringLiteral("SELECT StartTime || '-' || EndTime FROM GroupAppt")),
+             start.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('-') + end.toString(QStringLiteral("HH:mm:ss")));
+}
+
+void TestAppointments::longCommentIsCutInTheRowOnly()
+{
+    Scheduling s;
+    const QString comment = QStringLiteral("0123456789").repeated(6);
+    s.days()->setSelection(0, 6, 0, 6);
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        e->Edit1()->setText(comment);
+        e->OKButton()->click();
+    });
+    s.view->NewApptButtonClick();
+    QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), comment);
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientName FROM appointment")), comment.left(50));
+}
+
+// The arrows and the arrow keys move the lead time from 0 to 60 without wrapping; the
+// reminder is stored with the appointment.
+void TestAppointments::reminder()
+{
+    Scheduling s;
+    s.days()->setSelection(0, 6, 0, 6);
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        TUpDown* arrows = e->UpDown1();
+        for (int i = 0; i < 50; ++i)
+            arrows->upButton()->click();
+        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("60"));
+        QTest::keyClick(e->AlarmAdvanceEdit(), Qt::Key_Down);
+        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("59"));
+        for (int i = 0; i < 70; ++i)
+            arrows->downButton()->click();
+        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("0"));
+        QTest::keyClick(e->AlarmAdvanceEdit(), Qt::Key_Up);
+        QTest::keyClick(e->AlarmAdvanceEdit(), Qt::Key_Up);
+        e->AlarmEnabledCheck()->setChecked(true);
+        e->OKButton()->click();
+    });
+    s.view->NewApptButtonClick();
+    QCOMPARE(s.value(QStringLiteral("SELECT AlarmEnabled || ',' || CAST(AlarmAdvance AS INTEGER) FROM GroupAppt")),
+             QStringLiteral("1,2"));
+}
+
+void TestAppointments::saveIsAllOrNothing_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("new: its links fail") << false << "BEFORE INSERT ON GroupLink";
+    QTest::newRow("existing: its row fails") << true << "BEFORE UPDATE ON GroupAppt";
+    QTest::newRow("existing: its links fail") << true << "BEFORE INSERT ON GroupLink";
+}
+
+// A save that fails part of the way writes nothing to any of the three tables, says why,
+// and keeps the dialog open with the appointment as it was; once the cause is gone the
+// same OK saves it.
+void TestAppointments::saveIsAllOrNothing()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, trigger);
+    Scheduling s([](Scheduling& s) {
+        addClients(s);
+        addVisit(s, QStringLiteral("E1"), {kAnn}, 0, QStringLiteral("Staff meeting"));
+    });
+    s.exec(QStringLiteral("CREATE TRIGGER failing %1 BEGIN SELECT RAISE(ABORT, 'the disk is failing'); END")
+               .arg(trigger));
+    const QString before = rowsOf(s);
+    if (existing)
+        QVERIFY(select(s, QStringLiteral("E1")));
+    else
+        s.days()->setSelection(0, 10, 0, 10);
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        e->cbApptEdit()->click();
+        e->cbApptClient()->setCurrentIndex(2);
+        e->EndTimePicker()->setTime(QTime(12, 0));
+        e->OKButton()->click();
+        QVERIFY(e->isVisible());
+        QCOMPARE(s.scripted.messages.shown.size(), 1);
+        const QString said = s.scripted.messages.texts().first();
+        QVERIFY2(said.startsWith(QLatin1String("The appointment was not saved: ")) &&
+                     said.contains(QLatin1String("the disk is failing")),
+                 qPrintable(said));
+        QCOMPARE(rowsOf(s), before);
+        TJvTFAppt* a = e->appointment();
+        QVERIFY(a);
+        QVERIFY(!a->Modified() || !existing);
+        if (existing) {
+            QCOMPARE(a->Description(), QStringLiteral("Staff meeting"));
+            QCOMPARE(a->EndTime(), QTime(9, 59, 59));
+            QCOMPARE(a->ScheduleNames(), QStringList{kAnn});
+        } else {
+            QVERIFY(a->ScheduleNames().isEmpty());
+            QVERIFY(a->Persistent());
+        }
+        s.exec(QStringLiteral("DROP TRIGGER failing"));
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    if (existing)
+        s.view->EditApptButtonClick();
+    else
+        s.view->NewApptButtonClick();
+    QCOMPARE(s.scripted.messages.shown.size(), 1);
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM appointment WHERE ClientName = 'Jo Marsh' AND ClientID = 1")),
+             QStringLiteral("1"));
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt WHERE EndTime = '12:00:00' AND Description = "
+                                    "'Jo Marsh'")),
+             QStringLiteral("1"));
+    QCOMPARE(count(s, "GroupLink"), existing ? QStringLiteral("1") : QStringLiteral("2"));
+}
+
+// Names that came from the link table have no employee numbers: a client visit is still
+// saved, and the user learns why it will not be on the daily lists.
+void TestAppointments::noEmployeeNumbers()
+{
+    Scheduling s(addClients, false);
+    s.days()->setSelection(0, 6, 0, 6);
+    TApptEdit* e = s.services.apptEdit;
+    whileShown(e, [&] {
+        e->cbApptEdit()->click();
+        e->cbApptClient()->setCurrentIndex(0);
+        e->OKButton()->click();
+    });
+    s.view->NewApptButtonClick();
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || EmployeeID FROM appointment")), QStringLiteral("2,0"));
+    QCOMPARE(s.scripted.messages.texts(),
+             QStringList{"There are no employees yet: the visit is saved, but it will not appear on the daily "
+                         "appointment lists until employees are entered."});
+}
+
+// Edit needs a selected appointment; a double click edits the selected one, makes a new
+// one on selected cells, and does nothing without a selection.
+void TestAppointments::callers()
+{
+    Scheduling s([](Scheduling& s) { addVisit(s, QStringLiteral("E1"), {kAnn}, 0); });
+    TApptEdit* e = s.services.apptEdit;
+    s.view->EditApptButtonClick();
+    QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment to edit."});
+    QCOMPARE(s.scripted.messages.shown.first().type, MsgType::Information);
+    s.scripted.messages.clear();
+
+    QString caption;
+    auto record = [&] {
+        caption = e->windowTitle();
+        e->CancelButton()->click();
+    };
+    s.days()->clearSelection();
+    s.view->JvTFDays1DblClick(); // nothing opens: a dialog would stay open here
+    whileShown(e, record);
+    s.days()->setSelection(0, 2, 0, 2);
+    s.view->JvTFDays1DblClick();
+    QCOMPARE(caption, QStringLiteral("Add Appointment"));
+    QVERIFY(select(s, QStringLiteral("E1")));
+    whileShown(e, record);
+    QTest::mouseDClick(s.days()->viewport(), Qt::LeftButton, {}, s.rectOf(QStringLiteral("E1")).center());
+    QCOMPARE(caption, QStringLiteral("Edit Appointment"));
+    // Enter on the selected appointment opens it too.
+    caption.clear();
+    whileShown(e, record);
+    QTest::keyClick(s.days(), Qt::Key_Return);
+    QCOMPARE(caption, QStringLiteral("Edit Appointment"));
+    QCOMPARE(s.scripted.messages.texts(), QStringList());
+    QCOMPARE(count(s, "GroupAppt"), QStringLiteral("1"));
+}
+
+void TestAppointments::share_data()
+{
+    QTest::addColumn<QStringList>("tick");
+    QTest::addColumn<QList<MsgButton>>("answers");
+    QTest::addColumn<QString>("links");
+    QTest::addColumn<bool>("kept"); // the appointment's own row
+    QTest::newRow("P and Q, then R as well") << QStringList{kAnn, kBob, kCy} << QList<MsgButton>{}
+                                             << "Ann Lee,Bob Bell,Cy Cole" << true;
+    QTest::newRow("only R") << QStringList{kCy} << QList<MsgButton>{} << "Cy Cole" << true;
+    QTest::newRow("none, then No: kept as it was")
+        << QStringList{} << QList<MsgButton>{MsgButton::No} << "Ann Lee,Bob Bell" << true;
+    QTest::newRow("none, then Yes: deleted")
+        << QStringList{} << QList<MsgButton>{MsgButton::Yes} << "<none>" << false;
+}
+
+void TestAppointments::share()
+{
+    QFETCH(QStringList, tick);
+    QFETCH(QList<MsgButton>, answers);
+    QFETCH(QString, links);
+    QFETCH(bool, kept);
+    Scheduling s([](Scheduling& s) { addVisit(s, QStringLiteral("S1"), {kAnn, kBob}, 0); });
+    groupOf(s, {kAnn, kBob, kCy});
+    s.view->ShareButtonClick();
+    QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment."});
+    s.scripted.messages.clear();
+
+    QVERIFY(select(s, QStringLiteral("S1")));
+    for (MsgButton b : answers)
+        s.scripted.messages.queueAnswer(b);
+    TShare* d = s.services.share;
+    whileShown(d, [&] {
+        QCOMPARE(d->ticked(), (QStringList{kAnn, kBob}));
+        d->tickOnly(tick);
+        d->OKButton()->click();
+        const bool stays = answers == QList<MsgButton>{MsgButton::No};
+        QCOMPARE(d->isVisible(), stays);
+        if (stays)
+            d->CancelButton()->click();
+    });
+    s.view->ShareButtonClick();
+    QCOMPARE(::links(s, QStringLiteral("S1")), links);
+    QCOMPARE(count(s, "GroupAppt"), kept ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(count(s, "appointment"), QStringLiteral("1")); // the client's row stays either way
+    if (!answers.isEmpty())
+        QCOMPARE(s.scripted.messages.texts(),
+                 QStringList{"You have removed this appointment from all schedules.  This will cause the "
+                             "appointment to be deleted.\nAre you sure this is what you want to do?"});
+    // The views show it on exactly its schedules.
+    for (int col = 0; col < 3; ++col) {
+        const TJvTFSched* sched = s.days()->colSchedule(col);
+        QVERIFY(sched);
+        const bool shows = std::any_of(sched->appts().begin(), sched->appts().end(),
+                                       [](TJvTFAppt* a) { return a->ID() == QLatin1String("S1"); });
+        QCOMPARE(shows, links.contains(s.days()->colSchedName(col)));
+    }
+}
+
+// The ticks show the group's schedules (hidden ones unticked); OK shows the ticked ones
+// in list order in all three views; Cancel changes nothing.
+void TestAppointments::visibleSchedules()
+{
+    Scheduling s;
+    groupOf(s, {kAnn, kBob, kCy});
+    s.days()->setSelection(1, 0, 1, 0);
+    s.view->HideSchedButtonClick();
+    TVisibleResources* d = s.services.visibleResources;
+    QStringList shown;
+    whileShown(d, [&] {
+        shown = d->ticked();
+        d->tickOnly({kCy, kBob});
+        d->CancelButton()->click();
+    });
+    s.view->ViewSchedsButtonClick();
+    QCOMPARE(shown, (QStringList{kAnn, kCy}));
+    QCOMPARE(s.days()->CompNames(), (QStringList{kAnn, kCy}));
+
+    whileShown(d, [&] {
+        d->tickOnly({kCy, kBob});
+        d->OKButton()->click();
+    });
+    s.view->ViewSchedsButtonClick();
+    QCOMPARE(s.days()->CompNames(), (QStringList{kBob, kCy}));
+    QCOMPARE(s.view->JvTFWeeks1()->SchedNames(), (QStringList{kBob, kCy}));
+    QCOMPARE(s.view->JvTFMonths1()->SchedNames(), (QStringList{kBob, kCy}));
+    QCOMPARE(columns(s.days()).size(), 2);
+    QVERIFY(columns(s.days()).first().startsWith(kBob));
+}
+
+void TestAppointments::deleteAppointment_data()
+{
+    const QString shared = QStringLiteral(
+        "This appointment is shared with other schedules.\nDo you want to delete the appointment from all "
+        "schedules?\n\nChoose 'No' to delete the appointment from the selected schedule only.\nChoose 'All' to "
+        "delete the appointment from all schedules.");
+    const QString sure = QStringLiteral("Are you sure you want to delete the selected appointment?");
+    QTest::addColumn<QStringList>("scheds");
+    QTest::addColumn<bool>("withRow");   // has its "appointment.DB" row
+    QTest::addColumn<int>("column");     // the selected column; -1 none
+    QTest::addColumn<QString>("failing"); // a trigger that makes the delete fail
+    QTest::addColumn<QList<MsgButton>>("answers");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("after"); // GroupAppt, appointment rows and links
+
+    QTest::newRow("on one schedule: Yes") << QStringList{kAnn} << true << 0 << QString()
+                                          << QList<MsgButton>{MsgButton::Yes} << QStringList{sure} << "0 0 <none>";
+    QTest::newRow("on one schedule: No") << QStringList{kAnn} << true << 0 << QString()
+                                         << QList<MsgButton>{MsgButton::No} << QStringList{sure} << "1 1 Ann Lee";
+    QTest::newRow("shared: No takes it off the selected schedule")
+        << QStringList{kAnn, kBob} << true << 0 << QString() << QList<MsgButton>{MsgButton::No}
+        << QStringList{shared} << "1 1 Bob Bell";
+    QTest::newRow("shared: No without a selected column")
+        << QStringList{kAnn, kBob} << true << -1 << QString() << QList<MsgButton>{MsgButton::No}
+        << QStringList{shared, "No schedule is selected.\nCould not remove appointment from schedule."}
+        << "1 1 Ann Lee,Bob Bell";
+    QTest::newRow("shared: All, then Yes") << QStringList{kAnn, kBob} << true << 1 << QString()
+                                           << QList<MsgButton>{MsgButton::All, MsgButton::Yes}
+                                           << QStringList{shared, sure} << "0 0 <none>";
+    QTest::newRow("without its appointment.DB row: deleted and said")
+        << QStringList{kAnn} << false << 0 << QString() << QList<MsgButton>{MsgButton::Yes}
+        << QStringList{sure, "Unable to delete from appointment db"} << "0 0 <none>";
+    QTest::newRow("failing part of the way: nothing goes")
+        << QStringList{kAnn} << true << 0 << "BEFORE DELETE ON GroupLink" << QList<MsgButton>{MsgButton::Yes}
+        << QStringList{sure, "The appointment was not deleted: the disk is failing"} << "1 1 Ann Lee";
+}
+
+void TestAppointments::deleteAppointment()
+{
+    QFETCH(QStringList, scheds);
+    QFETCH(bool, withRow);
+    QFETCH(int, column);
+    QFETCH(QString, failing);
+    QFETCH(QList<MsgButton>, answers);
+    QFETCH(QStringList, said);
+    QFETCH(QString, after);
+    Scheduling s([&](Scheduling& s) {
+        addVisit(s, QStringLiteral("D1"), scheds, withRow ? std::optional<int>(0) : std::nullopt);
+    });
+    groupOf(s, {kAnn, kBob});
+    s.view->DeleteApptButtonClick();
+    QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment to delete."});
+    s.scripted.messages.clear();
+    if (!failing.isEmpty())
+        s.exec(QStringLiteral("CREATE TRIGGER failing %1 BEGIN SELECT RAISE(ABORT, 'the disk is failing'); END")
+                   .arg(failing));
+
+    QVERIFY(select(s, QStringLiteral("D1"), qMax(column, 0)));
+    if (column < 0)
+        s.days()->clearSelection();
+    for (MsgButton b : answers)
+        s.scripted.messages.queueAnswer(b);
+    s.view->DeleteApptButtonClick();
+    // An engine's failure is said after what Rotawell says of it.
+    const QStringList texts = s.scripted.messages.texts();
+    QCOMPARE(texts.size(), said.size());
+    for (qsizetype i = 0; i < said.size(); ++i)
+        QVERIFY2(texts[i].startsWith(said[i]), qPrintable(texts[i]));
+    QCOMPARE(s.scripted.messages.pendingAnswers(), 0);
+    QCOMPARE(count(s, "GroupAppt") + QLatin1Char(' ') + count(s, "appointment") + QLatin1Char(' ') +
+                 links(s, QStringLiteral("D1")),
+             after);
+    // The views show what the tables hold.
+    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("D1"));
+    if (after.startsWith(QLatin1Char('0')))
+        QVERIFY(!a);
+    else
+        QCOMPARE(a->ScheduleNames().join(QLatin1Char(',')), after.section(QLatin1Char(' '), 2));
+}
+
+QTEST_MAIN(TestAppointments)
+#include "tst_appointments.moc"
