@@ -819,14 +819,6 @@ void TJvTFDays::startEditing(TJvTFAppt* appt, const QString& first, bool isNew)
     m_editor->show();
     m_editor->setFocus();
     m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::returnPressed, this, [this] {
-        try {
-            finishEditing(true);
-        } catch (const std::exception& e) {
-            report(e);
-        }
-        setFocus();
-    });
 }
 
 void TJvTFDays::finishEditing(bool keep)
@@ -866,6 +858,16 @@ bool TJvTFDays::eventFilter(QObject* watched, QEvent* event)
                 finishEditing(false);
                 setFocus();
                 return true;
+            }
+            // Enter keeps the text, and ends here: passed on to the view it would open
+            // the appointment in the editor.
+            if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    finishEditing(true);
+                    setFocus();
+                    return true;
+                }
             }
             if (event->type() == QEvent::FocusOut)
                 finishEditing(true);
