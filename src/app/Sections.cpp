@@ -1,6 +1,7 @@
 #include "app/ControlPanel.h"
 #include "app/Startup.h"
 #include "customers/CustomerSection.h"
+#include "invoices/InvoicesSection.h"
 #include "personnel/PersonnelSection.h"
 #include "reports/ReportsSection.h"
 #include "scheduling/ScheduleView.h"
@@ -13,4 +14,5 @@ void installStandardSections(TFrmControlPanel* window, const rw::Services& servi
     window->installSection(QStringLiteral("tsPersonnel"), new TPersonnelSection(services));
     window->installSection(QStringLiteral("tsCustomers"), new TCustomerSection(services));
     window->installSection(QStringLiteral("tsSettings"), new TSettingsSection(services));
+    window->installSection(QStringLiteral("tsInvoices"), new TInvoicesSection(services));
 }

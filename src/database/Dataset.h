@@ -160,6 +160,8 @@ public:
     // master's masterField, and follows the master's current row.
     void setMaster(Dataset* master, const QString& masterField, const QString& detailField);
     Dataset* master() const { return m_master; }
+    QString masterField() const { return m_masterField; }
+    QString detailField() const { return m_detailField; }
 
     QSqlDatabase connection() const;
 

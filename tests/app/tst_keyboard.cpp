@@ -64,6 +64,7 @@ void TestKeyboard::init()
     m_agency->exec("INSERT INTO needs (CustomerID) VALUES (1)");
     m_agency->exec("INSERT INTO settings (CompanyName, PricePerHour, StartTime, EndTime) "
                    "VALUES ('Acme', 12.5, '08:00:00', '17:30:00')");
+    m_agency->exec("INSERT INTO invoices (InvoiceDateYear, InvoiceDateMonth, InvoiceUniqueCode) VALUES ('2024', '05', 'X1')");
     m_window = m_agency->start();
     QVERIFY(m_window);
     m_window->show();
@@ -114,6 +115,12 @@ void TestKeyboard::keyboardStaysWithinTheStatesPages_data()
                                           << QStringList{"tsCustAmend", "tsCustComments", "tsCustNeeds"} << "TableCustomer";
     QTest::newRow("settings, display page")
         << "click btnSettings" << "PageControl4" << QStringList{"tsSettingsDisplay"} << "TableSettings";
+    QTest::newRow("invoices, list page")
+        << "click LMDShapeButton1" << "PageControl6" << QStringList{"tsInvoice"} << "TableInvoices";
+    QTest::newRow("invoices, new invoice") << "click LMDShapeButton1;click btnInsertInvoice" << "PageControl6"
+                                           << QStringList{"tsInvoiceNew"} << "TableInvoices";
+    QTest::newRow("invoices, edit page") << "click LMDShapeButton1;click btnEditInvoices" << "PageControl6"
+                                         << QStringList{"tsInvoiceEdit"} << "TableInvoices";
 }
 
 void TestKeyboard::keyboardStaysWithinTheStatesPages()

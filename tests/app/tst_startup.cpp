@@ -180,7 +180,8 @@ private slots:
         QCOMPARE(v->JvTFDays1()->GridStartTime(), QTime(6, 0));
 
         // The buttons of pages without a section cannot strand the user on an empty page.
-        QVERIFY(!ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
+        QVERIFY(!ui<QPushButton>(w, "btnReports")->isEnabled());
+        QVERIFY(ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
         QCOMPARE(ui<QPushButton>(w, "btnSchedule")->toolTip(), QStringLiteral("click to see scheduler"));
         QCOMPARE(ui<QPushButton>(w, "LMDShapeButton1")->text(), QStringLiteral("Invoices"));
     }

@@ -789,10 +789,14 @@ void TestRecordModel::itemModel()
                                 "Where StartDate >= :D1 Order By StartDate"));
     DatasetModel model(&appts);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // What a view learns: the rows counted when it is told the model changed.
+    QList<int> told;
+    connect(&model, &QAbstractItemModel::modelReset, this, [&] { told << model.rowCount(); });
     QCOMPARE(model.rowCount(), 0); // closed
     appts.setParam(QStringLiteral("D1"), QDate(2024, 5, 1));
     appts.open();
     QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(told, QList<int>{2});
     QCOMPARE(model.columnCount(), 5);
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("EndTime"));
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("01/05/2024"));
@@ -805,6 +809,7 @@ void TestRecordModel::itemModel()
     appts.setParam(QStringLiteral("D1"), QDate(2024, 5, 2));
     appts.open();
     QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(told, QList<int>({2, 0, 1}));
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("A2"));
 }
 
