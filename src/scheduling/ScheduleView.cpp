@@ -176,6 +176,7 @@ void TScheduleView::buildToolBar()
     connect(m_NextDateButton, &QPushButton::clicked, this, &TScheduleView::NextDateButtonClick);
     connect(m_HideSchedButton, &QPushButton::clicked, this, &TScheduleView::HideSchedButtonClick);
     connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
+    connect(m_PrintButton, &QPushButton::clicked, this, &TScheduleView::PrintButtonClick);
 }
 
 rw::sched::TJvTFScheduleManager* TScheduleView::manager() const { return services().manager; }
@@ -373,4 +374,24 @@ void TScheduleView::HideSchedButtonClick()
     for (const QString& n : std::as_const(hidden))
         names.removeAll(n);
     m_JvTFDays1->setCompNames(names);
+}
+
+// ---- printing ------------------------------------------------------------------------------
+
+void TScheduleView::setGotoDate(const QDate& date)
+{
+    {
+        // The go-to-date step runs once, below, also when the picker already shows the date.
+        const QSignalBlocker quiet(m_GotoDatePicker);
+        m_GotoDatePicker->setDate(date);
+    }
+    GotoDatePickerChange();
+}
+
+void TScheduleView::PrintButtonClick()
+{
+    if (!rw::Messages::confirm(tr("Print out the current schedule: Are you sure?")))
+        return;
+    if (services().printDays)
+        services().printDays(*m_JvTFDays1);
 }

@@ -40,6 +40,8 @@ public:
     QString chosenEmployee() const;
     std::optional<int> chosenEmployeeNumber() const;
     QDate gotoDate() const;
+    // Puts a date into GotoDatePicker; the views go there.
+    void setGotoDate(const QDate& date);
 
     // Handlers.
     void LMDButton1Click();
@@ -55,6 +57,7 @@ public:
     void JvTFDays1DateChanging();
     void JvTFDays1DateChanged();
     void HideSchedButtonClick();
+    void PrintButtonClick();
 
     static const QList<int>& dayCounts();      // by DaysCombo index
     static const QList<int>& timeIncrements(); // by TimeIncCombo index

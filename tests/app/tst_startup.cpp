@@ -603,9 +603,11 @@ private slots:
         Agency a;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
-        // A section still being built takes part in start-up but is not offered.
-        QVERIFY(ui<QPushButton>(w, "btnSchedule")->isEnabled() && !ui<QPushButton>(w, "btnReports")->isEnabled());
-        for (QWidget* page : {ui<QWidget>(w, "tsPersonnel"), ui<QWidget>(w, "tsCustomers"), ui<QWidget>(w, "tsSettings")})
+        // A page without a section is not offered.
+        QVERIFY(ui<QPushButton>(w, "btnSchedule")->isEnabled() && ui<QPushButton>(w, "btnReports")->isEnabled());
+        QVERIFY(!ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
+        for (QWidget* page : {ui<QWidget>(w, "tsPersonnel"), ui<QWidget>(w, "tsCustomers"), ui<QWidget>(w, "tsSettings"),
+                              ui<QWidget>(w, "tsReports")})
             QCOMPARE(page->findChildren<rw::Section*>().size(), 1);
         QVERIFY(ui<QPushButton>(w, "btnPersonnel")->isEnabled() && ui<QPushButton>(w, "btnCustomers")->isEnabled() && ui<QPushButton>(w, "btnSettings")->isEnabled());
         QTest::mouseClick(ui<QPushButton>(w, "btnPersonnel"), Qt::LeftButton);
