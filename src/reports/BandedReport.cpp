@@ -156,7 +156,8 @@ private:
         const double height = band.type == BandType::Overlay ? m_printable.height() : band.height;
         for (const ReportElement& e : band.elements) {
             QRectF r = e.rect;
-            if (band.type == BandType::Overlay && r.isNull())
+            // A drawing without a place of its own covers its band.
+            if (e.kind == ReportElement::Kind::Drawing && r.isNull())
                 r = QRectF(0, 0, m_printable.width(), height);
             if (r.width() <= 0)
                 r.setWidth(m_printable.width() - r.x());

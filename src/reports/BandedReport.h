@@ -87,7 +87,9 @@ struct ReportElement
     enum class Kind { Text, DataField, Picture, Drawing };
     QString name;
     Kind kind = Kind::Text;
-    QRectF rect; // millimetres within the band; a width of 0 reaches the band's right edge
+    // Millimetres within the band; a width of 0 reaches the band's right edge, and a
+    // drawing without a rectangle covers the whole band.
+    QRectF rect;
     QFont font;
     QColor colour = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;

@@ -61,6 +61,7 @@ private slots:
     void pagination();
     void footerSitsAtTheBottom();
     void bandTallerThanAPageStandsAlone();
+    void drawingsCoverTheirBandOrThePage();
     void stoppingWhileLayingOutOrSending();
 };
 
@@ -116,6 +117,34 @@ void TestBandedReport::bandTallerThanAPageStandsAlone()
     const std::optional<ReportDocument> d = r.layout(QSizeF(100, 100));
     QVERIFY(d);
     QCOMPARE(d->pages.size(), 2); // one to a page, not a page without end
+}
+
+void TestBandedReport::drawingsCoverTheirBandOrThePage()
+{
+    NumberedSource rows(3);
+    BandedReport r;
+    r.setSource(&rows);
+    QList<std::pair<int, QRectF>> drawn; // row, place in millimetres
+    ReportElement draw;
+    draw.kind = ReportElement::Kind::Drawing;
+    draw.draw = [&](const DrawContext& c) {
+        drawn.append({c.row, QRectF(c.rect.topLeft() / c.dotsPerMm, c.rect.size() / c.dotsPerMm)});
+    };
+    r.addBand(QStringLiteral("row"), BandType::Detail, 12.5).elements << draw;
+    r.addBand(QStringLiteral("over"), BandType::Overlay, 0).elements << draw;
+    const std::optional<ReportDocument> d = r.layout(QSizeF(80, 100));
+    QVERIFY(d && d->pages.size() == 1);
+    ImageOutput out(QPageLayout(QPageSize(QSizeF(100, 120), QPageSize::Millimeter), QPageLayout::Portrait,
+                                QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter),
+                    254); // ten dots a millimetre
+    QVERIFY(BandedReport::render(*d, out));
+    QCOMPARE(drawn.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(drawn[i].first, i);
+        QCOMPARE(drawn[i].second, QRectF(0, 12.5 * i, 80, 12.5));
+    }
+    QCOMPARE(drawn[3].first, -1);
+    QCOMPARE(drawn[3].second, QRectF(0, 0, 80, 100));
 }
 
 void TestBandedReport::stoppingWhileLayingOutOrSending()

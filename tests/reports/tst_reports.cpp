@@ -477,6 +477,9 @@ void TestReports::dayPrintPages()
     for (const QString& page : text) // the column headers head every page
         QVERIFY2(page.contains(QStringLiteral("Ann Lee")) && page.contains(shortDate(today)), qPrintable(page));
     QVERIFY(text.first().contains(QStringLiteral("visit M1")));
+    // The rows' times: the hour large, the minutes beside it.
+    QVERIFY2(text.first().contains(QStringLiteral("6 00")), qPrintable(text.first()));
+    QVERIFY2(text.last().contains(QStringLiteral("23 00")), qPrintable(text.last()));
     QVERIFY(text.last().contains(QStringLiteral("visit E1")));
     if (pages == 2)
         QVERIFY(!text.first().contains(QStringLiteral("visit E1")));
