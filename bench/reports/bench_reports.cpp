@@ -1,9 +1,11 @@
 // The daily appointment list at two sizes of agency (10,000 and 1,000,000 visits over
 // ten years; 200 carers, 2,000 clients), for one day with 300 visits across the carers
 // (the agency's 274 of that day and 26 more, added for the run and taken back after):
-//   query   - QueryReport2 opened and read, beside the statement it runs (its engine
-//             form) and the quoted statement, each prepared once and run directly;
-//   layout  - the pages laid out (the settings row, the employee and client look-ups);
+//   query   - QueryReport2 opened (it reads and holds every row and value) and closed,
+//             beside the statement it runs (its engine form) and the quoted statement,
+//             each prepared once and run directly, every value read;
+//   layout  - the pages laid out: the rows walked, the settings row, the employee and
+//             client look-ups;
 //   render  - the laid-out pages drawn into a PDF file, beside the same texts and the
 //             logo drawn straight onto a QPdfWriter.
 #include "AgencyData.h"
@@ -174,12 +176,12 @@ Figures measure(int visits)
     quoted.prepare(Query::translate(q->sql(), false));
     std::vector<double> ours, direct, quotedMs;
     for (int i = 0; i < kRuns; ++i) {
+        // Opening reads and holds every row and value, as the direct run reads them;
+        // walking the rows is the layout's.
         ours.push_back(timeMs([&] {
             q->open();
-            for (q->first(); !q->eof(); q->next())
-                for (int c = 0; c < q->fieldCount(); ++c)
-                    g_sink += q->fieldAt(c).isNull() ? 0 : 1;
-            f.rows = q->recordCount();
+            f.rows = q->rowCount();
+            g_sink += q->valueAt(f.rows - 1, q->fieldCount() - 1).isNull() ? 0 : 1;
             q->close();
         }));
         direct.push_back(readAll(engine, kDay, f.engineRows));
