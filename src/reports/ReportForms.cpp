@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using rw::report::BandType;
@@ -50,6 +51,9 @@ TPrintProgress::TPrintProgress(QWidget* parent)
 void TPrintProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // In the middle of the screen, whichever window it was shown from.
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
     FormShow();
 }
 

@@ -52,7 +52,12 @@ QCheckBox* makeSwitch(QWidget* parent, const char* name, const QString& spoken)
     s->setToolTip(kSwitchHint);
     s->setAccessibleName(spoken);
     s->setAccessibleDescription(kSwitchHint);
-    s->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 34px; height: 18px; }"));
+    // Off grey, on blue, as a switch.
+    s->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 34px; height: 18px; border-radius: 9px; border: 1px solid #8a8f98;"
+        " background: #d5d9e0; }"
+        "QCheckBox::indicator:checked { background: #2f78c4; border-color: #1f5a99; }"
+        "QCheckBox:focus { border: 1px dotted #1b2631; }"));
     return s;
 }
 
