@@ -9,8 +9,9 @@
 
 void installStandardSections(TFrmControlPanel* window, const rw::Services& services)
 {
-    window->installSection(QStringLiteral("tsSchedule"), new TScheduleView(services));
-    window->installSection(QStringLiteral("tsReports"), new TReportsSection(services));
+    auto* schedule = new TScheduleView(services);
+    window->installSection(QStringLiteral("tsSchedule"), schedule);
+    window->installSection(QStringLiteral("tsReports"), new TReportsSection(services, schedule));
     window->installSection(QStringLiteral("tsPersonnel"), new TPersonnelSection(services));
     window->installSection(QStringLiteral("tsCustomers"), new TCustomerSection(services));
     window->installSection(QStringLiteral("tsSettings"), new TSettingsSection(services));

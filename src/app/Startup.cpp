@@ -10,6 +10,7 @@
 #include "platform/SingleInstance.h"
 #include "records/SearchDialog.h"
 #include "reports/ReportForms.h"
+#include "reports/SchedulePrinting.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/StoreQueries.h"
@@ -88,10 +89,13 @@ bool TStartup::run()
     m_services.visibleResources = new TVisibleResources(m_mainWindow);
     setProgress(60);
     m_services.printProgress = new TPrintProgress(m_mainWindow);
+    auto* printing = new rw::reports::SchedulePrinting(m_services.manager, m_services.printProgress, m_mainWindow);
+    m_services.printDays = [printing](const rw::sched::TJvTFDays& view) { printing->printDays(view); };
     m_services.share = new TShare(m_mainWindow);
     setProgress(70);
     // Both read the working folder the main window now holds.
-    m_services.appointmentReport = new TfrmQRAppointmentReport1(m_mainWindow->workingFolder(), m_mainWindow);
+    m_services.appointmentReport =
+        new TfrmQRAppointmentReport1(m_mainWindow->workingFolder(), m_services.data, m_mainWindow);
     m_aboutBox = new TfrmAboutBox(m_mainWindow->workingFolder(), m_mainWindow);
     m_mainWindow->setAboutBox(m_aboutBox);
     setProgress(80);

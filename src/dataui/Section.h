@@ -22,6 +22,7 @@ namespace rw {
 
 namespace sched {
 class StoreQueries;
+class TJvTFDays;
 class TJvTFScheduleManager;
 } // namespace sched
 
@@ -41,6 +42,8 @@ struct Services
     TShare* share = nullptr;
     TfrmQRAppointmentReport1* appointmentReport = nullptr;
     TfrmSearch* search = nullptr;             // the one name search dialog
+    // The print steps: a day view as it stands, on the program's printer.
+    std::function<void(const sched::TJvTFDays& view)> printDays;
 };
 
 // One entry of the employee lists made at start-up: a schedule name, with the

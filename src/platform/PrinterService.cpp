@@ -1,12 +1,55 @@
 #include "platform/PrinterService.h"
 
+#include "platform/MessageService.h"
 #include "platform/ServiceSlot.h"
 
+#include <QDir>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 namespace rw {
+
+namespace {
+// A job's paper, margins and title are set on the printer for the job, and the
+// printer's own set-up is given back afterwards, so that the next job starts from what
+// the user chose.
+class JobOnPrinter
+{
+public:
+    JobOnPrinter(QPrinter& printer, const PageSetup& setup)
+        : m_printer(printer), m_layout(printer.pageLayout()), m_title(printer.docName())
+    {
+        m_printer.setPageLayout(setup.appliedTo(m_layout));
+        m_printer.setDocName(setup.title);
+    }
+    ~JobOnPrinter()
+    {
+        m_printer.setPageLayout(m_layout);
+        m_printer.setDocName(m_title);
+    }
+    JobOnPrinter(const JobOnPrinter&) = delete;
+    JobOnPrinter& operator=(const JobOnPrinter&) = delete;
+
+private:
+    QPrinter& m_printer;
+    QPageLayout m_layout;
+    QString m_title;
+};
+
+// Runs a job on an output: delivered when it ends normally, stopped when it fails.
+void runJob(PagedOutput& out, const PaintJob& job)
+{
+    try {
+        job(out);
+        out.end();
+    } catch (...) {
+        out.abort();
+        throw;
+    }
+}
+} // namespace
 
 QStringList SystemPrinterService::printerNames()
 {
@@ -20,6 +63,97 @@ bool SystemPrinterService::setupPrinter(QPrinter& printer, QWidget* parent)
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
     dialog.setWindowTitle(QObject::tr("Printer Setup"));
     return dialog.exec() == QDialog::Accepted;
+}
+
+void SystemPrinterService::print(QPrinter& printer, const PageSetup& setup, const PaintJob& job)
+{
+    JobOnPrinter on(printer, setup);
+    PrinterOutput out(printer);
+    runJob(out, job);
+}
+
+void SystemPrinterService::preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent)
+{
+    JobOnPrinter on(printer, setup);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QObject::tr("Print Preview"));
+    // The preview asks for the pages when it opens and again when the user prints from
+    // it; a failure then is told here, as the preview's own drawing cannot pass it on.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&job](QPrinter* target) {
+        PrinterOutput out(*target);
+        try {
+            runJob(out, job);
+        } catch (const std::exception& e) {
+            Messages::error(QString::fromUtf8(e.what()));
+        }
+    });
+    dialog.exec();
+}
+
+ScriptedPrintJob ScriptedPrinterService::run(QPrinter& printer, const PageSetup& setup, const PaintJob& job,
+                                             bool preview)
+{
+    ScriptedPrintJob done;
+    done.title = setup.title;
+    done.layout = setup.appliedTo(printer.pageLayout());
+    done.preview = preview;
+    std::unique_ptr<PagedOutput> out;
+    ImageOutput* images = nullptr;
+    if (!outputFolder.isEmpty()) {
+        done.file = QDir(outputFolder).filePath(QStringLiteral("%1-%2.pdf")
+                                                    .arg(preview ? QStringLiteral("preview") : QStringLiteral("print"))
+                                                    .arg(jobs.size() + 1));
+        out = std::make_unique<PdfOutput>(done.file, done.layout, done.title, 600);
+    } else {
+        auto img = std::make_unique<ImageOutput>(done.layout, imageResolution);
+        images = img.get();
+        out = std::move(img);
+    }
+    auto record = [&] {
+        done.pages = out->pagesStarted();
+        done.aborted = out->aborted();
+        if (images)
+            done.images = images->pages();
+        jobs.append(done);
+    };
+    try {
+        runJob(*out, job);
+    } catch (...) {
+        record();
+        throw;
+    }
+    record();
+    return done;
+}
+
+void ScriptedPrinterService::print(QPrinter& printer, const PageSetup& setup, const PaintJob& job)
+{
+    run(printer, setup, job, false);
+}
+
+void ScriptedPrinterService::preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget*)
+{
+    run(printer, setup, job, true);
+    if (printFromPreview)
+        run(printer, setup, job, false);
+}
+
+QList<ScriptedPrintJob> ScriptedPrinterService::printed() const
+{
+    QList<ScriptedPrintJob> out;
+    for (const ScriptedPrintJob& j : jobs)
+        if (!j.preview)
+            out << j;
+    return out;
+}
+
+QList<ScriptedPrintJob> ScriptedPrinterService::previewed() const
+{
+    QList<ScriptedPrintJob> out;
+    for (const ScriptedPrintJob& j : jobs)
+        if (j.preview)
+            out << j;
+    return out;
 }
 
 namespace Printers {
@@ -39,6 +173,13 @@ QStringList installedPrinters()
 bool setup(QWidget* parent)
 {
     return service().setupPrinter(printer(), parent);
+}
+
+void print(const PageSetup& setup, const PaintJob& job) { service().print(printer(), setup, job); }
+
+void preview(const PageSetup& setup, const PaintJob& job, QWidget* parent)
+{
+    service().preview(printer(), setup, job, parent);
 }
 
 QPrinter& printer()

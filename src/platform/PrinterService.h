@@ -1,7 +1,11 @@
 #pragma once
-// The printers installed on the machine and the system's printer set-up dialog, behind
-// one service so that tests can choose which printers exist. All of Rotawell's printing
-// goes to the one printer object of the run (Printers::printer()).
+// The printers installed on the machine, the system's printer set-up dialog, print jobs
+// and the print preview, behind one service so that tests can choose which printers
+// exist and read back what was printed. All of Rotawell's printing goes to the one
+// printer object of the run (Printers::printer()): a job draws on the paged output the
+// service hands it, which is that printer, or a PDF file or pictures in tests.
+#include "platform/PagedOutput.h"
+
 #include <QStringList>
 
 class QPrinter;
@@ -17,6 +21,12 @@ public:
     virtual QStringList printerNames() = 0;
     // Lets the user choose and set up the printer; true when confirmed.
     virtual bool setupPrinter(QPrinter& printer, QWidget* parent) = 0;
+    // Runs one job on the printer: the job draws its pages on the output it is handed.
+    // The job's paper, margins and title hold for the job only.
+    virtual void print(QPrinter& printer, const PageSetup& setup, const PaintJob& job) = 0;
+    // Shows the job's pages in a modal preview window, from which the user may print
+    // them to the printer; returns when the window is closed.
+    virtual void preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent) = 0;
 };
 
 // The real service: Qt PrintSupport over CUPS.
@@ -25,6 +35,20 @@ class SystemPrinterService : public PrinterService
 public:
     QStringList printerNames() override;
     bool setupPrinter(QPrinter& printer, QWidget* parent) override;
+    void print(QPrinter& printer, const PageSetup& setup, const PaintJob& job) override;
+    void preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent) override;
+};
+
+// One job as the scripted service received it.
+struct ScriptedPrintJob
+{
+    QString title;
+    QPageLayout layout;
+    bool preview = false; // shown in the preview rather than printed
+    int pages = 0;        // pages started
+    bool aborted = false;
+    QString file;         // the PDF written, when the service writes files
+    QList<QImage> images; // the pages, when it does not
 };
 
 // For tests: a fixed printer list; the set-up dialog is recorded and answered.
@@ -43,11 +67,26 @@ public:
         lastSetupPrinter = &printer;
         return setupAnswer;
     }
+    // Jobs are drawn as PDF files in outputFolder when it is set (print-N.pdf,
+    // preview-N.pdf), else as pictures at imageResolution.
+    void print(QPrinter& printer, const PageSetup& setup, const PaintJob& job) override;
+    // Draws the preview's pages; with printFromPreview the user then prints them.
+    void preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent) override;
+    QList<ScriptedPrintJob> printed() const;
+    QList<ScriptedPrintJob> previewed() const;
+
     QStringList names;
     bool setupAnswer = true;
     int listCalls = 0;
     int setupCalls = 0;
     QPrinter* lastSetupPrinter = nullptr;
+    QString outputFolder;
+    int imageResolution = 50;
+    bool printFromPreview = false;
+    QList<ScriptedPrintJob> jobs;
+
+private:
+    ScriptedPrintJob run(QPrinter& printer, const PageSetup& setup, const PaintJob& job, bool preview);
 };
 
 namespace Printers {
@@ -55,6 +94,9 @@ PrinterService& service();
 void setService(PrinterService* service); // nullptr restores the real one
 QStringList installedPrinters();
 bool setup(QWidget* parent);
+// A job on the program's printer, and the modal preview from which the user prints.
+void print(const PageSetup& setup, const PaintJob& job);
+void preview(const PageSetup& setup, const PaintJob& job, QWidget* parent);
 // The program's one printer object: chosen in the set-up dialog, used by all printing.
 QPrinter& printer();
 } // namespace Printers

@@ -1,14 +1,25 @@
 #include "reports/ReportForms.h"
 
 #include "database/Query.h"
+#include "database/RTData.h"
 #include "database/Shared.h"
+#include "platform/PrinterService.h"
+#include "reports/BandedReport.h"
+#include "reports/DaysPrinter.h"
 #include "reports/ReportQueries.h"
+#include "settings/SettingsFormat.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+using rw::report::BandType;
+using rw::report::ReportElement;
+
+// ---- the print progress dialog --------------------------------------------------------------
 
 TPrintProgress::TPrintProgress(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
@@ -26,6 +37,7 @@ TPrintProgress::TPrintProgress(QWidget* parent)
     m_ProgressBar1->setAccessibleName(tr("Progress"));
     m_CancelButton = new QPushButton(tr("Cancel"), this);
     m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_CancelButton->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_Label1);
@@ -33,17 +45,243 @@ TPrintProgress::TPrintProgress(QWidget* parent)
     layout->addWidget(m_ProgressBar1);
     layout->addWidget(m_CancelButton, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
+    connect(m_CancelButton, &QPushButton::clicked, this, &TPrintProgress::CancelButtonClick);
 }
 
-TfrmQRAppointmentReport1::TfrmQRAppointmentReport1(const QString& workingFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window) // a window of its own that is never shown
+void TPrintProgress::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // In the middle of the screen, whichever window it was shown from.
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TPrintProgress::FormShow()
+{
+    m_Label2->setText(tr("Processing..."));
+    m_ProgressBar1->setValue(0);
+}
+
+void TPrintProgress::CancelButtonClick()
+{
+    if (m_printer)
+        m_printer->Abort();
+}
+
+void TPrintProgress::showProgress(const QString& status, int current, int total)
+{
+    m_Label2->setText(status);
+    m_ProgressBar1->setMaximum(total);
+    m_ProgressBar1->setValue(current);
+}
+
+// ---- the daily appointment list ------------------------------------------------------------
+
+namespace {
+// Millimetres on A4 portrait within 12.7 mm margins.
+constexpr double kMargin = 12.7;
+constexpr double kStartLeft = 139.7;
+constexpr double kEndLeft = 165.1;
+constexpr double kLogoSide = 26.5;
+
+const QColor kNavy(0x00, 0x00, 0x80);
+const QColor kMaroon(0x80, 0x00, 0x00);
+const QColor kOlive(0x80, 0x80, 0x00);
+const QColor kRed(0xff, 0x00, 0x00);
+
+QFont arial(double points, bool bold = false, bool italic = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+ReportElement text(const QString& name, const QRectF& rect, const QFont& font, const QColor& colour,
+                   Qt::Alignment alignment, const QString& caption = {})
+{
+    ReportElement e;
+    e.name = name;
+    e.rect = rect;
+    e.font = font;
+    e.colour = colour;
+    e.alignment = alignment;
+    e.text = caption;
+    return e;
+}
+
+ReportElement field(const QString& name, const QString& dataField, const QRectF& rect, const QFont& font)
+{
+    ReportElement e = text(name, rect, font, Qt::black, Qt::AlignLeft | Qt::AlignTop);
+    e.kind = ReportElement::Kind::DataField;
+    e.dataField = dataField;
+    return e;
+}
+
+// A time as the query gives it, in the long time format (hours, minutes, seconds).
+QString longTime(const QVariant& v)
+{
+    const QTime t = v.metaType().id() == QMetaType::QTime ? v.toTime()
+                                                          : QTime::fromString(v.toString(), QStringLiteral("HH:mm:ss"));
+    return rw::settings::longTimeText(t);
+}
+
+QString titleText() { return QObject::tr("APPOINTMENT LIST FOR "); }
+
+QString trimmedField(rw::Dataset* ds, const char* name)
+{
+    return ds->field(QString::fromLatin1(name)).asString().trimmed();
+}
+} // namespace
+
+TfrmQRAppointmentReport1::TfrmQRAppointmentReport1(const QString& workingFolder, TRTData* data, QWidget* parent)
+    : QWidget(parent, Qt::Window), // a window of its own that is never shown
+      m_data(data)
 {
     setObjectName(QStringLiteral("frmQRAppointmentReport1"));
     m_QueryReport2 = rw::reports::newAppointmentListQuery(this);
+    buildReport();
     FormCreate(workingFolder);
 }
+
+TfrmQRAppointmentReport1::~TfrmQRAppointmentReport1() = default;
 
 void TfrmQRAppointmentReport1::FormCreate(const QString& workingFolder)
 {
     m_QueryReport2->setDatabaseName(rw::dataFolderOf(workingFolder.trimmed()));
+}
+
+void TfrmQRAppointmentReport1::buildReport()
+{
+    m_rows = std::make_unique<rw::report::DatasetSource>(m_QueryReport2);
+    m_settingsRow = std::make_unique<rw::report::DatasetSource>(m_data ? m_data->TableSettings() : nullptr);
+    m_QRAppointmentReport = std::make_unique<rw::report::BandedReport>();
+    rw::report::BandedReport& r = *m_QRAppointmentReport;
+    r.setSource(m_rows.get());
+    r.BeforePrint = [this] { QRAppointmentReportBeforePrint(); };
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignTop;
+
+    rw::report::ReportBand& header = r.addBand(QStringLiteral("PageHeaderBand1"), BandType::PageHeader, 46);
+    ReportElement logo;
+    logo.name = QStringLiteral("QRDBImage1");
+    logo.kind = ReportElement::Kind::Picture;
+    logo.rect = QRectF((210 - 2 * kMargin - kLogoSide) / 2, 0, kLogoSide, kLogoSide);
+    logo.dataField = QStringLiteral("Logo");
+    logo.dataSource = m_settingsRow.get();
+    logo.frame = Qt::DashLine;
+    header.elements << logo;
+    ReportElement name = text(QStringLiteral("QRDBText1"), QRectF(0, 28, 0, 7), arial(14), kNavy, centred);
+    name.kind = ReportElement::Kind::DataField;
+    name.dataField = QStringLiteral("CompanyName");
+    name.dataSource = m_settingsRow.get();
+    header.elements << name;
+    header.elements << text(QStringLiteral("QRLbl1"), QRectF(0, 36, 0, 8), arial(16, true), kMaroon, centred,
+                            titleText());
+
+    rw::report::ReportBand& group = r.addBand(QStringLiteral("QRGroup1"), BandType::GroupHeader, 10);
+    group.groupKey = [this] { return m_QueryReport2->value(QStringLiteral("EmployeeID")); };
+    group.forceNewPage = true;
+    group.reprintOnNewPage = true;
+    group.elements << text(QStringLiteral("QRLabel1"), QRectF(0, 2.2, 22, 6), arial(10, true), kMaroon, left,
+                           tr("Employee:"));
+    ReportElement employee = text(QStringLiteral("QRExpr1"), QRectF(23, 1.4, 0, 7), arial(12, true), kOlive, left);
+    employee.OnPrint = [this](QString& value) { QRExpr1Print(value); };
+    group.elements << employee;
+
+    rw::report::ReportBand& detail = r.addBand(QStringLiteral("DetailBand1"), BandType::Detail, 10);
+    detail.elements << field(QStringLiteral("QRDBText2"), QStringLiteral("ClientName"), QRectF(0, 0.5, 135, 5),
+                             arial(10, true));
+    ReportElement start = field(QStringLiteral("QRDBText3"), QStringLiteral("StartTime"),
+                                QRectF(kStartLeft, 0.5, kEndLeft - kStartLeft, 5), arial(10));
+    start.format = longTime;
+    detail.elements << start;
+    ReportElement end = field(QStringLiteral("QRDBText5"), QStringLiteral("EndTime"),
+                              QRectF(kEndLeft, 0.5, 210 - 2 * kMargin - kEndLeft, 5), arial(10));
+    end.format = longTime;
+    detail.elements << end;
+    ReportElement address = text(QStringLiteral("QRLabel2"), QRectF(0, 5.4, 0, 4.2), arial(8, false, true), Qt::black, left);
+    address.OnPrint = [this](QString& value) { QRLabel2Print(value); };
+    detail.elements << address;
+
+    rw::report::ReportBand& footer = r.addBand(QStringLiteral("PageFooterBand1"), BandType::PageFooter, 11);
+    footer.elements << text(QStringLiteral("QRLabel3"), QRectF(0, 1.5, 0, 5), arial(10, true, true), kRed, centred,
+                            tr("THIS INFORMATION IS PRIVATE AND CONFIDENTIAL: IF FOUND PLEASE RETURN TO"));
+    footer.elements << text(QStringLiteral("report2message"), QRectF(0, 6.5, 0, 4.2), arial(8, false, true), kNavy,
+                            centred);
+}
+
+QString TfrmQRAppointmentReport1::title() const { return m_QRAppointmentReport->element(QStringLiteral("QRLbl1"))->text; }
+
+void TfrmQRAppointmentReport1::setTitleDay(const QDate& day)
+{
+    m_QRAppointmentReport->element(QStringLiteral("QRLbl1"))->text =
+        titleText() + QLocale().toString(day, QLocale::ShortFormat);
+}
+
+rw::PageSetup TfrmQRAppointmentReport1::pageSetup() const
+{
+    rw::PageSetup setup;
+    setup.title = title();
+    setup.pageSize = QPageSize(QPageSize::A4);
+    setup.orientation = QPageLayout::Portrait;
+    setup.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
+    return setup;
+}
+
+void TfrmQRAppointmentReport1::preview(QWidget* parent)
+{
+    rw::Printers::preview(pageSetup(), [this](rw::PagedOutput& output) { print(output); }, parent);
+}
+
+void TfrmQRAppointmentReport1::print(rw::PagedOutput& output)
+{
+    if (const std::optional<rw::report::ReportDocument> document = layOut(output.printableSizeMm()))
+        rw::report::BandedReport::render(*document, output);
+}
+
+std::optional<rw::report::ReportDocument> TfrmQRAppointmentReport1::layOut(const QSizeF& printable)
+{
+    // The look-ups walk the personnel and customer tables: their pages show only where
+    // the walk ends.
+    rw::ControlsDisabled personal(m_data->TablePersonal());
+    rw::ControlsDisabled customers(m_data->TableCustomer());
+    rw::ControlsDisabled settings(m_data->TableSettings());
+    return m_QRAppointmentReport->layout(printable);
+}
+
+void TfrmQRAppointmentReport1::QRAppointmentReportBeforePrint()
+{
+    rw::Table* settings = m_data->TableSettings();
+    settings->first();
+    QStringList office;
+    for (const char* f : {"Address1", "Address2", "Address3", "PostCode", "PhoneNumber"})
+        office << (settings->isEmpty() ? QString() : trimmedField(settings, f));
+    m_QRAppointmentReport->element(QStringLiteral("report2message"))->text =
+        tr("Registered Office: ") + office.join(QLatin1Char(' '));
+}
+
+void TfrmQRAppointmentReport1::QRExpr1Print(QString& value)
+{
+    rw::Table* personal = m_data->TablePersonal();
+    if (personal->locate(QStringLiteral("PersonalUnique"), m_QueryReport2->value(QStringLiteral("EmployeeID"))))
+        value = rw::schedName(trimmedField(personal, "Firstname"), trimmedField(personal, "Surname"));
+    else
+        value = tr("not available");
+}
+
+void TfrmQRAppointmentReport1::QRLabel2Print(QString& value)
+{
+    rw::Table* customer = m_data->TableCustomer();
+    if (!customer->locate(QStringLiteral("BusinessUnique"), m_QueryReport2->value(QStringLiteral("ClientID")))) {
+        value = tr("not available");
+        return;
+    }
+    // Every separator stands, whether or not the values around it are there.
+    value = QStringLiteral("%1, %2, %3, %4; %5 / %6")
+                .arg(trimmedField(customer, "Address1"), trimmedField(customer, "Address2"),
+                     trimmedField(customer, "Address3"), trimmedField(customer, "Postcode"),
+                     trimmedField(customer, "Telephone"), trimmedField(customer, "Mobile"));
 }

@@ -907,6 +907,14 @@ bool TJvTFDays::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
+int TJvTFDays::RowHdrWidth() const { return rowHeaderWidth(); }
+
+int TJvTFDays::GroupHdrHeight() const { return kGroupHeader; }
+
+int TJvTFDays::ColHdrHeight() const { return kColumnHeader; }
+
+int TJvTFDays::MinColWidth() const { return kMinColumn; }
+
 void TJvTFDays::report(const std::exception& e) const
 {
     if (const auto* s = dynamic_cast<const ScheduleError*>(&e))

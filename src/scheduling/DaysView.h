@@ -104,6 +104,12 @@ public:
     // size: the view on screen and the printed day share it.
     void render(QPainter& p, const QSize& size) const;
 
+    // The sizes the view draws with, in its own pixels, for the printed day to copy.
+    int RowHdrWidth() const;
+    int GroupHdrHeight() const;
+    int ColHdrHeight() const;
+    int MinColWidth() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -190,6 +190,7 @@ void TScheduleView::buildToolBar()
     connect(m_EditApptButton, &QPushButton::clicked, this, &TScheduleView::EditApptButtonClick);
     connect(m_DeleteApptButton, &QPushButton::clicked, this, &TScheduleView::DeleteApptButtonClick);
     connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
+    connect(m_PrintButton, &QPushButton::clicked, this, &TScheduleView::PrintButtonClick);
 }
 
 rw::sched::TJvTFScheduleManager* TScheduleView::manager() const { return services().manager; }
@@ -492,4 +493,24 @@ void TScheduleView::DeleteApptButtonClick()
     }
     if (!rowFound)
         rw::Messages::error(tr("Unable to delete from appointment db"));
+}
+
+// ---- printing ------------------------------------------------------------------------------
+
+void TScheduleView::setGotoDate(const QDate& date)
+{
+    {
+        // The go-to-date step runs once, below, also when the picker already shows the date.
+        const QSignalBlocker quiet(m_GotoDatePicker);
+        m_GotoDatePicker->setDate(date);
+    }
+    GotoDatePickerChange();
+}
+
+void TScheduleView::PrintButtonClick()
+{
+    if (!rw::Messages::confirm(tr("Print out the current schedule: Are you sure?")))
+        return;
+    if (services().printDays)
+        services().printDays(*m_JvTFDays1);
 }

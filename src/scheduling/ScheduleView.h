@@ -40,6 +40,8 @@ public:
     QString chosenEmployee() const;
     std::optional<int> chosenEmployeeNumber() const;
     QDate gotoDate() const;
+    // Puts a date into GotoDatePicker; the views go there.
+    void setGotoDate(const QDate& date);
 
     // Handlers.
     void LMDButton1Click();
@@ -61,6 +63,7 @@ public:
     void ShareButtonClick();
     void ViewSchedsButtonClick();
     void DeleteApptButtonClick();
+    void PrintButtonClick();
 
     static const QList<int>& dayCounts();      // by DaysCombo index
     static const QList<int>& timeIncrements(); // by TimeIncCombo index

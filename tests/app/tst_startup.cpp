@@ -179,8 +179,8 @@ private slots:
         QCOMPARE(v->JvTFWeeks1()->DisplayDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
         QCOMPARE(v->JvTFDays1()->GridStartTime(), QTime(6, 0));
 
-        // The buttons of pages without a section cannot strand the user on an empty page.
-        QVERIFY(!ui<QPushButton>(w, "btnReports")->isEnabled());
+        // Every page has its section, so every button is offered.
+        QVERIFY(ui<QPushButton>(w, "btnReports")->isEnabled());
         QVERIFY(ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
         QCOMPARE(ui<QPushButton>(w, "btnSchedule")->toolTip(), QStringLiteral("click to see scheduler"));
         QCOMPARE(ui<QPushButton>(w, "LMDShapeButton1")->text(), QStringLiteral("Invoices"));
@@ -595,8 +595,10 @@ private slots:
         QCOMPARE(log, (QStringList{"A: choose", "B: choose", "A: " + names, "B: " + names, "A: select", "B: select",
                                    "A: views", "B: views"}));
         QVERIFY(w->showStepsDone());
-        // Both offer entry: their home page buttons work.
+        // Both offer entry: their home page buttons work. Pages left without a section are
+        // not offered, so no button strands the user on an empty page.
         QVERIFY(ui<QPushButton>(w, "btnReports")->isEnabled() && ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
+        QVERIFY(!ui<QPushButton>(w, "btnPersonnel")->isEnabled() && !ui<QPushButton>(w, "btnSchedule")->isEnabled());
     }
 
     void standardSectionsSitOnTheirPages()
@@ -604,9 +606,10 @@ private slots:
         Agency a;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
-        // A section still being built takes part in start-up but is not offered.
-        QVERIFY(ui<QPushButton>(w, "btnSchedule")->isEnabled() && !ui<QPushButton>(w, "btnReports")->isEnabled());
-        for (QWidget* page : {ui<QWidget>(w, "tsPersonnel"), ui<QWidget>(w, "tsCustomers"), ui<QWidget>(w, "tsSettings")})
+        QVERIFY(ui<QPushButton>(w, "btnSchedule")->isEnabled() && ui<QPushButton>(w, "btnReports")->isEnabled());
+        QVERIFY(ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
+        for (QWidget* page : {ui<QWidget>(w, "tsPersonnel"), ui<QWidget>(w, "tsCustomers"), ui<QWidget>(w, "tsSettings"),
+                              ui<QWidget>(w, "tsReports"), ui<QWidget>(w, "tsInvoices")})
             QCOMPARE(page->findChildren<rw::Section*>().size(), 1);
         QVERIFY(ui<QPushButton>(w, "btnPersonnel")->isEnabled() && ui<QPushButton>(w, "btnCustomers")->isEnabled() && ui<QPushButton>(w, "btnSettings")->isEnabled());
         QTest::mouseClick(ui<QPushButton>(w, "btnPersonnel"), Qt::LeftButton);

@@ -1,0 +1,136 @@
+#pragma once
+// The day printer: the day grid as the day view shows it (a column per schedule and
+// date, a row per time increment, the appointments as boxes with their text), printed
+// on pages through the banded report: the column headers head every page, each time
+// row is a band, and the appointments are drawn over the rows of each page.
+//
+// Its own settings are fixed (title, margins, no header or footer band); the rest is
+// copied from a day view before each print. The printable width is shared by the
+// columns, never narrower than the view's smallest column: columns that would be
+// narrower go on further pages across. Rows share the printable height by RowsPerPage;
+// a longer time range goes on further pages down.
+//
+// Printing runs on this thread and lets pending events through after every page, so
+// that Abort() (the progress dialog's Cancel) can act: it stops the assembly of pages,
+// or, once pages are being sent, aborts the job.
+#include "platform/PagedOutput.h"
+
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QMargins>
+#include <QObject>
+#include <QTime>
+#include <functional>
+
+namespace rw::sched {
+class TJvTFDays;
+class TJvTFScheduleManager;
+} // namespace rw::sched
+
+namespace rw::reports {
+
+class TJvTFDaysPrinter : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Grouping { grResource, grDate };
+
+    explicit TJvTFDaysPrinter(sched::TJvTFScheduleManager* manager, QObject* parent = nullptr);
+    ~TJvTFDaysPrinter() override;
+
+    // Progress while printing: the current step and the total.
+    std::function<void(int current, int total)> OnApptProgress;     // appointments processed (total estimated)
+    std::function<void(int current, int total)> OnAssembleProgress; // pages assembled
+    std::function<void(int current, int total)> OnPrintProgress;    // pages sent
+
+    // Fixed settings.
+    QString Title() const { return QStringLiteral("Rotawell"); }
+    // Left, top, right and bottom, in hundredths of an inch.
+    QMargins Margins() const { return QMargins(25, 17, 25, 63); }
+    double HeaderHeight() const { return 0; }
+    double FooterHeight() const { return 0; }
+    // The paper is the printer's; the title and margins are the printer's own.
+    PageSetup pageSetup() const;
+
+    // Set before each print.
+    int RowsPerPage() const { return m_rowsPerPage; }
+    void setRowsPerPage(int rows) { m_rowsPerPage = qMax(1, rows); }
+    int ColsPerPage() const { return m_colsPerPage; } // 0: all columns on each page
+    void setColsPerPage(int cols) { m_colsPerPage = qMax(0, cols); }
+    QColor GridLineColor() const { return m_gridLineColor; }
+    void setGridLineColor(const QColor& c) { m_gridLineColor = c; }
+
+    // Copied from a day view.
+    void copyDisplaySettings(const sched::TJvTFDays& view);
+    void copyColumns(const sched::TJvTFDays& view);
+    int colCount() const { return int(m_cols.size()); }
+    QString colSchedName(int col) const { return m_cols.value(col).name; }
+    QDate colSchedDate(int col) const { return m_cols.value(col).date; }
+    int Granularity() const { return m_granularity; }
+    QTime GridStartTime() const { return m_gridStart; }
+    int rowCount() const;
+    Grouping grouping() const { return m_grouping; }
+
+    // Prints straight to the output; returns when printing has finished (true) or was
+    // aborted (false). A failure of the output is thrown as PrintError.
+    bool PrintDirect(PagedOutput& output);
+    void Abort() { m_aborted = true; }
+    bool printing() const { return m_printing; }
+
+private:
+    struct Column
+    {
+        QString name;
+        QDate date;
+    };
+    // An appointment's box in one column, copied when printing starts, so that nothing
+    // the user does meanwhile can pull it away.
+    struct Box
+    {
+        int col;
+        int startMs, endMs; // within the column's day
+        int lane, lanes;
+        QString times, text;
+    };
+    // Where everything goes on a page, in millimetres.
+    struct Geometry
+    {
+        double rowHeaderWidth = 0, groupHeight = 0, columnHeight = 0;
+        double colWidth = 0, rowHeight = 0;
+        int colsPerPage = 1, colPages = 1, rows = 0;
+    };
+
+    void processAppointments();
+    Geometry geometryFor(const QSizeF& printable) const;
+    double mmOf(int viewPixels) const { return viewPixels * 25.4 / m_viewDpi; }
+    QString groupCaption(int col) const;
+    QString columnCaption(int col) const;
+    void drawHeaders(QPainter& p, const QRectF& band, double dpm, int colPage) const;
+    void drawRow(QPainter& p, const QRectF& band, double dpm, int colPage, int row) const;
+    void drawBoxes(QPainter& p, double dpm, int colPage, int firstRow, int lastRow, double rowsTopMm) const;
+
+    sched::TJvTFScheduleManager* m_manager;
+    int m_rowsPerPage = 48;
+    int m_colsPerPage = 0;
+    QColor m_gridLineColor = Qt::black;
+
+    // The view's settings.
+    QList<Column> m_cols;
+    int m_granularity = 30;
+    QTime m_gridStart = QTime(0, 0);
+    QTime m_dayStart = QTime(6, 0);
+    QTime m_primeStart = QTime(6, 0), m_primeEnd = QTime(22, 0);
+    Grouping m_grouping = Grouping::grResource;
+    QFont m_font;
+    double m_viewDpi = 96;
+    int m_rowHeaderWidth = 64, m_groupHeight = 20, m_columnHeight = 30, m_minColWidth = 90;
+
+    // One print.
+    QList<Box> m_boxes;
+    Geometry m_geo;
+    bool m_aborted = false;
+    bool m_printing = false;
+};
+
+} // namespace rw::reports

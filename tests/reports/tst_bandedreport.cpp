@@ -1,0 +1,175 @@
+// The banded report's page rules on numbered rows: headers and footers on every page,
+// a new page per group, a group header printed again over a page break, a band taller
+// than a page, and stopping while laying out or while sending pages.
+#include "reports/BandedReport.h"
+
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QTest>
+
+using namespace rw;
+using namespace rw::report;
+
+namespace {
+
+// A page 100 mm high: a 10 mm header, an 8 mm footer, 10 mm rows, groups of `perGroup`
+// rows under a 12 mm header.
+struct Small
+{
+    NumberedSource rows;
+    BandedReport report;
+    explicit Small(int count, int perGroup, bool forceNewPage = true, bool reprint = true) : rows(count)
+    {
+        report.setSource(&rows);
+        ReportElement label;
+        label.name = QStringLiteral("label");
+        report.addBand(QStringLiteral("header"), BandType::PageHeader, 10).elements << label;
+        ReportBand& group = report.addBand(QStringLiteral("group"), BandType::GroupHeader, 12);
+        group.groupKey = [this, perGroup] { return QVariant(rows.value({}).toInt() / perGroup); };
+        group.forceNewPage = forceNewPage;
+        group.reprintOnNewPage = reprint;
+        ReportElement row;
+        row.name = QStringLiteral("row");
+        row.kind = ReportElement::Kind::DataField;
+        row.dataField = QStringLiteral("n");
+        row.OnPrint = [](QString& text) { text = QStringLiteral("row ") + text; };
+        report.addBand(QStringLiteral("detail"), BandType::Detail, 10).elements << row;
+        report.addBand(QStringLiteral("footer"), BandType::PageFooter, 8);
+    }
+};
+
+// Each page as its bands' names, a detail with its row's printed text.
+QStringList pagesOf(const ReportDocument& d)
+{
+    QStringList pages;
+    for (const LaidOutPage& p : d.pages) {
+        QStringList bands;
+        for (const LaidOutBand& b : p.bands)
+            bands << (b.band->type == BandType::Detail ? b.elements.first().text : b.band->name);
+        pages << bands.join(QLatin1Char(','));
+    }
+    return pages;
+}
+
+} // namespace
+
+class TestBandedReport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagination_data();
+    void pagination();
+    void footerSitsAtTheBottom();
+    void bandTallerThanAPageStandsAlone();
+    void drawingsCoverTheirBandOrThePage();
+    void stoppingWhileLayingOutOrSending();
+};
+
+void TestBandedReport::pagination_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("perGroup");
+    QTest::addColumn<bool>("reprint");
+    QTest::addColumn<QStringList>("pages");
+    // Body: 100 - 10 - 8 = 82 mm: a group header and seven rows.
+    QTest::newRow("no rows: one page of header and footer") << 0 << 5 << true << QStringList{"header,footer"};
+    QTest::newRow("a new page per group")
+        << 3 << 2 << true << QStringList{"header,group,row 0,row 1,footer", "header,group,row 2,footer"};
+    QTest::newRow("a long group repeats its header")
+        << 9 << 100 << true
+        << QStringList{"header,group,row 0,row 1,row 2,row 3,row 4,row 5,row 6,footer", "header,group,row 7,row 8,footer"};
+    QTest::newRow("without reprint the next page starts with rows")
+        << 9 << 100 << false
+        << QStringList{"header,group,row 0,row 1,row 2,row 3,row 4,row 5,row 6,footer", "header,row 7,row 8,footer"};
+}
+
+void TestBandedReport::pagination()
+{
+    QFETCH(int, rows);
+    QFETCH(int, perGroup);
+    QFETCH(bool, reprint);
+    QFETCH(QStringList, pages);
+    Small s(rows, perGroup, true, reprint);
+    const std::optional<ReportDocument> d = s.report.layout(QSizeF(100, 100));
+    QVERIFY(d);
+    QCOMPARE(pagesOf(*d), pages);
+}
+
+void TestBandedReport::footerSitsAtTheBottom()
+{
+    Small s(2, 10);
+    const std::optional<ReportDocument> d = s.report.layout(QSizeF(100, 100));
+    QVERIFY(d);
+    const LaidOutPage& page = d->pages.first();
+    QCOMPARE(page.bands.last().band->name, QStringLiteral("footer"));
+    QCOMPARE(page.bands.last().top, 92.0);
+    QCOMPARE(page.bands[1].top, 10.0); // the group under the header
+    QCOMPARE(page.firstRow, 0);
+    QCOMPARE(page.lastRow, 1);
+}
+
+void TestBandedReport::bandTallerThanAPageStandsAlone()
+{
+    NumberedSource rows(2);
+    BandedReport r;
+    r.setSource(&rows);
+    r.addBand(QStringLiteral("detail"), BandType::Detail, 150);
+    const std::optional<ReportDocument> d = r.layout(QSizeF(100, 100));
+    QVERIFY(d);
+    QCOMPARE(d->pages.size(), 2); // one to a page, not a page without end
+}
+
+void TestBandedReport::drawingsCoverTheirBandOrThePage()
+{
+    NumberedSource rows(3);
+    BandedReport r;
+    r.setSource(&rows);
+    QList<std::pair<int, QRectF>> drawn; // row, place in millimetres
+    ReportElement draw;
+    draw.kind = ReportElement::Kind::Drawing;
+    draw.draw = [&](const DrawContext& c) {
+        drawn.append({c.row, QRectF(c.rect.topLeft() / c.dotsPerMm, c.rect.size() / c.dotsPerMm)});
+    };
+    r.addBand(QStringLiteral("row"), BandType::Detail, 12.5).elements << draw;
+    r.addBand(QStringLiteral("over"), BandType::Overlay, 0).elements << draw;
+    const std::optional<ReportDocument> d = r.layout(QSizeF(80, 100));
+    QVERIFY(d && d->pages.size() == 1);
+    ImageOutput out(QPageLayout(QPageSize(QSizeF(100, 120), QPageSize::Millimeter), QPageLayout::Portrait,
+                                QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter),
+                    254); // ten dots a millimetre
+    QVERIFY(BandedReport::render(*d, out));
+    QCOMPARE(drawn.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(drawn[i].first, i);
+        QCOMPARE(drawn[i].second, QRectF(0, 12.5 * i, 80, 12.5));
+    }
+    QCOMPARE(drawn[3].first, -1);
+    QCOMPARE(drawn[3].second, QRectF(0, 0, 80, 100));
+}
+
+void TestBandedReport::stoppingWhileLayingOutOrSending()
+{
+    Small s(30, 100);
+    int told = 0;
+    QVERIFY(!s.report.layout(QSizeF(100, 100), [&](int page) {
+        told = page;
+        return page < 2;
+    }));
+    QCOMPARE(told, 2); // stopped at the page after the one that asked
+
+    const std::optional<ReportDocument> d = s.report.layout(QSizeF(100, 100));
+    QVERIFY(d && d->pages.size() == 5);
+    ImageOutput out(QPageLayout(QPageSize(QSizeF(120, 120), QPageSize::Millimeter), QPageLayout::Portrait,
+                                QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter),
+                    30);
+    QVERIFY(!BandedReport::render(*d, out, [](int page, int) { return page < 3; }));
+    QVERIFY(out.aborted());
+    QCOMPARE(out.pagesStarted(), 3); // what was sent stays sent
+    QCOMPARE(out.pages().size(), 3);
+    QVERIFY(BandedReport::render(*d, out));
+    QVERIFY(!out.aborted());
+    QCOMPARE(out.pages().size(), 5);
+}
+
+QTEST_MAIN(TestBandedReport)
+#include "tst_bandedreport.moc"

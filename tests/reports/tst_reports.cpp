@@ -1,0 +1,670 @@
+// The Reports section in the running program: its switches and covers, the daily
+// appointment list rendered to PDF through the preview, and the printed day schedule
+// from both ways in, with its progress and Cancel. Printed pages are read back with
+// pdftotext.
+#include "app/AppFixture.h"
+#include "app/Program.h"
+#include "database/Query.h"
+#include "database/RTData.h"
+#include "reports/BandedReport.h"
+#include "reports/DaysPrinter.h"
+#include "reports/ReportForms.h"
+#include "reports/ReportsSection.h"
+#include "scheduling/DaysView.h"
+#include "scheduling/GlanceViews.h"
+#include "settings/SettingsFormat.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using rw::MsgButton;
+using rwtest::ui;
+
+namespace {
+
+const QString kNoAppointments = QStringLiteral("There are no appointments for the selected day [RWL:L02829]");
+const QString kNoPerson = QStringLiteral("Select a person from the listbox [RWL:L02726]");
+const QString kPrintQuestion = QStringLiteral("Print out the current schedule: Are you sure?");
+const QString kNotice = QStringLiteral("THIS INFORMATION IS PRIVATE AND CONFIDENTIAL: IF FOUND PLEASE RETURN TO");
+const QDate kDay(2025, 5, 12);
+
+QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+QString longTime(int h, int m, int s = 0) { return rw::settings::longTimeText(QTime(h, m, s)); }
+
+// The text of each page of a PDF, blanks run together.
+QStringList pdfPages(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {QStringLiteral("<pdftotext failed on %1>").arg(file)};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString& page : pages)
+        page = page.simplified();
+    return pages;
+}
+
+// The program started on an agency with three employees (Ann Lee 1, Bob Moss 2, Cy
+// Nash 3: in name order), printing into PDF files.
+struct Agency : rwtest::RunningAgency
+{
+    QTemporaryDir out;
+    TFrmControlPanel* w = nullptr;
+
+    Agency()
+    {
+        printers.outputFolder = out.path();
+        addEmployee(1, QStringLiteral("Ann"), QStringLiteral("Lee"));
+        addEmployee(2, QStringLiteral(" Bob "), QStringLiteral("Moss"));
+        addEmployee(3, QStringLiteral("Cy"), QStringLiteral("Nash"));
+    }
+    void addEmployee(int id, const QString& first, const QString& surname)
+    {
+        exec(QStringLiteral("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (%1, '%2', '%3')")
+                 .arg(id)
+                 .arg(first, surname));
+    }
+    // A client: its number, address lines, post code, telephone and mobile.
+    void addClient(int id, const QStringList& f)
+    {
+        exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Firstname, Surname, Address1, Address2, Address3, "
+                            "Postcode, Telephone, Mobile) VALUES (%1, 'C', 'C%1', '%2', '%3', '%4', '%5', '%6', '%7')")
+                 .arg(id)
+                 .arg(f.value(0), f.value(1), f.value(2), f.value(3), f.value(4), f.value(5)));
+    }
+    // A visit for an employee and a client, on the employee's schedule.
+    void addVisit(const QString& id, int employee, int client, const QString& clientName, const QDate& day,
+                  const QString& from, const QString& to, const QDate& endDay = {})
+    {
+        exec(QStringLiteral("INSERT INTO appointment VALUES ('%1', %2, '%3', %4)")
+                 .arg(id)
+                 .arg(client)
+                 .arg(clientName)
+                 .arg(employee));
+        exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('%1', '%2', '%3', '%4', '%5', 'visit %1', 0, 15)")
+                 .arg(id, day.toString(Qt::ISODate), from, (endDay.isValid() ? endDay : day).toString(Qt::ISODate), to));
+        // A comment (no employee) stands on Ann's schedule.
+        const QStringList names{QStringLiteral("Ann Lee"), QStringLiteral("Ann Lee"), QStringLiteral("Bob Moss"),
+                                QStringLiteral("Cy Nash")};
+        exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')").arg(names.value(employee, QStringLiteral("Gone")), id));
+    }
+    void addSettings(const QStringList& f)
+    {
+        exec(QStringLiteral("INSERT INTO settings (CompanyName, Address1, Address2, Address3, PostCode, PhoneNumber) "
+                            "VALUES ('Acme Care', '%1', '%2', '%3', '%4', '%5')")
+                 .arg(f.value(0), f.value(1), f.value(2), f.value(3), f.value(4)));
+    }
+    bool run()
+    {
+        w = start();
+        return w != nullptr;
+    }
+    TReportsSection* reports() const { return ui<TReportsSection>(w, "ReportsSection"); }
+    TScheduleView* scheduling() const { return rwtest::schedule(w); }
+    template <class T>
+    T* get(const char* name) const
+    {
+        return ui<T>(w, name);
+    }
+    void enterReports() const { QTest::mouseClick(get<QPushButton>("btnReports"), Qt::LeftButton); }
+    void enterScheduling() const { QTest::mouseClick(get<QPushButton>("btnSchedule"), Qt::LeftButton); }
+    void click(const char* name) const { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
+    void choose(const char* combo, int index) const
+    {
+        auto* c = get<QComboBox>(combo);
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+    }
+    // The daily list of a day, as the user asks for it.
+    void printList(const QDate& day) const
+    {
+        enterReports();
+        get<QCheckBox>("JvSwitch2")->setChecked(true);
+        get<QCalendarWidget>("reportcalendar1")->setSelectedDate(day);
+        click("LMDButton3");
+    }
+    // The list of a day laid out as the report prints it, on A4 within its margins.
+    rw::report::ReportDocument laidOut(const QDate& day) const
+    {
+        TfrmQRAppointmentReport1* form = startup->services().appointmentReport;
+        rw::Query* q = form->QueryReport2();
+        q->setParam(QStringLiteral("d1"), day);
+        q->setParam(QStringLiteral("d2"), day);
+        q->open();
+        const std::optional<rw::report::ReportDocument> d = form->QRAppointmentReport().layout(QSizeF(184.6, 271.6));
+        q->close();
+        return d.value_or(rw::report::ReportDocument{});
+    }
+};
+
+// Every text a laid-out element of that name printed, page after page.
+QStringList printedAs(const rw::report::ReportDocument& d, const QString& element)
+{
+    QStringList out;
+    for (const rw::report::LaidOutPage& p : d.pages)
+        for (const rw::report::LaidOutBand& b : p.bands)
+            for (const rw::report::LaidOutElement& e : b.elements)
+                if (e.element->name == element)
+                    out << e.text;
+    return out;
+}
+
+QStringList visibleTabs(const QTabWidget* tabs)
+{
+    QStringList out;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i))
+            out << tabs->widget(i)->objectName();
+    return out;
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { rw::Program::reset(); }
+    void switchesCoverAndUncoverTheOptions();
+    void dayWithoutAppointmentsShowsNoPreview();
+    void dailyListPagesAndTexts();
+    void addressLine_data();
+    void addressLine();
+    void officeLine_data();
+    void officeLine();
+    void printingFromThePreviewUsesTheReportsPage();
+    void printerGetsItsOwnSetUpBack();
+    void dayPrintPages_data();
+    void dayPrintPages();
+    void graphicalReportPutsTheViewsOnTheEmployeeAndDay_data();
+    void graphicalReportPutsTheViewsOnTheEmployeeAndDay();
+    void graphicalReportNeedsAnEmployee();
+    void manyDaysGoOnFurtherPagesAcross();
+    void progressNeverShowsAStepAboveItsTotal();
+    void cancelStopsAtTheNextPage_data();
+    void cancelStopsAtTheNextPage();
+};
+
+void TestReports::switchesCoverAndUncoverTheOptions()
+{
+    Agency a;
+    QVERIFY(a.run());
+    auto* s1 = a.get<QCheckBox>("JvSwitch1");
+    auto* s2 = a.get<QCheckBox>("JvSwitch2");
+    auto* cover1 = a.get<QWidget>("panelprinthide1");
+    auto* cover2 = a.get<QWidget>("panelprinthide2");
+    auto* employees = a.get<QComboBox>("cbreportemployees");
+    auto* calendar = a.get<QCalendarWidget>("reportcalendar");
+    auto* listCalendar = a.get<QCalendarWidget>("reportcalendar1");
+    QCOMPARE(listCalendar->selectedDate(), QDate::currentDate());
+    const QSize panelSize = a.get<QWidget>("SpkExpandPanel1")->size();
+
+    a.enterReports();
+    QCOMPARE(visibleTabs(a.get<QTabWidget>("PageControl1")), QStringList{"tsReports"});
+    QVERIFY(!s1->isChecked() && !s2->isChecked());
+    QVERIFY(cover1->isVisible() && cover2->isVisible());
+    QVERIFY(!employees->isVisible() && !a.get<QPushButton>("LMDButton3")->isVisible());
+
+    s1->click();
+    QVERIFY(!cover1->isVisible() && employees->isVisible() && calendar->isVisible());
+    QVERIFY(cover2->isVisible());
+    QCOMPARE(a.get<QWidget>("SpkExpandPanel1")->size(), panelSize); // panels do not fold
+    // Turning the second on turns the first off and covers its options.
+    s2->click();
+    QVERIFY(!s1->isChecked() && s2->isChecked());
+    QVERIFY(cover1->isVisible() && !employees->isVisible());
+    QVERIFY(!cover2->isVisible() && listCalendar->isVisible());
+    s1->click();
+    QVERIFY(s1->isChecked() && !s2->isChecked() && cover2->isVisible());
+
+    // Choices that entering resets, and one it keeps.
+    employees->setCurrentIndex(2);
+    calendar->setCurrentPage(2020, 1);
+    listCalendar->setSelectedDate(kDay);
+    a.click("btnReportsBack");
+    QCOMPARE(visibleTabs(a.get<QTabWidget>("PageControl1")), QStringList{"tsMain"});
+    QVERIFY(!s1->isChecked() && !s2->isChecked());
+    QVERIFY(!cover1->isHidden() && !cover2->isHidden());
+
+    a.enterReports();
+    QCOMPARE(employees->currentIndex(), 0);
+    QCOMPARE(employees->currentText(), QStringLiteral("Ann Lee"));
+    QCOMPARE(calendar->yearShown(), QDate::currentDate().year());
+    QCOMPARE(calendar->monthShown(), QDate::currentDate().month());
+    QCOMPARE(listCalendar->selectedDate(), kDay);
+    QVERIFY(a.shown().isEmpty());
+}
+
+void TestReports::dayWithoutAppointmentsShowsNoPreview()
+{
+    Agency a;
+    // A comment has no employee; a night visit ends the next day; another is a day late.
+    a.addVisit(QStringLiteral("N1"), 0, 0, QString(), kDay, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"));
+    a.addVisit(QStringLiteral("N2"), 1, 4, QStringLiteral("Night Client"), kDay, QStringLiteral("23:00:00"),
+               QStringLiteral("01:00:00"), kDay.addDays(1));
+    a.addVisit(QStringLiteral("N3"), 1, 4, QStringLiteral("Later Client"), kDay.addDays(1), QStringLiteral("09:00:00"),
+               QStringLiteral("10:00:00"));
+    QVERIFY(a.run());
+    for (const QDate& day : {kDay, kDay.addDays(-1)}) {
+        a.services.messages.clear();
+        a.printList(day);
+        QCOMPARE(a.shown(), QStringList{kNoAppointments});
+        QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Error);
+    }
+    QVERIFY(a.printers.jobs.isEmpty());
+    QVERIFY(!a.startup->services().appointmentReport->QueryReport2()->isActive());
+    // The day after has its one visit: the night visit ends that day but began before.
+    a.services.messages.clear();
+    a.printList(kDay.addDays(1));
+    QVERIFY(a.shown().isEmpty());
+    QCOMPARE(a.printers.previewed().size(), 1);
+    const QString page = pdfPages(a.printers.previewed().first().file).join(QLatin1Char('|'));
+    QVERIFY2(page.contains(QStringLiteral("Later Client")) && !page.contains(QStringLiteral("Night Client")),
+             qPrintable(page));
+}
+
+void TestReports::dailyListPagesAndTexts()
+{
+    Agency a;
+    a.addSettings({QStringLiteral("1 High St"), QString(), QStringLiteral("Leeds"), QStringLiteral("LS1 4AB"),
+                   QStringLiteral("0113 496 0000")});
+    a.addClient(10, {QStringLiteral("2 Mill Lane"), QStringLiteral("Hove"), QStringLiteral("Sussex"),
+                     QStringLiteral("BN3 1AA"), QStringLiteral("01273 000000"), QStringLiteral("07700 900001")});
+    a.addClient(11, {QStringLiteral("5 Oak Road"), {}, {}, {}, {}, QStringLiteral("07700 900123")});
+    // Ann: more visits than one page holds; Bob one; an employee no longer on the books
+    // one, for a client no longer either.
+    for (int i = 0; i < 24; ++i)
+        a.addVisit(QStringLiteral("A%1").arg(i), 1, 10, QStringLiteral("Mill Client"), kDay,
+                   QStringLiteral("%1:00:00").arg(6 + i % 12, 2, 10, QLatin1Char('0')),
+                   QStringLiteral("%1:30:00").arg(6 + i % 12, 2, 10, QLatin1Char('0')));
+    a.addVisit(QStringLiteral("B1"), 2, 11, QStringLiteral("Oak Client"), kDay, QStringLiteral("14:15:00"),
+               QStringLiteral("15:45:30"));
+    a.addVisit(QStringLiteral("G1"), 9, 77, QStringLiteral("Gone Client"), kDay, QStringLiteral("08:00:00"),
+               QStringLiteral("09:00:00"));
+    a.addVisit(QStringLiteral("B2"), 2, 11, QStringLiteral("Night Client"), kDay, QStringLiteral("23:00:00"),
+               QStringLiteral("01:00:00"), kDay.addDays(1));
+    a.addVisit(QStringLiteral("C1"), 0, 0, QStringLiteral("Comment"), kDay, QStringLiteral("10:00:00"),
+               QStringLiteral("11:00:00"));
+    QVERIFY(a.run());
+    a.printList(kDay);
+    QVERIFY(a.shown().isEmpty());
+    QCOMPARE(a.printers.previewed().size(), 1);
+    QVERIFY(a.printers.printed().isEmpty()); // the user prints from the preview, or not
+    QVERIFY(!a.startup->services().appointmentReport->QueryReport2()->isActive());
+
+    const QStringList pages = pdfPages(a.printers.previewed().first().file);
+    QCOMPARE(pages.size(), 4); // Ann over two pages, Bob, and the one no longer employed
+    const QString title = QStringLiteral("APPOINTMENT LIST FOR ") + shortDate(kDay);
+    for (const QString& page : pages) {
+        QVERIFY2(page.contains(title) && page.contains(QStringLiteral("Acme Care")) && page.contains(kNotice) &&
+                     page.contains(QStringLiteral("Registered Office: 1 High St Leeds LS1 4AB 0113 496 0000")),
+                 qPrintable(page));
+        QVERIFY2(page.count(QStringLiteral("Employee:")) == 1, qPrintable(page));
+    }
+    QVERIFY(pages[0].contains(QStringLiteral("Employee: Ann Lee")));
+    QVERIFY(pages[1].contains(QStringLiteral("Employee: Ann Lee"))); // the header again
+    QCOMPARE(pages[0].count(QStringLiteral("Mill Client")) + pages[1].count(QStringLiteral("Mill Client")), 24);
+    QVERIFY(pages[0].contains(QStringLiteral("2 Mill Lane, Hove, Sussex, BN3 1AA; 01273 000000 / 07700 900001")));
+    QVERIFY(pages[2].contains(QStringLiteral("Employee: Bob Moss")));
+    QVERIFY2(pages[2].contains(QStringLiteral("Oak Client %1 %2").arg(longTime(14, 15), longTime(15, 45, 30))),
+             qPrintable(pages[2]));
+    QVERIFY(pages[3].contains(QStringLiteral("Employee: not available")));
+    QVERIFY(pages[3].contains(
+        QStringLiteral("Gone Client %1 %2 not available").arg(longTime(8, 0), longTime(9, 0))));
+    for (const QString& absent : {QStringLiteral("Night Client"), QStringLiteral("Comment")})
+        QVERIFY(!pages.join(QLatin1Char(' ')).contains(absent));
+    // The look-ups leave the tables on the last employee and client they found.
+    QCOMPARE(a.startup->services().data->TablePersonal()->field(QStringLiteral("Surname")).asString(),
+             QStringLiteral("Moss"));
+}
+
+void TestReports::addressLine_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("every field") << QStringList{"2 Mill Lane", "Hove", "Sussex", "BN3 1AA", "01273 000000", "07700 1"}
+                                 << "2 Mill Lane, Hove, Sussex, BN3 1AA; 01273 000000 / 07700 1";
+    QTest::newRow("only Address1 and Mobile") << QStringList{"5 Oak Road", "", "", "", "", "07700 900123"}
+                                              << "5 Oak Road, , , ;  / 07700 900123";
+    QTest::newRow("blanks trimmed") << QStringList{" 5 Oak Road ", "  ", "", " BN1 ", " 0123 ", ""}
+                                    << "5 Oak Road, , , BN1; 0123 / ";
+    QTest::newRow("client no longer there") << QStringList{} << "not available";
+}
+
+void TestReports::addressLine()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, line);
+    Agency a;
+    if (!fields.isEmpty())
+        a.addClient(10, fields);
+    a.addVisit(QStringLiteral("V1"), 1, 10, QStringLiteral("The Client"), kDay, QStringLiteral("09:00:00"),
+               QStringLiteral("10:00:00"));
+    QVERIFY(a.run());
+    const rw::report::ReportDocument d = a.laidOut(kDay);
+    QCOMPARE(printedAs(d, QStringLiteral("QRLabel2")), QStringList{line});
+    QCOMPARE(printedAs(d, QStringLiteral("QRDBText2")), QStringList{"The Client"});
+}
+
+void TestReports::officeLine_data()
+{
+    QTest::addColumn<bool>("row");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("every field") << true << QStringList{"1 High St", "Kirkstall", "Leeds", "LS1 4AB", "0113"}
+                                 << "Registered Office: 1 High St Kirkstall Leeds LS1 4AB 0113";
+    QTest::newRow("some empty") << true << QStringList{" 1 High St ", "", "", "LS1", ""}
+                                << "Registered Office: 1 High St   LS1 ";
+    QTest::newRow("no address or phone") << true << QStringList{} << "Registered Office:     ";
+    QTest::newRow("no settings row") << false << QStringList{} << "Registered Office:     ";
+}
+
+void TestReports::officeLine()
+{
+    QFETCH(bool, row);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, line);
+    Agency a;
+    if (row)
+        a.addSettings(fields);
+    a.addVisit(QStringLiteral("V1"), 1, 10, QStringLiteral("The Client"), kDay, QStringLiteral("09:00:00"),
+               QStringLiteral("10:00:00"));
+    QVERIFY(a.run());
+    const rw::report::ReportDocument d = a.laidOut(kDay);
+    QCOMPARE(printedAs(d, QStringLiteral("report2message")), QStringList{line});
+    QCOMPARE(printedAs(d, QStringLiteral("QRDBText1")), QStringList{row ? "Acme Care" : ""});
+}
+
+void TestReports::printingFromThePreviewUsesTheReportsPage()
+{
+    Agency a;
+    a.printers.printFromPreview = true;
+    a.addVisit(QStringLiteral("V1"), 3, 10, QStringLiteral("The Client"), kDay, QStringLiteral("09:00:00"),
+               QStringLiteral("10:00:00"));
+    QVERIFY(a.run());
+    a.printList(kDay);
+    QCOMPARE(a.printers.printed().size(), 1);
+    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    QCOMPARE(job.title, QStringLiteral("APPOINTMENT LIST FOR ") + shortDate(kDay));
+    QCOMPARE(job.layout.pageSize().id(), QPageSize::A4);
+    QCOMPARE(job.layout.orientation(), QPageLayout::Portrait);
+    QCOMPARE(job.layout.margins(QPageLayout::Millimeter), QMarginsF(12.7, 12.7, 12.7, 12.7));
+    QCOMPARE(pdfPages(job.file), pdfPages(a.printers.previewed().first().file));
+    QVERIFY(pdfPages(job.file).first().contains(QStringLiteral("Employee: Cy Nash")));
+}
+
+// The real printer path, on a printer that writes a PDF: the job's paper, margins and
+// title hold for the job, and the printer then has the user's set-up again.
+void TestReports::printerGetsItsOwnSetUpBack()
+{
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("job.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QStringLiteral("the user's"));
+    const QPageLayout before = printer.pageLayout();
+    rw::PageSetup setup;
+    setup.title = QStringLiteral("A job");
+    setup.pageSize = QPageSize(QPageSize::A4);
+    setup.orientation = QPageLayout::Portrait;
+    setup.margins = QMarginsF(12.7, 12.7, 12.7, 12.7);
+    QSizeF printable;
+    QString title;
+    rw::SystemPrinterService().print(printer, setup, [&](rw::PagedOutput& out) {
+        printable = out.printableSizeMm();
+        title = printer.docName();
+        QPainter& p = out.begin();
+        p.drawText(QPointF(100, 100), QStringLiteral("one"));
+        out.newPage();
+        p.drawText(QPointF(100, 100), QStringLiteral("two"));
+    });
+    QCOMPARE(title, QStringLiteral("A job"));
+    QVERIFY(qAbs(printable.width() - 184.6) < 0.1 && qAbs(printable.height() - 271.6) < 0.1);
+    QVERIFY(printer.pageLayout().isEquivalentTo(before));
+    QCOMPARE(printer.docName(), QStringLiteral("the user's"));
+    QCOMPARE(pdfPages(dir.filePath(QStringLiteral("job.pdf"))), (QStringList{"one", "two"}));
+}
+
+void TestReports::dayPrintPages_data()
+{
+    QTest::addColumn<int>("increment");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("15 minutes from 06:00: 72 rows") << 3 << 2;
+    QTest::newRow("30 minutes from 06:00: 36 rows") << 1 << 1;
+}
+
+void TestReports::dayPrintPages()
+{
+    QFETCH(int, increment);
+    QFETCH(int, pages);
+    Agency a;
+    const QDate today = QDate::currentDate();
+    a.addVisit(QStringLiteral("M1"), 1, 10, QStringLiteral("Morning"), today, QStringLiteral("08:00:00"),
+               QStringLiteral("09:00:00"));
+    a.addVisit(QStringLiteral("E1"), 1, 10, QStringLiteral("Evening"), today, QStringLiteral("21:00:00"),
+               QStringLiteral("22:00:00"));
+    QVERIFY(a.run());
+    a.enterScheduling();
+    a.choose("TimeIncCombo", increment);
+    a.services.messages.queueAnswer(MsgButton::No);
+    a.click("PrintButton");
+    QCOMPARE(a.shown(), QStringList{kPrintQuestion});
+    QVERIFY(a.printers.jobs.isEmpty());
+
+    a.click("PrintButton");
+    QCOMPARE(a.printers.printed().size(), 1);
+    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    QCOMPARE(job.title, QStringLiteral("Rotawell"));
+    QCOMPARE(job.layout.margins(QPageLayout::Inch), QMarginsF(0.25, 0.17, 0.25, 0.63));
+    const QStringList text = pdfPages(job.file);
+    QCOMPARE(text.size(), pages);
+    for (const QString& page : text) // the column headers head every page
+        QVERIFY2(page.contains(QStringLiteral("Ann Lee")) && page.contains(shortDate(today)), qPrintable(page));
+    QVERIFY(text.first().contains(QStringLiteral("visit M1")));
+    // The rows' times: the hour large, the minutes beside it.
+    QVERIFY2(text.first().contains(QStringLiteral("6 00")), qPrintable(text.first()));
+    QVERIFY2(text.last().contains(QStringLiteral("23 00")), qPrintable(text.last()));
+    QVERIFY(text.last().contains(QStringLiteral("visit E1")));
+    if (pages == 2)
+        QVERIFY(!text.first().contains(QStringLiteral("visit E1")));
+    QVERIFY(!a.startup->services().printProgress->isVisible());
+}
+
+void TestReports::graphicalReportPutsTheViewsOnTheEmployeeAndDay_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("days"); // DaysCombo index
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("one employee, one day") << 0 << 6 << QStringList{"Bob Moss 12/5"};
+    QTest::newRow("one employee, seven days")
+        << 0 << 2
+        << QStringList{"Bob Moss 12/5", "Bob Moss 13/5", "Bob Moss 14/5", "Bob Moss 15/5",
+                       "Bob Moss 16/5", "Bob Moss 17/5", "Bob Moss 18/5"};
+    QTest::newRow("group: the group's schedules on the day") << 1 << 6 << QStringList{"Ann Lee 12/5", "Cy Nash 12/5"};
+}
+
+void TestReports::graphicalReportPutsTheViewsOnTheEmployeeAndDay()
+{
+    QFETCH(int, mode);
+    QFETCH(int, days);
+    QFETCH(QStringList, columns);
+    Agency a;
+    a.addVisit(QStringLiteral("B1"), 2, 10, QStringLiteral("Client"), kDay, QStringLiteral("10:00:00"),
+               QStringLiteral("11:00:00"));
+    a.addVisit(QStringLiteral("B2"), 2, 10, QStringLiteral("Client"), kDay.addDays(3), QStringLiteral("12:00:00"),
+               QStringLiteral("13:00:00"));
+    QVERIFY(a.run());
+    rw::sched::TJvTFDays* day = a.scheduling()->JvTFDays1();
+    day->setCompNames({QStringLiteral("Ann Lee"), QStringLiteral("Cy Nash")});
+    a.choose("DaysCombo", days);
+    a.choose("ModeCombo", mode);
+    a.enterReports();
+    a.get<QCheckBox>("JvSwitch1")->setChecked(true);
+    a.get<QComboBox>("cbreportemployees")->setCurrentIndex(1);
+    a.get<QCalendarWidget>("reportcalendar")->setSelectedDate(kDay);
+
+    // No: the views stay on the employee and day, nothing is printed.
+    a.services.messages.queueAnswer(MsgButton::No);
+    a.click("LMDButton2");
+    QCOMPARE(a.shown(), QStringList{"Print out the schedule for Bob Moss: Are you sure?"});
+    QVERIFY(a.printers.jobs.isEmpty());
+    QCOMPARE(day->LinearName(), QStringLiteral("Bob Moss"));
+    QCOMPARE(a.scheduling()->JvTFWeeks1()->SchedNames(), QStringList{"Bob Moss"});
+    QCOMPARE(a.scheduling()->JvTFMonths1()->SchedNames(), QStringList{"Bob Moss"});
+    QCOMPARE(a.scheduling()->JvTFWeeks1()->DisplayDate(), kDay);
+    QCOMPARE(a.get<QDateEdit>("GotoDatePicker")->date(), kDay);
+    QCOMPARE(day->currentDate(), kDay);
+    QCOMPARE(a.get<QComboBox>("ResourceCombo")->currentText(), QStringLiteral("Ann Lee")); // not changed
+    QStringList shown;
+    for (int c = 0; c < day->colCount(); ++c)
+        shown << day->colSchedName(c) + QLatin1Char(' ') + day->colSchedDate(c).toString(QStringLiteral("d/M"));
+    QCOMPARE(shown, columns);
+
+    a.click("LMDButton2");
+    QCOMPARE(a.printers.printed().size(), 1);
+    const QString page = pdfPages(a.printers.printed().first().file).join(QLatin1Char('|'));
+    for (const QString& c : std::as_const(columns)) {
+        const QString name = c.section(QLatin1Char(' '), 0, 1);
+        const QDate date = QDate::fromString(c.section(QLatin1Char(' '), 2) + QStringLiteral("/2025"),
+                                             QStringLiteral("d/M/yyyy"));
+        QVERIFY2(page.contains(name) && page.contains(shortDate(date)), qPrintable(page));
+    }
+    QCOMPARE(page.contains(QStringLiteral("visit B1")), mode == 0);
+    QCOMPARE(page.contains(QStringLiteral("visit B2")), mode == 0 && columns.size() == 7);
+}
+
+void TestReports::graphicalReportNeedsAnEmployee()
+{
+    Agency a;
+    QVERIFY(a.run());
+    a.enterReports();
+    a.get<QCheckBox>("JvSwitch1")->setChecked(true);
+    a.get<QComboBox>("cbreportemployees")->setCurrentIndex(-1);
+    const QString before = a.scheduling()->JvTFDays1()->LinearName();
+    a.click("LMDButton2");
+    QCOMPARE(a.shown(), QStringList{kNoPerson});
+    QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Error);
+    QCOMPARE(a.scheduling()->JvTFDays1()->LinearName(), before);
+    QVERIFY(a.printers.jobs.isEmpty());
+}
+
+// Thirty-one columns are too narrow for one page: they go on pages across, each with
+// its own headers, and none is left out.
+void TestReports::manyDaysGoOnFurtherPagesAcross()
+{
+    Agency a;
+    QVERIFY(a.run());
+    a.enterScheduling();
+    a.choose("DaysCombo", 0); // 31 days
+    a.scheduling()->setGotoDate(QDate(2025, 3, 1));
+    a.click("PrintButton");
+    QCOMPARE(a.printers.printed().size(), 1);
+    const QStringList pages = pdfPages(a.printers.printed().first().file);
+    QVERIFY(pages.size() > 1);
+    QString all;
+    for (const QString& page : pages) {
+        QVERIFY(page.contains(QStringLiteral("Ann Lee")));
+        all += page + QLatin1Char(' ');
+    }
+    for (int d = 1; d <= 31; ++d)
+        QVERIFY2(all.contains(shortDate(QDate(2025, 3, d))), qPrintable(shortDate(QDate(2025, 3, d))));
+    const rw::reports::TJvTFDaysPrinter* printer =
+        a.w->findChild<rw::reports::TJvTFDaysPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
+    QVERIFY(printer);
+    QCOMPARE(printer->colCount(), 31);
+    QCOMPARE(printer->GridLineColor(), QColor(Qt::black));
+    QCOMPARE(printer->RowsPerPage(), 48);
+}
+
+void TestReports::progressNeverShowsAStepAboveItsTotal()
+{
+    Agency a;
+    // Over midnight: one appointment in both columns of a two-day view.
+    a.addVisit(QStringLiteral("X1"), 1, 10, QStringLiteral("Night"), kDay, QStringLiteral("22:00:00"),
+               QStringLiteral("02:00:00"), kDay.addDays(1));
+    QVERIFY(a.run());
+    a.enterScheduling();
+    a.choose("DaysCombo", 5); // 2 days
+    a.choose("TimeIncCombo", 3); // 15 minutes: two pages
+    a.scheduling()->setGotoDate(kDay);
+    QCOMPARE(a.scheduling()->JvTFDays1()->colSchedule(1)->appts().size(), 1);
+    TPrintProgress* progress = a.startup->services().printProgress;
+    QStringList lines;
+    bool shownFirst = false;
+    connect(progress->ProgressBar1(), &QProgressBar::valueChanged, this, [&] {
+        lines << progress->Label2()->text();
+        shownFirst = shownFirst || progress->isVisible();
+        QVERIFY(progress->ProgressBar1()->value() <= progress->ProgressBar1()->maximum());
+    });
+    a.click("PrintButton");
+    QCOMPARE(lines, (QStringList{"Processing...", "Processing appointment 1 of 1 (estimated)",
+                                 "Processing appointment 2 of 2 (estimated)", "Assembling page 1 of 2",
+                                 "Assembling page 2 of 2", "Printing page 1 of 2", "Printing page 2 of 2"}));
+    QVERIFY(shownFirst);
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Print Progress"));
+    // Shown again, it starts afresh.
+    progress->show();
+    QCOMPARE(progress->Label2()->text(), QStringLiteral("Processing..."));
+    QCOMPARE(progress->ProgressBar1()->value(), 0);
+    progress->hide();
+}
+
+void TestReports::cancelStopsAtTheNextPage_data()
+{
+    QTest::addColumn<QString>("cancelAfter");
+    QTest::addColumn<int>("pagesPrinted");
+    QTest::newRow("while assembling: nothing printed") << "Assembling page 1 of 2" << 0;
+    QTest::newRow("while sending: what was sent stays") << "Printing page 1 of 2" << 1;
+}
+
+void TestReports::cancelStopsAtTheNextPage()
+{
+    QFETCH(QString, cancelAfter);
+    QFETCH(int, pagesPrinted);
+    Agency a;
+    QVERIFY(a.run());
+    a.enterScheduling();
+    a.choose("TimeIncCombo", 3); // two pages
+    TPrintProgress* progress = a.startup->services().printProgress;
+    QStringList lines;
+    // Cancel is pressed as soon as events are let through after that line.
+    const QMetaObject::Connection watch = connect(progress->ProgressBar1(), &QProgressBar::valueChanged, this, [&] {
+        lines << progress->Label2()->text();
+        if (lines.last() == cancelAfter)
+            QTimer::singleShot(0, progress->CancelButton(), [progress] {
+                QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+            });
+    });
+    a.click("PrintButton");
+    QCOMPARE(lines.last(), cancelAfter);
+    QCOMPARE(a.printers.printed().size(), 1);
+    QCOMPARE(a.printers.printed().first().pages, pagesPrinted);
+    QCOMPARE(a.printers.printed().first().aborted, pagesPrinted > 0);
+    if (pagesPrinted)
+        QCOMPARE(pdfPages(a.printers.printed().first().file).size(), pagesPrinted);
+    QVERIFY(!progress->isVisible());
+    // The next print runs whole.
+    disconnect(watch);
+    a.click("PrintButton");
+    QCOMPARE(a.printers.printed().last().pages, 2);
+}
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
