@@ -22,7 +22,28 @@ QString connectionName(const QString& folder)
 {
     return QStringLiteral("rw:") + QDir::cleanPath(QDir(folder).absolutePath());
 }
+
+// By connection, then by statement text. Held by pointer, so that a statement in use
+// stays where it is while others are added.
+QHash<QString, QHash<QString, std::shared_ptr<QSqlQuery>>>& cachedStatements()
+{
+    static QHash<QString, QHash<QString, std::shared_ptr<QSqlQuery>>> statements;
+    return statements;
+}
 } // namespace
+
+QSqlQuery& Database::statement(const QSqlDatabase& db, const QString& sql)
+{
+    QHash<QString, std::shared_ptr<QSqlQuery>>& mine = cachedStatements()[db.connectionName()];
+    if (const auto it = mine.constFind(sql); it != mine.constEnd())
+        return **it;
+    auto query = std::make_shared<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw engineError(db, query->lastError());
+    mine.insert(sql, query);
+    return *query;
+}
 
 QString Database::filePath(const QString& dataFolder)
 {
@@ -47,6 +68,8 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    // Statements of an earlier opening belong to a connection that is gone.
+    cachedStatements().remove(name);
     if (!db.open())
         throw engineError(db, db.lastError());
     QSqlQuery q(db);
@@ -84,6 +107,7 @@ void Database::createAll(const QString& dataFolder)
 void Database::close(const QString& dataFolder)
 {
     const QString name = connectionName(dataFolder);
+    cachedStatements().remove(name);
     if (!QSqlDatabase::contains(name))
         return;
     {
@@ -98,6 +122,7 @@ void Database::closeAll()
     for (const QString& name : QSqlDatabase::connectionNames()) {
         if (!name.startsWith(QLatin1String("rw:")))
             continue;
+        cachedStatements().remove(name);
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();

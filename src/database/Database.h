@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QSqlError;
+class QSqlQuery;
 
 namespace rw {
 
@@ -25,6 +26,9 @@ public:
     static void closeAll();
     // Runs one SQL statement on the folder's database; throws DbError.
     static void exec(const QString& dataFolder, const QString& sql);
+    // A statement prepared once on this connection and kept until the connection is
+    // closed: for writes that are run and finished at once. Throws DbError.
+    static QSqlQuery& statement(const QSqlDatabase& db, const QString& sql);
 
     // The note left in the data folder when the engine reported damage, so that the
     // next start checks and repairs every table (it is made owner-only; it holds the

@@ -14,11 +14,8 @@ void run(const QSqlDatabase& db, QSqlQuery& q)
     if (!q.exec())
         throw engineError(db, q.lastError());
 }
-void prepare(const QSqlDatabase& db, QSqlQuery& q, const QString& sql)
-{
-    if (!q.prepare(sql))
-        throw engineError(db, q.lastError());
-}
+// Saving the same kind of row again reuses its statement.
+QSqlQuery& prepared(const QSqlDatabase& db, const QString& sql) { return Database::statement(db, sql); }
 } // namespace
 
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns,
@@ -34,17 +31,18 @@ qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Colum
         marks << QStringLiteral("?");
         binds << values[i];
     }
-    QSqlQuery q(db);
     const QString sql = names.isEmpty()
                             ? QStringLiteral("INSERT INTO ") + qi(table) + QStringLiteral(" DEFAULT VALUES")
                             : QStringLiteral("INSERT INTO ") + qi(table) + QStringLiteral(" (") +
                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    prepare(db, q, sql);
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
+    QSqlQuery& q = prepared(db, sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
     run(db, q);
-    return q.lastInsertId().toLongLong();
+    const qint64 id = q.lastInsertId().toLongLong();
+    q.finish();
+    return id;
 }
 
 void updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns, qint64 rowid,
@@ -53,23 +51,25 @@ void updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>
     QStringList sets;
     for (int i : changed)
         sets << qi(columns[i].name) + QStringLiteral(" = ?");
-    QSqlQuery q(db);
-    prepare(db, q, QStringLiteral("UPDATE ") + qi(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" WHERE rowid = ?"));
+    QSqlQuery& q = prepared(db, QStringLiteral("UPDATE ") + qi(table) + QStringLiteral(" SET ") +
+                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
+    int at = 0;
     for (int i : changed)
-        q.addBindValue(values[i]);
-    q.addBindValue(rowid);
+        q.bindValue(at++, values[i]);
+    q.bindValue(at, rowid);
     run(db, q);
-    if (q.numRowsAffected() == 0)
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
         throw DbError(QStringLiteral("Record changed or deleted by another user"));
 }
 
 void deleteRow(const QSqlDatabase& db, const QString& table, qint64 rowid)
 {
-    QSqlQuery q(db);
-    prepare(db, q, QStringLiteral("DELETE FROM ") + qi(table) + QStringLiteral(" WHERE rowid = ?"));
-    q.addBindValue(rowid);
+    QSqlQuery& q = prepared(db, QStringLiteral("DELETE FROM ") + qi(table) + QStringLiteral(" WHERE rowid = ?"));
+    q.bindValue(0, rowid);
     run(db, q);
+    q.finish();
 }
 
 } // namespace rw::rowwriter

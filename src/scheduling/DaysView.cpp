@@ -308,8 +308,25 @@ void TJvTFDays::updateScrollBars()
 // Each column's appointments, side by side where they overlap: an appointment takes
 // the first lane that is free at its start, and a group of overlapping ones shares the
 // column's width by the lanes it needs.
+// Changes come in bursts (a save sets the period, the text and the reminder, then posts):
+// they only mark the layout, which is made once, when it is next needed.
 void TJvTFDays::relayout()
 {
+    m_layoutDirty = true;
+    updateScrollBars();
+    viewport()->update();
+}
+
+const QList<TJvTFDays::Placed>& TJvTFDays::placed() const
+{
+    if (m_layoutDirty)
+        layOut();
+    return m_placed;
+}
+
+void TJvTFDays::layOut() const
+{
+    m_layoutDirty = false;
     m_placed.clear();
     const double width = colWidth();
     const double bottom = rowCount() * rowHeight();
@@ -358,8 +375,6 @@ void TJvTFDays::relayout()
             i = j;
         }
     }
-    updateScrollBars();
-    viewport()->update();
 }
 
 TJvTFDays::Placed TJvTFDays::place(TJvTFAppt* a, int col, const QRectF& rect) const
@@ -384,7 +399,7 @@ QList<std::pair<TJvTFAppt*, QRect>> TJvTFDays::apptRects() const
 {
     QList<std::pair<TJvTFAppt*, QRect>> out;
     const QPoint o = origin();
-    for (const Placed& p : m_placed)
+    for (const Placed& p : placed())
         out.append({p.appt, p.rect.translated(o.x() + p.col * colWidth(), o.y()).toRect()});
     return out;
 }
@@ -396,7 +411,7 @@ const TJvTFDays::Placed* TJvTFDays::placedAt(const QPoint& pos) const
         return nullptr;
     // The selected appointment lies on top of the others.
     const Placed* found = nullptr;
-    for (const Placed& p : m_placed)
+    for (const Placed& p : placed())
         if (p.rect.translated(o.x() + p.col * colWidth(), o.y()).contains(pos)) {
             if (p.appt == m_selAppt)
                 return &p;
@@ -478,7 +493,7 @@ void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
 
     // Appointments: maroon on white; the selected one black on white with its handles.
     const QFontMetrics fm(font());
-    for (const Placed& pl : m_placed) {
+    for (const Placed& pl : placed()) {
         const QRectF r = pl.rect.translated(o.x() + pl.col * cw, o.y());
         if (!r.intersects(clip))
             continue;

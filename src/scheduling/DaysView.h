@@ -142,6 +142,8 @@ private:
     void rebuildColumns();
     Placed place(TJvTFAppt* appt, int col, const QRectF& rect) const;
     void relayout();
+    void layOut() const;
+    const QList<Placed>& placed() const;
     void updateScrollBars();
     int rowHeight() const;
     int colWidth() const;
@@ -176,7 +178,8 @@ private:
     QTime m_primeEnd = QTime(22, 0);
 
     QList<Column> m_cols;
-    QList<Placed> m_placed;
+    mutable QList<Placed> m_placed;
+    mutable bool m_layoutDirty = true;
     QPoint m_selAnchor{-1, -1};
     QPoint m_selEnd{-1, -1};
     QPointer<TJvTFAppt> m_selAppt;

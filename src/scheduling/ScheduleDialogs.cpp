@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStringListModel>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,6 +77,8 @@ TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QW
     m_needs = new rw::Query(this);
     m_needs->setObjectName(QStringLiteral("NeedsMinutesQuery"));
     m_needs->setSql(QStringLiteral("Select CustomerID, TotalMins From needs Order By CustomerID, NeedsUnique"));
+    m_clients = new rw::Query(this);
+    m_clients->setObjectName(QStringLiteral("ClientListQuery"));
 
     auto named = [](QWidget* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -85,6 +88,8 @@ TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QW
     named(m_cbApptEdit, "cbApptEdit");
     m_cbApptClient = new QComboBox(this);
     named(m_cbApptClient, "cbApptClient");
+    // Thousands of clients: plain string lists fill far faster than item models.
+    m_cbApptClient->setModel(new QStringListModel(m_cbApptClient));
     m_cbApptClient->setEditable(true);
     m_cbApptClient->setInsertPolicy(QComboBox::NoInsert);
     m_cbApptClient->setMinimumContentsLength(24);
@@ -153,6 +158,8 @@ TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QW
     named(m_cbApptClientNum, "cbApptClientNum");
     m_cbApptClientMins = new QComboBox(this);
     named(m_cbApptClientMins, "cbApptClientMins");
+    for (QComboBox* list : {m_cbApptClientNum, m_cbApptClientMins})
+        list->setModel(new QStringListModel(list));
     m_cbNoCustomers = new QCheckBox(this);
     named(m_cbNoCustomers, "cbNoCustomers");
     for (QWidget* hidden : std::initializer_list<QWidget*>{m_cbApptClientNum, m_cbApptClientMins, m_cbNoCustomers})
@@ -213,14 +220,20 @@ void TApptEdit::setScheduleView(rw::sched::TJvTFDays* days, std::function<std::o
 
 QString TApptEdit::dataFolder() const { return m_data->TableAppoint()->databaseName(); }
 
-int TApptEdit::openFor(TJvTFAppt* appt)
+bool TApptEdit::prepareFor(TJvTFAppt* appt)
 {
     m_appt = appt;
     m_new = false;
-    if (!FormShow()) {
-        m_appt = nullptr;
+    if (FormShow())
+        return true;
+    m_appt = nullptr;
+    return false;
+}
+
+int TApptEdit::openFor(TJvTFAppt* appt)
+{
+    if (!prepareFor(appt))
         return QDialog::Rejected;
-    }
     if (QWidget* owner = parentWidget()) {
         adjustSize();
         move(owner->window()->geometry().center() - rect().center());
@@ -251,8 +264,9 @@ void TApptEdit::showClientMode(bool client)
 }
 
 // The clients in the customer table's order, each with its number and its assessed
-// minutes. The needs are read in one pass beside the walk, so that the customer table's
-// needs page is not moved along with it.
+// minutes. Only the three fields the lists need are read, in the table's own order, and
+// the needs in one pass beside them; the table is left on its last client, as a walk
+// through it would leave it, without moving its needs page along the way.
 void TApptEdit::fillClients()
 {
     rw::Table* customers = m_data->TableCustomer();
@@ -262,24 +276,31 @@ void TApptEdit::fillClients()
     m_needs->setDatabaseName(dataFolder());
     m_needs->open();
     auto closeNeeds = qScopeGuard([this] { m_needs->close(); });
+    const int needsClient = m_needs->fieldIndex(QStringLiteral("CustomerID"));
+    const int needsMinutes = m_needs->fieldIndex(QStringLiteral("TotalMins"));
     for (m_needs->first(); !m_needs->eof(); m_needs->next()) {
-        const qint64 id = m_needs->field(QStringLiteral("CustomerID")).asLargeInt();
+        const qint64 id = m_needs->fieldAt(needsClient).asLargeInt();
         if (!minutes.contains(id))
-            minutes.insert(id, QString::number(m_needs->field(QStringLiteral("TotalMins")).asLargeInt()));
+            minutes.insert(id, QString::number(m_needs->fieldAt(needsMinutes).asLargeInt()));
     }
-    if (customers->isEmpty())
-        return;
-    customers->disableControls();
-    auto enable = qScopeGuard([customers] { customers->enableControls(); });
-    for (customers->first(); !customers->eof(); customers->next()) {
-        const qint64 id = customers->field(QStringLiteral("BusinessUnique")).asLargeInt();
-        m_cbApptClient->addItem(customers->field(QStringLiteral("Firstname")).asString().trimmed() + QLatin1Char(' ') +
-                                customers->field(QStringLiteral("Surname")).asString().trimmed());
-        m_cbApptClientNum->addItem(QString::number(id));
-        m_cbApptClientMins->addItem(minutes.value(id, QStringLiteral("0")));
+    m_clients->setSql(QStringLiteral("Select BusinessUnique, Firstname, Surname From customer Order By ") +
+                      customers->orderByClause());
+    m_clients->setDatabaseName(dataFolder());
+    m_clients->open();
+    auto closeClients = qScopeGuard([this] { m_clients->close(); });
+    QStringList names, numbers, mins;
+    for (m_clients->first(); !m_clients->eof(); m_clients->next()) {
+        const qint64 id = m_clients->fieldAt(0).asLargeInt();
+        names << m_clients->fieldAt(1).asString().trimmed() + QLatin1Char(' ') + m_clients->fieldAt(2).asString().trimmed();
+        numbers << QString::number(id);
+        mins << minutes.value(id, QStringLiteral("0"));
     }
-    // The walk ends on the last client, as a walk of the table does.
-    customers->last();
+    if (!names.isEmpty())
+        customers->last();
+    // Each list is filled at once: an agency has thousands of clients.
+    m_cbApptClient->addItems(names);
+    m_cbApptClientNum->addItems(numbers);
+    m_cbApptClientMins->addItems(mins);
 }
 
 bool TApptEdit::FormShow()
@@ -428,7 +449,12 @@ void TApptEdit::UpDown1Click() { m_AlarmAdvanceEdit->setText(QString::number(m_U
 
 int TApptEdit::chosenClient() const
 {
-    return m_cbApptClient->findText(m_cbApptClient->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The entry picked from the list, unless its text was typed over since.
+    const int current = m_cbApptClient->currentIndex();
+    const QString text = m_cbApptClient->currentText();
+    if (current >= 0 && m_cbApptClient->itemText(current) == text)
+        return current;
+    return m_cbApptClient->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void TApptEdit::btnAdjustTimeClick()

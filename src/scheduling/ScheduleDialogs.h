@@ -75,6 +75,9 @@ public:
 
     // Shows the dialog modally for the appointment, or for a new one when null.
     int openFor(rw::sched::TJvTFAppt* appt);
+    // The show steps for the appointment (or a new one) without showing the dialog;
+    // false when nothing could be set up. FormClose ends what this begins.
+    bool prepareFor(rw::sched::TJvTFAppt* appt);
 
     // Between the show and the close steps: the appointment, and whether the dialog made it.
     rw::sched::TJvTFAppt* appointment() const { return m_appt; }
@@ -129,6 +132,7 @@ private:
     QPointer<rw::sched::TJvTFDays> m_days;
     std::function<std::optional<int>()> m_employeeNumber;
     rw::Query* m_needs;
+    rw::Query* m_clients;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 
     rw::sched::TJvTFAppt* m_appt = nullptr;

@@ -1,0 +1,239 @@
+// The appointment editor and the delete button at two sizes of agency (10,000 and
+// 1,000,000 visits; 200 carers, 2,000 clients), each beside the same reads and writes
+// done with direct statements in the same process:
+//   show   - the editor's show steps for an existing visit: the client list with each
+//            client's needs minutes, and the visit's "appointment.DB" row;
+//   save   - OK on it: the period, the "appointment.DB" row, the appointment's row and
+//            its links, in one transaction;
+//   delete - the delete button on a visit of the day view, answered Yes: its
+//            "appointment.DB" row, its row and its links.
+// Every run's writes are rolled back, so the agencies stay as they were built.
+#include "AgencyData.h"
+#include "database/Database.h"
+#include "database/RTData.h"
+#include "database/Shared.h"
+#include "database/Table.h"
+#include "dataui/Section.h"
+#include "platform/MessageService.h"
+#include "scheduling/DaysView.h"
+#include "scheduling/ScheduleDialogs.h"
+#include "scheduling/ScheduleView.h"
+#include "scheduling/core/AppointmentStore.h"
+#include "scheduling/core/StoreQueries.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QTimeEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+using namespace rw;
+using namespace rw::sched;
+using namespace rwbench;
+
+namespace {
+
+constexpr int kRuns = 9;
+qint64 g_sink = 0;
+
+struct Pair
+{
+    double ours = 0, direct = 0;
+};
+
+// A transaction that is never committed: what the work writes is undone.
+using Undone = Transaction;
+
+std::map<std::string, Pair> measure(int visits)
+{
+    std::map<std::string, Pair> out;
+    const QString data = dataFolderOf(agencyFolder(visits));
+    const QDate first(2024, 1, 1), day(2024, 1, 20);
+    const QString carer = carerNames()[7];
+
+    ScriptedMessageService messages;
+    Messages::setService(&messages);
+    TRTData rtdata;
+    rtdata.setDataFolder(data);
+    rtdata.TableCustomer()->open();
+    rtdata.TableNeeds()->open();
+    StoreQueries queries;
+    for (Query* q : queries.all())
+        q->setDatabaseName(data);
+    TJvTFScheduleManager manager;
+    TAppointmentStore store(&queries, &manager);
+    QWidget owner;
+    Services services;
+    services.data = &rtdata;
+    services.store = &queries;
+    services.manager = &manager;
+    services.apptEdit = new TApptEdit(&rtdata, &manager, &owner);
+    services.share = new TShare(&owner);
+    services.visibleResources = new TVisibleResources(&owner);
+    auto* section = new TScheduleView(services, &owner);
+    section->chooseInitial();
+    section->receiveScheduleNames({{carer, 8}});
+    section->selectFirstNames();
+    section->setUpViews();
+    TJvTFDays* days = section->JvTFDays1();
+    days->setGranularity(60);
+    days->setGridStartTime(QTime(0, 0));
+    // The carer's January: some forty visits.
+    days->setLinearDayCount(31);
+    days->setCurrentDate(first);
+    QList<TJvTFAppt*> month;
+    for (int c = 0; c < days->colCount(); ++c)
+        if (const TJvTFSched* sched = days->colSchedule(c))
+            for (TJvTFAppt* a : sched->appts())
+                if (!month.contains(a) && !a->IsShared()) // shared ones would ask more
+                    month << a;
+    if (month.size() < kRuns + 2) {
+        std::fprintf(stderr, "too few visits in the month\n");
+        std::exit(1);
+    }
+    TJvTFAppt* edited = month.first();
+    QStringList ids;
+    for (TJvTFAppt* a : month)
+        ids << a->ID();
+    const QString editedId = edited->ID();
+    TApptEdit* editor = services.apptEdit;
+    QSqlDatabase db = Database::connection(data);
+
+    // The show steps, beside the same reads: the clients in order, the needs, the row.
+    out["show existing"].ours = medianMs(kRuns, [&] {
+        editor->prepareFor(edited);
+        g_sink += editor->cbApptClient()->count();
+        editor->FormClose(false);
+    });
+    {
+        QSqlQuery clients(db), needs(db), row(db);
+        for (QSqlQuery* q : {&clients, &needs, &row})
+            q->setForwardOnly(true);
+        clients.prepare(QStringLiteral("SELECT BusinessUnique, Firstname, Surname FROM customer ORDER BY Surname "
+                                       "COLLATE NOCASE, Firstname COLLATE NOCASE, BusinessUnique"));
+        needs.prepare(QStringLiteral("SELECT CustomerID, TotalMins FROM needs ORDER BY CustomerID, NeedsUnique"));
+        row.prepare(QStringLiteral("SELECT * FROM appointment WHERE ApptID = ?"));
+        out["show existing"].direct = medianMs(kRuns, [&] {
+            QHash<qint64, QString> mins;
+            needs.exec();
+            while (needs.next())
+                mins.insert(needs.value(0).toLongLong(), needs.value(1).toString());
+            clients.exec();
+            QStringList names, numbers, minutes;
+            while (clients.next()) {
+                names << clients.value(1).toString().trimmed() + QLatin1Char(' ') + clients.value(2).toString().trimmed();
+                numbers << clients.value(0).toString();
+                minutes << mins.value(clients.value(0).toLongLong(), QStringLiteral("0"));
+            }
+            row.addBindValue(editedId);
+            row.exec();
+            while (row.next())
+                g_sink += row.value(1).toLongLong();
+            g_sink += names.size() + numbers.size() + minutes.size();
+        });
+    }
+
+    // OK after moving the end by a minute, as a comment: every write of a save.
+    // Only the closing is timed: the showing is measured above.
+    {
+        QList<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            Undone undone(data);
+            editor->prepareFor(edited);
+            editor->EndTimePicker()->setTime(editor->EndTimePicker()->time().addSecs(run % 2 ? 60 : -60));
+            times << timeMs([&] { editor->FormClose(true); });
+        }
+        std::sort(times.begin(), times.end());
+        out["save existing"].ours = times[kRuns / 2];
+    }
+    {
+        QSqlQuery row(db), getAppt(db), setAppt(db), dropLinks(db), addLink(db);
+        row.prepare(QStringLiteral("UPDATE appointment SET ClientID = 0, ClientName = ?, EmployeeID = 0 WHERE "
+                                   "ApptID = ?"));
+        getAppt.prepare(QStringLiteral("SELECT rowid, * FROM GroupAppt WHERE ApptID = ?"));
+        setAppt.prepare(QStringLiteral("UPDATE GroupAppt SET StartDate = ?, StartTime = ?, EndDate = ?, EndTime = ?, "
+                                       "Description = ?, AlarmEnabled = ?, AlarmAdvance = ? WHERE rowid = ?"));
+        dropLinks.prepare(QStringLiteral("DELETE FROM GroupLink WHERE ApptID = ?"));
+        addLink.prepare(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES (?, ?)"));
+        out["save existing"].direct = medianMs(kRuns, [&] {
+            Undone undone(data);
+            row.addBindValue(edited->Description());
+            row.addBindValue(editedId);
+            row.exec();
+            getAppt.addBindValue(editedId);
+            getAppt.exec();
+            const qint64 rowid = getAppt.next() ? getAppt.value(0).toLongLong() : 0;
+            getAppt.finish();
+            for (const QVariant& v : {QVariant(day.toString(Qt::ISODate)), QVariant(QStringLiteral("09:00:00")),
+                                      QVariant(day.toString(Qt::ISODate)), QVariant(QStringLiteral("10:00:00")),
+                                      QVariant(edited->Description()), QVariant(0), QVariant(15), QVariant(rowid)})
+                setAppt.addBindValue(v);
+            setAppt.exec();
+            dropLinks.addBindValue(editedId);
+            dropLinks.exec();
+            for (const QString& name : edited->ScheduleNames()) {
+                addLink.addBindValue(name);
+                addLink.addBindValue(editedId);
+                addLink.exec();
+            }
+        });
+    }
+
+    // The delete button on a different visit each run, answered Yes.
+    int next = 1;
+    out["delete"].ours = medianMs(kRuns, [&] {
+        Undone undone(data);
+        TJvTFAppt* victim = month.value(next++);
+        const int col = int(first.daysTo(victim->StartDate()));
+        days->setSelection(col, victim->StartTime().hour(), col, victim->StartTime().hour());
+        days->setSelAppt(victim);
+        messages.queueAnswer(MsgButton::Yes);
+        section->DeleteApptButtonClick();
+    });
+    {
+        QSqlQuery dropRow(db), dropAppt(db), dropLinks(db);
+        dropRow.prepare(QStringLiteral("DELETE FROM appointment WHERE ApptID = ?"));
+        dropAppt.prepare(QStringLiteral("DELETE FROM GroupAppt WHERE ApptID = ?"));
+        dropLinks.prepare(QStringLiteral("DELETE FROM GroupLink WHERE ApptID = ?"));
+        int n = 1;
+        out["delete"].direct = medianMs(kRuns, [&] {
+            Undone undone(data);
+            const QString& id = ids.value(n++); // the rows the handler deleted, undone since
+            for (QSqlQuery* q : {&dropRow, &dropAppt, &dropLinks}) {
+                q->addBindValue(id);
+                q->exec();
+            }
+        });
+    }
+    if (messages.shown.size() != kRuns)
+        std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(messages.texts().join(QLatin1String(" / "))));
+    Messages::setService(nullptr);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    agencyFolder(10000);
+    agencyFolder(1000000);
+    const auto small = measure(10000);
+    const auto large = measure(1000000);
+    std::printf("\nmedians of %d runs; direct: the same reads and writes prepared once, run in this process\n", kRuns);
+    std::printf("%-16s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
+                "1M direct", "ratio", "1M / 10k");
+    for (const auto& [name, s] : small) {
+        const Pair& l = large.at(name);
+        std::printf("%-16s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
+                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
+    }
+    std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
+    Database::closeAll();
+    return 0;
+}
