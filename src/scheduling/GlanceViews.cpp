@@ -22,7 +22,10 @@ TJvTFGlance::TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* pare
     f.setPointSize(8);
     setFont(f);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_manager, &TJvTFScheduleManager::changed, this, qOverload<>(&QWidget::update));
+    connect(m_manager, &TJvTFScheduleManager::changed, this, [this] {
+        m_linesDirty = true;
+        update();
+    });
 }
 
 TJvTFGlance::~TJvTFGlance() { m_manager->releaseNeeds(this); }
@@ -66,8 +69,31 @@ void TJvTFGlance::redraw()
         if (!n.isEmpty()) // no employee chosen: nothing to show
             for (const QDate& d : shown)
                 keys.append({n, d});
+    m_linesDirty = true;
     m_manager->setNeeds(this, keys);
     update();
+}
+
+void TJvTFGlance::layOutLines(const QList<QDate>& shown, const QSizeF& cell) const
+{
+    const QFontMetrics fm(font());
+    m_cellLines.clear();
+    for (const QDate& date : shown) {
+        QList<QStaticText> lines;
+        double y = fm.height() + kLineSpacing;
+        for (const QString& line : linesOf(date)) {
+            if (y + fm.height() > cell.height())
+                break;
+            QStaticText text(fm.elidedText(line, Qt::ElideRight, int(cell.width()) - 6));
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), font());
+            lines << text;
+            y += fm.height() + kLineSpacing;
+        }
+        m_cellLines << lines;
+    }
+    m_linesCell = cell;
+    m_linesDirty = false;
 }
 
 QStringList TJvTFGlance::linesOf(const QDate& date) const
@@ -131,6 +157,8 @@ void TJvTFGlance::paintEvent(QPaintEvent*)
     p.setPen(Qt::black);
     for (int d = 0; d < 7; ++d)
         p.drawText(QRectF(d * cw, titleH, cw, letterH), Qt::AlignCenter, QString(QLatin1Char(kDayLetters[d])));
+    if (m_linesDirty || m_linesCell != QSizeF(cw, ch) || m_cellLines.size() != shown.size())
+        layOutLines(shown, QSizeF(cw, ch));
     for (int i = 0; i < shown.size(); ++i) {
         const QRectF cell((i % 7) * cw, titleH + letterH + (i / 7) * ch, cw, ch);
         const QDate date = shown[i];
@@ -141,11 +169,8 @@ void TJvTFGlance::paintEvent(QPaintEvent*)
         p.drawText(cell.adjusted(3, 1, -3, 0), Qt::AlignRight | Qt::AlignTop, QString::number(date.day()));
         p.setPen(kMaroon);
         double y = cell.top() + fm.height() + kLineSpacing;
-        for (const QString& line : linesOf(date)) {
-            if (y + fm.height() > cell.bottom())
-                break;
-            p.drawText(QRectF(cell.left() + 3, y, cell.width() - 6, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(line, Qt::ElideRight, int(cell.width()) - 6));
+        for (const QStaticText& line : std::as_const(m_cellLines[i])) {
+            p.drawStaticText(QPointF(cell.left() + 3, y), line);
             y += fm.height() + kLineSpacing;
         }
     }

@@ -4,6 +4,7 @@
 // Double clicks do nothing.
 #include "scheduling/core/ScheduleManager.h"
 
+#include <QStaticText>
 #include <QWidget>
 
 namespace rw::sched {
@@ -32,10 +33,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The lines each day's cell shows, cut to its width and height, laid out once per
+    // change rather than at every paint.
+    void layOutLines(const QList<QDate>& shown, const QSizeF& cell) const;
+
     Span m_span;
     TJvTFScheduleManager* m_manager;
     QStringList m_names;
     QDate m_displayDate = QDate::currentDate();
+    mutable QList<QList<QStaticText>> m_cellLines;
+    mutable QSizeF m_linesCell;
+    mutable bool m_linesDirty = true;
 };
 
 } // namespace rw::sched
