@@ -290,4 +290,39 @@ QStringList verifyDatabase(const QString& dataFolder)
     return problems;
 }
 
+void backupDatabase(const QString& dataFolder, const QString& target)
+{
+    const QString path = Database::filePath(dataFolder);
+    const QString shown = QDir::toNativeSeparators(target);
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));
+    if (QFileInfo::exists(target))
+        throw DbError(QStringLiteral("%1 already exists").arg(shown));
+    if (!writePrivateFile(target, {}))
+        throw DbError(QStringLiteral("%1 could not be written").arg(shown));
+    auto removeTarget = qScopeGuard([&] { QFile::remove(target); });
+    QString failure;
+    {
+        Connection copy(target, SQLITE_OPEN_READWRITE);
+        if (!copy.ok())
+            throw DbError(copy.message());
+        sqlite3_exec(copy.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        Connection source(path, SQLITE_OPEN_READONLY);
+        if (!source.ok())
+            throw DbError(source.message());
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+        if (!backup)
+            throw DbError(copy.message());
+        const int rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE)
+            failure = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                          ? QStringLiteral("The data file is busy: try again in a moment")
+                          : QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    if (!failure.isEmpty())
+        throw DbError(QStringLiteral("%1 could not be written: %2").arg(shown, failure));
+    removeTarget.dismiss();
+}
+
 } // namespace rw

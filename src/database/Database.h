@@ -53,6 +53,13 @@ DbError engineError(const QSqlDatabase& db, const QSqlError& error);
 // file locked or the disk has no room for the copy.
 QStringList verifyDatabase(const QString& dataFolder);
 
+// A consistent copy of the folder's database, taken while the program works: the
+// engine's online backup through a connection of its own, so that only what is committed
+// is copied (a save in progress is not). Written as a new owner-only file at target (an
+// existing file is never replaced) and on the disk before it returns. Throws DbError;
+// nothing is left at target then.
+void backupDatabase(const QString& dataFolder, const QString& target);
+
 // Groups writes that belong together. Rolls back unless commit() was called. One opened
 // while another is open on the same folder joins it: the outer one decides.
 class Transaction
