@@ -6,6 +6,7 @@
 #include "database/Table.h"
 #include "invoices/InvoiceQueries.h"
 #include "reports/ReportQueries.h"
+#include "scheduling/core/Clashes.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QRegularExpression>
@@ -182,6 +183,7 @@ private slots:
     void costFollowsWhatIsShown();
     void repeatedColumnsEachHaveAName();
     void cursorStatementsSeek();
+    void clashLookupFollowsWhatIsShown();
 };
 
 void TestQueryPlans::quotedStatementsUseIndexes_data()
@@ -384,6 +386,42 @@ void TestQueryPlans::cursorStatementsSeek()
         }
     }
     QVERIFY(checked > 40);
+}
+
+// The clash look-up reads the days around the period through the start-date index (and
+// the long visits through theirs), never a carer's whole history.
+void TestQueryPlans::clashLookupFollowsWhatIsShown()
+{
+    const QString sql = rw::sched::overlappingVisitsSql(2);
+    const QStringList values{"2024-04-30", "2024-05-01", "Ann Lee", "Bob Bell", "2024-04-30", "2024-05-01",
+                             "Ann Lee", "Bob Bell"};
+    Cost small, large;
+    for (Cost* c : {&small, &large}) {
+        rwtest::TempAgency a;
+        a.createDatabase();
+        const QSqlDatabase db = Database::connection(a.data());
+        fillAppointments(db);
+        if (c == &large)
+            addHistory(db, 3000);
+        const QString plan = planOf(db, sql);
+        QVERIFY2(scannedTable(plan).isEmpty(), qPrintable(plan));
+        auto* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        QCOMPARE(sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr), SQLITE_OK);
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray v = values[i].toUtf8();
+            sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++c->rows;
+        c->steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+        sqlite3_finalize(st);
+    }
+    QVERIFY(small.rows > 0);
+    QCOMPARE(large.rows, small.rows);
+    QVERIFY2(large.steps < small.steps * 2 + 200,
+             qPrintable(QStringLiteral("%1 steps alone, %2 with history").arg(small.steps).arg(large.steps)));
 }
 
 QTEST_MAIN(TestQueryPlans)

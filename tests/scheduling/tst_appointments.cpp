@@ -130,6 +130,7 @@ private slots:
     void saveIsAllOrNothing();
     void noEmployeeNumbers();
     void callers();
+    void clashes();
     void share_data();
     void share();
     void visibleSchedules();
@@ -602,6 +603,52 @@ void TestAppointments::callers()
     QCOMPARE(caption, QStringLiteral("Edit Appointment"));
     QCOMPARE(s.scripted.messages.texts(), QStringList());
     QCOMPARE(count(s, "GroupAppt"), QStringLiteral("1"));
+}
+
+// Overlapping visits on one schedule are marked in the day view, their hints say with
+// what; saving one through the editor warns and lets the user go on or go back.
+void TestAppointments::clashes()
+{
+    Scheduling s([](Scheduling& s) {
+        addVisit(s, QStringLiteral("C1"), {kAnn}, 0, QStringLiteral("Jo Marsh"), QStringLiteral("09:00:00"),
+                 QStringLiteral("10:00:00"));
+        addVisit(s, QStringLiteral("C2"), {kAnn}, 0, QStringLiteral("Al Brook"), QStringLiteral("09:30:00"),
+                 QStringLiteral("10:30:00"));
+        addVisit(s, QStringLiteral("C3"), {kAnn}, 0, QStringLiteral("Di Cole"), QStringLiteral("10:30:00"),
+                 QStringLiteral("11:00:00"));
+    });
+    Days* d = s.days();
+    const auto clashOf = [&](const char* id) { return d->clashesOf(s.manager.findAppt(QString::fromLatin1(id)), 0); };
+    QCOMPARE(clashOf("C1"), QStringList{"09:30-10:30 Al Brook"});
+    QCOMPARE(clashOf("C2"), QStringList{"09:00-10:00 Jo Marsh"});
+    QCOMPARE(clashOf("C3"), QStringList()); // it starts as C2 ends
+    QVERIFY(d->hintAt(s.rectOf(QStringLiteral("C1")).center()).endsWith(QLatin1String("\nClashes with: 09:30-10:30 Al Brook")));
+    QVERIFY(!d->hintAt(s.rectOf(QStringLiteral("C3")).center()).contains(QLatin1String("Clashes")));
+
+    d->setSelection(0, 8, 0, 8); // 10:00-10:29:59 overlaps C2 only
+    TApptEdit* e = s.services.apptEdit;
+    s.scripted.messages.queueAnswer(MsgButton::No);
+    s.scripted.messages.queueAnswer(MsgButton::Yes);
+    whileShown(e, [&] {
+        e->Edit1()->setText(QStringLiteral("Check-up"));
+        e->OKButton()->click();
+        QVERIFY(e->isVisible()); // No: back to the dialog, nothing written
+        QCOMPARE(count(s, "GroupAppt"), QStringLiteral("3"));
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    s.view->NewApptButtonClick();
+    const QStringList said = s.scripted.messages.texts();
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].startsWith(QLatin1String("This visit overlaps another visit on the same schedule:\nAnn Lee: ")) &&
+                 said[0].contains(QLatin1String(" 09:30-10:30 Al Brook\n\nSave it anyway?")) &&
+                 !said[0].contains(QLatin1String("Jo Marsh")),
+             qPrintable(said[0]));
+    QCOMPARE(s.scripted.messages.shown.first().type, MsgType::Warning);
+    QCOMPARE(count(s, "GroupAppt"), QStringLiteral("4"));
+    // The new visit is marked too.
+    const QString id = s.value(QStringLiteral("SELECT ApptID FROM GroupAppt WHERE Description = 'Check-up'"));
+    QCOMPARE(d->clashesOf(s.manager.findAppt(id), 0), QStringList{"09:30-10:30 Al Brook"});
 }
 
 void TestAppointments::share_data()

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "database/Query.h"
 #include "scheduling/core/AppointmentStore.h"
+#include "scheduling/core/Clashes.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QLocale>
@@ -101,6 +102,8 @@ private slots:
     void badStoredPeriodStopsTheLoad();
     void makeApptRefusesALoadedId();
     void releasedSchedulesLetAppointmentsGo();
+    void clashes_data();
+    void clashes();
 };
 
 void TestSchedCore::identifiers()
@@ -406,6 +409,67 @@ void TestSchedCore::releasedSchedulesLetAppointmentsGo()
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
     s.manager.releaseNeeds(&view);
     QVERIFY(s.manager.findAppt(QStringLiteral("K1")));
+}
+
+void TestSchedCore::clashes_data()
+{
+    // A visit stored on Ann (and Bob when shared), and the period asked about on Ann's
+    // schedule (or Bob's): found or not.
+    QTest::addColumn<QString>("stored"); // start and end, "yyyy-MM-dd HH:mm:ss"
+    QTest::addColumn<QStringList>("scheds");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("askedFor");
+    QTest::addColumn<bool>("clash");
+    const QString ann = QStringLiteral("Ann"), bob = QStringLiteral("Bob");
+    QTest::newRow("touching: one ends as the other starts")
+        << "2025-03-10 09:00:00|2025-03-10 10:00:00" << QStringList{ann} << "2025-03-10 10:00:00|2025-03-10 11:00:00"
+        << ann << false;
+    QTest::newRow("contained") << "2025-03-10 09:00:00|2025-03-10 12:00:00" << QStringList{ann}
+                               << "2025-03-10 10:00:00|2025-03-10 11:00:00" << ann << true;
+    QTest::newRow("over midnight") << "2025-03-09 23:00:00|2025-03-10 01:00:00" << QStringList{ann}
+                                   << "2025-03-10 00:30:00|2025-03-10 01:30:00" << ann << true;
+    QTest::newRow("shared: a clash on each schedule") << "2025-03-10 09:00:00|2025-03-10 10:00:00"
+                                                      << QStringList{ann, bob}
+                                                      << "2025-03-10 09:30:00|2025-03-10 10:30:00" << bob << true;
+    QTest::newRow("another carer's visit") << "2025-03-10 09:00:00|2025-03-10 10:00:00" << QStringList{ann}
+                                           << "2025-03-10 09:30:00|2025-03-10 10:30:00" << bob << false;
+    QTest::newRow("a visit of weeks, started long before")
+        << "2025-02-01 08:00:00|2025-03-20 18:00:00" << QStringList{ann} << "2025-03-10 09:30:00|2025-03-10 10:30:00"
+        << ann << true;
+    QTest::newRow("the day before, ended") << "2025-03-09 09:00:00|2025-03-09 23:59:59" << QStringList{ann}
+                                           << "2025-03-10 00:00:00|2025-03-10 01:00:00" << ann << false;
+}
+
+void TestSchedCore::clashes()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, scheds);
+    QFETCH(QString, asked);
+    QFETCH(QString, askedFor);
+    QFETCH(bool, clash);
+    Store s;
+    s.addStored(QStringLiteral("C1"), stored.section(QLatin1Char('|'), 0, 0), stored.section(QLatin1Char('|'), 1),
+                scheds);
+    s.addStored(QStringLiteral("Far"), QStringLiteral("2024-01-01 09:00:00"), QStringLiteral("2024-01-01 10:00:00"),
+                {QStringLiteral("Ann"), QStringLiteral("Bob")});
+    const auto at = [](const QString& t) { return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    const QList<StoredVisit> found =
+        storedVisitsOverlapping(s.agency.data(), {askedFor}, at(asked.section(QLatin1Char('|'), 0, 0)),
+                                at(asked.section(QLatin1Char('|'), 1)));
+    QCOMPARE(found.size(), clash ? 1 : 0);
+    if (clash) {
+        QCOMPARE(found.first().id, QStringLiteral("C1"));
+        QCOMPARE(found.first().schedName, askedFor);
+        QCOMPARE(found.first().description, QStringLiteral("text C1"));
+    }
+    // The same rule between appointments in memory.
+    TJvTFAppt* a = s.manager.MakeAppt(QStringLiteral("A"));
+    TJvTFAppt* b = s.manager.MakeAppt(QStringLiteral("B"));
+    a->SetPeriod(at(stored.section(QLatin1Char('|'), 0, 0)).date(), at(stored.section(QLatin1Char('|'), 0, 0)).time(),
+                 at(stored.section(QLatin1Char('|'), 1)).date(), at(stored.section(QLatin1Char('|'), 1)).time());
+    b->SetPeriod(at(asked.section(QLatin1Char('|'), 0, 0)).date(), at(asked.section(QLatin1Char('|'), 0, 0)).time(),
+                 at(asked.section(QLatin1Char('|'), 1)).date(), at(asked.section(QLatin1Char('|'), 1)).time());
+    QCOMPARE(overlaps(a, b), clash || !scheds.contains(askedFor));
 }
 
 QTEST_MAIN(TestSchedCore)
