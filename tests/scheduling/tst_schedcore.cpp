@@ -5,6 +5,7 @@
 #include "database/Query.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/WeekRepeat.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QLocale>
@@ -104,6 +105,9 @@ private slots:
     void releasedSchedulesLetAppointmentsGo();
     void clashes_data();
     void clashes();
+    void repeatWeek();
+    void repeatWeekWritesAllOrNothing_data();
+    void repeatWeekWritesAllOrNothing();
 };
 
 void TestSchedCore::identifiers()
@@ -470,6 +474,100 @@ void TestSchedCore::clashes()
     b->SetPeriod(at(asked.section(QLatin1Char('|'), 0, 0)).date(), at(asked.section(QLatin1Char('|'), 0, 0)).time(),
                  at(asked.section(QLatin1Char('|'), 1)).date(), at(asked.section(QLatin1Char('|'), 1)).time());
     QCOMPARE(overlaps(a, b), clash || !scheds.contains(askedFor));
+}
+
+namespace {
+// Sunday 9 to Saturday 15 March: Ann's Monday visit of a client, a visit shared by Ann
+// and Bob typed into the day view (no client's row), and Bob's own Thursday; around it
+// Ann's Saturday before, and a visit of Ann's on the Monday after that a copy would hit.
+void fillWeek(Store& s)
+{
+    s.addStored(QStringLiteral("W1"), QStringLiteral("2025-03-10 09:00:00"), QStringLiteral("2025-03-10 10:00:00"),
+                {QStringLiteral("Ann")});
+    s.exec(QStringLiteral("INSERT INTO appointment VALUES ('W1', 1, 'Jo Marsh', 1)"));
+    s.addStored(QStringLiteral("W2"), QStringLiteral("2025-03-12 14:00:00"), QStringLiteral("2025-03-12 15:00:00"),
+                {QStringLiteral("Ann"), QStringLiteral("Bob")});
+    s.addStored(QStringLiteral("W3"), QStringLiteral("2025-03-13 09:00:00"), QStringLiteral("2025-03-13 10:00:00"),
+                {QStringLiteral("Bob")});
+    s.addStored(QStringLiteral("W0"), QStringLiteral("2025-03-08 09:00:00"), QStringLiteral("2025-03-08 10:00:00"),
+                {QStringLiteral("Ann")});
+    s.addStored(QStringLiteral("E1"), QStringLiteral("2025-03-17 09:30:00"), QStringLiteral("2025-03-17 10:30:00"),
+                {QStringLiteral("Ann")});
+}
+} // namespace
+
+void TestSchedCore::repeatWeek()
+{
+    Store s;
+    fillWeek(s);
+    for (int weeks : {0, 53})
+        QVERIFY_THROWS_EXCEPTION(ScheduleError, WeekRepeat(s.agency.data(), {QStringLiteral("Ann")}, kMar10, weeks));
+    QCOMPARE(WeekRepeat(s.agency.data(), {QStringLiteral("Ann")}, QDate(2025, 4, 10), 3).visitCount(), 0);
+
+    WeekRepeat plan(s.agency.data(), {QStringLiteral("Ann")}, QDate(2025, 3, 14), 2); // any day of the week
+    QCOMPARE(plan.weekStart(), kMar9);
+    QCOMPARE(plan.visitCount(), 2);
+    QCOMPARE(plan.copies().size(), 4);
+    // Only the Monday copy of the first week meets Ann's stored visit.
+    QCOMPARE(plan.clashes().size(), 1);
+    const WeekRepeat::Clash clash = plan.clashes().first();
+    QCOMPARE(plan.copies()[clash.copy].sourceId, QStringLiteral("W1"));
+    QCOMPARE(plan.copies()[clash.copy].week, 1);
+    QVERIFY2(plan.describe(clash).startsWith(QLatin1String("Ann: ")) &&
+                 plan.describe(clash).endsWith(QLatin1String(" 09:00-10:00 text W1 clashes with "
+                                                             "09:30-10:30 text E1")),
+             qPrintable(plan.describe(clash)));
+
+    QVERIFY(plan.write({clash.copy}));
+    const QStringList ids = plan.written();
+    QCOMPARE(ids.size(), 3);
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+    const QString inIds = QStringLiteral("('%1')").arg(ids.join(QStringLiteral("', '")));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT StartDate || ' ' || StartTime || '-' || "
+                                    "EndTime || ' ' || Description || ' ' || AlarmEnabled || ' ' || "
+                                    "CAST(AlarmAdvance AS INTEGER) AS x FROM GroupAppt WHERE ApptID IN %1 ORDER BY 1)")
+                         .arg(inIds)),
+             QStringLiteral("2025-03-19 14:00:00-15:00:00 text W2 1 15;2025-03-24 09:00:00-10:00:00 text W1 1 15;"
+                            "2025-03-26 14:00:00-15:00:00 text W2 1 15"));
+    // Each copy keeps all its schedules, Bob's too, and has its client's row.
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupLink WHERE ApptID IN %1").arg(inIds)),
+             QStringLiteral("5"));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT ClientID || ',' || ClientName || ',' || "
+                                    "EmployeeID AS x FROM appointment WHERE ApptID IN %1 ORDER BY 1)")
+                         .arg(inIds)),
+             QStringLiteral("0,text W2,0;0,text W2,0;1,Jo Marsh,1"));
+    // The copies are schedules' visits like any: loaded, they show.
+    s.need(this, QStringLiteral("Bob"), QDate(2025, 3, 19), 1);
+    QCOMPARE(s.manager.schedule(QStringLiteral("Bob"), QDate(2025, 3, 19))->appts().size(), 1);
+}
+
+void TestSchedCore::repeatWeekWritesAllOrNothing_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("a failure part of the way") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestSchedCore::repeatWeekWritesAllOrNothing()
+{
+    QFETCH(bool, cancel);
+    Store s;
+    fillWeek(s);
+    const QString before = s.value(QStringLiteral("SELECT (SELECT count(*) FROM GroupAppt) || ' ' || (SELECT count(*) "
+                                                  "FROM GroupLink) || ' ' || (SELECT count(*) FROM appointment)"));
+    WeekRepeat plan(s.agency.data(), {QStringLiteral("Ann"), QStringLiteral("Bob")}, kMar10, 3);
+    QCOMPARE(plan.copies().size(), 9);
+    if (cancel) {
+        QVERIFY(!plan.write({}, [](int done, int total) { return done < total; }));
+    } else {
+        s.exec(QStringLiteral("CREATE TRIGGER failing BEFORE INSERT ON GroupLink WHEN (SELECT count(*) FROM "
+                              "GroupLink) >= 9 BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
+        QVERIFY_THROWS_EXCEPTION(DbError, plan.write({}));
+    }
+    QCOMPARE(s.value(QStringLiteral("SELECT (SELECT count(*) FROM GroupAppt) || ' ' || (SELECT count(*) FROM "
+                                    "GroupLink) || ' ' || (SELECT count(*) FROM appointment)")),
+             before);
+    QVERIFY(plan.written().isEmpty());
 }
 
 QTEST_MAIN(TestSchedCore)
