@@ -1,4 +1,5 @@
 #include "AgencyData.h"
+#include "database/TableDefs.h"
 
 #include "database/Database.h"
 #include "database/Shared.h"
@@ -123,8 +124,16 @@ QString agencyFolder(int visits)
     const QString folder =
         QDir(QStringLiteral(RW_BENCH_CACHE)).filePath(QStringLiteral("agency-%1-%2").arg(visits).arg(kVisitsPerDay));
     const QString marker = QDir(folder).filePath(QStringLiteral("complete"));
-    if (QFile::exists(marker))
+    if (QFile::exists(marker)) {
+        // An agency built before an index was added gets it, as the table check would
+        // give it to an agency's own file.
+        const QString data = rw::dataFolderOf(folder);
+        QSqlQuery q(rw::Database::connection(data));
+        for (const rw::TableDef& t : rw::tableDefinitions())
+            for (QString sql : rw::createIndexSql(t))
+                q.exec(sql.replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS ")));
         return folder;
+    }
     const QString data = rw::dataFolderOf(folder);
     std::printf("building an agency with %d visits in %s ...\n", visits, qPrintable(folder));
     std::fflush(stdout);

@@ -656,7 +656,7 @@ void TJvTFDays::mousePressEvent(QMouseEvent* event)
     if (hit) {
         m_selAppt = hit->appt;
         // Where in the appointment it was taken, in seconds from its start.
-        const QDateTime at(colSchedDate(hit->col), timeAt(pos.y() - origin().y()));
+        const QDateTime at(colSchedDate(hit->col), timeAt(pos.y() - origin().y()), Qt::UTC);
         m_grabOffset = double(hit->appt->start().secsTo(at));
     } else if (m_drag == Drag::Selecting) {
         m_selAppt = nullptr;
@@ -733,7 +733,7 @@ void TJvTFDays::drop(const QPoint& pos, bool share)
         return;
     }
     const qint64 length = a->start().secsTo(a->end());
-    QDateTime start = QDateTime(m_cols[col].date, timeAt(pos.y() - origin().y())).addSecs(qint64(-m_grabOffset));
+    QDateTime start = QDateTime(m_cols[col].date, timeAt(pos.y() - origin().y()), Qt::UTC).addSecs(qint64(-m_grabOffset));
     // Starts on a row's start.
     const int step = m_granularity * 60000;
     const int fromGrid = msOf(start.time()) - msOf(m_gridStart);

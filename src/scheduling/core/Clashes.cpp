@@ -28,7 +28,9 @@ QString overlappingVisitsSql(int names)
     QStringList marks;
     for (int i = 0; i < names; ++i)
         marks << QStringLiteral("?");
-    const QString inNames = QStringLiteral("SchedName IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // Each visit's links are found by its identifier and only then compared with the
+    // names ("+" keeps the engine from probing the link key once per name and visit).
+    const QString inNames = QStringLiteral("+SchedName IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     // A visit that overlaps started at most a day before the period's first date, unless
     // it lasts beyond its next day: those few have an index of their own.
     const QString head = QStringLiteral(
@@ -40,9 +42,12 @@ QString overlappingVisitsSql(int names)
            inNames;
 }
 
-QList<StoredVisit> storedVisitsOverlapping(const QString& dataFolder, const QStringList& names, const QDateTime& from,
-                                           const QDateTime& to)
+QList<StoredVisit> storedVisitsOverlapping(const QString& dataFolder, const QStringList& names,
+                                           const QDateTime& periodStart, const QDateTime& periodEnd)
 {
+    // Wall-clock readings, as the visits are kept.
+    const QDateTime from(periodStart.date(), periodStart.time(), Qt::UTC);
+    const QDateTime to(periodEnd.date(), periodEnd.time(), Qt::UTC);
     QList<StoredVisit> out;
     if (names.isEmpty() || !(from < to))
         return out;
@@ -67,9 +72,9 @@ QList<StoredVisit> storedVisitsOverlapping(const QString& dataFolder, const QStr
         v.id = q.value(0).toString();
         v.schedName = q.value(1).toString();
         v.start = QDateTime(QDate::fromString(q.value(2).toString(), Qt::ISODate),
-                            QTime::fromString(q.value(3).toString(), Qt::ISODate));
+                            QTime::fromString(q.value(3).toString(), Qt::ISODate), Qt::UTC);
         v.end = QDateTime(QDate::fromString(q.value(4).toString(), Qt::ISODate),
-                          QTime::fromString(q.value(5).toString(), Qt::ISODate));
+                          QTime::fromString(q.value(5).toString(), Qt::ISODate), Qt::UTC);
         v.description = q.value(6).toString();
         if (v.start.isValid() && v.end.isValid() && overlaps(v.start, v.end, from, to))
             out << v;

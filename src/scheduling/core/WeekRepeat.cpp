@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -19,7 +20,8 @@ constexpr int kClientNameSize = 50;
 
 QDateTime at(const QVariant& date, const QVariant& time)
 {
-    return QDateTime(QDate::fromString(date.toString(), Qt::ISODate), QTime::fromString(time.toString(), Qt::ISODate));
+    return QDateTime(QDate::fromString(date.toString(), Qt::ISODate), QTime::fromString(time.toString(), Qt::ISODate),
+                     Qt::UTC);
 }
 
 void run(const QSqlDatabase& db, QSqlQuery& q)
@@ -60,7 +62,7 @@ void WeekRepeat::readWeek(const QStringList& names)
     QSqlQuery& visits = Database::statement(
         db, QStringLiteral("SELECT DISTINCT GroupAppt.ApptID, StartDate, StartTime, EndDate, EndTime, Description, "
                            "AlarmEnabled, AlarmAdvance FROM GroupAppt CROSS JOIN GroupLink ON GroupLink.ApptID = "
-                           "GroupAppt.ApptID WHERE StartDate >= ? AND StartDate <= ? AND SchedName IN (") +
+                           "GroupAppt.ApptID WHERE StartDate >= ? AND StartDate <= ? AND +SchedName IN (") +
                 marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY StartDate, StartTime, GroupAppt.ApptID"));
     QSqlQuery& links =
         Database::statement(db, QStringLiteral("SELECT SchedName FROM GroupLink WHERE ApptID = ? ORDER BY rowid"));
@@ -197,6 +199,11 @@ bool WeekRepeat::write(const QSet<int>& skip, const std::function<bool(int, int)
     const int total = int(m_copies.size() - skip.size());
     QSet<QString> used;
     QStringList written;
+    // Every copy's identifier is made for the moment the writing began, each with letters
+    // of its own; the clock and the zone are read once, not ten thousand times.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale;
+    QRandomGenerator seeds(quint32(now.toMSecsSinceEpoch()) ^ QRandomGenerator::global()->generate());
     Transaction transaction(m_dataFolder);
     int done = 0;
     for (int i = 0; i < m_copies.size(); ++i) {
@@ -207,7 +214,7 @@ bool WeekRepeat::write(const QSet<int>& skip, const std::function<bool(int, int)
         const Copy& c = m_copies[i];
         QString id;
         do
-            id = makeApptId();
+            id = makeApptId(now, seeds.generate64(), locale);
         while (used.contains(id));
         used.insert(id);
         const QVariantList values{id,
