@@ -68,12 +68,16 @@ TRepeatWeek::TRepeatWeek(const QString& dataFolder, rw::sched::TJvTFScheduleMana
     auto* weekRow = new QHBoxLayout;
     weekRow->addWidget(m_RepeatWeekPicker);
     weekRow->addWidget(m_lblRepeatWeekRange, 1);
-    form->addRow(tr("&Week of:"), weekRow);
+    auto* weekLabel = new QLabel(tr("&Week of:"), this);
+    weekLabel->setBuddy(m_RepeatWeekPicker);
+    form->addRow(weekLabel, weekRow);
     auto* weeksRow = new QHBoxLayout;
     weeksRow->addWidget(m_RepeatWeeksSpin);
     weeksRow->addStretch(1);
     weeksRow->addWidget(m_btnRepeatCheck);
-    form->addRow(tr("Repeat in the &next:"), weeksRow);
+    auto* weeksLabel = new QLabel(tr("Repeat in the &next:"), this);
+    weeksLabel->setBuddy(m_RepeatWeeksSpin);
+    form->addRow(weeksLabel, weeksRow);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_btnRepeatOK);
