@@ -177,4 +177,15 @@ double residentMb()
     return 0;
 }
 
+void printTwins(const Twins& small, const Twins& large)
+{
+    std::printf("%-20s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
+                "1M direct", "ratio", "1M / 10k");
+    for (const auto& [name, s] : small) {
+        const Twin& l = large.at(name);
+        std::printf("%-20s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
+                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
+    }
+}
+
 } // namespace rwbench

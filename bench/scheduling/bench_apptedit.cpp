@@ -45,17 +45,12 @@ namespace {
 constexpr int kRuns = 9;
 qint64 g_sink = 0;
 
-struct Pair
-{
-    double ours = 0, direct = 0;
-};
-
 // A transaction that is never committed: what the work writes is undone.
 using Undone = Transaction;
 
-std::map<std::string, Pair> measure(int visits)
+Twins measure(int visits)
 {
-    std::map<std::string, Pair> out;
+    Twins out;
     const QString data = dataFolderOf(agencyFolder(visits));
     const QDate first(2024, 1, 1), day(2024, 1, 20);
     const QString carer = carerNames()[7];
@@ -293,13 +288,7 @@ int main(int argc, char** argv)
     const auto small = measure(10000);
     const auto large = measure(1000000);
     std::printf("\nmedians of %d runs; direct: the same reads and writes prepared once, run in this process\n", kRuns);
-    std::printf("%-16s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
-                "1M direct", "ratio", "1M / 10k");
-    for (const auto& [name, s] : small) {
-        const Pair& l = large.at(name);
-        std::printf("%-16s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
-                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
-    }
+    printTwins(small, large);
     std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
     Database::closeAll();
     return 0;

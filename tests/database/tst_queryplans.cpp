@@ -97,7 +97,8 @@ struct Cost
     int rows = 0;
 };
 
-Cost costOf(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
+// Named parameters by name (params), or the statement's "?" in order (values).
+Cost costOf(const QSqlDatabase& db, const QString& sql, const QVariantMap& params, const QStringList& values = {})
 {
     auto* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_stmt* st = nullptr;
@@ -108,6 +109,10 @@ Cost costOf(const QSqlDatabase& db, const QString& sql, const QVariantMap& param
         const int at = sqlite3_bind_parameter_index(st, qPrintable(QLatin1Char(':') + it.key()));
         const QByteArray v = Query::bindable(it.value()).toString().toUtf8();
         sqlite3_bind_text(st, at, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray v = values[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     }
     Cost c;
     while (sqlite3_step(st) == SQLITE_ROW)
@@ -405,18 +410,7 @@ void TestQueryPlans::clashLookupFollowsWhatIsShown()
             addHistory(db, 3000);
         const QString plan = planOf(db, sql);
         QVERIFY2(scannedTable(plan).isEmpty(), qPrintable(plan));
-        auto* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        QCOMPARE(sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr), SQLITE_OK);
-        for (int i = 0; i < values.size(); ++i) {
-            const QByteArray v = values[i].toUtf8();
-            sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        while (sqlite3_step(st) == SQLITE_ROW)
-            ++c->rows;
-        c->steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
-        sqlite3_finalize(st);
+        *c = costOf(db, sql, {}, values);
     }
     QVERIFY(small.rows > 0);
     QCOMPARE(large.rows, small.rows);
