@@ -4,6 +4,7 @@
 #include "database/RTData.h"
 #include "database/Table.h"
 #include "platform/MessageService.h"
+#include "scheduling/CalendarFileDialog.h"
 #include "scheduling/DaysView.h"
 #include "scheduling/GlanceViews.h"
 #include "scheduling/ScheduleDialogs.h"
@@ -89,6 +90,7 @@ TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw
     m_JvTFDays1->OnGranularityChanged = [this](int) { JvTFDays1GranularityChanged(); };
     m_JvTFDays1->OnDblClick = [this] { JvTFDays1DblClick(); };
     m_JvTFDays1->OnOpenAppt = [this] { EditApptButtonClick(); };
+    m_calendarFile = new TCalendarFileDialog(services, this);
     if (services.apptEdit)
         services.apptEdit->setScheduleView(m_JvTFDays1, [this] { return chosenEmployeeNumber(); });
     if (services.visibleResources)
@@ -132,6 +134,8 @@ void TScheduleView::buildToolBar()
     m_EditApptButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment"));
     m_DeleteApptButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment"));
     m_PrintButton = makeButton(bar, "PrintButton", tr("Print"), tr("Print"));
+    m_CalendarFileButton = makeButton(bar, "CalendarFileButton", tr("Calendar File…"),
+                                      tr("Save an employee's visits as a calendar file"));
     m_TimeIncCombo = makeCombo(bar, "TimeIncCombo", tr("Time Increments"),
                                {tr("60 mins"), tr("30 mins"), tr("20 mins"), tr("15 mins"), tr("12 mins"),
                                 tr("10 mins"), tr("6 mins"), tr("5 mins"), tr("4 mins"), tr("3 mins"), tr("2 mins"),
@@ -160,7 +164,7 @@ void TScheduleView::buildToolBar()
     first->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_PrevDateButton, m_GotoDatePicker, m_NextDateButton,
                                                      m_NewApptButton, m_EditApptButton, m_DeleteApptButton,
-                                                     m_PrintButton})
+                                                     m_PrintButton, m_CalendarFileButton})
         first->addWidget(w);
     first->addStretch(1);
     first->addWidget(m_LMDButton1);
@@ -191,6 +195,7 @@ void TScheduleView::buildToolBar()
     connect(m_DeleteApptButton, &QPushButton::clicked, this, &TScheduleView::DeleteApptButtonClick);
     connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
     connect(m_PrintButton, &QPushButton::clicked, this, &TScheduleView::PrintButtonClick);
+    connect(m_CalendarFileButton, &QPushButton::clicked, this, &TScheduleView::CalendarFileButtonClick);
 }
 
 rw::sched::TJvTFScheduleManager* TScheduleView::manager() const { return services().manager; }
@@ -513,4 +518,14 @@ void TScheduleView::PrintButtonClick()
         return;
     if (services().printDays)
         services().printDays(*m_JvTFDays1);
+}
+
+// ---- calendar file -------------------------------------------------------------------------
+
+void TScheduleView::CalendarFileButtonClick()
+{
+    QStringList names;
+    for (int i = 0; i < m_ResourceCombo->count(); ++i)
+        names << m_ResourceCombo->itemText(i);
+    m_calendarFile->openFor(names, chosenEmployee(), gotoDate());
 }

@@ -13,6 +13,7 @@ class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TCalendarFileDialog;
 
 namespace rw::sched {
 class TJvTFDays;
@@ -64,6 +65,8 @@ public:
     void ViewSchedsButtonClick();
     void DeleteApptButtonClick();
     void PrintButtonClick();
+    // One employee's visits saved as a calendar file.
+    void CalendarFileButtonClick();
 
     static const QList<int>& dayCounts();      // by DaysCombo index
     static const QList<int>& timeIncrements(); // by TimeIncCombo index
@@ -97,4 +100,6 @@ private:
     QComboBox* m_DaysCombo;
     QListWidget* m_ResourceComboNum; // hidden: PersonalUnique of each ResourceCombo entry
     QPushButton* m_LMDButton1;
+    QPushButton* m_CalendarFileButton;
+    TCalendarFileDialog* m_calendarFile;
 };

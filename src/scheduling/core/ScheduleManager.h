@@ -63,6 +63,9 @@ public:
     void setNeeds(const QObject* view, const QList<SchedKey>& keys);
     void releaseNeeds(const QObject* view) { setNeeds(view, {}); }
     const TJvTFSched* schedule(const QString& name, const QDate& date) const;
+    // Forgets every loaded schedule and appointment without any event, and loads again
+    // what the views need: the tables under them were replaced (a restored backup).
+    void reloadAll();
     bool loading() const { return m_loading > 0; }
 
     // The loaded appointment with this identifier, or a new empty one; second: new.
