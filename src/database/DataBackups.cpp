@@ -68,9 +68,11 @@ bool column(sqlite3* db, const QString& sql, QStringList* out, int* code)
 {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        out->append(QString::fromUtf8(text ? text : ""));
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            out->append(QString::fromUtf8(text ? text : ""));
+        }
     }
     sqlite3_finalize(st);
     *code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);

@@ -2,6 +2,7 @@
 // on the running program: what is written where, what is remembered, what the user is
 // told, and that after a restore every part of the program works on the restored data.
 #include "AppFixture.h"
+#include "database/DataBackups.h"
 #include "database/RTData.h"
 #include "database/Table.h"
 #include "platform/Registry.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -189,13 +191,13 @@ void TestBackups::restoreReplacesTheDataEverywhere()
     data->TableCustomer()->field(QStringLiteral("Surname")).setValue(QStringLiteral("New"));
     data->TableCustomer()->post();
     QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("After the restore"));
-    QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM customer")), QStringLiteral("Marsh,New"));
+    QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM (SELECT Surname FROM customer ORDER BY BusinessUnique)")), QStringLiteral("Marsh,New"));
     {
         QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept"));
         old.setDatabaseName(QDir(a.folder.data()).filePath(kept.first()));
         QVERIFY(old.open());
         QSqlQuery q(old);
-        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT group_concat(Surname) FROM customer) || ' ' || "
+        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT group_concat(Surname) FROM (SELECT Surname FROM customer ORDER BY BusinessUnique)) || ' ' || "
                                       "(SELECT Description FROM GroupAppt)")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Marsh,Later Changed later"));
     }
