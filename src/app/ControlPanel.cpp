@@ -462,6 +462,16 @@ const QString kBackupFolderValue = QStringLiteral("BackupFolder");
 
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
+// A copy or check of a large data file takes seconds: the pointer says so meanwhile.
+class Busy
+{
+public:
+    Busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Busy() { QGuiApplication::restoreOverrideCursor(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+};
+
 // Every table and query of the program that is open, masters before their details: the
 // data module's tables in their order, then every other dataset of the given owners.
 QList<rw::Dataset*> openDatasets(const rw::Services& services, const QList<QObject*>& owners)
@@ -515,6 +525,7 @@ void TFrmControlPanel::BackUpData1Click()
         return;
     QString written;
     try {
+        const Busy busy;
         written = rw::backUpData(dataFolder(), folder, QDateTime::currentDateTime());
     } catch (const rw::DbError& e) {
         rw::Messages::error(tr("The backup could not be written: %1").arg(e.text()),
@@ -540,6 +551,7 @@ void TFrmControlPanel::RestoreData1Click()
     const QString unchanged = tr("Rotawell's data is as it was.");
     std::unique_ptr<rw::DataRestore> restore;
     try {
+        const Busy busy;
         restore = std::make_unique<rw::DataRestore>(dataFolder(), file);
     } catch (const rw::DbError& e) {
         rw::Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged);
@@ -572,13 +584,14 @@ void TFrmControlPanel::RestoreData1Click()
     for (rw::Dataset* ds : reopen)
         ds->close();
     QString failure;
+    QStringList reopenErrors;
+    auto busy = std::make_unique<Busy>();
     try {
         restore->install();
     } catch (const rw::DbError& e) {
         failure = e.text();
     }
     // Whatever happened, the program's tables open again, on the file now in place.
-    QStringList reopenErrors;
     for (rw::Dataset* ds : reopen) {
         try {
             ds->open();
@@ -594,6 +607,7 @@ void TFrmControlPanel::RestoreData1Click()
     } catch (const std::exception& e) {
         reopenErrors << QString::fromUtf8(e.what());
     }
+    busy.reset();
     if (!failure.isEmpty()) {
         rw::Messages::error(tr("The data could not be restored: %1").arg(failure), unchanged);
         return;
@@ -614,6 +628,7 @@ void TFrmControlPanel::RestoreData1Click()
 void TFrmControlPanel::makeDailyBackup()
 {
     try {
+        const Busy busy;
         rw::dailyBackup(dataFolder(), rw::backupsFolderOf(workingFolder()), QDateTime::currentDateTime());
     } catch (const rw::DbError& e) {
         rw::Messages::warning(tr("Today's automatic backup of Rotawell's data could not be written: %1").arg(e.text()));

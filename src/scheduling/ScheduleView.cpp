@@ -164,14 +164,14 @@ void TScheduleView::buildToolBar()
     first->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_PrevDateButton, m_GotoDatePicker, m_NextDateButton,
                                                      m_NewApptButton, m_EditApptButton, m_DeleteApptButton,
-                                                     m_PrintButton, m_CalendarFileButton})
+                                                     m_PrintButton})
         first->addWidget(w);
     first->addStretch(1);
     first->addWidget(m_LMDButton1);
     auto* second = new QHBoxLayout;
     second->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_TimeIncCombo, m_ModeCombo, m_ViewSchedsButton, m_HideSchedButton,
-                                                     m_ShareButton, m_ResourceCombo, m_DaysCombo})
+                                                     m_ShareButton, m_ResourceCombo, m_DaysCombo, m_CalendarFileButton})
         second->addWidget(w);
     second->addStretch(1);
     rows->addLayout(first);
