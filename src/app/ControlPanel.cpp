@@ -4,19 +4,26 @@
 #include "app/Artwork.h"
 #include "app/Program.h"
 #include "app/WebAddresses.h"
+#include "database/DataBackups.h"
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
 #include "dataui/Pages.h"
 #include "dataui/Section.h"
 #include "platform/DesktopService.h"
+#include "platform/FileDialogService.h"
 #include "platform/LabelAutomation.h"
 #include "platform/MessageService.h"
 #include "platform/PrinterService.h"
+#include "platform/Registry.h"
+#include "scheduling/core/ScheduleManager.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -99,6 +106,8 @@ TFrmControlPanel::TFrmControlPanel(rw::Services& services, QWidget* parent)
                       {settings, m_btnSettings},   {reports, m_btnReports},     {invoices, m_LMDShapeButton1}};
     m_services.cbEdit = m_cbEdit;
     m_services.workingFolder = [this] { return workingFolder(); };
+    // The day's copy of the data is taken once the window is up.
+    connect(this, &TFrmControlPanel::started, this, &TFrmControlPanel::makeDailyBackup);
 
     // Client area 689 x 530 below the menu bar, centred on the desktop.
     const QSize client(689, 530);
@@ -166,6 +175,7 @@ void TFrmControlPanel::buildMenus()
     m_PrinterSetup1->setObjectName(QStringLiteral("PrinterSetup1"));
     m_Exit1 = file->addAction(tr("E&xit"));
     m_Exit1->setObjectName(QStringLiteral("Exit1"));
+    buildBackupMenu(file);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
@@ -442,4 +452,185 @@ void TFrmControlPanel::About1Click()
 {
     if (m_aboutBox)
         m_aboutBox->exec();
+}
+
+// ---- Backups of the data file ---------------------------------------------------------
+
+namespace {
+const QString kSettingsKey = QStringLiteral("Software\\Rotawell");
+const QString kBackupFolderValue = QStringLiteral("BackupFolder");
+
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// A copy or check of a large data file takes seconds: the pointer says so meanwhile.
+class Busy
+{
+public:
+    Busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Busy() { QGuiApplication::restoreOverrideCursor(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+};
+
+// Every table and query of the program that is open, masters before their details: the
+// data module's tables in their order, then every other dataset of the given owners.
+QList<rw::Dataset*> openDatasets(const rw::Services& services, const QList<QObject*>& owners)
+{
+    QList<rw::Dataset*> all;
+    for (rw::Table* t : services.data->tables())
+        all << t;
+    for (QObject* owner : owners)
+        for (rw::Dataset* ds : owner->findChildren<rw::Dataset*>())
+            if (!all.contains(ds))
+                all << ds;
+    QList<rw::Dataset*> open;
+    for (rw::Dataset* ds : std::as_const(all))
+        if (ds->isActive())
+            open << ds;
+    return open;
+}
+} // namespace
+
+void TFrmControlPanel::buildBackupMenu(QMenu* file)
+{
+    m_BackUpData1 = new QAction(tr("Back Up Data…"), file);
+    m_BackUpData1->setObjectName(QStringLiteral("BackUpData1"));
+    m_RestoreData1 = new QAction(tr("Restore Data…"), file);
+    m_RestoreData1->setObjectName(QStringLiteral("RestoreData1"));
+    file->insertSeparator(m_Exit1);
+    file->insertAction(m_Exit1, m_BackUpData1);
+    file->insertAction(m_Exit1, m_RestoreData1);
+    file->insertSeparator(m_Exit1);
+    connect(m_BackUpData1, &QAction::triggered, this, &TFrmControlPanel::BackUpData1Click);
+    connect(m_RestoreData1, &QAction::triggered, this, &TFrmControlPanel::RestoreData1Click);
+}
+
+// The folder last written to, while it exists; else the automatic backups' folder, or
+// the working folder before there is one.
+QString TFrmControlPanel::backupFolder() const
+{
+    const std::optional<QString> chosen =
+        rw::Registry::readString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, -1);
+    if (chosen && !chosen->isEmpty() && QFileInfo(*chosen).isDir())
+        return *chosen;
+    const QString automatic = rw::backupsFolderOf(workingFolder());
+    return QFileInfo(automatic).isDir() ? automatic : workingFolder();
+}
+
+void TFrmControlPanel::BackUpData1Click()
+{
+    const QString folder =
+        rw::FileDialogs::getExistingDirectory(this, {tr("Back Up Data"), backupFolder(), QString(), QString()});
+    if (folder.isEmpty())
+        return;
+    QString written;
+    try {
+        const Busy busy;
+        written = rw::backUpData(dataFolder(), folder, QDateTime::currentDateTime());
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(tr("The backup could not be written: %1").arg(e.text()),
+                            tr("Rotawell's data is as it was."));
+        return;
+    }
+    rw::Registry::writeString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, folder);
+    rw::Messages::information(tr("Rotawell's data was backed up to %1.").arg(shownPath(written)));
+}
+
+// A backup replaces the data only from the home page: no section is then in the middle
+// of a change that closing its tables would leave half done.
+void TFrmControlPanel::RestoreData1Click()
+{
+    if (m_PageControl1->currentWidget() != m_tsMain) {
+        rw::Messages::information(tr("Go back to the home page to restore data."));
+        return;
+    }
+    const QString file = rw::FileDialogs::getOpenFileName(
+        this, {tr("Restore Data"), backupFolder(), tr("Rotawell backups (*.sqlite);;All files (*)"), QString()});
+    if (file.isEmpty())
+        return;
+    const QString unchanged = tr("Rotawell's data is as it was.");
+    std::unique_ptr<rw::DataRestore> restore;
+    try {
+        const Busy busy;
+        restore = std::make_unique<rw::DataRestore>(dataFolder(), file);
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged);
+        return;
+    }
+    if (!restore->problems().isEmpty()) {
+        rw::Messages::error(tr("%1 is not a whole Rotawell data file, so it was not restored.").arg(shownPath(file)),
+                            restore->problems().mid(0, 5).join(QLatin1Char('\n')));
+        return;
+    }
+    const QString question =
+        tr("Replace all of Rotawell's data with the backup %1?").arg(shownPath(file)) + QLatin1Char('\n') +
+        tr("The data as it is now will be kept as %1, and changes not yet saved will be lost.")
+            .arg(shownPath(restore->keptPath()));
+    if (!rw::Messages::confirm(question, rw::MsgButton::No))
+        return;
+
+    // Changed appointments are saved into the file being replaced, which is kept.
+    try {
+        if (m_services.manager)
+            m_services.manager->PostAllAppts();
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged);
+        return;
+    }
+    QList<QObject*> owners{this};
+    if (m_services.store)
+        owners << m_services.store;
+    const QList<rw::Dataset*> reopen = openDatasets(m_services, owners);
+    for (rw::Dataset* ds : reopen)
+        ds->close();
+    QString failure;
+    QStringList reopenErrors;
+    auto busy = std::make_unique<Busy>();
+    try {
+        restore->install();
+    } catch (const rw::DbError& e) {
+        failure = e.text();
+    }
+    // Whatever happened, the program's tables open again, on the file now in place.
+    for (rw::Dataset* ds : reopen) {
+        try {
+            ds->open();
+        } catch (const rw::DbError& e) {
+            reopenErrors << e.text();
+        }
+    }
+    try {
+        if (m_services.manager)
+            m_services.manager->reloadAll();
+    } catch (const rw::DbError& e) {
+        reopenErrors << e.text();
+    } catch (const std::exception& e) {
+        reopenErrors << QString::fromUtf8(e.what());
+    }
+    busy.reset();
+    if (!failure.isEmpty()) {
+        rw::Messages::error(tr("The data could not be restored: %1").arg(failure), unchanged);
+        return;
+    }
+    if (!reopenErrors.isEmpty()) {
+        rw::Messages::error(tr("The backup was restored, but some tables could not be opened again: %1")
+                                .arg(reopenErrors.first()),
+                            tr("Start Rotawell again."));
+        return;
+    }
+    // The employee lists are read once, at start-up, and stay as they are.
+    rw::Messages::information(tr("Rotawell's data was restored from %1. The data it replaced is kept as %2.")
+                                  .arg(shownPath(file), shownPath(restore->keptPath())) +
+                              QLatin1Char('\n') +
+                              tr("The lists of employees show the restored employees when Rotawell is started again."));
+}
+
+void TFrmControlPanel::makeDailyBackup()
+{
+    try {
+        const Busy busy;
+        rw::dailyBackup(dataFolder(), rw::backupsFolderOf(workingFolder()), QDateTime::currentDateTime());
+    } catch (const rw::DbError& e) {
+        rw::Messages::warning(tr("Today's automatic backup of Rotawell's data could not be written: %1").arg(e.text()));
+    }
 }

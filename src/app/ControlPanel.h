@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -59,6 +60,9 @@ public:
     void RotawellWebsite1Click();
     void QuillonSoftwareWebsite1Click();
     void About1Click();
+    // Backups of the data file (File menu).
+    void BackUpData1Click();
+    void RestoreData1Click();
 
 signals:
     // The start-up steps have run (the splash is gone).
@@ -71,6 +75,9 @@ protected:
 private:
     void buildHomePage();
     void buildMenus();
+    void buildBackupMenu(QMenu* file);
+    QString backupFolder() const;
+    void makeDailyBackup();
     void buildHiddenState();
     void enterSection(QWidget* page, rw::Section* section);
     void showSectionPage(QWidget* page);
@@ -108,6 +115,8 @@ private:
     // Menus.
     QAction* m_PrinterSetup1;
     QAction* m_Exit1;
+    QAction* m_BackUpData1;
+    QAction* m_RestoreData1;
     QAction* m_RotawellWebsite1;
     QAction* m_QuillonSoftwareWebsite1;
     QAction* m_About1;

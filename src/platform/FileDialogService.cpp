@@ -22,6 +22,26 @@ public:
             return {};
         return dialog.selectedFiles().constFirst();
     }
+    QString getSaveFileName(QWidget* parent, const OpenFileRequest& r) override
+    {
+        QFileDialog dialog(parent, r.title, r.directory, r.filter);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (!r.defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(r.defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+    QString getExistingDirectory(QWidget* parent, const OpenFileRequest& r) override
+    {
+        QFileDialog dialog(parent, r.title, r.directory);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
 };
 
 ServiceSlot<FileDialogService, RealFileDialogService> g_slot;
@@ -33,6 +53,11 @@ void setService(FileDialogService* s) { g_slot.set(s); }
 QString getOpenFileName(QWidget* parent, const OpenFileRequest& r)
 {
     return service().getOpenFileName(parent, r);
+}
+QString getSaveFileName(QWidget* parent, const OpenFileRequest& r) { return service().getSaveFileName(parent, r); }
+QString getExistingDirectory(QWidget* parent, const OpenFileRequest& r)
+{
+    return service().getExistingDirectory(parent, r);
 }
 } // namespace FileDialogs
 

@@ -1,5 +1,5 @@
 #pragma once
-// Open-file dialogs go through this service so that tests can choose the file.
+// File and folder dialogs go through this service so that tests can choose the file.
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +21,11 @@ public:
     virtual ~FileDialogService() = default;
     // The chosen existing file, or an empty string when the user cancelled.
     virtual QString getOpenFileName(QWidget* parent, const OpenFileRequest& request) = 0;
+    // The file to write (the user has agreed to replace it when it exists), or an empty
+    // string when the user cancelled. request.directory may name the proposed file.
+    virtual QString getSaveFileName(QWidget* parent, const OpenFileRequest& request) = 0;
+    // The chosen existing folder, or an empty string when the user cancelled.
+    virtual QString getExistingDirectory(QWidget* parent, const OpenFileRequest& request) = 0;
 };
 
 class ScriptedFileDialogService : public FileDialogService
@@ -30,6 +35,15 @@ public:
     {
         requests.append(request);
         return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    }
+    // Save and folder dialogs take their answers from the same queue, in order.
+    QString getSaveFileName(QWidget* parent, const OpenFileRequest& request) override
+    {
+        return getOpenFileName(parent, request);
+    }
+    QString getExistingDirectory(QWidget* parent, const OpenFileRequest& request) override
+    {
+        return getOpenFileName(parent, request);
     }
     void queueFile(const QString& path) { m_answers.append(path); }
     QList<OpenFileRequest> requests;
@@ -42,6 +56,8 @@ namespace FileDialogs {
 FileDialogService& service();
 void setService(FileDialogService* service); // nullptr restores the real dialog
 QString getOpenFileName(QWidget* parent, const OpenFileRequest& request);
+QString getSaveFileName(QWidget* parent, const OpenFileRequest& request);
+QString getExistingDirectory(QWidget* parent, const OpenFileRequest& request);
 } // namespace FileDialogs
 
 } // namespace rw

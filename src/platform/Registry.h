@@ -1,6 +1,8 @@
 #pragma once
 // The system registry, behind an interface so tests can supply values. This system has
-// no registry: the real layer says so by reading nothing.
+// no registry: the real layer reads nothing under the local machine. The user's own
+// choices (CurrentUser) are kept in the desktop's per-user settings store, which on
+// Windows is the registry itself.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -18,14 +20,18 @@ public:
     // cannot be read.
     virtual std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name,
                                               int maxChars) = 0;
+    // Stores a string value of key under root; false when it cannot be kept.
+    virtual bool writeString(RegistryRoot root, const QString& key, const QString& name, const QString& value) = 0;
 };
 
-// The real layer on this system, which has no registry: no value can be read.
+// The real layer on this system, which has no registry: nothing under the local machine
+// can be read or written; the user's values live in the per-user settings store.
 class SystemRegistry : public RegistryService
 {
 public:
     std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name,
                                       int maxChars) override;
+    bool writeString(RegistryRoot root, const QString& key, const QString& name, const QString& value) override;
 };
 
 // For tests: values set in advance; every read is recorded.
@@ -34,6 +40,7 @@ class ScriptedRegistry : public RegistryService
 public:
     std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name,
                                       int maxChars) override;
+    bool writeString(RegistryRoot root, const QString& key, const QString& name, const QString& value) override;
     void setValue(RegistryRoot root, const QString& key, const QString& name, const QString& value);
     struct Read
     {
@@ -41,6 +48,7 @@ public:
         QString key, name;
     };
     QList<Read> reads;
+    QList<Read> writes;
 
 private:
     static QString path(RegistryRoot root, const QString& key, const QString& name);
@@ -52,6 +60,7 @@ RegistryService& service();
 // Installs another layer (tests); nullptr restores the real one.
 void setService(RegistryService* service);
 std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name, int maxChars);
+bool writeString(RegistryRoot root, const QString& key, const QString& name, const QString& value);
 } // namespace Registry
 
 } // namespace rw

@@ -4,6 +4,7 @@
 #include "database/RTData.h"
 #include "database/Table.h"
 #include "platform/MessageService.h"
+#include "scheduling/CalendarFileDialog.h"
 #include "scheduling/DaysView.h"
 #include "scheduling/GlanceViews.h"
 #include "scheduling/RepeatWeekDialog.h"
@@ -90,6 +91,7 @@ TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw
     m_JvTFDays1->OnGranularityChanged = [this](int) { JvTFDays1GranularityChanged(); };
     m_JvTFDays1->OnDblClick = [this] { JvTFDays1DblClick(); };
     m_JvTFDays1->OnOpenAppt = [this] { EditApptButtonClick(); };
+    m_calendarFile = new TCalendarFileDialog(services, this);
     if (services.apptEdit)
         services.apptEdit->setScheduleView(m_JvTFDays1, [this] { return chosenEmployeeNumber(); });
     if (services.visibleResources)
@@ -135,6 +137,8 @@ void TScheduleView::buildToolBar()
     m_PrintButton = makeButton(bar, "PrintButton", tr("Print"), tr("Print"));
     m_RepeatWeekButton = makeButton(bar, "RepeatWeekButton", tr("Repeat Week"),
                                     tr("Repeat a week's visits in the following weeks"));
+    m_CalendarFileButton = makeButton(bar, "CalendarFileButton", tr("Calendar File…"),
+                                      tr("Save an employee's visits as a calendar file"));
     m_TimeIncCombo = makeCombo(bar, "TimeIncCombo", tr("Time Increments"),
                                {tr("60 mins"), tr("30 mins"), tr("20 mins"), tr("15 mins"), tr("12 mins"),
                                 tr("10 mins"), tr("6 mins"), tr("5 mins"), tr("4 mins"), tr("3 mins"), tr("2 mins"),
@@ -170,7 +174,8 @@ void TScheduleView::buildToolBar()
     auto* second = new QHBoxLayout;
     second->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_TimeIncCombo, m_ModeCombo, m_ViewSchedsButton, m_HideSchedButton,
-                                                     m_ShareButton, m_ResourceCombo, m_DaysCombo, m_RepeatWeekButton})
+                                                     m_ShareButton, m_ResourceCombo, m_DaysCombo, m_RepeatWeekButton,
+                                                     m_CalendarFileButton})
         second->addWidget(w);
     second->addStretch(1);
     rows->addLayout(first);
@@ -195,6 +200,7 @@ void TScheduleView::buildToolBar()
     connect(m_RepeatWeekButton, &QPushButton::clicked, this, &TScheduleView::RepeatWeekButtonClick);
     connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
     connect(m_PrintButton, &QPushButton::clicked, this, &TScheduleView::PrintButtonClick);
+    connect(m_CalendarFileButton, &QPushButton::clicked, this, &TScheduleView::CalendarFileButtonClick);
 }
 
 rw::sched::TJvTFScheduleManager* TScheduleView::manager() const { return services().manager; }
@@ -532,4 +538,14 @@ void TScheduleView::PrintButtonClick()
         return;
     if (services().printDays)
         services().printDays(*m_JvTFDays1);
+}
+
+// ---- calendar file -------------------------------------------------------------------------
+
+void TScheduleView::CalendarFileButtonClick()
+{
+    QStringList names;
+    for (int i = 0; i < m_ResourceCombo->count(); ++i)
+        names << m_ResourceCombo->itemText(i);
+    m_calendarFile->openFor(names, chosenEmployee(), gotoDate());
 }

@@ -13,6 +13,7 @@ class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TCalendarFileDialog;
 
 namespace rw::sched {
 class TJvTFDays;
@@ -65,6 +66,8 @@ public:
     void DeleteApptButtonClick();
     void RepeatWeekButtonClick();
     void PrintButtonClick();
+    // One employee's visits saved as a calendar file.
+    void CalendarFileButtonClick();
 
     static const QList<int>& dayCounts();      // by DaysCombo index
     static const QList<int>& timeIncrements(); // by TimeIncCombo index
@@ -99,4 +102,6 @@ private:
     QListWidget* m_ResourceComboNum; // hidden: PersonalUnique of each ResourceCombo entry
     QPushButton* m_LMDButton1;
     QPushButton* m_RepeatWeekButton;
+    QPushButton* m_CalendarFileButton;
+    TCalendarFileDialog* m_calendarFile;
 };

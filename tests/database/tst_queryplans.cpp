@@ -6,6 +6,7 @@
 #include "database/Table.h"
 #include "invoices/InvoiceQueries.h"
 #include "reports/ReportQueries.h"
+#include "scheduling/CalendarFile.h"
 #include "scheduling/core/Clashes.h"
 #include "scheduling/core/StoreQueries.h"
 
@@ -156,6 +157,7 @@ Query* programQuery(QObject* owner, const QString& name)
     new sched::StoreQueries(owner);
     reports::newAppointmentListQuery(owner);
     invoices::newInvoiceQuery(owner);
+    new sched::CalendarVisits(owner);
     return owner->findChild<Query*>(name);
 }
 
@@ -202,6 +204,7 @@ void TestQueryPlans::quotedStatementsUseIndexes_data()
     QTest::newRow("SchedulesQuery") << "SchedulesQuery";
     QTest::newRow("QueryReport2") << "QueryReport2";
     QTest::newRow("QueryInvoice") << "QueryInvoice";
+    QTest::newRow("CalendarVisitsQuery") << "CalendarVisitsQuery";
 }
 
 void TestQueryPlans::quotedStatementsUseIndexes()
@@ -273,6 +276,9 @@ void TestQueryPlans::costFollowsWhatIsShown_data()
         << QVariantMap{{"D1", QDateTime(QDate(2024, 5, 1), QTime(0, 0))}, {"D2", QDateTime(QDate(2024, 6, 1), QTime(0, 0))}};
     QTest::newRow("the schedule names") << "SchedulesQuery" << QVariantMap{};
     QTest::newRow("one appointment's links") << "ApptSchedulesQuery" << QVariantMap{{"ApptID", "A4"}};
+    QTest::newRow("a carer's calendar file")
+        << "CalendarVisitsQuery"
+        << QVariantMap{{"SchedName", "Ann Lee"}, {"D1", QDate(2024, 5, 1)}, {"D2", QDate(2024, 5, 3)}};
 }
 
 // The same statement on the same days, once with those days alone and once with three

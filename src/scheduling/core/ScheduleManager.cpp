@@ -126,6 +126,20 @@ void TJvTFScheduleManager::reload()
     setNeeds(first.key(), QList<SchedKey>(first.value().cbegin(), first.value().cend()));
 }
 
+void TJvTFScheduleManager::reloadAll()
+{
+    qDeleteAll(m_schedules);
+    m_schedules.clear();
+    qDeleteAll(m_appts);
+    m_appts.clear();
+    // The views let go of what they showed before anything is loaded again.
+    emit changed();
+    if (!m_needs.isEmpty()) {
+        const auto first = m_needs.constBegin();
+        setNeeds(first.key(), first.value().values());
+    }
+}
+
 std::pair<TJvTFAppt*, bool> TJvTFScheduleManager::FindOrCreateAppt(const QString& id)
 {
     if (TJvTFAppt* a = m_appts.value(id))

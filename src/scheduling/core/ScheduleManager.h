@@ -66,6 +66,10 @@ public:
     // Reads every schedule the views need again, after rows were written around the
     // manager; changes not yet saved are saved first.
     void reload();
+
+    // Forgets every loaded schedule and appointment without any event, and loads again
+    // what the views need: the tables under them were replaced (a restored backup).
+    void reloadAll();
     bool loading() const { return m_loading > 0; }
 
     // The loaded appointment with this identifier, or a new empty one; second: new.

@@ -1,0 +1,62 @@
+#pragma once
+// A carer's visits as an iCalendar file (RFC 5545) that phone and desktop calendars
+// import: one VEVENT per visit, its UID the appointment's identifier, its times the
+// agency's local times under a VTIMEZONE of the computer's time zone, its SUMMARY the
+// visit's text (the client's name or the comment) and its LOCATION the client's
+// address; a reminder set on the visit becomes a VALARM. The calendar is built and
+// written out by libical, which folds the lines and escapes the texts as the RFC says.
+// No widgets here.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+
+namespace rw {
+class Query;
+}
+
+namespace rw::sched {
+
+struct CalendarVisit
+{
+    QString id;
+    QDateTime start; // local wall times, as the schedules hold them
+    QDateTime end;
+    QString summary;
+    QString location;
+    bool alarm = false;
+    int alarmMinutes = 0;
+};
+
+// The visits of one schedule that start on a day from `first` to `last`, in order of
+// start, with the client's address for client visits.
+class CalendarVisits : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CalendarVisits(QObject* parent = nullptr);
+    rw::Query* CalendarVisitsQuery() const { return m_CalendarVisitsQuery; }
+    // Throws DbError.
+    QList<CalendarVisit> read(const QString& dataFolder, const QString& schedName, const QDate& first,
+                              const QDate& last);
+
+private:
+    rw::Query* m_CalendarVisitsQuery;
+};
+
+// The calendar's text. The VTIMEZONE describes `zone` over the visits and the days from
+// `first` to `last`, so that a calendar without visits is still a valid one. `stamp` is
+// the moment the file is made (DTSTAMP); `name` names the calendar for the programs that
+// show one.
+QByteArray calendarText(const QList<CalendarVisit>& visits, const QTimeZone& zone, const QDate& first,
+                        const QDate& last, const QDateTime& stamp, const QString& name);
+
+// Writes the file whole or not at all (an existing one is replaced only once the new
+// one is complete), readable by its owner only: it holds clients' addresses. False, with
+// the reason in *error, when it cannot be written.
+bool saveCalendarFile(const QString& path, const QByteArray& text, QString* error);
+
+} // namespace rw::sched

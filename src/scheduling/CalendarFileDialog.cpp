@@ -1,0 +1,164 @@
+#include "scheduling/CalendarFileDialog.h"
+
+#include "database/DbError.h"
+#include "database/RTData.h"
+#include "database/Table.h"
+#include "dataui/Section.h"
+#include "platform/FileDialogService.h"
+#include "platform/MessageService.h"
+#include "scheduling/CalendarFile.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace {
+QDateEdit* makeDatePicker(QWidget* parent, const char* name, const QString& accessible)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    d->setAccessibleName(accessible);
+    return d;
+}
+
+QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+} // namespace
+
+TCalendarFileDialog::TCalendarFileDialog(const rw::Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services), m_now([] { return QDateTime::currentDateTime(); })
+{
+    setObjectName(QStringLiteral("CalendarFileDialog"));
+    setWindowTitle(tr("Calendar File"));
+    setModal(true);
+    m_visits = new rw::sched::CalendarVisits(this);
+
+    m_cbCalendarEmployee = new QComboBox(this);
+    m_cbCalendarEmployee->setObjectName(QStringLiteral("cbCalendarEmployee"));
+    m_CalendarFromPicker = makeDatePicker(this, "CalendarFromPicker", tr("First day"));
+    m_CalendarToPicker = makeDatePicker(this, "CalendarToPicker", tr("Last day"));
+    auto* form = new QFormLayout;
+    auto addRow = [&](const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    addRow(tr("&Employee:"), m_cbCalendarEmployee);
+    addRow(tr("&From:"), m_CalendarFromPicker);
+    addRow(tr("&To:"), m_CalendarToPicker);
+
+    m_btnCalendarSave = new QPushButton(tr("&Save…"), this);
+    m_btnCalendarSave->setObjectName(QStringLiteral("btnCalendarSave"));
+    m_btnCalendarSave->setDefault(true);
+    m_btnCalendarCancel = new QPushButton(tr("Cancel"), this);
+    m_btnCalendarCancel->setObjectName(QStringLiteral("btnCalendarCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnCalendarSave);
+    buttons->addWidget(m_btnCalendarCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("The employee's visits that start on these days are saved as a calendar file "
+                                    "that phone and desktop calendars can import."),
+                                 this));
+    layout->itemAt(0)->widget()->setProperty("wordWrap", true);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(m_btnCalendarSave, &QPushButton::clicked, this, &TCalendarFileDialog::btnCalendarSaveClick);
+    connect(m_btnCalendarCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TCalendarFileDialog::dataFolder() const
+{
+    return m_services.data ? m_services.data->TableAppoint()->databaseName() : QString();
+}
+
+void TCalendarFileDialog::setRequest(const QStringList& names, const Request& request)
+{
+    m_cbCalendarEmployee->clear();
+    m_cbCalendarEmployee->addItems(names);
+    const int chosen = int(names.indexOf(request.employee));
+    m_cbCalendarEmployee->setCurrentIndex(chosen >= 0 ? chosen : (names.isEmpty() ? -1 : 0));
+    m_CalendarFromPicker->setDate(request.first);
+    m_CalendarToPicker->setDate(request.last);
+}
+
+TCalendarFileDialog::Request TCalendarFileDialog::request() const
+{
+    return {m_cbCalendarEmployee->currentText(), m_CalendarFromPicker->date(), m_CalendarToPicker->date()};
+}
+
+void TCalendarFileDialog::btnCalendarSaveClick()
+{
+    const Request r = request();
+    if (r.employee.isEmpty()) {
+        rw::Messages::information(tr("Please choose an employee."));
+        return;
+    }
+    if (r.last < r.first) {
+        rw::Messages::information(tr("The last day comes before the first. Please choose the days again."));
+        return;
+    }
+    accept();
+}
+
+void TCalendarFileDialog::openFor(const QStringList& names, const QString& chosen, const QDate& day)
+{
+    setRequest(names, {chosen, day, day.addDays(6)});
+    if (exec() != QDialog::Accepted)
+        return;
+    const Request r = request();
+    const QString path = rw::FileDialogs::getSaveFileName(
+        this, {tr("Save Calendar File"), proposedFile(r), tr("Calendar files (*.ics)"), QStringLiteral("ics")});
+    if (path.isEmpty())
+        return;
+    saveCalendar(r, path);
+}
+
+// "Ann Lee 2025-03-03 to 2025-03-09.ics" in the working folder.
+QString TCalendarFileDialog::proposedFile(const Request& r) const
+{
+    QString name = tr("%1 %2 to %3").arg(r.employee, r.first.toString(Qt::ISODate), r.last.toString(Qt::ISODate));
+    name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")), QStringLiteral("-"));
+    const QString folder = m_services.workingFolder ? m_services.workingFolder() : QDir::currentPath();
+    return QDir(folder).filePath(name + QStringLiteral(".ics"));
+}
+
+bool TCalendarFileDialog::saveCalendar(const Request& r, const QString& path)
+{
+    QList<rw::sched::CalendarVisit> visits;
+    try {
+        visits = m_visits->read(dataFolder(), r.employee, r.first, r.last);
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(tr("The calendar file could not be made: %1").arg(e.text()));
+        return false;
+    }
+    const QByteArray text = rw::sched::calendarText(visits, QTimeZone::systemTimeZone(), r.first, r.last, m_now(),
+                                                    tr("Visits of %1").arg(r.employee));
+    QString why;
+    if (!rw::sched::saveCalendarFile(path, text, &why)) {
+        rw::Messages::error(tr("The calendar file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), why));
+        return false;
+    }
+    if (visits.isEmpty())
+        rw::Messages::information(tr("%1 has no visits from %2 to %3. The calendar file %4 was saved without any.")
+                                      .arg(r.employee, shortDate(r.first), shortDate(r.last),
+                                           QDir::toNativeSeparators(path)));
+    else if (visits.size() == 1)
+        rw::Messages::information(tr("One visit of %1 was saved in the calendar file %2.")
+                                      .arg(r.employee, QDir::toNativeSeparators(path)));
+    else
+        rw::Messages::information(tr("%1 visits of %2 were saved in the calendar file %3.")
+                                      .arg(QString::number(visits.size()), r.employee, QDir::toNativeSeparators(path)));
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// "Calendar File": one employee's visits over a range of days saved as an iCalendar
+// file for the employee's phone or desktop calendar. The dialog asks for the employee
+// and the days, then for the file; the visits are read and written by CalendarFile.
+#include <QDate>
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+
+namespace rw {
+struct Services;
+namespace sched {
+class CalendarVisits;
+}
+} // namespace rw
+
+class TCalendarFileDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // What the dialog asks for.
+    struct Request
+    {
+        QString employee;
+        QDate first;
+        QDate last;
+    };
+
+    explicit TCalendarFileDialog(const rw::Services& services, QWidget* parent = nullptr);
+
+    // Asks for the employee (one of names, `chosen` first offered) and the days (the
+    // week from `day`), then for the file, and saves the calendar there.
+    void openFor(const QStringList& names, const QString& chosen, const QDate& day);
+
+    // The choices shown, and read back as one.
+    void setRequest(const QStringList& names, const Request& request);
+    Request request() const;
+    // Saves the calendar of a request into a file; messages say how it went. True when
+    // the file was written.
+    bool saveCalendar(const Request& request, const QString& path);
+
+    // The moment written into the file as its making (for tests).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    QComboBox* cbCalendarEmployee() const { return m_cbCalendarEmployee; }
+    QDateEdit* CalendarFromPicker() const { return m_CalendarFromPicker; }
+    QDateEdit* CalendarToPicker() const { return m_CalendarToPicker; }
+    QPushButton* btnCalendarSave() const { return m_btnCalendarSave; }
+    QPushButton* btnCalendarCancel() const { return m_btnCalendarCancel; }
+
+    // Handlers.
+    void btnCalendarSaveClick();
+
+private:
+    QString dataFolder() const;
+    QString proposedFile(const Request& request) const;
+
+    const rw::Services& m_services;
+    rw::sched::CalendarVisits* m_visits;
+    std::function<QDateTime()> m_now;
+    QComboBox* m_cbCalendarEmployee;
+    QDateEdit* m_CalendarFromPicker;
+    QDateEdit* m_CalendarToPicker;
+    QPushButton* m_btnCalendarSave;
+    QPushButton* m_btnCalendarCancel;
+};
