@@ -5,6 +5,7 @@
 #include "app/Program.h"
 #include "app/WebAddresses.h"
 #include "database/DataBackups.h"
+#include "dataui/BusyWork.h"
 #include "database/Query.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QThread>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,7 +119,7 @@ TFrmControlPanel::TFrmControlPanel(rw::Services& services, QWidget* parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, screen->availableGeometry()));
 }
 
-TFrmControlPanel::~TFrmControlPanel() = default;
+TFrmControlPanel::~TFrmControlPanel() { waitForDailyBackup(); }
 
 void TFrmControlPanel::buildHomePage()
 {
@@ -525,8 +527,10 @@ void TFrmControlPanel::BackUpData1Click()
         return;
     QString written;
     try {
-        const Busy busy;
-        written = rw::backUpData(dataFolder(), folder, QDateTime::currentDateTime());
+        const QString data = dataFolder();
+        const QDateTime now = QDateTime::currentDateTime();
+        rw::runWhileWaiting(this, tr("Backing up Rotawell's data…"),
+                            [&] { written = rw::backUpData(data, folder, now); });
     } catch (const rw::DbError& e) {
         rw::Messages::error(tr("The backup could not be written: %1").arg(e.text()),
                             tr("Rotawell's data is as it was."));
@@ -551,8 +555,11 @@ void TFrmControlPanel::RestoreData1Click()
     const QString unchanged = tr("Rotawell's data is as it was.");
     std::unique_ptr<rw::DataRestore> restore;
     try {
-        const Busy busy;
-        restore = std::make_unique<rw::DataRestore>(dataFolder(), file);
+        const QString data = dataFolder();
+        // The day's backup reads the data file; it ends before the file can be replaced.
+        waitForDailyBackup();
+        rw::runWhileWaiting(this, tr("Checking the backup…"),
+                            [&] { restore = std::make_unique<rw::DataRestore>(data, file); });
     } catch (const rw::DbError& e) {
         rw::Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged);
         return;
@@ -625,12 +632,33 @@ void TFrmControlPanel::RestoreData1Click()
                               tr("The lists of employees show the restored employees when Rotawell is started again."));
 }
 
+// The day's backup copies the whole data file, which takes a second or more for an
+// agency with years of visits: it runs beside the user's work, and only a failure is
+// told.
 void TFrmControlPanel::makeDailyBackup()
 {
-    try {
-        const Busy busy;
-        rw::dailyBackup(dataFolder(), rw::backupsFolderOf(workingFolder()), QDateTime::currentDateTime());
-    } catch (const rw::DbError& e) {
-        rw::Messages::warning(tr("Today's automatic backup of Rotawell's data could not be written: %1").arg(e.text()));
-    }
+    if (m_dailyBackup)
+        return;
+    const QString data = dataFolder();
+    const QString folder = rw::backupsFolderOf(workingFolder());
+    const QDateTime now = QDateTime::currentDateTime();
+    auto failure = std::make_shared<QString>();
+    m_dailyBackup.reset(QThread::create([data, folder, now, failure] {
+        try {
+            rw::dailyBackup(data, folder, now);
+        } catch (const rw::DbError& e) {
+            *failure = e.text();
+        }
+    }));
+    connect(m_dailyBackup.get(), &QThread::finished, this, [failure] {
+        if (!failure->isEmpty())
+            rw::Messages::warning(tr("Today's automatic backup of Rotawell's data could not be written: %1").arg(*failure));
+    });
+    m_dailyBackup->start(QThread::LowPriority);
+}
+
+void TFrmControlPanel::waitForDailyBackup()
+{
+    if (m_dailyBackup)
+        m_dailyBackup->wait();
 }

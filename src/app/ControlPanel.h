@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class QThread;
 class TfrmAboutBox;
 
 namespace rw {
@@ -78,6 +79,7 @@ private:
     void buildBackupMenu(QMenu* file);
     QString backupFolder() const;
     void makeDailyBackup();
+    void waitForDailyBackup();
     void buildHiddenState();
     void enterSection(QWidget* page, rw::Section* section);
     void showSectionPage(QWidget* page);
@@ -92,6 +94,7 @@ private:
     QList<rw::ScheduleName> readScheduleNames();
 
     rw::Services& m_services;
+    std::unique_ptr<QThread> m_dailyBackup;
     QList<rw::Section*> m_sections;
     std::unique_ptr<rw::LabelObject> m_dymoAddIn;
     std::unique_ptr<rw::LabelObject> m_dymoLabels;

@@ -3,6 +3,8 @@
 // told, and that after a restore every part of the program works on the restored data.
 #include "AppFixture.h"
 #include "database/DataBackups.h"
+#include "database/DbError.h"
+#include "dataui/BusyWork.h"
 #include "database/RTData.h"
 #include "database/Table.h"
 #include "platform/Registry.h"
@@ -14,6 +16,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using rwtest::RunningAgency;
 
@@ -68,6 +72,7 @@ private slots:
     void restoreReplacesTheDataEverywhere();
     void restoreRefusals_data();
     void restoreRefusals();
+    void longFileWorkKeepsTheWindowAlive();
 };
 
 void TestBackups::dailyBackupAtStartUp()
@@ -75,9 +80,11 @@ void TestBackups::dailyBackupAtStartUp()
     Agency a;
     QVERIFY(a.window);
     const QDir backups(QDir(a.folder.working()).filePath(QStringLiteral("backups")));
-    const QStringList daily = backups.entryList({QStringLiteral("rotawell-daily-*.sqlite")}, QDir::Files);
-    QCOMPARE(daily.size(), 1);
-    QVERIFY(daily.first().contains(QDate::currentDate().toString(Qt::ISODate)));
+    // It is written beside the user's work, not before the window takes input.
+    const auto daily = [&] { return backups.entryList({QStringLiteral("rotawell-daily-*.sqlite")}, QDir::Files); };
+    QTRY_COMPARE(daily().size(), 1);
+    QVERIFY(rw::dataFileProblems(backups.filePath(daily().first())).isEmpty());
+    QVERIFY(daily().first().contains(QDate::currentDate().toString(Qt::ISODate)));
     QVERIFY(a.shown().isEmpty());
 }
 
@@ -234,6 +241,34 @@ void TestBackups::restoreRefusals()
     QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo Marsh"));
     QCOMPARE(a.shownVisit(), QStringLiteral("Jo Marsh"));
     QCOMPARE(textOf(rw::Database::filePath(a.folder.data())).toLatin1(), before);
+}
+
+
+// Copying or checking a large data file runs off the window's thread: the window goes
+// on painting, says what is happening, and the caller gets the work's failure.
+void TestBackups::longFileWorkKeepsTheWindowAlive()
+{
+    QWidget window;
+    window.show();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    bool busyShown = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        if (auto* busy = window.findChild<QWidget*>(QStringLiteral("BusyWindow")))
+            busyShown = busyShown || busy->isVisible();
+    });
+    look.start(50);
+    rw::runWhileWaiting(&window, QStringLiteral("Checking the backup…"), [] { QThread::msleep(900); });
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY(busyShown);
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("BusyWindow")));
+
+    QVERIFY_THROWS_EXCEPTION(rw::DbError, rw::runWhileWaiting(&window, QStringLiteral("Backing up…"), [] {
+        throw rw::DbError(QStringLiteral("disk full"));
+    }));
 }
 
 QTEST_MAIN(TestBackups)
