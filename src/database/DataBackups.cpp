@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/EngineHandle.h"
 #include "database/PrivateFiles.h"
 #include "database/TableDefs.h"
 
@@ -42,26 +43,6 @@ QString freeName(const QDir& folder, const QString& stem)
     return folder.filePath(name);
 }
 
-class Handle
-{
-public:
-    Handle(const QString& path, int flags)
-    {
-        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
-        if (m_db)
-            sqlite3_busy_timeout(m_db, 3000);
-    }
-    ~Handle() { sqlite3_close(m_db); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool ok() const { return m_rc == SQLITE_OK; }
-    sqlite3* get() const { return m_db; }
-    QString message() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
-
-private:
-    sqlite3* m_db = nullptr;
-    int m_rc = SQLITE_OK;
-};
 
 // The rows of a statement's first column; false (with the engine's code) when it failed.
 bool column(sqlite3* db, const QString& sql, QStringList* out, int* code)
@@ -113,7 +94,7 @@ QStringList dataFileProblems(const QString& file)
 {
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("%1 does not exist").arg(shown(file)));
-    Handle db(file, SQLITE_OPEN_READONLY);
+    EngineHandle db(file, SQLITE_OPEN_READONLY);
     if (!db.ok())
         throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(file), db.message()));
 
@@ -175,11 +156,11 @@ DataRestore::DataRestore(const QString& dataFolder, const QString& backup) : m_d
 
     // The engine's own copy: what the backup holds as committed, whatever lies beside it.
     {
-        Handle copy(m_staged, SQLITE_OPEN_READWRITE);
+        EngineHandle copy(m_staged, SQLITE_OPEN_READWRITE);
         if (!copy.ok())
             throw DbError(copy.message());
         sqlite3_exec(copy.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-        Handle source(backup, SQLITE_OPEN_READONLY);
+        EngineHandle source(backup, SQLITE_OPEN_READONLY);
         if (!source.ok())
             throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(backup), source.message()));
         sqlite3_backup* step = sqlite3_backup_init(copy.get(), "main", source.get(), "main");

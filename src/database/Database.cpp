@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
 #include "database/DbError.h"
+#include "database/EngineHandle.h"
 #include "database/PrivateFiles.h"
 #include "database/TableDefs.h"
 
@@ -206,33 +207,13 @@ DbError engineError(const QSqlDatabase& db, const QSqlError& error)
 }
 
 namespace {
-class Connection
-{
-public:
-    Connection(const QString& path, int flags)
-    {
-        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
-        if (m_db)
-            sqlite3_busy_timeout(m_db, 3000);
-    }
-    ~Connection() { sqlite3_close(m_db); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    bool ok() const { return m_rc == SQLITE_OK; }
-    sqlite3* get() const { return m_db; }
-    QString message() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
-
-private:
-    sqlite3* m_db = nullptr;
-    int m_rc = SQLITE_OK;
-};
 
 // Copies the file at path into the open copy through the engine's backup, in one read
 // of a connection of its own (so only what is committed). Returns the engine's result
 // code; throws DbError when the source cannot be opened or the backup not begun.
-int copyCommitted(const Connection& copy, const QString& path)
+int copyCommitted(const EngineHandle& copy, const QString& path)
 {
-    Connection source(path, SQLITE_OPEN_READONLY);
+    EngineHandle source(path, SQLITE_OPEN_READONLY);
     if (!source.ok())
         throw DbError(source.message());
     sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
@@ -261,7 +242,7 @@ QStringList verifyDatabase(const QString& dataFolder)
     const auto removeSnapshot = qScopeGuard([&] { QFile::remove(snapshot); });
 
     QStringList problems;
-    Connection copy(snapshot, SQLITE_OPEN_READWRITE);
+    EngineHandle copy(snapshot, SQLITE_OPEN_READWRITE);
     if (!copy.ok())
         throw DbError(copy.message());
     sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
@@ -312,7 +293,7 @@ void backupDatabase(const QString& dataFolder, const QString& target)
     auto removeTarget = qScopeGuard([&] { QFile::remove(target); });
     QString failure;
     {
-        Connection copy(target, SQLITE_OPEN_READWRITE);
+        EngineHandle copy(target, SQLITE_OPEN_READWRITE);
         if (!copy.ok())
             throw DbError(copy.message());
         sqlite3_exec(copy.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
