@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -79,7 +80,11 @@ private slots:
         QVERIFY(waitForLine(next, "owner"));
         next.kill();
         next.waitForFinished(5000);
+        // The killed copy's files stay as a crash leaves them; the test takes them away.
         QFile::remove(lockFile);
+        const QDir temp(QDir::tempPath());
+        for (const QString& socket : temp.entryList({name + QStringLiteral("*.sock")}, QDir::System))
+            QFile::remove(temp.filePath(socket));
     }
 };
 
