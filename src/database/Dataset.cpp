@@ -160,7 +160,7 @@ void Field::setValue(const QVariant& v) { m_ds->setCurrentValue(m_col, v); }
 // ---------------------------------------------------------------- Dataset
 
 namespace {
-int g_defaultWindowSize = 256;
+int g_defaultWindowSize = 1024;
 // A jump reads this many rows; each further read of a walk in the same direction reads
 // kGrowth times more, up to the window size.
 constexpr int kJumpRows = 4;

@@ -12,7 +12,7 @@
 //    and moves it with keyset queries on the index columns and the rowid, so no step
 //    reads more than a window whatever the table holds. A jump (first, last, locate,
 //    nearest key) reads a few rows; a walk reads windows that grow up to
-//    windowSize() (256 by default). A post writes the one row, reads it back (the
+//    windowSize() (1,024 by default). A post writes the one row, reads it back (the
 //    engine's values, the auto-increment key above all) and puts the cursor on it in
 //    index order; a delete moves to the next row in order, or the last. Rows written
 //    by another connection show on the next window read. recordCount() asks the
