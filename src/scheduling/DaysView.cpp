@@ -388,7 +388,7 @@ void TJvTFDays::layOut() const
 
 TJvTFDays::Placed TJvTFDays::place(TJvTFAppt* a, int col, const QRectF& rect) const
 {
-    Placed p{a, col, rect, {}, {}, {}};
+    Placed p{a, col, rect, {}, {}, {}, {}};
     const QFontMetrics fm(font());
     const QRectF text = rect.adjusted(3, 2, -3, -2);
     const int pictures = int(TJvTFScheduleManager::StateImageMap(a).size()) * (kStatePictureSize + 2) + 2;
@@ -501,47 +501,69 @@ void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
     }
 
     // Appointments: maroon on white; the selected one black on white with its handles.
-    const QFontMetrics fm(font());
     for (const Placed& pl : placed()) {
         const QRectF r = pl.rect.translated(o.x() + pl.col * cw, o.y());
         if (!r.intersects(clip))
             continue;
-        const bool selected = pl.appt == m_selAppt;
-        const QColor ink = selected ? Qt::black : kMaroon;
-        p.fillRect(r, Qt::white);
-        p.setPen(QPen(ink, selected ? 2 : 1));
-        p.drawRect(r);
-        if (!pl.clashes.isEmpty()) {
-            // A clash: a red edge down the left and a red mark in the top right corner.
-            p.fillRect(QRectF(r.left(), r.top(), 4, r.height()), kClash);
-            const QRectF mark(r.right() - 13, r.top() + 1, 12, 12);
-            p.fillRect(mark, kClash);
-            p.save();
-            p.setPen(Qt::white);
-            QFont bold = p.font();
-            bold.setBold(true);
-            p.setFont(bold);
-            p.drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
-            p.restore();
+        if (pl.appt == m_selAppt) {
+            paintAppt(p, pl, r, true);
+            continue;
         }
-        QRectF text = r.adjusted(3, 2, -3, -2);
-        int x = int(text.left());
-        for (TJvTFScheduleManager::StateImage pic : TJvTFScheduleManager::StateImageMap(pl.appt)) {
-            p.drawPixmap(x, int(text.top()) + 1, statePicture(pic));
-            x += kStatePictureSize + 2;
+        // Whole pixels from the box's corner keep its edges where direct drawing puts them.
+        const QPoint at(int(std::floor(r.left())), int(std::floor(r.top())));
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        if (pl.image.isNull() || !qFuzzyCompare(pl.image.devicePixelRatioF(), dpr)) {
+            const QSize size(int(std::ceil(r.right())) - at.x() + 2, int(std::ceil(r.bottom())) - at.y() + 2);
+            QPixmap image(size * dpr);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter ip(&image);
+            ip.setFont(font());
+            paintAppt(ip, pl, r.translated(-at), false);
+            ip.end();
+            pl.image = image;
         }
-        p.setPen(ink);
-        p.drawStaticText(QPointF(x + 2, text.top()), pl.times);
+        p.drawPixmap(at, pl.image);
+    }
+}
+
+void TJvTFDays::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool selected) const
+{
+    const QFontMetrics fm(font());
+    const QColor ink = selected ? Qt::black : kMaroon;
+    p.fillRect(r, Qt::white);
+    p.setPen(QPen(ink, selected ? 2 : 1));
+    p.drawRect(r);
+    if (!pl.clashes.isEmpty()) {
+        // A clash: a red edge down the left and a red mark in the top right corner.
+        p.fillRect(QRectF(r.left(), r.top(), 4, r.height()), kClash);
+        const QRectF mark(r.right() - 13, r.top() + 1, 12, 12);
+        p.fillRect(mark, kClash);
         p.save();
-        p.setClipRect(text, Qt::IntersectClip);
-        p.drawStaticText(QPointF(text.left(), text.top() + fm.height()), pl.text);
+        p.setPen(Qt::white);
+        QFont bold = p.font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
         p.restore();
-        if (selected) {
-            const QPointF top((r.left() + r.right()) / 2, r.top());
-            const QPointF bottom((r.left() + r.right()) / 2, r.bottom());
-            for (const QPointF& h : {top, bottom})
-                p.fillRect(QRectF(h.x() - 3, h.y() - 3, 6, 6), kFuchsia);
-        }
+    }
+    QRectF text = r.adjusted(3, 2, -3, -2);
+    int x = int(text.left());
+    for (TJvTFScheduleManager::StateImage pic : TJvTFScheduleManager::StateImageMap(pl.appt)) {
+        p.drawPixmap(x, int(text.top()) + 1, statePicture(pic));
+        x += kStatePictureSize + 2;
+    }
+    p.setPen(ink);
+    p.drawStaticText(QPointF(x + 2, text.top()), pl.times);
+    p.save();
+    p.setClipRect(text, Qt::IntersectClip);
+    p.drawStaticText(QPointF(text.left(), text.top() + fm.height()), pl.text);
+    p.restore();
+    if (selected) {
+        const QPointF top((r.left() + r.right()) / 2, r.top());
+        const QPointF bottom((r.left() + r.right()) / 2, r.bottom());
+        for (const QPointF& h : {top, bottom})
+            p.fillRect(QRectF(h.x() - 3, h.y() - 3, 6, 6), kFuchsia);
     }
 }
 

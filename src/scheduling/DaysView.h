@@ -14,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QPixmap>
 #include <QStaticText>
 #include <QTime>
 #include <functional>
@@ -143,10 +144,14 @@ private:
         QStaticText text;
         // The other visits on this schedule that overlap it ("10:00-11:00 Jo Marsh").
         QStringList clashes;
+        // The box as last drawn when not selected: a repaint (scrolling, the selection
+        // moving) copies it instead of drawing its texts again.
+        mutable QPixmap image;
     };
     enum class Drag { None, Selecting, Moving, SizingStart, SizingEnd };
 
     void rebuildColumns();
+    void paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool selected) const;
     Placed place(TJvTFAppt* appt, int col, const QRectF& rect) const;
     void relayout();
     void layOut() const;
