@@ -584,37 +584,8 @@ void TFrmControlPanel::RestoreData1Click()
         rw::Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged);
         return;
     }
-    QList<QObject*> owners{this};
-    if (m_services.store)
-        owners << m_services.store;
-    const QList<rw::Dataset*> reopen = openDatasets(m_services, owners);
-    for (rw::Dataset* ds : reopen)
-        ds->close();
     QString failure;
-    QStringList reopenErrors;
-    auto busy = std::make_unique<Busy>();
-    try {
-        restore->install();
-    } catch (const rw::DbError& e) {
-        failure = e.text();
-    }
-    // Whatever happened, the program's tables open again, on the file now in place.
-    for (rw::Dataset* ds : reopen) {
-        try {
-            ds->open();
-        } catch (const rw::DbError& e) {
-            reopenErrors << e.text();
-        }
-    }
-    try {
-        if (m_services.manager)
-            m_services.manager->reloadAll();
-    } catch (const rw::DbError& e) {
-        reopenErrors << e.text();
-    } catch (const std::exception& e) {
-        reopenErrors << QString::fromUtf8(e.what());
-    }
-    busy.reset();
+    const QStringList reopenErrors = withTablesClosed([&] { restore->install(); }, &failure);
     if (!failure.isEmpty()) {
         rw::Messages::error(tr("The data could not be restored: %1").arg(failure), unchanged);
         return;
@@ -630,6 +601,43 @@ void TFrmControlPanel::RestoreData1Click()
                                   .arg(shownPath(file), shownPath(restore->keptPath())) +
                               QLatin1Char('\n') +
                               tr("The lists of employees show the restored employees when Rotawell is started again."));
+}
+
+// Runs `change` on the data file with every table and query of the program closed, then
+// opens them again on what is there, whatever happened, and has the schedules read
+// again. A DbError of `change` goes to *failure; the errors of opening again are
+// returned.
+QStringList TFrmControlPanel::withTablesClosed(const std::function<void()>& change, QString* failure)
+{
+    QList<QObject*> owners{this};
+    if (m_services.store)
+        owners << m_services.store;
+    const QList<rw::Dataset*> reopen = openDatasets(m_services, owners);
+    for (rw::Dataset* ds : reopen)
+        ds->close();
+    const Busy busy;
+    try {
+        change();
+    } catch (const rw::DbError& e) {
+        *failure = e.text();
+    }
+    QStringList errors;
+    for (rw::Dataset* ds : reopen) {
+        try {
+            ds->open();
+        } catch (const rw::DbError& e) {
+            errors << e.text();
+        }
+    }
+    try {
+        if (m_services.manager)
+            m_services.manager->reloadAll();
+    } catch (const rw::DbError& e) {
+        errors << e.text();
+    } catch (const std::exception& e) {
+        errors << QString::fromUtf8(e.what());
+    }
+    return errors;
 }
 
 // The day's backup copies the whole data file, which takes a second or more for an

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -80,6 +81,7 @@ private:
     QString backupFolder() const;
     void makeDailyBackup();
     void waitForDailyBackup();
+    QStringList withTablesClosed(const std::function<void()>& change, QString* failure);
     void buildHiddenState();
     void enterSection(QWidget* page, rw::Section* section);
     void showSectionPage(QWidget* page);
