@@ -1,4 +1,5 @@
 #include "AgencyData.h"
+#include "database/TableDefs.h"
 
 #include "database/Database.h"
 #include "database/Shared.h"
@@ -123,8 +124,16 @@ QString agencyFolder(int visits)
     const QString folder =
         QDir(QStringLiteral(RW_BENCH_CACHE)).filePath(QStringLiteral("agency-%1-%2").arg(visits).arg(kVisitsPerDay));
     const QString marker = QDir(folder).filePath(QStringLiteral("complete"));
-    if (QFile::exists(marker))
+    if (QFile::exists(marker)) {
+        // An agency built before an index was added gets it, as the table check would
+        // give it to an agency's own file.
+        const QString data = rw::dataFolderOf(folder);
+        QSqlQuery q(rw::Database::connection(data));
+        for (const rw::TableDef& t : rw::tableDefinitions())
+            for (QString sql : rw::createIndexSql(t))
+                q.exec(sql.replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS ")));
         return folder;
+    }
     const QString data = rw::dataFolderOf(folder);
     std::printf("building an agency with %d visits in %s ...\n", visits, qPrintable(folder));
     std::fflush(stdout);
@@ -166,6 +175,17 @@ double residentMb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+void printTwins(const Twins& small, const Twins& large)
+{
+    std::printf("%-20s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
+                "1M direct", "ratio", "1M / 10k");
+    for (const auto& [name, s] : small) {
+        const Twin& l = large.at(name);
+        std::printf("%-20s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
+                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
+    }
 }
 
 } // namespace rwbench

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace rwbench {
 
@@ -29,5 +31,15 @@ double timeMs(const std::function<void()>& work);
 double medianMs(int runs, const std::function<void()>& work);
 // The resident memory of this process, in megabytes.
 double residentMb();
+
+// One figure of Rotawell's beside its twin done directly, in milliseconds.
+struct Twin
+{
+    double ours = 0, direct = 0;
+};
+using Twins = std::map<std::string, Twin>;
+// The figures of both sizes side by side, with their ratios and the large size's cost
+// against the small one's.
+void printTwins(const Twins& small, const Twins& large);
 
 } // namespace rwbench

@@ -3,10 +3,14 @@
 // done with direct statements in the same process:
 //   show   - the editor's show steps for an existing visit: the client list with each
 //            client's needs minutes, and the visit's "appointment.DB" row;
-//   save   - OK on it: the period, the "appointment.DB" row, the appointment's row and
-//            its links, in one transaction;
+//   save   - OK on it: the look for clashes on its schedule, then the period, the
+//            "appointment.DB" row, the appointment's row and its links, in one
+//            transaction;
 //   delete - the delete button on a visit of the day view, answered Yes: its
-//            "appointment.DB" row, its row and its links.
+//            "appointment.DB" row, its row and its links;
+//   repeat - twenty carers' week repeated for 52 weeks: the week read, the clashes
+//            found, every copy written in one transaction, beside the same rows
+//            inserted directly in one transaction.
 // Every run's writes are rolled back, so the agencies stay as they were built.
 #include "AgencyData.h"
 #include "database/Database.h"
@@ -19,7 +23,9 @@
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/ScheduleView.h"
 #include "scheduling/core/AppointmentStore.h"
+#include "scheduling/core/Clashes.h"
 #include "scheduling/core/StoreQueries.h"
+#include "scheduling/core/WeekRepeat.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,17 +45,12 @@ namespace {
 constexpr int kRuns = 9;
 qint64 g_sink = 0;
 
-struct Pair
-{
-    double ours = 0, direct = 0;
-};
-
 // A transaction that is never committed: what the work writes is undone.
 using Undone = Transaction;
 
-std::map<std::string, Pair> measure(int visits)
+Twins measure(int visits)
 {
-    std::map<std::string, Pair> out;
+    Twins out;
     const QString data = dataFolderOf(agencyFolder(visits));
     const QDate first(2024, 1, 1), day(2024, 1, 20);
     const QString carer = carerNames()[7];
@@ -150,7 +151,9 @@ std::map<std::string, Pair> measure(int visits)
         out["save existing"].ours = times[kRuns / 2];
     }
     {
-        QSqlQuery row(db), getAppt(db), setAppt(db), dropLinks(db), addLink(db);
+        QSqlQuery clash(db), row(db), getAppt(db), setAppt(db), dropLinks(db), addLink(db);
+        // The save first looks for visits it would clash with on its schedule.
+        clash.prepare(overlappingVisitsSql(1));
         row.prepare(QStringLiteral("UPDATE appointment SET ClientID = 0, ClientName = ?, EmployeeID = 0 WHERE "
                                    "ApptID = ?"));
         getAppt.prepare(QStringLiteral("SELECT rowid, * FROM GroupAppt WHERE ApptID = ?"));
@@ -160,6 +163,14 @@ std::map<std::string, Pair> measure(int visits)
         addLink.prepare(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES (?, ?)"));
         out["save existing"].direct = medianMs(kRuns, [&] {
             Undone undone(data);
+            for (const QVariant& v : {QVariant(edited->StartDate().addDays(-1).toString(Qt::ISODate)),
+                                      QVariant(edited->EndDate().toString(Qt::ISODate)), QVariant(carer),
+                                      QVariant(edited->StartDate().addDays(-1).toString(Qt::ISODate)),
+                                      QVariant(edited->StartDate().toString(Qt::ISODate)), QVariant(carer)})
+                clash.addBindValue(v);
+            clash.exec();
+            while (clash.next())
+                g_sink += clash.value(0).toString().size();
             row.addBindValue(edited->Description());
             row.addBindValue(editedId);
             row.exec();
@@ -208,6 +219,57 @@ std::map<std::string, Pair> measure(int visits)
             }
         });
     }
+    // Twenty carers' week, fifty-two times over.
+    {
+        const QStringList twenty = carerNames().mid(0, 20);
+        QList<double> ours, direct;
+        int copies = 0;
+        for (int run = 0; run < 3; ++run) {
+            Undone undone(data);
+            ours << timeMs([&] {
+                WeekRepeat plan(data, twenty, QDate(2024, 1, 7), 52);
+                copies = int(plan.copies().size());
+                plan.write({});
+            });
+        }
+        WeekRepeat plan(data, twenty, QDate(2024, 1, 7), 52);
+        QSqlQuery appt(db), link(db), row(db);
+        appt.prepare(QStringLiteral("INSERT INTO GroupAppt (ApptID, StartDate, StartTime, EndDate, EndTime, Description, "
+                                    "AlarmEnabled, AlarmAdvance) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        link.prepare(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES (?, ?)"));
+        row.prepare(QStringLiteral("INSERT INTO appointment (ApptID, ClientID, ClientName, EmployeeID) VALUES (?, ?, "
+                                   "?, ?)"));
+        for (int run = 0; run < 3; ++run) {
+            Undone undone(data);
+            int n = 0;
+            direct << timeMs([&] {
+                for (const WeekRepeat::Copy& c : plan.copies()) {
+                    const QString id = QStringLiteral("D%1-%2").arg(run).arg(n++);
+                    for (const QVariant& v :
+                         {QVariant(id), QVariant(c.start.date().toString(Qt::ISODate)),
+                          QVariant(c.start.time().toString(QStringLiteral("HH:mm:ss"))),
+                          QVariant(c.end.date().toString(Qt::ISODate)),
+                          QVariant(c.end.time().toString(QStringLiteral("HH:mm:ss"))), QVariant(c.description),
+                          QVariant(int(c.alarmEnabled)), QVariant(c.alarmAdvance)})
+                        appt.addBindValue(v);
+                    appt.exec();
+                    for (const QString& sched : c.schedules) {
+                        link.addBindValue(sched);
+                        link.addBindValue(id);
+                        link.exec();
+                    }
+                    for (const QVariant& v : {QVariant(id), QVariant(c.clientId), QVariant(c.clientName),
+                                              QVariant(c.employeeId)})
+                        row.addBindValue(v);
+                    row.exec();
+                }
+            });
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(direct.begin(), direct.end());
+        out["repeat week x52"] = {ours[1], direct[1]};
+        std::printf("%d visits: %d copies for twenty carers' week at %d\n", plan.visitCount(), copies, visits);
+    }
     if (messages.shown.size() != kRuns)
         std::fprintf(stderr, "unexpected messages: %s\n", qPrintable(messages.texts().join(QLatin1String(" / "))));
     Messages::setService(nullptr);
@@ -226,13 +288,7 @@ int main(int argc, char** argv)
     const auto small = measure(10000);
     const auto large = measure(1000000);
     std::printf("\nmedians of %d runs; direct: the same reads and writes prepared once, run in this process\n", kRuns);
-    std::printf("%-16s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
-                "1M direct", "ratio", "1M / 10k");
-    for (const auto& [name, s] : small) {
-        const Pair& l = large.at(name);
-        std::printf("%-16s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
-                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
-    }
+    printTwins(small, large);
     std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
     Database::closeAll();
     return 0;

@@ -35,11 +35,6 @@ namespace {
 constexpr int kRuns = 7;
 qint64 g_sink = 0;
 
-struct Pair
-{
-    double ours = 0, direct = 0;
-};
-
 // The store's reads done directly: the schedule's appointments, then each one's links.
 struct Direct
 {
@@ -77,9 +72,9 @@ struct Direct
     }
 };
 
-std::map<std::string, Pair> measure(int visits)
+Twins measure(int visits)
 {
-    std::map<std::string, Pair> out;
+    Twins out;
     const QString data = dataFolderOf(agencyFolder(visits));
     StoreQueries queries;
     for (Query* q : queries.all())
@@ -169,7 +164,7 @@ std::map<std::string, Pair> measure(int visits)
 }
 
 // Drawing 20 columns with 200 visits against the same grid empty.
-Pair paint()
+Twin paint()
 {
     TJvTFScheduleManager m;
     TJvTFDays day(&m);
@@ -182,7 +177,7 @@ Pair paint()
     day.setCompDate(d);
     day.setCompNames(names);
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
-    Pair p;
+    Twin p;
     p.direct = medianMs(kRuns, [&] {
         QPainter painter(&canvas);
         day.render(painter, canvas.size());
@@ -216,15 +211,9 @@ int main(int argc, char** argv)
     agencyFolder(1000000);
     const auto small = measure(10000);
     const auto large = measure(1000000);
-    const Pair painted = paint();
+    const Twin painted = paint();
     std::printf("\nmedians of %d runs; direct: the same statements prepared once, run in this process\n", kRuns);
-    std::printf("%-20s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
-                "1M direct", "ratio", "1M / 10k");
-    for (const auto& [name, s] : small) {
-        const Pair& l = large.at(name);
-        std::printf("%-20s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
-                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
-    }
+    printTwins(small, large);
     std::printf("paint, 20 columns: 200 visits %.2f ms, empty grid %.2f ms, ratio %.2f\n", painted.ours, painted.direct,
                 painted.ours / painted.direct);
     std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));

@@ -226,6 +226,22 @@ private:
     sqlite3* m_db = nullptr;
     int m_rc = SQLITE_OK;
 };
+
+// Copies the file at path into the open copy through the engine's backup, in one read
+// of a connection of its own (so only what is committed). Returns the engine's result
+// code; throws DbError when the source cannot be opened or the backup not begun.
+int copyCommitted(const Connection& copy, const QString& path)
+{
+    Connection source(path, SQLITE_OPEN_READONLY);
+    if (!source.ok())
+        throw DbError(source.message());
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+    if (!backup)
+        throw DbError(copy.message());
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    return rc;
+}
 } // namespace
 
 // The check runs on a copy taken in one read of the file (the engine's own backup, page
@@ -250,14 +266,7 @@ QStringList verifyDatabase(const QString& dataFolder)
         throw DbError(copy.message());
     sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     {
-        Connection source(path, SQLITE_OPEN_READONLY);
-        if (!source.ok())
-            throw DbError(source.message());
-        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
-        if (!backup)
-            throw DbError(copy.message());
-        const int rc = sqlite3_backup_step(backup, -1);
-        sqlite3_backup_finish(backup);
+        const int rc = copyCommitted(copy, path);
         if (rc != SQLITE_DONE) {
             const QString text = QString::fromUtf8(sqlite3_errstr(rc));
             // A file too damaged to be read is damage too; a lock is not.
@@ -307,14 +316,7 @@ void backupDatabase(const QString& dataFolder, const QString& target)
         if (!copy.ok())
             throw DbError(copy.message());
         sqlite3_exec(copy.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-        Connection source(path, SQLITE_OPEN_READONLY);
-        if (!source.ok())
-            throw DbError(source.message());
-        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
-        if (!backup)
-            throw DbError(copy.message());
-        const int rc = sqlite3_backup_step(backup, -1);
-        sqlite3_backup_finish(backup);
+        const int rc = copyCommitted(copy, path);
         if (rc != SQLITE_DONE)
             failure = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
                           ? QStringLiteral("The data file is busy: try again in a moment")

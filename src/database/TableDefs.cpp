@@ -61,10 +61,14 @@ QList<TableDef> build()
               {required(1)},
               // The day list, the invoice month and the schedule loads ask for a range of
               // start dates. Rows that end before they start (no program writes them)
-              // are indexed apart, so that the statements can still find them cheaply.
+              // are indexed apart, so that the statements can still find them cheaply;
+              // so are the rare visits that last beyond the next day, which the clash
+              // check must find however long ago they started.
               {{QStringLiteral("StartDate"), {QStringLiteral("StartDate")}, {}},
                {QStringLiteral("EndsBeforeStart"), {QStringLiteral("StartDate")},
-                QStringLiteral("\"StartDate\" > \"EndDate\"")}}});
+                QStringLiteral("\"StartDate\" > \"EndDate\"")},
+               {QStringLiteral("LongVisits"), {QStringLiteral("StartDate")},
+                QStringLiteral("\"EndDate\" > date(\"StartDate\", '+1 day')")}}});
 
     t.append({QStringLiteral("GroupLink.db"), QStringLiteral("ascii"),
               {A("SchedName", 30), A("ApptID", 25)}, primaryOn({1, 2}),

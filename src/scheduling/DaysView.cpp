@@ -3,6 +3,7 @@
 #include "database/DbError.h"
 #include "platform/MessageService.h"
 #include "scheduling/StatePictures.h"
+#include "scheduling/core/Clashes.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -28,6 +29,7 @@ constexpr int kMinColumn = 90;
 const QColor kMaroon(0x80, 0x00, 0x00);
 const QColor kTeal(0x00, 0x80, 0x80);
 const QColor kFuchsia(0xff, 0x00, 0xff);
+const QColor kClash(0xd0, 0x10, 0x10);
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kOutsidePrime(0xee, 0xee, 0xee);
 const QColor kHeader(0xe4, 0xe7, 0xec);
@@ -368,10 +370,17 @@ void TJvTFDays::layOut() const
                 ++j;
             }
             const double laneWidth = width / laneEnds.size();
-            for (qsizetype k = i; k < j; ++k)
-                m_placed.append(place(items[k].appt, c,
-                                      QRectF(items[k].lane * laneWidth + 2, items[k].y1 + 1, laneWidth - 4,
-                                             items[k].y2 - items[k].y1 - 2)));
+            for (qsizetype k = i; k < j; ++k) {
+                Placed p = place(items[k].appt, c,
+                                 QRectF(items[k].lane * laneWidth + 2, items[k].y1 + 1, laneWidth - 4,
+                                        items[k].y2 - items[k].y1 - 2));
+                // Whole periods are compared, so a visit over midnight clashes on both days.
+                for (const TJvTFAppt* other : s->appts())
+                    if (other != p.appt && overlaps(p.appt, other))
+                        p.clashes << hhmm(other->StartTime()) + QLatin1Char('-') + hhmm(other->EndTime()) +
+                                         QLatin1Char(' ') + other->Description();
+                m_placed.append(p);
+            }
             i = j;
         }
     }
@@ -379,7 +388,7 @@ void TJvTFDays::layOut() const
 
 TJvTFDays::Placed TJvTFDays::place(TJvTFAppt* a, int col, const QRectF& rect) const
 {
-    Placed p{a, col, rect, {}, {}};
+    Placed p{a, col, rect, {}, {}, {}};
     const QFontMetrics fm(font());
     const QRectF text = rect.adjusted(3, 2, -3, -2);
     const int pictures = int(TJvTFScheduleManager::StateImageMap(a).size()) * (kStatePictureSize + 2) + 2;
@@ -502,6 +511,19 @@ void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
         p.fillRect(r, Qt::white);
         p.setPen(QPen(ink, selected ? 2 : 1));
         p.drawRect(r);
+        if (!pl.clashes.isEmpty()) {
+            // A clash: a red edge down the left and a red mark in the top right corner.
+            p.fillRect(QRectF(r.left(), r.top(), 4, r.height()), kClash);
+            const QRectF mark(r.right() - 13, r.top() + 1, 12, 12);
+            p.fillRect(mark, kClash);
+            p.save();
+            p.setPen(Qt::white);
+            QFont bold = p.font();
+            bold.setBold(true);
+            p.setFont(bold);
+            p.drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
+            p.restore();
+        }
         QRectF text = r.adjusted(3, 2, -3, -2);
         int x = int(text.left());
         for (TJvTFScheduleManager::StateImage pic : TJvTFScheduleManager::StateImageMap(pl.appt)) {
@@ -634,7 +656,7 @@ void TJvTFDays::mousePressEvent(QMouseEvent* event)
     if (hit) {
         m_selAppt = hit->appt;
         // Where in the appointment it was taken, in seconds from its start.
-        const QDateTime at(colSchedDate(hit->col), timeAt(pos.y() - origin().y()));
+        const QDateTime at(colSchedDate(hit->col), timeAt(pos.y() - origin().y()), Qt::UTC);
         m_grabOffset = double(hit->appt->start().secsTo(at));
     } else if (m_drag == Drag::Selecting) {
         m_selAppt = nullptr;
@@ -711,7 +733,7 @@ void TJvTFDays::drop(const QPoint& pos, bool share)
         return;
     }
     const qint64 length = a->start().secsTo(a->end());
-    QDateTime start = QDateTime(m_cols[col].date, timeAt(pos.y() - origin().y())).addSecs(qint64(-m_grabOffset));
+    QDateTime start = QDateTime(m_cols[col].date, timeAt(pos.y() - origin().y()), Qt::UTC).addSecs(qint64(-m_grabOffset));
     // Starts on a row's start.
     const int step = m_granularity * 60000;
     const int fromGrid = msOf(start.time()) - msOf(m_gridStart);
@@ -894,25 +916,40 @@ bool TJvTFDays::eventFilter(QObject* watched, QEvent* event)
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
+QString TJvTFDays::hintAt(const QPoint& pos) const
+{
+    QString tip;
+    if (const Placed* hit = placedAt(pos)) {
+        const TJvTFAppt* a = hit->appt;
+        const QLocale locale;
+        tip = QStringLiteral("%1 %2 - %3 %4\n%5")
+                  .arg(locale.toString(a->StartDate(), QLocale::ShortFormat), hhmm(a->StartTime()),
+                       locale.toString(a->EndDate(), QLocale::ShortFormat), hhmm(a->EndTime()), a->Description());
+        if (a->IsShared())
+            tip += QLatin1Char('\n') + tr("Shared with: %1").arg(a->ScheduleNames().join(QStringLiteral(", ")));
+        if (!hit->clashes.isEmpty())
+            tip += QLatin1Char('\n') + tr("Clashes with: %1").arg(hit->clashes.join(QStringLiteral("; ")));
+    } else if (HasSelection()) {
+        const int col = colAt(pos.x()), row = rowAt(pos.y());
+        if (col >= SelStartCol() && col <= SelEndCol() && row >= SelStartRow() && row <= SelEndRow())
+            tip = hhmm(RowStartTime(SelStartRow())) + QStringLiteral(" - ") + hhmm(RowEndTime(SelEndRow()));
+    }
+    return tip;
+}
+
+QStringList TJvTFDays::clashesOf(const TJvTFAppt* appt, int col) const
+{
+    for (const Placed& p : placed())
+        if (p.appt == appt && p.col == col)
+            return p.clashes;
+    return {};
+}
+
 bool TJvTFDays::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QPoint pos = help->pos();
-        QString tip;
-        if (const Placed* hit = placedAt(pos)) {
-            const TJvTFAppt* a = hit->appt;
-            const QLocale locale;
-            tip = QStringLiteral("%1 %2 - %3 %4\n%5")
-                      .arg(locale.toString(a->StartDate(), QLocale::ShortFormat), hhmm(a->StartTime()),
-                           locale.toString(a->EndDate(), QLocale::ShortFormat), hhmm(a->EndTime()), a->Description());
-            if (a->IsShared())
-                tip += QLatin1Char('\n') + tr("Shared with: %1").arg(a->ScheduleNames().join(QStringLiteral(", ")));
-        } else if (HasSelection()) {
-            const int col = colAt(pos.x()), row = rowAt(pos.y());
-            if (col >= SelStartCol() && col <= SelEndCol() && row >= SelStartRow() && row <= SelEndRow())
-                tip = hhmm(RowStartTime(SelStartRow())) + QStringLiteral(" - ") + hhmm(RowEndTime(SelEndRow()));
-        }
+        const QString tip = hintAt(help->pos());
         if (tip.isEmpty())
             QToolTip::hideText();
         else

@@ -97,6 +97,11 @@ public:
     // The rectangles the appointments are drawn in (viewport coordinates), for tests and
     // hints; side by side where they overlap.
     QList<std::pair<TJvTFAppt*, QRect>> apptRects() const;
+    // What an appointment in a column clashes with on that column's schedule (empty when
+    // nothing overlaps it there).
+    QStringList clashesOf(const TJvTFAppt* appt, int col) const;
+    // The hint shown over a point of the viewport (empty over nothing).
+    QString hintAt(const QPoint& pos) const;
     // Where a cell is drawn (viewport coordinates).
     QRect cellRect(int col, int row) const;
 
@@ -136,6 +141,8 @@ private:
         // Laid out once per layout, not at every paint.
         QStaticText times;
         QStaticText text;
+        // The other visits on this schedule that overlap it ("10:00-11:00 Jo Marsh").
+        QStringList clashes;
     };
     enum class Drag { None, Selecting, Moving, SizingStart, SizingEnd };
 

@@ -8,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "scheduling/DaysView.h"
 #include "scheduling/GlanceViews.h"
+#include "scheduling/core/Clashes.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QCheckBox>
@@ -500,6 +501,13 @@ bool TApptEdit::FormClose(bool ok)
         m_cbApptClient->setFocus();
         return false;
     }
+    try {
+        if (!clashesAccepted())
+            return false;
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(e.text());
+        return false;
+    }
     const rw::sched::ApptState before = m_appt->state();
     try {
         save();
@@ -516,6 +524,36 @@ bool TApptEdit::FormClose(bool ok)
     m_appt = nullptr;
     m_new = false;
     return true;
+}
+
+// A visit that would overlap another on one of its schedules is saved only when the user
+// says so: a double visit can be intended, but is usually a slip.
+bool TApptEdit::clashesAccepted()
+{
+    const QDateTime start(m_StartDatePicker->date(), m_StartTimePicker->time());
+    QTime endTime = m_EndTimePicker->time();
+    if (endTime <= QTime(0, 0, 0, 999))
+        endTime = QTime(23, 59, 59); // as the period takes it
+    const QDateTime end(m_EndDatePicker->date(), endTime);
+    QStringList names;
+    if (!m_new)
+        names = m_appt->ScheduleNames();
+    else if (m_days && m_days->HasSelection())
+        for (int c = m_days->SelStartCol(); c <= m_days->SelEndCol(); ++c)
+            names << m_days->colSchedName(c);
+    QStringList lines;
+    for (const rw::sched::StoredVisit& v : rw::sched::storedVisitsOverlapping(dataFolder(), names, start, end))
+        if (v.id != m_appt->ID())
+            lines << v.schedName + QStringLiteral(": ") + v.describe();
+    if (lines.isEmpty())
+        return true;
+    rw::ShownMessage question;
+    question.type = rw::MsgType::Warning;
+    question.text = tr("This visit overlaps another visit on the same schedule:") + QLatin1Char('\n') +
+                    lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr("Save it anyway?");
+    question.buttons = {rw::MsgButton::Yes, rw::MsgButton::No};
+    question.defaultButton = rw::MsgButton::No;
+    return rw::Messages::ask(question) == rw::MsgButton::Yes;
 }
 
 // The period and reminder, the "appointment.DB" row and the appointment's own rows, in

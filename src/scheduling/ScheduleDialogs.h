@@ -124,6 +124,7 @@ private:
     bool setUpNew();
     void showAppointment();
     int chosenClient() const; // -1 when the typed text is no entry
+    bool clashesAccepted();
     void save();
     QString dataFolder() const;
 

@@ -6,6 +6,7 @@
 #include "platform/MessageService.h"
 #include "scheduling/DaysView.h"
 #include "scheduling/GlanceViews.h"
+#include "scheduling/RepeatWeekDialog.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -132,6 +133,8 @@ void TScheduleView::buildToolBar()
     m_EditApptButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment"));
     m_DeleteApptButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment"));
     m_PrintButton = makeButton(bar, "PrintButton", tr("Print"), tr("Print"));
+    m_RepeatWeekButton = makeButton(bar, "RepeatWeekButton", tr("Repeat Week"),
+                                    tr("Repeat a week's visits in the following weeks"));
     m_TimeIncCombo = makeCombo(bar, "TimeIncCombo", tr("Time Increments"),
                                {tr("60 mins"), tr("30 mins"), tr("20 mins"), tr("15 mins"), tr("12 mins"),
                                 tr("10 mins"), tr("6 mins"), tr("5 mins"), tr("4 mins"), tr("3 mins"), tr("2 mins"),
@@ -167,7 +170,7 @@ void TScheduleView::buildToolBar()
     auto* second = new QHBoxLayout;
     second->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_TimeIncCombo, m_ModeCombo, m_ViewSchedsButton, m_HideSchedButton,
-                                                     m_ShareButton, m_ResourceCombo, m_DaysCombo})
+                                                     m_ShareButton, m_ResourceCombo, m_DaysCombo, m_RepeatWeekButton})
         second->addWidget(w);
     second->addStretch(1);
     rows->addLayout(first);
@@ -189,6 +192,7 @@ void TScheduleView::buildToolBar()
     connect(m_NewApptButton, &QPushButton::clicked, this, &TScheduleView::NewApptButtonClick);
     connect(m_EditApptButton, &QPushButton::clicked, this, &TScheduleView::EditApptButtonClick);
     connect(m_DeleteApptButton, &QPushButton::clicked, this, &TScheduleView::DeleteApptButtonClick);
+    connect(m_RepeatWeekButton, &QPushButton::clicked, this, &TScheduleView::RepeatWeekButtonClick);
     connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
     connect(m_PrintButton, &QPushButton::clicked, this, &TScheduleView::PrintButtonClick);
 }
@@ -493,6 +497,21 @@ void TScheduleView::DeleteApptButtonClick()
     }
     if (!rowFound)
         rw::Messages::error(tr("Unable to delete from appointment db"));
+}
+
+// The carer shown, or every carer of the group, from the week the day view is in.
+void TScheduleView::RepeatWeekButtonClick()
+{
+    const bool group = m_ModeCombo->currentIndex() != 0;
+    const QStringList names = group ? m_JvTFDays1->CompNames() : QStringList{m_ResourceCombo->currentText()};
+    if (names.isEmpty() || names.first().isEmpty()) {
+        rw::Messages::information(tr("Choose the carers whose week is to be repeated."));
+        return;
+    }
+    manager()->PostAllAppts();
+    TRepeatWeek dialog(services().data->TableAppoint()->databaseName(), manager(), names, m_JvTFDays1->currentDate(),
+                       this);
+    dialog.exec();
 }
 
 // ---- printing ------------------------------------------------------------------------------

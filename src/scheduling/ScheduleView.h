@@ -63,6 +63,7 @@ public:
     void ShareButtonClick();
     void ViewSchedsButtonClick();
     void DeleteApptButtonClick();
+    void RepeatWeekButtonClick();
     void PrintButtonClick();
 
     static const QList<int>& dayCounts();      // by DaysCombo index
@@ -97,4 +98,5 @@ private:
     QComboBox* m_DaysCombo;
     QListWidget* m_ResourceComboNum; // hidden: PersonalUnique of each ResourceCombo entry
     QPushButton* m_LMDButton1;
+    QPushButton* m_RepeatWeekButton;
 };

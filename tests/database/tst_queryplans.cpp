@@ -6,6 +6,7 @@
 #include "database/Table.h"
 #include "invoices/InvoiceQueries.h"
 #include "reports/ReportQueries.h"
+#include "scheduling/core/Clashes.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QRegularExpression>
@@ -96,7 +97,8 @@ struct Cost
     int rows = 0;
 };
 
-Cost costOf(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
+// Named parameters by name (params), or the statement's "?" in order (values).
+Cost costOf(const QSqlDatabase& db, const QString& sql, const QVariantMap& params, const QStringList& values = {})
 {
     auto* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_stmt* st = nullptr;
@@ -107,6 +109,10 @@ Cost costOf(const QSqlDatabase& db, const QString& sql, const QVariantMap& param
         const int at = sqlite3_bind_parameter_index(st, qPrintable(QLatin1Char(':') + it.key()));
         const QByteArray v = Query::bindable(it.value()).toString().toUtf8();
         sqlite3_bind_text(st, at, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray v = values[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     }
     Cost c;
     while (sqlite3_step(st) == SQLITE_ROW)
@@ -182,6 +188,7 @@ private slots:
     void costFollowsWhatIsShown();
     void repeatedColumnsEachHaveAName();
     void cursorStatementsSeek();
+    void clashLookupFollowsWhatIsShown();
 };
 
 void TestQueryPlans::quotedStatementsUseIndexes_data()
@@ -384,6 +391,31 @@ void TestQueryPlans::cursorStatementsSeek()
         }
     }
     QVERIFY(checked > 40);
+}
+
+// The clash look-up reads the days around the period through the start-date index (and
+// the long visits through theirs), never a carer's whole history.
+void TestQueryPlans::clashLookupFollowsWhatIsShown()
+{
+    const QString sql = rw::sched::overlappingVisitsSql(2);
+    const QStringList values{"2024-04-30", "2024-05-01", "Ann Lee", "Bob Bell", "2024-04-30", "2024-05-01",
+                             "Ann Lee", "Bob Bell"};
+    Cost small, large;
+    for (Cost* c : {&small, &large}) {
+        rwtest::TempAgency a;
+        a.createDatabase();
+        const QSqlDatabase db = Database::connection(a.data());
+        fillAppointments(db);
+        if (c == &large)
+            addHistory(db, 3000);
+        const QString plan = planOf(db, sql);
+        QVERIFY2(scannedTable(plan).isEmpty(), qPrintable(plan));
+        *c = costOf(db, sql, {}, values);
+    }
+    QVERIFY(small.rows > 0);
+    QCOMPARE(large.rows, small.rows);
+    QVERIFY2(large.steps < small.steps * 2 + 200,
+             qPrintable(QStringLiteral("%1 steps alone, %2 with history").arg(small.steps).arg(large.steps)));
 }
 
 QTEST_MAIN(TestQueryPlans)

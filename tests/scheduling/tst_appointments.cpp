@@ -2,6 +2,10 @@
 // appointment editor, the share and visible-schedules dialogs and the delete button,
 // on their real widgets over a real database.
 #include "SchedulingFixture.h"
+#include "scheduling/RepeatWeekDialog.h"
+
+#include <QApplication>
+#include <QSpinBox>
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -130,6 +134,8 @@ private slots:
     void saveIsAllOrNothing();
     void noEmployeeNumbers();
     void callers();
+    void clashes();
+    void repeatWeek();
     void share_data();
     void share();
     void visibleSchedules();
@@ -602,6 +608,106 @@ void TestAppointments::callers()
     QCOMPARE(caption, QStringLiteral("Edit Appointment"));
     QCOMPARE(s.scripted.messages.texts(), QStringList());
     QCOMPARE(count(s, "GroupAppt"), QStringLiteral("1"));
+}
+
+// Overlapping visits on one schedule are marked in the day view, their hints say with
+// what; saving one through the editor warns and lets the user go on or go back.
+void TestAppointments::clashes()
+{
+    Scheduling s([](Scheduling& s) {
+        addVisit(s, QStringLiteral("C1"), {kAnn}, 0, QStringLiteral("Jo Marsh"), QStringLiteral("09:00:00"),
+                 QStringLiteral("10:00:00"));
+        addVisit(s, QStringLiteral("C2"), {kAnn}, 0, QStringLiteral("Al Brook"), QStringLiteral("09:30:00"),
+                 QStringLiteral("10:30:00"));
+        addVisit(s, QStringLiteral("C3"), {kAnn}, 0, QStringLiteral("Di Cole"), QStringLiteral("10:30:00"),
+                 QStringLiteral("11:00:00"));
+    });
+    Days* d = s.days();
+    const auto clashOf = [&](const char* id) { return d->clashesOf(s.manager.findAppt(QString::fromLatin1(id)), 0); };
+    QCOMPARE(clashOf("C1"), QStringList{"09:30-10:30 Al Brook"});
+    QCOMPARE(clashOf("C2"), QStringList{"09:00-10:00 Jo Marsh"});
+    QCOMPARE(clashOf("C3"), QStringList()); // it starts as C2 ends
+    QVERIFY(d->hintAt(s.rectOf(QStringLiteral("C1")).center()).endsWith(QLatin1String("\nClashes with: 09:30-10:30 Al Brook")));
+    QVERIFY(!d->hintAt(s.rectOf(QStringLiteral("C3")).center()).contains(QLatin1String("Clashes")));
+
+    d->setSelection(0, 8, 0, 8); // 10:00-10:29:59 overlaps C2 only
+    TApptEdit* e = s.services.apptEdit;
+    s.scripted.messages.queueAnswer(MsgButton::No);
+    s.scripted.messages.queueAnswer(MsgButton::Yes);
+    whileShown(e, [&] {
+        e->Edit1()->setText(QStringLiteral("Check-up"));
+        e->OKButton()->click();
+        QVERIFY(e->isVisible()); // No: back to the dialog, nothing written
+        QCOMPARE(count(s, "GroupAppt"), QStringLiteral("3"));
+        e->OKButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    s.view->NewApptButtonClick();
+    const QStringList said = s.scripted.messages.texts();
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].startsWith(QLatin1String("This visit overlaps another visit on the same schedule:\nAnn Lee: ")) &&
+                 said[0].contains(QLatin1String(" 09:30-10:30 Al Brook\n\nSave it anyway?")) &&
+                 !said[0].contains(QLatin1String("Jo Marsh")),
+             qPrintable(said[0]));
+    QCOMPARE(s.scripted.messages.shown.first().type, MsgType::Warning);
+    QCOMPARE(count(s, "GroupAppt"), QStringLiteral("4"));
+    // The new visit is marked too.
+    const QString id = s.value(QStringLiteral("SELECT ApptID FROM GroupAppt WHERE Description = 'Check-up'"));
+    QCOMPARE(d->clashesOf(s.manager.findAppt(id), 0), QStringList{"09:30-10:30 Al Brook"});
+}
+
+// The week of the day view repeated from the Scheduling section: what would clash is
+// listed first (ticked: skipped), then the copies are made and shown.
+void TestAppointments::repeatWeek()
+{
+    const QDate today = QDate::currentDate();
+    Scheduling s([today](Scheduling& s) {
+        addVisit(s, QStringLiteral("R1"), {kAnn}, 1, QStringLiteral("Jo Marsh"));
+        s.addStored(QStringLiteral("R2"), today.addDays(7), QStringLiteral("09:30:00"), QStringLiteral("10:30:00"), {kAnn});
+    });
+    QStringList steps;
+    QTimer::singleShot(0, &s.owner, [&] {
+        auto* d = qobject_cast<TRepeatWeek*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        auto close = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        // A week with nothing in it: said, nothing written.
+        d->RepeatWeekPicker()->setDate(today.addDays(-70));
+        d->btnRepeatOK()->click();
+        steps << s.scripted.messages.texts();
+        d->RepeatWeekPicker()->setDate(today);
+        d->RepeatWeeksSpin()->setValue(2);
+        d->btnRepeatOK()->click(); // checks first: the clash is listed
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->RepeatClashList()->count(), 1);
+        const QString listed = d->RepeatClashList()->item(0)->text();
+        QVERIFY2(listed.startsWith(QLatin1String("Ann Lee: ")) &&
+                     listed.endsWith(QLatin1String(" 09:00-09:59 Jo Marsh clashes with 09:30-10:30 visit R2")),
+                 qPrintable(listed));
+        QCOMPARE(d->RepeatClashList()->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(count(s, "GroupAppt"), QStringLiteral("2"));
+        d->btnRepeatOK()->click();
+        QVERIFY(!d->isVisible());
+    });
+    s.view->findChild<QPushButton*>(QStringLiteral("RepeatWeekButton"))->click();
+    const QStringList said = s.scripted.messages.texts();
+    QCOMPARE(said.size(), 3);
+    QVERIFY(said[0].startsWith(QLatin1String("There are no visits to repeat in the week of ")));
+    QCOMPARE(said[1], QStringLiteral("Some copies would clash with other visits: they are listed, and the ticked ones "
+                                     "will be skipped. Press Repeat again to make the copies."));
+    QCOMPARE(said[2], QStringLiteral("1 copy made in the next 2 weeks. 1 skipped."));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(StartDate) FROM GroupAppt WHERE ApptID NOT IN ('R1', 'R2')")),
+             today.addDays(14).toString(Qt::ISODate));
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment WHERE ApptID <> 'R1'")),
+             QStringLiteral("1,Jo Marsh"));
+    // Shown where it was put.
+    s.days()->setCurrentDate(today.addDays(14));
+    const TJvTFSched* sched = s.days()->colSchedule(0);
+    QVERIFY(sched);
+    QCOMPARE(sched->appts().size(), 1);
+    QCOMPARE(sched->appts().first()->Description(), QStringLiteral("Jo Marsh"));
 }
 
 void TestAppointments::share_data()

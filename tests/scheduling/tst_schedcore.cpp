@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "database/Query.h"
 #include "scheduling/core/AppointmentStore.h"
+#include "scheduling/core/Clashes.h"
+#include "scheduling/core/WeekRepeat.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QLocale>
@@ -101,6 +103,11 @@ private slots:
     void badStoredPeriodStopsTheLoad();
     void makeApptRefusesALoadedId();
     void releasedSchedulesLetAppointmentsGo();
+    void clashes_data();
+    void clashes();
+    void repeatWeek();
+    void repeatWeekWritesAllOrNothing_data();
+    void repeatWeekWritesAllOrNothing();
 };
 
 void TestSchedCore::identifiers()
@@ -406,6 +413,161 @@ void TestSchedCore::releasedSchedulesLetAppointmentsGo()
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
     s.manager.releaseNeeds(&view);
     QVERIFY(s.manager.findAppt(QStringLiteral("K1")));
+}
+
+void TestSchedCore::clashes_data()
+{
+    // A visit stored on Ann (and Bob when shared), and the period asked about on Ann's
+    // schedule (or Bob's): found or not.
+    QTest::addColumn<QString>("stored"); // start and end, "yyyy-MM-dd HH:mm:ss"
+    QTest::addColumn<QStringList>("scheds");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("askedFor");
+    QTest::addColumn<bool>("clash");
+    const QString ann = QStringLiteral("Ann"), bob = QStringLiteral("Bob");
+    QTest::newRow("touching: one ends as the other starts")
+        << "2025-03-10 09:00:00|2025-03-10 10:00:00" << QStringList{ann} << "2025-03-10 10:00:00|2025-03-10 11:00:00"
+        << ann << false;
+    QTest::newRow("contained") << "2025-03-10 09:00:00|2025-03-10 12:00:00" << QStringList{ann}
+                               << "2025-03-10 10:00:00|2025-03-10 11:00:00" << ann << true;
+    QTest::newRow("over midnight") << "2025-03-09 23:00:00|2025-03-10 01:00:00" << QStringList{ann}
+                                   << "2025-03-10 00:30:00|2025-03-10 01:30:00" << ann << true;
+    QTest::newRow("shared: a clash on each schedule") << "2025-03-10 09:00:00|2025-03-10 10:00:00"
+                                                      << QStringList{ann, bob}
+                                                      << "2025-03-10 09:30:00|2025-03-10 10:30:00" << bob << true;
+    QTest::newRow("another carer's visit") << "2025-03-10 09:00:00|2025-03-10 10:00:00" << QStringList{ann}
+                                           << "2025-03-10 09:30:00|2025-03-10 10:30:00" << bob << false;
+    QTest::newRow("a visit of weeks, started long before")
+        << "2025-02-01 08:00:00|2025-03-20 18:00:00" << QStringList{ann} << "2025-03-10 09:30:00|2025-03-10 10:30:00"
+        << ann << true;
+    QTest::newRow("the day before, ended") << "2025-03-09 09:00:00|2025-03-09 23:59:59" << QStringList{ann}
+                                           << "2025-03-10 00:00:00|2025-03-10 01:00:00" << ann << false;
+}
+
+void TestSchedCore::clashes()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, scheds);
+    QFETCH(QString, asked);
+    QFETCH(QString, askedFor);
+    QFETCH(bool, clash);
+    Store s;
+    s.addStored(QStringLiteral("C1"), stored.section(QLatin1Char('|'), 0, 0), stored.section(QLatin1Char('|'), 1),
+                scheds);
+    s.addStored(QStringLiteral("Far"), QStringLiteral("2024-01-01 09:00:00"), QStringLiteral("2024-01-01 10:00:00"),
+                {QStringLiteral("Ann"), QStringLiteral("Bob")});
+    const auto at = [](const QString& t) { return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    const QList<StoredVisit> found =
+        storedVisitsOverlapping(s.agency.data(), {askedFor}, at(asked.section(QLatin1Char('|'), 0, 0)),
+                                at(asked.section(QLatin1Char('|'), 1)));
+    QCOMPARE(found.size(), clash ? 1 : 0);
+    if (clash) {
+        QCOMPARE(found.first().id, QStringLiteral("C1"));
+        QCOMPARE(found.first().schedName, askedFor);
+        QCOMPARE(found.first().description, QStringLiteral("text C1"));
+    }
+    // The same rule between appointments in memory.
+    TJvTFAppt* a = s.manager.MakeAppt(QStringLiteral("A"));
+    TJvTFAppt* b = s.manager.MakeAppt(QStringLiteral("B"));
+    a->SetPeriod(at(stored.section(QLatin1Char('|'), 0, 0)).date(), at(stored.section(QLatin1Char('|'), 0, 0)).time(),
+                 at(stored.section(QLatin1Char('|'), 1)).date(), at(stored.section(QLatin1Char('|'), 1)).time());
+    b->SetPeriod(at(asked.section(QLatin1Char('|'), 0, 0)).date(), at(asked.section(QLatin1Char('|'), 0, 0)).time(),
+                 at(asked.section(QLatin1Char('|'), 1)).date(), at(asked.section(QLatin1Char('|'), 1)).time());
+    QCOMPARE(overlaps(a, b), clash || !scheds.contains(askedFor));
+}
+
+namespace {
+// Sunday 9 to Saturday 15 March: Ann's Monday visit of a client, a visit shared by Ann
+// and Bob typed into the day view (no client's row), and Bob's own Thursday; around it
+// Ann's Saturday before, and a visit of Ann's on the Monday after that a copy would hit.
+void fillWeek(Store& s)
+{
+    s.addStored(QStringLiteral("W1"), QStringLiteral("2025-03-10 09:00:00"), QStringLiteral("2025-03-10 10:00:00"),
+                {QStringLiteral("Ann")});
+    s.exec(QStringLiteral("INSERT INTO appointment VALUES ('W1', 1, 'Jo Marsh', 1)"));
+    s.addStored(QStringLiteral("W2"), QStringLiteral("2025-03-12 14:00:00"), QStringLiteral("2025-03-12 15:00:00"),
+                {QStringLiteral("Ann"), QStringLiteral("Bob")});
+    s.addStored(QStringLiteral("W3"), QStringLiteral("2025-03-13 09:00:00"), QStringLiteral("2025-03-13 10:00:00"),
+                {QStringLiteral("Bob")});
+    s.addStored(QStringLiteral("W0"), QStringLiteral("2025-03-08 09:00:00"), QStringLiteral("2025-03-08 10:00:00"),
+                {QStringLiteral("Ann")});
+    s.addStored(QStringLiteral("E1"), QStringLiteral("2025-03-17 09:30:00"), QStringLiteral("2025-03-17 10:30:00"),
+                {QStringLiteral("Ann")});
+}
+} // namespace
+
+void TestSchedCore::repeatWeek()
+{
+    Store s;
+    fillWeek(s);
+    for (int weeks : {0, 53})
+        QVERIFY_THROWS_EXCEPTION(ScheduleError, WeekRepeat(s.agency.data(), {QStringLiteral("Ann")}, kMar10, weeks));
+    QCOMPARE(WeekRepeat(s.agency.data(), {QStringLiteral("Ann")}, QDate(2025, 4, 10), 3).visitCount(), 0);
+
+    WeekRepeat plan(s.agency.data(), {QStringLiteral("Ann")}, QDate(2025, 3, 14), 2); // any day of the week
+    QCOMPARE(plan.weekStart(), kMar9);
+    QCOMPARE(plan.visitCount(), 2);
+    QCOMPARE(plan.copies().size(), 4);
+    // Only the Monday copy of the first week meets Ann's stored visit.
+    QCOMPARE(plan.clashes().size(), 1);
+    const WeekRepeat::Clash clash = plan.clashes().first();
+    QCOMPARE(plan.copies()[clash.copy].sourceId, QStringLiteral("W1"));
+    QCOMPARE(plan.copies()[clash.copy].week, 1);
+    QVERIFY2(plan.describe(clash).startsWith(QLatin1String("Ann: ")) &&
+                 plan.describe(clash).endsWith(QLatin1String(" 09:00-10:00 text W1 clashes with "
+                                                             "09:30-10:30 text E1")),
+             qPrintable(plan.describe(clash)));
+
+    QVERIFY(plan.write({clash.copy}));
+    const QStringList ids = plan.written();
+    QCOMPARE(ids.size(), 3);
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+    const QString inIds = QStringLiteral("('%1')").arg(ids.join(QStringLiteral("', '")));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT StartDate || ' ' || StartTime || '-' || "
+                                    "EndTime || ' ' || Description || ' ' || AlarmEnabled || ' ' || "
+                                    "CAST(AlarmAdvance AS INTEGER) AS x FROM GroupAppt WHERE ApptID IN %1 ORDER BY 1)")
+                         .arg(inIds)),
+             QStringLiteral("2025-03-19 14:00:00-15:00:00 text W2 1 15;2025-03-24 09:00:00-10:00:00 text W1 1 15;"
+                            "2025-03-26 14:00:00-15:00:00 text W2 1 15"));
+    // Each copy keeps all its schedules, Bob's too, and has its client's row.
+    QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupLink WHERE ApptID IN %1").arg(inIds)),
+             QStringLiteral("5"));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT ClientID || ',' || ClientName || ',' || "
+                                    "EmployeeID AS x FROM appointment WHERE ApptID IN %1 ORDER BY 1)")
+                         .arg(inIds)),
+             QStringLiteral("0,text W2,0;0,text W2,0;1,Jo Marsh,1"));
+    // The copies are schedules' visits like any: loaded, they show.
+    s.need(this, QStringLiteral("Bob"), QDate(2025, 3, 19), 1);
+    QCOMPARE(s.manager.schedule(QStringLiteral("Bob"), QDate(2025, 3, 19))->appts().size(), 1);
+}
+
+void TestSchedCore::repeatWeekWritesAllOrNothing_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("a failure part of the way") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestSchedCore::repeatWeekWritesAllOrNothing()
+{
+    QFETCH(bool, cancel);
+    Store s;
+    fillWeek(s);
+    const QString before = s.value(QStringLiteral("SELECT (SELECT count(*) FROM GroupAppt) || ' ' || (SELECT count(*) "
+                                                  "FROM GroupLink) || ' ' || (SELECT count(*) FROM appointment)"));
+    WeekRepeat plan(s.agency.data(), {QStringLiteral("Ann"), QStringLiteral("Bob")}, kMar10, 3);
+    QCOMPARE(plan.copies().size(), 9);
+    if (cancel) {
+        QVERIFY(!plan.write({}, [](int done, int total) { return done < total; }));
+    } else {
+        s.exec(QStringLiteral("CREATE TRIGGER failing BEFORE INSERT ON GroupLink WHEN (SELECT count(*) FROM "
+                              "GroupLink) >= 9 BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
+        QVERIFY_THROWS_EXCEPTION(DbError, plan.write({}));
+    }
+    QCOMPARE(s.value(QStringLiteral("SELECT (SELECT count(*) FROM GroupAppt) || ' ' || (SELECT count(*) FROM "
+                                    "GroupLink) || ' ' || (SELECT count(*) FROM appointment)")),
+             before);
+    QVERIFY(plan.written().isEmpty());
 }
 
 QTEST_MAIN(TestSchedCore)

@@ -54,8 +54,10 @@ public:
     QTime StartTime() const { return m_startTime; }
     QDate EndDate() const { return m_endDate; }
     QTime EndTime() const { return m_endTime; }
-    QDateTime start() const { return QDateTime(m_startDate, m_startTime); }
-    QDateTime end() const { return QDateTime(m_endDate, m_endTime); }
+    // As the clock on the wall reads: no time zone, so that no change of the clocks
+    // moves, lengthens or shortens a visit (and comparing them costs no zone look-up).
+    QDateTime start() const { return QDateTime(m_startDate, m_startTime, Qt::UTC); }
+    QDateTime end() const { return QDateTime(m_endDate, m_endTime, Qt::UTC); }
     // An end at or just after midnight means the end of the end date; an end date before
     // the start date, or on one date a start not before the end, is refused with
     // ScheduleError and the period stays as it was.

@@ -107,6 +107,25 @@ void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& 
     emit changed();
 }
 
+void TJvTFScheduleManager::reload()
+{
+    PostAllAppts();
+    for (TJvTFSched* s : std::as_const(m_schedules)) {
+        for (TJvTFAppt* a : std::as_const(s->m_appts))
+            a->m_shownBy.removeOne(s);
+        delete s;
+    }
+    m_schedules.clear();
+    releaseOrphans();
+    if (m_needs.isEmpty()) {
+        emit changed();
+        return;
+    }
+    // Asking again for one view's needs loads what every view needs.
+    const auto first = m_needs.cbegin();
+    setNeeds(first.key(), QList<SchedKey>(first.value().cbegin(), first.value().cend()));
+}
+
 std::pair<TJvTFAppt*, bool> TJvTFScheduleManager::FindOrCreateAppt(const QString& id)
 {
     if (TJvTFAppt* a = m_appts.value(id))

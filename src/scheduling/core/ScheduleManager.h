@@ -63,6 +63,9 @@ public:
     void setNeeds(const QObject* view, const QList<SchedKey>& keys);
     void releaseNeeds(const QObject* view) { setNeeds(view, {}); }
     const TJvTFSched* schedule(const QString& name, const QDate& date) const;
+    // Reads every schedule the views need again, after rows were written around the
+    // manager; changes not yet saved are saved first.
+    void reload();
     bool loading() const { return m_loading > 0; }
 
     // The loaded appointment with this identifier, or a new empty one; second: new.

@@ -1,0 +1,202 @@
+#include "scheduling/RepeatWeekDialog.h"
+
+#include "database/DbError.h"
+#include "platform/MessageService.h"
+#include "scheduling/core/Appointment.h"
+#include "scheduling/core/ScheduleManager.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using rw::sched::WeekRepeat;
+
+namespace {
+QString dayText(const QDate& d) { return QLocale().toString(d, QStringLiteral("ddd dd/MM/yyyy")); }
+} // namespace
+
+TRepeatWeek::TRepeatWeek(const QString& dataFolder, rw::sched::TJvTFScheduleManager* manager, const QStringList& names,
+                         const QDate& week, QWidget* parent)
+    : QDialog(parent), m_dataFolder(dataFolder), m_manager(manager), m_names(names)
+{
+    setObjectName(QStringLiteral("RepeatWeek"));
+    setWindowTitle(tr("Repeat a Week"));
+    setModal(true);
+
+    auto* who = new QLabel(names.size() == 1 ? tr("The visits on the schedule of %1").arg(names.first())
+                                             : tr("The visits on the schedules of %1").arg(names.join(QStringLiteral(", "))),
+                           this);
+    who->setObjectName(QStringLiteral("lblRepeatWho"));
+    who->setWordWrap(true);
+    m_RepeatWeekPicker = new QDateEdit(week, this);
+    m_RepeatWeekPicker->setObjectName(QStringLiteral("RepeatWeekPicker"));
+    m_RepeatWeekPicker->setCalendarPopup(true);
+    m_RepeatWeekPicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_lblRepeatWeekRange = new QLabel(this);
+    m_lblRepeatWeekRange->setObjectName(QStringLiteral("lblRepeatWeekRange"));
+    m_RepeatWeeksSpin = new QSpinBox(this);
+    m_RepeatWeeksSpin->setObjectName(QStringLiteral("RepeatWeeksSpin"));
+    m_RepeatWeeksSpin->setRange(1, WeekRepeat::kMostWeeks);
+    m_RepeatWeeksSpin->setValue(1);
+    m_RepeatWeeksSpin->setSuffix(tr(" weeks"));
+    m_btnRepeatCheck = new QPushButton(tr("C&heck"), this);
+    m_btnRepeatCheck->setObjectName(QStringLiteral("btnRepeatCheck"));
+    m_btnRepeatCheck->setToolTip(tr("list what would be copied and what would clash"));
+    m_btnRepeatCheck->setAutoDefault(false);
+    m_lblRepeatSummary = new QLabel(this);
+    m_lblRepeatSummary->setObjectName(QStringLiteral("lblRepeatSummary"));
+    m_lblRepeatSummary->setWordWrap(true);
+    auto* clashLabel = new QLabel(tr("Copies that would clash (ticked ones are &skipped):"), this);
+    m_RepeatClashList = new QListWidget(this);
+    m_RepeatClashList->setObjectName(QStringLiteral("RepeatClashList"));
+    clashLabel->setBuddy(m_RepeatClashList);
+    m_btnRepeatOK = new QPushButton(tr("&Repeat"), this);
+    m_btnRepeatOK->setObjectName(QStringLiteral("btnRepeatOK"));
+    m_btnRepeatOK->setDefault(true);
+    m_btnRepeatCancel = new QPushButton(tr("Cancel"), this);
+    m_btnRepeatCancel->setObjectName(QStringLiteral("btnRepeatCancel"));
+    m_btnRepeatCancel->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    auto* weekRow = new QHBoxLayout;
+    weekRow->addWidget(m_RepeatWeekPicker);
+    weekRow->addWidget(m_lblRepeatWeekRange, 1);
+    auto* weekLabel = new QLabel(tr("&Week of:"), this);
+    weekLabel->setBuddy(m_RepeatWeekPicker);
+    form->addRow(weekLabel, weekRow);
+    auto* weeksRow = new QHBoxLayout;
+    weeksRow->addWidget(m_RepeatWeeksSpin);
+    weeksRow->addStretch(1);
+    weeksRow->addWidget(m_btnRepeatCheck);
+    auto* weeksLabel = new QLabel(tr("Repeat in the &next:"), this);
+    weeksLabel->setBuddy(m_RepeatWeeksSpin);
+    form->addRow(weeksLabel, weeksRow);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnRepeatOK);
+    buttons->addWidget(m_btnRepeatCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(who);
+    layout->addLayout(form);
+    layout->addWidget(m_lblRepeatSummary);
+    layout->addWidget(clashLabel);
+    layout->addWidget(m_RepeatClashList, 1);
+    layout->addLayout(buttons);
+    resize(560, 420);
+
+    connect(m_RepeatWeekPicker, &QDateEdit::dateChanged, this, &TRepeatWeek::showWeek);
+    connect(m_btnRepeatCheck, &QPushButton::clicked, this, &TRepeatWeek::btnRepeatCheckClick);
+    connect(m_btnRepeatOK, &QPushButton::clicked, this, &TRepeatWeek::btnRepeatOKClick);
+    connect(m_btnRepeatCancel, &QPushButton::clicked, this, &QDialog::reject);
+    showWeek();
+}
+
+TRepeatWeek::~TRepeatWeek() = default;
+
+void TRepeatWeek::showWeek()
+{
+    const QDate first = WeekRepeat::weekStartOf(m_RepeatWeekPicker->date());
+    m_lblRepeatWeekRange->setText(dayText(first) + QStringLiteral(" - ") + dayText(first.addDays(6)));
+}
+
+bool TRepeatWeek::planIsCurrent() const
+{
+    return m_plan && m_plan->weekStart() == WeekRepeat::weekStartOf(m_RepeatWeekPicker->date()) &&
+           m_plan->weeks() == m_RepeatWeeksSpin->value();
+}
+
+void TRepeatWeek::btnRepeatCheckClick()
+{
+    m_plan.reset();
+    m_RepeatClashList->clear();
+    m_lblRepeatSummary->clear();
+    std::unique_ptr<WeekRepeat> plan;
+    try {
+        plan = std::make_unique<WeekRepeat>(m_dataFolder, m_names, m_RepeatWeekPicker->date(),
+                                            m_RepeatWeeksSpin->value());
+    } catch (const rw::sched::ScheduleError& e) {
+        rw::Messages::information(e.text());
+        return;
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(e.text());
+        return;
+    }
+    if (plan->visitCount() == 0) {
+        rw::Messages::information(
+            tr("There are no visits to repeat in the week of %1.").arg(dayText(plan->weekStart())));
+        return;
+    }
+    QSet<int> listed;
+    for (const WeekRepeat::Clash& c : plan->clashes()) {
+        auto* item = new QListWidgetItem(plan->describe(c), m_RepeatClashList);
+        item->setData(Qt::UserRole, c.copy);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        // A copy clashing with several visits is listed for each; ticking any skips it.
+        item->setCheckState(Qt::Checked);
+        listed.insert(c.copy);
+    }
+    m_lblRepeatSummary->setText(tr("%1 visits in the week, %2 copies to make; %3 of them would clash.")
+                                    .arg(plan->visitCount())
+                                    .arg(plan->copies().size())
+                                    .arg(listed.size()));
+    m_plan = std::move(plan);
+}
+
+void TRepeatWeek::btnRepeatOKClick()
+{
+    if (!planIsCurrent()) {
+        btnRepeatCheckClick();
+        if (!m_plan)
+            return;
+        // What would clash is seen before anything is written.
+        if (!m_plan->clashes().isEmpty()) {
+            rw::Messages::information(tr("Some copies would clash with other visits: they are listed, and the "
+                                         "ticked ones will be skipped. Press Repeat again to make the copies."));
+            return;
+        }
+    }
+    QSet<int> skip;
+    for (int i = 0; i < m_RepeatClashList->count(); ++i)
+        if (m_RepeatClashList->item(i)->checkState() == Qt::Checked)
+            skip.insert(m_RepeatClashList->item(i)->data(Qt::UserRole).toInt());
+    const int total = int(m_plan->copies().size() - skip.size());
+    if (total == 0) {
+        rw::Messages::information(tr("Every copy is skipped: nothing was copied."));
+        return;
+    }
+    QProgressDialog progress(tr("Copying the visits..."), tr("Cancel"), 0, total, this);
+    progress.setObjectName(QStringLiteral("RepeatProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    bool done = false;
+    try {
+        done = m_plan->write(skip, [&progress](int n, int) {
+            progress.setValue(n);
+            return !progress.wasCanceled();
+        });
+    } catch (const rw::DbError& e) {
+        progress.cancel();
+        rw::Messages::error(tr("The visits were not copied: %1").arg(e.text()));
+        return;
+    }
+    progress.reset();
+    if (!done) {
+        rw::Messages::information(tr("Nothing was copied."));
+        return;
+    }
+    if (m_manager)
+        m_manager->reload();
+    QString said = (total == 1 ? tr("1 copy made") : tr("%1 copies made").arg(total)) + QLatin1Char(' ') +
+                   (m_plan->weeks() == 1 ? tr("in the next week.") : tr("in the next %1 weeks.").arg(m_plan->weeks()));
+    if (!skip.isEmpty())
+        said += QLatin1Char(' ') + tr("%1 skipped.").arg(skip.size());
+    rw::Messages::information(said);
+    accept();
+}
