@@ -1,6 +1,7 @@
 #include "import/core/ParadoxImport.h"
 
 #include "database/Database.h"
+#include "database/Dataset.h"
 #include "database/DbError.h"
 
 #include <QDateTime>
@@ -222,6 +223,11 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             if (!insert.prepare(insertSql(def)))
                 throw engineError(db, insert.lastError());
             const QList<int> needed = neededFields(def);
+            // An empty field that has a default gets it, as a new row of the program would.
+            QList<std::pair<int, QVariant>> defaults;
+            for (int no = 1; no <= def.fields.size(); ++no)
+                if (const QVariant v = def.defaultFor(no); v.isValid())
+                    defaults.append({no - 1, Dataset::toStorage(v)});
             const int rows = source.rowCount();
             QVariantList values;
             RowProblems problems;
@@ -237,6 +243,9 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
                     ++r.emptyRequired;
                     continue;
                 }
+                for (const auto& [f, v] : std::as_const(defaults))
+                    if (values[f].isNull())
+                        values[f] = v;
                 for (int f = 0; f < values.size(); ++f)
                     insert.bindValue(f, values[f]);
                 if (!insert.exec())

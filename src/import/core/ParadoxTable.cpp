@@ -11,6 +11,7 @@
 #include <QTime>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -343,6 +344,11 @@ struct ParadoxTable::Private
         const FieldDef& f = def.fields[field];
         char* data = record.data() + offsets[field];
         const int length = doc->px_head->px_fields[field].px_flen;
+        // Paradox keeps an empty field as zero bytes; pxlib reads those as the smallest
+        // number rather than as nothing.
+        if (f.type != FieldType::Memo && f.type != FieldType::Graphic &&
+            std::all_of(data, data + length, [](char c) { return c == 0; }))
+            return {};
         switch (f.type) {
         case FieldType::Alpha: {
             char* text = nullptr;
