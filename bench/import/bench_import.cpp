@@ -19,11 +19,14 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 extern "C" {
 #include <paradox.h>
@@ -140,26 +143,35 @@ qint64 pxlibRecords(const QList<FoundTable>& tables)
 void measure(int visits, Twins& twins)
 {
     QTemporaryDir work;
-    const QString source = QDir(work.path()).filePath(QStringLiteral("paradox"));
-    QDir().mkpath(source);
-    qint64 exported = 0;
-    const double exportMs = timeMs([&] { exported = exportAgency(dataFolderOf(agencyFolder(visits)), source); });
-    std::printf("%d visits: %lld rows written as Paradox tables with pxlib in %.0f ms\n", visits, exported, exportMs);
+    // The Paradox tables are made once per size, beside the agency they are made from.
+    const QString agency = agencyFolder(visits);
+    const QString source = QDir(agency).filePath(QStringLiteral("paradox"));
+    if (!QFileInfo::exists(QDir(source).filePath(QStringLiteral("GroupLink.DB")))) {
+        QDir(source).removeRecursively();
+        QDir().mkpath(source);
+        const double exportMs = timeMs([&] { exportAgency(dataFolderOf(agency), source); });
+        std::printf("%d visits: written as Paradox tables with pxlib in %.0f ms\n", visits, exportMs);
+    }
 
     const QList<FoundTable> tables = findTables(source);
-    for (const FoundTable& t : tables)
+    qint64 exported = 0;
+    for (const FoundTable& t : tables) {
+        exported += t.rows;
         if (t.state != FoundTable::State::Ready) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(t.definition->fileName), qPrintable(t.reason));
             std::exit(5);
         }
+    }
 
     const int runs = visits > 100000 ? 3 : 7;
-    int run = 0;
     qint64 written = 0;
-    const double import = medianMs(runs, [&] {
-        const QString data = QDir(work.path()).filePath(QStringLiteral("data%1").arg(run++));
+    std::vector<double> imports;
+    for (int run = 0; run < runs; ++run) {
+        // A fresh data file each time, made before the clock starts.
+        const QString data = QDir(work.path()).filePath(QStringLiteral("data%1").arg(run));
         Database::createAll(data);
-        const ImportReport report = importTables(data, tables);
+        ImportReport report;
+        imports.push_back(timeMs([&] { report = importTables(data, tables); }));
         if (!report.written) {
             std::fprintf(stderr, "%s\n", qPrintable(report.failure));
             std::exit(6);
@@ -169,7 +181,9 @@ void measure(int visits, Twins& twins)
             written += r.written;
         Database::close(data);
         QDir(data).removeRecursively();
-    });
+    }
+    std::sort(imports.begin(), imports.end());
+    const double import = imports[imports.size() / 2];
     qint64 read = 0, records = 0;
     const double reading = medianMs(runs, [&] { read = readAll(tables); });
     const double raw = medianMs(runs, [&] { records = pxlibRecords(tables); });
@@ -188,6 +202,12 @@ void measure(int visits, Twins& twins)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // "bench_import 1000000" measures one size only.
+    if (argc > 1) {
+        Twins one;
+        measure(QByteArray(argv[1]).toInt(), one);
+        return 0;
+    }
     Twins small, large;
     measure(10'000, small);
     measure(1'000'000, large);

@@ -11,9 +11,13 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QScopeGuard>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace rw::paradox {
 
@@ -64,6 +68,75 @@ void run(QSqlQuery& q, const QSqlDatabase& db, const QString& sql)
 
 struct Cancelled
 {
+};
+
+// The rows are written through the engine itself on the connection's own handle (so in
+// its transaction): Qt's binding of every value costs several times what the engine's
+// write of the row does.
+class RowInserter
+{
+public:
+    RowInserter(const QSqlDatabase& db, const QString& sql) : m_db(db)
+    {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        if (!m_handle)
+            throw DbError(QObject::tr("The data file is not open"));
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~RowInserter() { sqlite3_finalize(m_statement); }
+    RowInserter(const RowInserter&) = delete;
+    RowInserter& operator=(const RowInserter&) = delete;
+
+    // False when the engine ignored the row (its key is already there).
+    bool insert(const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            const int at = i + 1;
+            int rc;
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(m_statement, at);
+            } else {
+                switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::Bool: rc = sqlite3_bind_int64(m_statement, at, v.toLongLong()); break;
+                case QMetaType::Double: rc = sqlite3_bind_double(m_statement, at, v.toDouble()); break;
+                case QMetaType::QByteArray: {
+                    const QByteArray bytes = v.toByteArray();
+                    rc = sqlite3_bind_blob64(m_statement, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const QString text = v.toString();
+                    rc = sqlite3_bind_text16(m_statement, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                    break;
+                }
+                }
+            }
+            if (rc != SQLITE_OK)
+                fail();
+        }
+        const int rc = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_DONE)
+            fail();
+        return sqlite3_changes(m_handle) > 0;
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        throw engineError(m_db, QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_handle)), QSqlError::StatementError,
+                                          QString::number(sqlite3_extended_errcode(m_handle))));
+    }
+    QSqlDatabase m_db;
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
 };
 
 } // namespace
@@ -184,9 +257,20 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             throw Cancelled();
     };
 
+    const QSqlDatabase db = Database::connection(dataFolder);
+    // A million visits and their links outgrow the page cache the program keeps; a larger
+    // one for the import spares the engine writing pages out and reading them back.
+    QSqlQuery cache(db);
+    const int cacheSize = cache.exec(QStringLiteral("PRAGMA cache_size")) && cache.next() ? cache.value(0).toInt() : 0;
+    if (cacheSize != 0)
+        cache.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    const auto restoreCache = qScopeGuard([&] {
+        if (cacheSize != 0)
+            cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
+    });
+
     try {
         Transaction transaction(dataFolder);
-        const QSqlDatabase db = Database::connection(dataFolder);
         {
             QSqlQuery q(db);
             // What the data file held is replaced as a whole, numbering of new rows included.
@@ -218,10 +302,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             if (!found.mbPath.isEmpty())
                 source.attachMemoFile(found.mbPath, &why);
 
-            QSqlQuery insert(db);
-            insert.setForwardOnly(true);
-            if (!insert.prepare(insertSql(def)))
-                throw engineError(db, insert.lastError());
+            RowInserter insert(db, insertSql(def));
             const QList<int> needed = neededFields(def);
             // An empty field that has a default gets it, as a new row of the program would.
             QList<std::pair<int, QVariant>> defaults;
@@ -246,11 +327,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
                 for (const auto& [f, v] : std::as_const(defaults))
                     if (values[f].isNull())
                         values[f] = v;
-                for (int f = 0; f < values.size(); ++f)
-                    insert.bindValue(f, values[f]);
-                if (!insert.exec())
-                    throw engineError(db, insert.lastError());
-                if (insert.numRowsAffected() == 0) {
+                if (!insert.insert(values)) {
                     ++r.repeatedKey;
                     continue;
                 }

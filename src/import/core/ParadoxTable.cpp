@@ -247,6 +247,14 @@ struct ParadoxTable::Private
     QString lastError;
     bool quiet = false;
     bool layoutMatches = false;
+    // pxlib's list of data blocks with the rows each holds, which it builds on opening a
+    // table and walks from its start for every row asked for: reading a table row by row
+    // would cost the square of its blocks. The rows are asked for in order, so pxlib is
+    // shown the list from the block of the last row on (see fetch()).
+    pxpindex_t* blocks = nullptr;
+    int blockCount = 0;
+    int block = 0;       // the block the last row read was in
+    int rowsBefore = 0;  // rows in the blocks before it
 
     explicit Private(const TableDef& d) : def(d), page(codePageOf(d.languageDriver)) {}
 
@@ -257,8 +265,36 @@ struct ParadoxTable::Private
             self->lastError = QString::fromUtf8(message);
     }
 
+    // Row `row` into `record`.
+    bool fetch(int row)
+    {
+        if (!blocks)
+            return PX_get_record(doc, row, record.data()) != nullptr;
+        if (row < rowsBefore) {
+            block = 0;
+            rowsBefore = 0;
+        }
+        // Only the entries of level 1 count rows (pxlib skips the others too).
+        while (block < blockCount && (blocks[block].level != 1 || row >= rowsBefore + blocks[block].numrecords)) {
+            if (blocks[block].level == 1)
+                rowsBefore += blocks[block].numrecords;
+            ++block;
+        }
+        if (block >= blockCount)
+            return false;
+        doc->px_indexdata = blocks + block;
+        doc->px_indexdatalen = blockCount - block;
+        const bool ok = PX_get_record(doc, row - rowsBefore, record.data()) != nullptr;
+        // pxlib frees the list it made with the table.
+        doc->px_indexdata = blocks;
+        doc->px_indexdatalen = blockCount;
+        return ok;
+    }
+
     void close()
     {
+        blocks = nullptr;
+        blockCount = block = rowsBefore = 0;
         if (doc) {
             PX_delete(doc);
             doc = nullptr;
@@ -450,6 +486,8 @@ bool ParadoxTable::open(const QString& dbPath, QString* why)
         return false;
     }
     d->layoutMatches = layoutDifference().isEmpty();
+    d->blocks = static_cast<pxpindex_t*>(d->doc->px_indexdata);
+    d->blockCount = d->blocks ? d->doc->px_indexdatalen : 0;
     d->record.resize(d->doc->px_head->px_recordsize);
     d->offsets.clear();
     int offset = 0;
@@ -539,7 +577,7 @@ bool ParadoxTable::readRow(int row, QVariantList& values, RowProblems& problems)
     // Fields are read as the definition has them, so only a table of its layout is read.
     if (!d->doc || !d->layoutMatches || row < 0 || row >= rowCount())
         return false;
-    if (!PX_get_record(d->doc, row, d->record.data()))
+    if (!d->fetch(row))
         return false;
     const int n = int(d->def.fields.size());
     values.reserve(n);
