@@ -257,11 +257,18 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             throw Cancelled();
     };
 
-    const QSqlDatabase db = Database::connection(dataFolder);
+    QSqlDatabase db;
+    try {
+        db = Database::connection(dataFolder);
+    } catch (const DbError& e) {
+        report.failure = e.text();
+        return report;
+    }
     // A million visits and their links outgrow the page cache the program keeps; a larger
     // one for the import spares the engine writing pages out and reading them back.
     QSqlQuery cache(db);
     const int cacheSize = cache.exec(QStringLiteral("PRAGMA cache_size")) && cache.next() ? cache.value(0).toInt() : 0;
+    cache.finish();
     if (cacheSize != 0)
         cache.exec(QStringLiteral("PRAGMA cache_size = -262144"));
     const auto restoreCache = qScopeGuard([&] {
