@@ -11,6 +11,7 @@
 #include "database/Shared.h"
 #include "dataui/Pages.h"
 #include "dataui/Section.h"
+#include "import/TImportParadoxData.h"
 #include "platform/DesktopService.h"
 #include "platform/FileDialogService.h"
 #include "platform/LabelAutomation.h"
@@ -175,6 +176,8 @@ void TFrmControlPanel::buildMenus()
     file->setObjectName(QStringLiteral("File1"));
     m_PrinterSetup1 = file->addAction(tr("&Printer Setup"));
     m_PrinterSetup1->setObjectName(QStringLiteral("PrinterSetup1"));
+    m_ImportParadoxData1 = file->addAction(tr("Import Paradox Data…"));
+    m_ImportParadoxData1->setObjectName(QStringLiteral("ImportParadoxData1"));
     m_Exit1 = file->addAction(tr("E&xit"));
     m_Exit1->setObjectName(QStringLiteral("Exit1"));
     buildBackupMenu(file);
@@ -190,6 +193,7 @@ void TFrmControlPanel::buildMenus()
     m_About1->setObjectName(QStringLiteral("About1"));
 
     connect(m_PrinterSetup1, &QAction::triggered, this, &TFrmControlPanel::PrinterSetup1Click);
+    connect(m_ImportParadoxData1, &QAction::triggered, this, &TFrmControlPanel::ImportParadoxData1Click);
     connect(m_Exit1, &QAction::triggered, this, &TFrmControlPanel::Exit1Click);
     connect(m_RotawellWebsite1, &QAction::triggered, this, &TFrmControlPanel::RotawellWebsite1Click);
     connect(m_QuillonSoftwareWebsite1, &QAction::triggered, this, &TFrmControlPanel::QuillonSoftwareWebsite1Click);
@@ -401,9 +405,19 @@ void TFrmControlPanel::enterSection(QWidget* page, rw::Section* section)
     showSectionPage(page);
 }
 
-void TFrmControlPanel::showSectionPage(QWidget* page) { rw::showPages(m_PageControl1, page); }
+// The import replaces every table: it is offered only from the home page, where no
+// section holds changes of its own that it would write over.
+void TFrmControlPanel::showSectionPage(QWidget* page)
+{
+    rw::showPages(m_PageControl1, page);
+    m_ImportParadoxData1->setEnabled(false);
+}
 
-void TFrmControlPanel::showHomePage() { rw::showPages(m_PageControl1, m_tsMain); }
+void TFrmControlPanel::showHomePage()
+{
+    rw::showPages(m_PageControl1, m_tsMain);
+    m_ImportParadoxData1->setEnabled(true);
+}
 
 void TFrmControlPanel::comeToFront()
 {
@@ -430,6 +444,19 @@ void TFrmControlPanel::Exit1Click()
 {
     if (!rw::Messages::confirm(closeQuestion()))
         return;
+    m_exitConfirmed = true;
+    close();
+    rw::Program::requestEnd(0);
+}
+
+void TFrmControlPanel::ImportParadoxData1Click()
+{
+    if (!m_ImportParadoxData1->isEnabled())
+        return;
+    if (!rw::paradox::TImportParadoxData(this, dataFolder(), workingFolder()).run())
+        return;
+    // Everything this run has read is of the data as it was: the program ends, and its
+    // next start reads the imported tables.
     m_exitConfirmed = true;
     close();
     rw::Program::requestEnd(0);

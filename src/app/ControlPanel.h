@@ -59,6 +59,7 @@ public:
     // Handlers.
     void Exit1Click();
     void PrinterSetup1Click();
+    void ImportParadoxData1Click(); // the agency's Paradox tables brought in
     void RotawellWebsite1Click();
     void QuillonSoftwareWebsite1Click();
     void About1Click();
@@ -119,6 +120,7 @@ private:
     QPushButton* m_LMDShapeButton1;
     // Menus.
     QAction* m_PrinterSetup1;
+    QAction* m_ImportParadoxData1;
     QAction* m_Exit1;
     QAction* m_BackUpData1;
     QAction* m_RestoreData1;

@@ -199,8 +199,9 @@ private slots:
                 QVERIFY(item->shortcut().isEmpty());
             }
         }
-        QCOMPARE(captions, (QStringList{"&File", "&Printer Setup", "-", "Back Up Data…", "Restore Data…", "-", "E&xit",
-                                        "&Help", "&Rotawell Website", "Quillon Software &Website", "-", "&About"}));
+        QCOMPARE(captions, (QStringList{"&File", "&Printer Setup", "Import Paradox Data…", "-", "Back Up Data…",
+                                        "Restore Data…", "-", "E&xit", "&Help", "&Rotawell Website",
+                                        "Quillon Software &Website", "-", "&About"}));
 
         ui<QAction>(w, "RotawellWebsite1")->trigger();
         ui<QAction>(w, "QuillonSoftwareWebsite1")->trigger();
