@@ -453,6 +453,8 @@ void TFrmControlPanel::ImportParadoxData1Click()
 {
     if (!m_ImportParadoxData1->isEnabled())
         return;
+    // The day's backup reads the data file; the import's own backup and writes come after it.
+    waitForDailyBackup();
     if (!rw::paradox::TImportParadoxData(this, dataFolder(), workingFolder()).run())
         return;
     // Everything this run has read is of the data as it was: the program ends, and its

@@ -3,7 +3,7 @@
 #include "database/DbError.h"
 #include "import/TImportProgress.h"
 #include "import/core/ParadoxImport.h"
-#include "platform/FolderDialogService.h"
+#include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
 
 #include <QDir>
@@ -102,7 +102,7 @@ QString TImportParadoxData::reportText(const ImportReport& report)
 
 bool TImportParadoxData::run()
 {
-    const QString folder = FolderDialogs::getExistingDirectory(m_parent, tr("Import Paradox Data"), m_startFolder);
+    const QString folder = FileDialogs::getExistingDirectory(m_parent, {tr("Import Paradox Data"), m_startFolder, QString(), QString()});
     if (folder.isEmpty())
         return false;
 

@@ -5,7 +5,6 @@
 #include "ParadoxFixtures.h"
 #include "app/Program.h"
 #include "import/TImportProgress.h"
-#include "platform/FolderDialogService.h"
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -56,13 +55,6 @@ qint64 count(const QString& data, const QString& sql)
     return q.next() ? q.value(0).toLongLong() : -1;
 }
 
-struct ScriptedFolder
-{
-    ScriptedFolderDialogService service;
-    ScriptedFolder() { FolderDialogs::setService(&service); }
-    ~ScriptedFolder() { FolderDialogs::setService(nullptr); }
-};
-
 } // namespace
 
 class TestImportMenu : public QObject
@@ -74,18 +66,18 @@ private slots:
     void importedVisitsShowInScheduling()
     {
         rwtest::RunningAgency a;
-        ScriptedFolder folders;
         QTemporaryDir source;
         writeAgency(source.path());
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
         QCOMPARE(importAction(w)->text(), QStringLiteral("Import Paradox Data…"));
 
-        folders.service.queueFolder(source.path());
+        a.services.files.queueFile(source.path());
         a.services.messages.queueAnswer(MsgButton::Yes);
         importAction(w)->trigger();
 
-        QCOMPARE(folders.service.titles, QStringList{QStringLiteral("Import Paradox Data")});
+        QCOMPARE(a.services.files.requests.size(), 1);
+        QCOMPARE(a.services.files.requests.first().title, QStringLiteral("Import Paradox Data"));
         const QList<ShownMessage>& shown = a.services.messages.shown;
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].type, MsgType::Confirmation);
@@ -133,7 +125,6 @@ private slots:
     void secondQuestionAndCancel()
     {
         rwtest::RunningAgency a;
-        ScriptedFolder folders;
         QTemporaryDir source;
         writeAgency(source.path());
         a.exec(QStringLiteral("INSERT INTO customer (Surname) VALUES ('Kept')"));
@@ -141,7 +132,7 @@ private slots:
         QVERIFY(w);
         auto backups = [&] { return QDir(a.folder.data()).entryList({QStringLiteral("*before-import*")}).size(); };
 
-        folders.service.queueFolder(source.path());
+        a.services.files.queueFile(source.path());
         a.services.messages.queueAnswer(MsgButton::Yes);
         a.services.messages.queueAnswer(MsgButton::No);
         importAction(w)->trigger();
@@ -151,7 +142,7 @@ private slots:
         QCOMPARE(backups(), 0);
 
         a.services.messages.clear();
-        folders.service.queueFolder(source.path());
+        a.services.files.queueFile(source.path());
         a.services.messages.queueAnswer(MsgButton::Yes);
         a.services.messages.queueAnswer(MsgButton::Yes);
         // Cancel pressed once the import has reached the links, after other tables were written.
@@ -181,11 +172,10 @@ private slots:
     void folderWithoutTables()
     {
         rwtest::RunningAgency a;
-        ScriptedFolder folders;
         QTemporaryDir empty;
         TFrmControlPanel* w = a.start();
         QVERIFY(w);
-        folders.service.queueFolder(empty.path());
+        a.services.files.queueFile(empty.path());
         importAction(w)->trigger();
         QCOMPARE(a.services.messages.shown.size(), 1);
         QCOMPARE(a.services.messages.shown[0].type, MsgType::Warning);
