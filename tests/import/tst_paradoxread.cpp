@@ -57,7 +57,21 @@ void truncate(const QString& path, qint64 keep)
     QVERIFY(f.resize(keep));
 }
 
+// Every index of the data file with its statement: the import builds some again and
+// must leave them as they were.
+QStringList indexesOf(const QString& data)
+{
+    QSqlQuery q(Database::connection(data));
+    q.exec(QStringLiteral("SELECT name || ': ' || coalesce(sql, '') FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 } // namespace
+
+using namespace Qt::StringLiterals;
 
 class TestParadoxRead : public QObject
 {
@@ -81,9 +95,12 @@ private slots:
             QVERIFY2(t.memoNote.isEmpty(), qPrintable(t.memoNote));
         }
 
+        const QStringList indexes = indexesOf(a.data());
+        QVERIFY(indexes.contains(u"GroupLink_ApptID_exact: CREATE INDEX \"GroupLink_ApptID_exact\" ON \"GroupLink\" (\"ApptID\")"_s));
         const ImportReport report = importTables(a.data(), tables);
         QVERIFY2(report.written, qPrintable(report.failure));
         QVERIFY(QFile::exists(report.backupPath));
+        QCOMPARE(indexesOf(a.data()), indexes);
         const QSqlDatabase db = Database::connection(a.data());
         for (const TableDef& d : tableDefinitions()) {
             const TableReport& r = reported(report, qPrintable(d.sqlName()));
@@ -268,6 +285,7 @@ private slots:
                                  QTime(10, 0), QStringLiteral("Visit"), false, 0.0};
         rwtest::writeFixture(source.path(), appts, many);
 
+        const QStringList indexes = indexesOf(a.data());
         int calls = 0;
         ImportReport cancelled = importTables(a.data(), findTables(source.path()), [&](const ImportProgress& p) {
             return ++calls < 2 || p.done == 0;
@@ -278,6 +296,7 @@ private slots:
         QCOMPARE(QDir(a.data()).entryList({QStringLiteral("*before-import*")}).size(), 0);
         QCOMPARE(count(a.data(), QStringLiteral("SELECT count(*) FROM GroupAppt")), 0);
         QCOMPARE(count(a.data(), QStringLiteral("SELECT count(*) FROM customer WHERE Surname = 'Before'")), 1);
+        QCOMPARE(indexesOf(a.data()), indexes);
 
         // Another program holds a write lock on the appointments.
         const int fd = ::open(QFile::encodeName(source.path() + QStringLiteral("/GroupAppt.DB")).constData(), O_RDWR);

@@ -66,6 +66,24 @@ void run(QSqlQuery& q, const QSqlDatabase& db, const QString& sql)
         throw engineError(db, q.lastError());
 }
 
+// The table's indexes that only speed up reading (not those that keep keys unique, which
+// the import needs to find a repeated key): name and statement as the file holds them.
+QList<std::pair<QString, QString>> readingIndexes(const QSqlDatabase& db, const TableDef& def)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT m.name, m.sql FROM sqlite_master m WHERE m.type = 'index' AND m.sql IS NOT NULL "
+                             "AND m.tbl_name = ? COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM pragma_index_list(m.tbl_name) l "
+                             "WHERE l.name = m.name AND l.\"unique\")"));
+    q.addBindValue(def.sqlName());
+    if (!q.exec())
+        throw engineError(db, q.lastError());
+    QList<std::pair<QString, QString>> out;
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
 struct Cancelled
 {
 };
@@ -309,6 +327,16 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             if (!found.mbPath.isEmpty())
                 source.attachMemoFile(found.mbPath, &why);
 
+            // The table's reading indexes are built once, sorted, after its rows are in:
+            // far quicker than keeping each up to date row by row. The statements are the
+            // file's own, so the table check finds them as they were; a cancel or a failure
+            // rolls their dropping back with everything else.
+            const QList<std::pair<QString, QString>> rebuilt = readingIndexes(db, def);
+            {
+                QSqlQuery q(db);
+                for (const auto& index : std::as_const(rebuilt))
+                    run(q, db, QStringLiteral("DROP INDEX %1").arg(quoted(index.first)));
+            }
             RowInserter insert(db, insertSql(def));
             const QList<int> needed = neededFields(def);
             // An empty field that has a default gets it, as a new row of the program would.
@@ -347,6 +375,11 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
                     case EmptiedField::OutOfRange: ++r.outOfRange; break;
                     }
                 }
+            }
+            {
+                QSqlQuery q(db);
+                for (const auto& index : std::as_const(rebuilt))
+                    run(q, db, index.second);
             }
             tell(i, true);
         }
