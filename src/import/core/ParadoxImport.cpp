@@ -125,13 +125,15 @@ public:
                 case QMetaType::Bool: rc = sqlite3_bind_int64(m_statement, at, v.toLongLong()); break;
                 case QMetaType::Double: rc = sqlite3_bind_double(m_statement, at, v.toDouble()); break;
                 case QMetaType::QByteArray: {
-                    const QByteArray bytes = v.toByteArray();
-                    rc = sqlite3_bind_blob64(m_statement, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                    // The bytes stay held until the row is written, so the engine need not copy them.
+                    QByteArray& bytes = held(i) = v.toByteArray();
+                    rc = sqlite3_bind_blob64(m_statement, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC);
                     break;
                 }
                 default: {
-                    const QString text = v.toString();
-                    rc = sqlite3_bind_text16(m_statement, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                    // The file's own encoding, so the engine need not translate the text.
+                    QByteArray& text = held(i) = v.toString().toUtf8();
+                    rc = sqlite3_bind_text(m_statement, at, text.constData(), int(text.size()), SQLITE_STATIC);
                     break;
                 }
                 }
@@ -154,7 +156,15 @@ private:
     }
     QSqlDatabase m_db;
     sqlite3* m_handle = nullptr;
+    QByteArray& held(int column)
+    {
+        if (m_held.size() <= column)
+            m_held.resize(column + 1);
+        return m_held[column];
+    }
+
     sqlite3_stmt* m_statement = nullptr;
+    QList<QByteArray> m_held; // what the bound values point into, until the next row
 };
 
 } // namespace
