@@ -60,7 +60,6 @@ bool column(sqlite3* db, const QString& sql, QStringList* out, int* code)
     return rc == SQLITE_DONE;
 }
 
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 } // namespace
 
 QString backupsFolderOf(const QString& workingFolder) { return QDir(workingFolder.trimmed()).filePath(QStringLiteral("backups")); }
@@ -125,7 +124,7 @@ QStringList dataFileProblems(const QString& file)
             continue;
         }
         QStringList names;
-        if (!column(db.get(), QStringLiteral("SELECT name FROM pragma_table_info(%1)").arg(quoted(*found)), &names, &code)) {
+        if (!column(db.get(), QStringLiteral("SELECT name FROM pragma_table_info(%1)").arg(quotedIdentifier(*found)), &names, &code)) {
             problems << db.message();
             continue;
         }

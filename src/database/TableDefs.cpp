@@ -133,14 +133,14 @@ QList<TableDef> build()
     return t;
 }
 
-QString quoted(const QString& ident)
+} // namespace
+
+QString quotedIdentifier(const QString& ident)
 {
     QString inner = ident;
     inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
-
-} // namespace
 
 QString TableDef::sqlName() const { return baseTableName(fileName); }
 
@@ -244,7 +244,7 @@ QString createTableSql(const TableDef& t, const QString& sqlTableName)
                       t.fields[t.primary.fields.first() - 1].type == FieldType::AutoInc;
     for (int i = 0; i < t.fields.size(); ++i) {
         const FieldDef& f = t.fields[i];
-        QString col = quoted(f.name) + QLatin1Char(' ') + declaredType(f);
+        QString col = quotedIdentifier(f.name) + QLatin1Char(' ') + declaredType(f);
         const int no = i + 1;
         if (autoIncKey && no == t.primary.fields.first()) {
             col += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
@@ -252,7 +252,7 @@ QString createTableSql(const TableDef& t, const QString& sqlTableName)
             if (t.isRequired(no)) {
                 col += QStringLiteral(" NOT NULL");
                 if (isAlphaKeyType(f.type))
-                    col += QStringLiteral(" CHECK (") + quoted(f.name) + QStringLiteral(" <> '')");
+                    col += QStringLiteral(" CHECK (") + quotedIdentifier(f.name) + QStringLiteral(" <> '')");
             }
             QVariant def = t.defaultFor(no);
             if (def.isValid()) {
@@ -267,11 +267,11 @@ QString createTableSql(const TableDef& t, const QString& sqlTableName)
     if (!autoIncKey) {
         QStringList keys;
         for (int no : t.primary.fields)
-            keys << quoted(t.fields[no - 1].name);
+            keys << quotedIdentifier(t.fields[no - 1].name);
         cols << QStringLiteral("PRIMARY KEY (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     const QString name = sqlTableName.isEmpty() ? t.sqlName() : sqlTableName;
-    return QStringLiteral("CREATE TABLE ") + quoted(name) + QStringLiteral(" (\n  ") +
+    return QStringLiteral("CREATE TABLE ") + quotedIdentifier(name) + QStringLiteral(" (\n  ") +
            cols.join(QStringLiteral(",\n  ")) + QStringLiteral("\n)");
 }
 
@@ -282,18 +282,18 @@ QStringList createIndexSql(const TableDef& t)
         QStringList keys;
         for (int no : ix.fields) {
             const FieldDef& f = t.fields[no - 1];
-            keys << quoted(f.name) + (isAlphaKeyType(f.type) ? QStringLiteral(" COLLATE NOCASE") : QString());
+            keys << quotedIdentifier(f.name) + (isAlphaKeyType(f.type) ? QStringLiteral(" COLLATE NOCASE") : QString());
         }
-        out << QStringLiteral("CREATE INDEX ") + quoted(storedIndexName(t, ix)) + QStringLiteral(" ON ") +
-                   quoted(t.sqlName()) + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
+        out << QStringLiteral("CREATE INDEX ") + quotedIdentifier(storedIndexName(t, ix)) + QStringLiteral(" ON ") +
+                   quotedIdentifier(t.sqlName()) + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
                    QLatin1Char(')');
     }
     for (const auto& lk : t.lookups) {
         QStringList keys;
         for (const auto& c : lk.columns)
-            keys << quoted(c);
-        out << QStringLiteral("CREATE INDEX ") + quoted(storedLookupIndexName(t, lk)) + QStringLiteral(" ON ") +
-                   quoted(t.sqlName()) + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
+            keys << quotedIdentifier(c);
+        out << QStringLiteral("CREATE INDEX ") + quotedIdentifier(storedLookupIndexName(t, lk)) + QStringLiteral(" ON ") +
+                   quotedIdentifier(t.sqlName()) + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
                    QLatin1Char(')') + (lk.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + lk.where);
     }
     return out;

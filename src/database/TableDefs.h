@@ -96,6 +96,8 @@ QString baseTableName(const QString& name);
 QString databaseFileName();
 
 // SQL for the storage form of a definition.
+// A name as SQL reads it: in double quotes, a double quote inside doubled.
+QString quotedIdentifier(const QString& ident);
 QString declaredType(const FieldDef& f);
 bool isAlphaKeyType(FieldType t);
 QString storedIndexName(const TableDef& t, const IndexDef& index);

@@ -23,13 +23,6 @@ namespace rw::paradox {
 
 namespace {
 
-QString quoted(const QString& ident)
-{
-    QString inner = ident;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
-
 bool hasBlobs(const TableDef& def)
 {
     return std::any_of(def.fields.cbegin(), def.fields.cend(), [](const FieldDef& f) {
@@ -52,12 +45,12 @@ QString insertSql(const TableDef& def)
 {
     QStringList names, marks;
     for (const FieldDef& f : def.fields) {
-        names << quoted(f.name);
+        names << quotedIdentifier(f.name);
         marks << QStringLiteral("?");
     }
     // A row whose key is already written is skipped and counted, not an error.
     return QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-        .arg(quoted(def.sqlName()), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        .arg(quotedIdentifier(def.sqlName()), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
 void run(QSqlQuery& q, const QSqlDatabase& db, const QString& sql)
@@ -232,7 +225,7 @@ bool holdsData(const QString& dataFolder)
     for (const TableDef& def : tableDefinitions()) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        run(q, db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(def.sqlName())));
+        run(q, db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quotedIdentifier(def.sqlName())));
         if (q.next())
             return true;
     }
@@ -310,7 +303,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             QSqlQuery q(db);
             // What the data file held is replaced as a whole, numbering of new rows included.
             for (const TableDef& def : tableDefinitions())
-                run(q, db, QStringLiteral("DELETE FROM %1").arg(quoted(def.sqlName())));
+                run(q, db, QStringLiteral("DELETE FROM %1").arg(quotedIdentifier(def.sqlName())));
             q.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
             for (const TableDef& def : tableDefinitions()) {
                 q.addBindValue(def.sqlName());
@@ -345,7 +338,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             {
                 QSqlQuery q(db);
                 for (const auto& index : std::as_const(rebuilt))
-                    run(q, db, QStringLiteral("DROP INDEX %1").arg(quoted(index.first)));
+                    run(q, db, QStringLiteral("DROP INDEX %1").arg(quotedIdentifier(index.first)));
             }
             RowInserter insert(db, insertSql(def));
             const QList<int> needed = neededFields(def);
