@@ -11,6 +11,9 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QPushButton;
+
+namespace rw {
+
 class SchedulingSection;
 
 class ReportsSection : public rw::Section
@@ -53,3 +56,5 @@ private:
     QPushButton* m_printListButton;
     QPushButton* m_homeButton;
 };
+
+} // namespace rw
