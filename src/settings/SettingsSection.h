@@ -12,6 +12,9 @@ class QTabWidget;
 class QTimeEdit;
 
 namespace rw {
+namespace Ui {
+class SettingsSection;
+}
 
 class SettingsSection : public rw::Section
 {
@@ -30,8 +33,7 @@ public:
     void onCancelClicked(); // btnSettingsCancelClick
 
 private:
-    void buildDisplayPage();
-    void buildEditPage();
+    void bindFields(const Ui::SettingsSection& ui);
     void bindHourlyRate();
     void loadRateBox();
     void rateEdited(const QString& text);
