@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/ControlPanel.h"
 #include "app/Program.h"
+#include "app/WorkingFolder.h"
 #include "database/PrivateFiles.h"
 #include "database/RTData.h"
 #include "database/Shared.h"
@@ -83,6 +84,10 @@ bool TStartup::run()
     m_instance = std::make_unique<rw::SingleInstance>(rw::SingleInstance::programLockName());
     if (!takeSingleInstanceLock())
         return false;
+    if (!rw::enterWorkingFolder()) {
+        rw::Program::requestEnd(1);
+        return false;
+    }
     // The check's window and questions speak in the program's name.
     QCoreApplication::setApplicationName(QStringLiteral("Rotawell"));
     // Personal data is not left readable by other accounts of the computer.
