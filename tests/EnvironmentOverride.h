@@ -11,7 +11,7 @@ namespace rwtest {
 
 class EnvironmentOverride
 {
-public:
+  public:
     EnvironmentOverride() = default;
     EnvironmentOverride(const EnvironmentOverride&) = delete;
     EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
@@ -37,7 +37,7 @@ public:
             qunsetenv(name);
     }
 
-private:
+  private:
     QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 

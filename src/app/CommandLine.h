@@ -9,8 +9,15 @@ namespace rw {
 
 class CommandLine
 {
-public:
-    enum class Action { Start, Help, Version, VerifyData, Error };
+  public:
+    enum class Action
+    {
+        Start,
+        Help,
+        Version,
+        VerifyData,
+        Error
+    };
 
     CommandLine();
     CommandLine(const CommandLine&) = delete;
@@ -29,7 +36,7 @@ public:
     // The name and version the program gives itself.
     static void nameApplication();
 
-private:
+  private:
     QCommandLineParser m_parser;
     QCommandLineOption m_verifyData;
     QCommandLineOption m_help;

@@ -17,7 +17,10 @@
 namespace rw {
 
 namespace {
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // The installed version file, copied over the working folder's when they differ.
 QString refreshVersionFile(const QString& folder, const QString& versionFile)
@@ -33,7 +36,8 @@ QString refreshVersionFile(const QString& folder, const QString& versionFile)
     if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
         return QString();
     current.close();
-    return writePrivateFile(here, bytes) ? QString() : QObject::tr("%1 cannot be written.").arg(shown(here));
+    return writePrivateFile(here, bytes) ? QString()
+                                         : QObject::tr("%1 cannot be written.").arg(shown(here));
 }
 } // namespace
 
@@ -44,12 +48,14 @@ WorkingFolderChoice chooseWorkingFolder(bool installed, const QString& versionFi
         return {current, QString()};
 
     QString folder;
-    const std::optional<QString> chosen =
-        Registry::readString(RegistryRoot::CurrentUser, userSettings::key(), userSettings::workingFolderValue(), -1);
+    const std::optional<QString> chosen = Registry::readString(
+        RegistryRoot::CurrentUser, userSettings::key(), userSettings::workingFolderValue(), -1);
     if (chosen && !chosen->trimmed().isEmpty()) {
         folder = QDir::cleanPath(chosen->trimmed());
         if (!QFileInfo(folder).isDir())
-            return {QString(), QObject::tr("The working folder chosen for Rotawell, %1, cannot be found.").arg(shown(folder))};
+            return {QString(),
+                    QObject::tr("The working folder chosen for Rotawell, %1, cannot be found.")
+                        .arg(shown(folder))};
     } else if (QFileInfo::exists(Database::filePath(dataFolderOf(current)))) {
         folder = current;
     } else {
@@ -70,7 +76,8 @@ WorkingFolderChoice chooseWorkingFolder(bool installed, const QString& versionFi
 bool enterWorkingFolder()
 {
     const bool installed = installation::isInstalled();
-    const WorkingFolderChoice choice = chooseWorkingFolder(installed, installation::installedVersionFile());
+    const WorkingFolderChoice choice =
+        chooseWorkingFolder(installed, installation::installedVersionFile());
     if (choice.folder.isEmpty() || !QDir::setCurrent(choice.folder)) {
         Messages::error(QObject::tr("Rotawell has no working folder to keep its data in."),
                         choice.problem.isEmpty() ? shown(choice.folder) : choice.problem);

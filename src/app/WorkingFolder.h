@@ -10,7 +10,7 @@ namespace rw {
 
 struct WorkingFolderChoice
 {
-    QString folder; // empty when there is none to work in
+    QString folder;  // empty when there is none to work in
     QString problem; // then: why
 };
 

@@ -16,7 +16,10 @@ QString sharedFolderOfTree(const QString& programFolder)
 {
     return QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(RW_BIN_TO_SHARED_DIR)));
 }
-QString versionFileOf(const QString& shared) { return QDir(shared).filePath(QStringLiteral("progconf.db")); }
+QString versionFileOf(const QString& shared)
+{
+    return QDir(shared).filePath(QStringLiteral("progconf.db"));
+}
 } // namespace
 
 QString programFolder()
@@ -41,7 +44,8 @@ QString sharedFolder(const QString& programFolder)
 
 QString installedVersionFile(const QString& programFolder)
 {
-    return isInstalled(programFolder) ? versionFileOf(sharedFolderOfTree(programFolder)) : QString();
+    return isInstalled(programFolder) ? versionFileOf(sharedFolderOfTree(programFolder))
+                                      : QString();
 }
 
 } // namespace rw::installation

@@ -30,7 +30,8 @@ QString hostSuffix()
 {
     QString host = QSysInfo::machineHostName();
     for (QChar& c : host)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') &&
+            c != QLatin1Char('-'))
             c = QLatin1Char('_');
     return host.isEmpty() ? QStringLiteral("localhost") : host;
 }
@@ -55,7 +56,8 @@ QString SingleInstance::unsafeFolderReason(const QString& path)
 #ifdef Q_OS_UNIX
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return tr("%1 cannot be read (%2).").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
+        return tr("%1 cannot be read (%2).")
+            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
     if (!S_ISDIR(st.st_mode))
         return tr("%1 is not a folder.").arg(QDir::toNativeSeparators(path));
     if (st.st_uid != ::geteuid())
@@ -64,7 +66,8 @@ QString SingleInstance::unsafeFolderReason(const QString& path)
         return tr("Other accounts may write to %1.").arg(QDir::toNativeSeparators(path));
     return QString();
 #else
-    return QFileInfo(path).isDir() ? QString() : tr("%1 is not a folder.").arg(QDir::toNativeSeparators(path));
+    return QFileInfo(path).isDir() ? QString()
+                                   : tr("%1 is not a folder.").arg(QDir::toNativeSeparators(path));
 #endif
 }
 
@@ -87,8 +90,9 @@ QString SingleInstance::lockFolder(QString* problem)
     // Made owner-only from the start, whatever the umask; an existing one is checked.
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
         if (problem)
-            *problem = tr("%1 cannot be made (%2).")
-                           .arg(QDir::toNativeSeparators(own), QString::fromLocal8Bit(strerror(errno)));
+            *problem =
+                tr("%1 cannot be made (%2).")
+                    .arg(QDir::toNativeSeparators(own), QString::fromLocal8Bit(strerror(errno)));
         return QString();
     }
     const QString reason = unsafeFolderReason(own);

@@ -21,7 +21,7 @@ namespace rw {
 class SingleInstance : public QObject
 {
     Q_OBJECT
-public:
+  public:
     // name: the lock's name (the program file's name in upper case).
     explicit SingleInstance(const QString& name, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -65,11 +65,11 @@ public:
     // The lock name of the running program: its file name in upper case.
     static QString programLockName();
 
-signals:
+  signals:
     // Another copy asked this one to come to the front.
     void activationRequested();
 
-private:
+  private:
     QString pathWithSuffix(const QString& suffix) const;
     void readRequest();
     QString m_name;

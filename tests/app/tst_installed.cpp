@@ -46,7 +46,7 @@ class TestInstalled : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     // The installed tree is known by its layout: bin, the library folder, share/rotawell.
     void layoutTellsInstalledFromBuilt()
     {
@@ -59,8 +59,10 @@ private slots:
 
         writeFile(tree.filePath(QStringLiteral("usr/share/rotawell/progconf.db")), "version");
         QVERIFY(rw::installation::isInstalled(bin));
-        QCOMPARE(rw::installation::libraryFolder(bin), tree.filePath(QStringLiteral("usr/" RW_INSTALL_LIBRARY_DIR)));
-        QCOMPARE(rw::installation::installedVersionFile(bin), tree.filePath(QStringLiteral("usr/share/rotawell/progconf.db")));
+        QCOMPARE(rw::installation::libraryFolder(bin),
+                 tree.filePath(QStringLiteral("usr/" RW_INSTALL_LIBRARY_DIR)));
+        QCOMPARE(rw::installation::installedVersionFile(bin),
+                 tree.filePath(QStringLiteral("usr/share/rotawell/progconf.db")));
         // This test program is not installed.
         QVERIFY(!rw::installation::isInstalled());
     }
@@ -73,7 +75,8 @@ private slots:
         QTest::addColumn<QString>("chosen"); // current, data home, setting, none
         QTest::newRow("from the build") << false << "none" << false << "current";
         QTest::newRow("installed, empty home") << true << "none" << false << "data home";
-        QTest::newRow("installed, started where the data is") << true << "none" << true << "current";
+        QTest::newRow("installed, started where the data is")
+            << true << "none" << true << "current";
         QTest::newRow("installed, folder chosen") << true << "existing" << true << "setting";
         QTest::newRow("installed, chosen folder gone") << true << "missing" << false << "none";
     }
@@ -106,14 +109,16 @@ private slots:
             registry.setValue(rw::RegistryRoot::CurrentUser, rw::userSettings::key(),
                               rw::userSettings::workingFolderValue(), settingFolder);
 
-        const rw::WorkingFolderChoice choice = rw::chooseWorkingFolder(installed, installed ? versionFile : QString());
+        const rw::WorkingFolderChoice choice =
+            rw::chooseWorkingFolder(installed, installed ? versionFile : QString());
         rw::Registry::setService(nullptr);
         QDir::setCurrent(previous);
 
-        const QString expected = chosen == QLatin1String("current")     ? QDir(current.working()).canonicalPath()
+        const QString expected = chosen == QLatin1String("current")
+                                     ? QDir(current.working()).canonicalPath()
                                  : chosen == QLatin1String("data home") ? dataHome
                                  : chosen == QLatin1String("setting")   ? settingFolder
-                                                                         : QString();
+                                                                        : QString();
         QCOMPARE(choice.folder, expected);
         QCOMPARE(QFileInfo::exists(dataHome), chosen == QLatin1String("data home"));
         if (expected.isEmpty()) {
@@ -164,7 +169,8 @@ private slots:
         {
             QFile f(versionFile);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(rw::progconf::encode(1, QStringLiteral("RWL"), QStringLiteral("1.1.0"), QStringLiteral("release")));
+            f.write(rw::progconf::encode(1, QStringLiteral("RWL"), QStringLiteral("1.1.0"),
+                                         QStringLiteral("release")));
         }
         const rw::WorkingFolderChoice choice = rw::chooseWorkingFolder(true, versionFile);
         QVERIFY(!choice.folder.isEmpty());
@@ -190,15 +196,18 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("display");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("output"); // standard output, or error when the exit code is not 0
+        QTest::addColumn<QString>(
+            "output"); // standard output, or error when the exit code is not 0
         const QString version = QStringLiteral("Rotawell " RW_VERSION "\n");
         QTest::newRow("version") << QStringList{"--version"} << true << 0 << version;
         QTest::newRow("version without a display") << QStringList{"-v"} << false << 0 << version;
         QTest::newRow("the windowing system's own options")
             << QStringList{"-platform", "offscreen", "--version"} << true << 0 << version;
         QTest::newRow("help") << QStringList{"--help"} << false << 0 << "--verify-data <folder>";
-        QTest::newRow("unknown option") << QStringList{"--colour"} << false << 1 << "Unknown option 'colour'.";
-        QTest::newRow("stray argument") << QStringList{"agency"} << false << 1 << "Unexpected argument: agency";
+        QTest::newRow("unknown option")
+            << QStringList{"--colour"} << false << 1 << "Unknown option 'colour'.";
+        QTest::newRow("stray argument")
+            << QStringList{"agency"} << false << 1 << "Unexpected argument: agency";
         QTest::newRow("data check without its folder")
             << QStringList{"--verify-data"} << false << 1 << "Missing value after '--verify-data'.";
     }

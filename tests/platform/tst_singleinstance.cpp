@@ -22,7 +22,8 @@ namespace {
 // A name no other run uses, so parallel test runs cannot meet.
 QString freshName()
 {
-    return QStringLiteral("RWTEST-") + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+    return QStringLiteral("RWTEST-") +
+           QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
 }
 
 bool waitForLine(QProcess& p, const QByteArray& line, int timeoutMs = 10000)
@@ -78,7 +79,10 @@ struct OtherAccount
             return std::nullopt;
         return OtherAccount{pw->pw_uid, pw->pw_gid};
     }
-    bool give(const QString& path) const { return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0; }
+    bool give(const QString& path) const
+    {
+        return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
+    }
 };
 
 // The lock helper run as another account, in that account's own runtime folder, in a
@@ -102,7 +106,8 @@ struct TheirCopy
         env.insert(QStringLiteral("HOME"), runtime);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral("setpriv"),
-                      {QStringLiteral("--reuid=%1").arg(account.uid), QStringLiteral("--regid=%1").arg(account.gid),
+                      {QStringLiteral("--reuid=%1").arg(account.uid),
+                       QStringLiteral("--regid=%1").arg(account.gid),
                        QStringLiteral("--clear-groups"), QStringLiteral("--"), program, name});
         QVERIFY2(waitForLine(process, "owner"), process.readAllStandardError().constData());
     }
@@ -122,7 +127,7 @@ class TestSingleInstance : public QObject
     QTemporaryDir m_runtime; // this user's runtime folder for the test run (0700)
     rwtest::EnvironmentOverride m_environment;
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(m_runtime.isValid());
@@ -182,16 +187,34 @@ private slots:
     // to is never used.
     void lockFolderIsOnlyThisUsersToWrite_data()
     {
-        QTest::addColumn<QString>("runtime"); // none, own, writable, foreign
+        QTest::addColumn<QString>("runtime");  // none, own, writable, foreign
         QTest::addColumn<QString>("fallback"); // missing, writable, foreign
-        QTest::addColumn<QString>("chosen"); // runtime, fallback, none
+        QTest::addColumn<QString>("chosen");   // runtime, fallback, none
         QTest::addColumn<QString>("problem");
-        QTest::newRow("own runtime folder") << "own" << "missing" << "runtime" << "";
-        QTest::newRow("no runtime folder") << "none" << "missing" << "fallback" << "";
-        QTest::newRow("runtime folder others may write to") << "writable" << "missing" << "fallback" << "";
-        QTest::newRow("runtime folder of another account") << "foreign" << "missing" << "fallback" << "";
-        QTest::newRow("own folder others may write to") << "none" << "writable" << "none" << "Other accounts may write to";
-        QTest::newRow("own folder of another account") << "writable" << "foreign" << "none" << "belongs to another account";
+        QTest::newRow("own runtime folder") << "own"
+                                            << "missing"
+                                            << "runtime"
+                                            << "";
+        QTest::newRow("no runtime folder") << "none"
+                                           << "missing"
+                                           << "fallback"
+                                           << "";
+        QTest::newRow("runtime folder others may write to") << "writable"
+                                                            << "missing"
+                                                            << "fallback"
+                                                            << "";
+        QTest::newRow("runtime folder of another account") << "foreign"
+                                                           << "missing"
+                                                           << "fallback"
+                                                           << "";
+        QTest::newRow("own folder others may write to") << "none"
+                                                        << "writable"
+                                                        << "none"
+                                                        << "Other accounts may write to";
+        QTest::newRow("own folder of another account") << "writable"
+                                                       << "foreign"
+                                                       << "none"
+                                                       << "belongs to another account";
     }
     void lockFolderIsOnlyThisUsersToWrite()
     {
@@ -208,7 +231,8 @@ private slots:
         const QString cache = base.filePath(QStringLiteral("cache"));
         const QString own = QDir(cache).filePath(QStringLiteral("Rotawell"));
         rwtest::EnvironmentOverride env;
-        env.set("XDG_RUNTIME_DIR", runtime == QLatin1String("none") ? std::nullopt : std::optional(runtimeFolder));
+        env.set("XDG_RUNTIME_DIR",
+                runtime == QLatin1String("none") ? std::nullopt : std::optional(runtimeFolder));
         env.set("XDG_CACHE_HOME", cache);
         if (runtime != QLatin1String("none"))
             makeFolder(runtimeFolder, runtime == QLatin1String("writable") ? 0777 : 0700);

@@ -34,19 +34,22 @@ int main(int argc, char** argv)
     rw::Database::createAll(data);
     const auto exec = [&data](const QString& sql) { rw::Database::exec(data, sql); };
 
-    exec(QStringLiteral("INSERT INTO settings (CompanyName, Address1, PostCode, PhoneNumber, PricePerHour, "
-                        "StartTime, EndTime) VALUES ('Riverside Home Care', '4 Mill Lane', 'YO1 7HH', "
-                        "'01904 555012', 21.5, '07:00:00', '20:00:00')"));
+    exec(QStringLiteral(
+        "INSERT INTO settings (CompanyName, Address1, PostCode, PhoneNumber, PricePerHour, "
+        "StartTime, EndTime) VALUES ('Riverside Home Care', '4 Mill Lane', 'YO1 7HH', "
+        "'01904 555012', 21.5, '07:00:00', '20:00:00')"));
     const QStringList carers = {"Amelia|Clarke", "Daniel|Hughes", "Priya|Shah", "Tom|Walsh"};
     for (const QString& c : carers)
-        exec(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname, Joindate) VALUES ('%1', '%2', '2024-03-01')")
+        exec(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname, Joindate) VALUES "
+                            "('%1', '%2', '2024-03-01')")
                  .arg(c.section(QLatin1Char('|'), 0, 0), c.section(QLatin1Char('|'), 1, 1)));
     const QStringList clients = {"Edith|Barnes|12 Orchard Road", "George|Patel|3 Station Street",
                                  "Margaret|Owen|27 Church View", "Arthur|Lewis|8 Ferry Close",
                                  "Joan|Fletcher|15 Abbey Walk"};
     for (const QString& c : clients) {
-        exec(QStringLiteral("INSERT INTO customer (Firstname, Surname, Address1, Address2, Postcode) "
-                            "VALUES ('%1', '%2', '%3', 'York', 'YO1 6AB')")
+        exec(QStringLiteral(
+                 "INSERT INTO customer (Firstname, Surname, Address1, Address2, Postcode) "
+                 "VALUES ('%1', '%2', '%3', 'York', 'YO1 6AB')")
                  .arg(c.section(QLatin1Char('|'), 0, 0), c.section(QLatin1Char('|'), 1, 1),
                       c.section(QLatin1Char('|'), 2, 2)));
         exec(QStringLiteral("INSERT INTO needs (CustomerID, N1, T1, N2, T2, TotalMins) "
@@ -62,18 +65,22 @@ int main(int argc, char** argv)
         {"DEMO6", "17:00:00", "18:00:00", 5, "Joan Fletcher: tea, evening medication", {1}},
     };
     for (const Visit& v : visits) {
-        exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('%1', '%2', '%3', '%2', '%4', '%5', 0, 15)")
-                 .arg(QLatin1String(v.id), today, QLatin1String(v.from), QLatin1String(v.to), QString::fromUtf8(v.what)));
+        exec(QStringLiteral(
+                 "INSERT INTO GroupAppt VALUES ('%1', '%2', '%3', '%2', '%4', '%5', 0, 15)")
+                 .arg(QLatin1String(v.id), today, QLatin1String(v.from), QLatin1String(v.to),
+                      QString::fromUtf8(v.what)));
         const QString client = clients.at(v.client - 1);
         exec(QStringLiteral("INSERT INTO appointment VALUES ('%1', %2, '%3', %4)")
                  .arg(QLatin1String(v.id))
                  .arg(v.client)
-                 .arg(client.section(QLatin1Char('|'), 0, 0) + QLatin1Char(' ') + client.section(QLatin1Char('|'), 1, 1))
+                 .arg(client.section(QLatin1Char('|'), 0, 0) + QLatin1Char(' ') +
+                      client.section(QLatin1Char('|'), 1, 1))
                  .arg(v.carers.first()));
         for (int carer : v.carers) {
             const QString c = carers.at(carer - 1);
             exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')")
-                     .arg(rw::schedName(c.section(QLatin1Char('|'), 0, 0), c.section(QLatin1Char('|'), 1, 1)),
+                     .arg(rw::schedName(c.section(QLatin1Char('|'), 0, 0),
+                                        c.section(QLatin1Char('|'), 1, 1)),
                           QLatin1String(v.id)));
         }
     }
