@@ -1,7 +1,7 @@
 // Rotawell: the home-care agency's desktop program.
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/DataVerifier.h"
 #include "app/Program.h"
 #include "app/Startup.h"
@@ -28,13 +28,13 @@ int main(int argc, char** argv)
     rw::CommandLine::nameApplication();
     app.setQuitOnLastWindowClosed(false); // the program ends through its own close steps
 
-    TStartup startup(&rw::checkTablesIn);
+    Startup startup(&rw::checkTablesIn);
     if (!startup.run())
         return rw::Program::exitCode();
 
     // Once the window is up, the whole data file is checked beside the user's work.
     rw::DataVerifier verifier;
-    QObject::connect(startup.mainWindow(), &TFrmControlPanel::started, &verifier,
+    QObject::connect(startup.mainWindow(), &MainWindow::started, &verifier,
                      [&verifier, &startup] { verifier.start(startup.mainWindow()->dataFolder()); });
     QTimer::singleShot(0, &app, [&startup] {
         rw::Program::setEventLoopRunning(true);

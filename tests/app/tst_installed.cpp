@@ -179,7 +179,7 @@ class TestInstalled : public QObject
         rw::Database::createAll(rw::dataFolderOf(choice.folder));
         QVERIFY(a.runStartup());
         a.startup->showMainWindow();
-        TFrmControlPanel* w = a.startup->mainWindow();
+        MainWindow* w = a.startup->mainWindow();
         QVERIFY(w->showStepsDone());
         QCOMPARE(a.shown(), QStringList());
         QCOMPARE(a.checkedFolders, QStringList{rw::dataFolderOf(choice.folder)});

@@ -2,11 +2,11 @@
 // rows, dates, selection and mouse work, and the week and month views, over a real
 // database through the schedule manager and the appointment store.
 #include "SchedulingFixture.h"
-#include "database/RTData.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
+#include "database/DataModule.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
 #include "scheduling/ScheduleDialogs.h"
-#include "scheduling/ScheduleView.h"
+#include "scheduling/SchedulingSection.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/StoreQueries.h"
 
@@ -47,14 +47,14 @@ void TestScheduleView::startsAsStartUpLeavesIt()
 {
     Scheduling s;
     Days* d = s.days();
-    QCOMPARE(d->ActiveTemplate(), Days::Template::agtLinear);
-    QCOMPARE(d->LinearName(), QStringLiteral("Ann Lee"));
-    QCOMPARE(d->LinearDayCount(), 1);
-    QCOMPARE(d->LinearStartDate(), QDate::currentDate());
-    QCOMPARE(d->Granularity(), 30);
-    QCOMPARE(d->GridStartTime(), QTime(6, 0));
-    QCOMPARE(d->CompNames(), QStringList{"Ann Lee"});
-    QCOMPARE(s.view->JvTFWeeks1()->SchedNames(), QStringList{"Ann Lee"});
+    QCOMPARE(d->activeTemplate(), Days::Template::Linear);
+    QCOMPARE(d->linearName(), QStringLiteral("Ann Lee"));
+    QCOMPARE(d->linearDayCount(), 1);
+    QCOMPARE(d->linearStartDate(), QDate::currentDate());
+    QCOMPARE(d->granularity(), 30);
+    QCOMPARE(d->gridStartTime(), QTime(6, 0));
+    QCOMPARE(d->compNames(), QStringList{"Ann Lee"});
+    QCOMPARE(s.view->weekView()->scheduleNames(), QStringList{"Ann Lee"});
     QCOMPARE(s.ui<QComboBox>("TimeIncCombo")->currentText(), QStringLiteral("30 mins"));
     QVERIFY(!s.ui<QPushButton>("ViewSchedsButton")->isVisibleTo(s.view));
     QVERIFY(s.ui<QComboBox>("ResourceCombo")->isVisibleTo(s.view));
@@ -77,24 +77,24 @@ void TestScheduleView::granularity()
 {
     QFETCH(int, asked);
     QFETCH(int, taken);
-    TJvTFScheduleManager m;
+    ScheduleManager m;
     Days d(&m);
     d.setGranularity(asked);
-    QCOMPARE(d.Granularity(), taken);
+    QCOMPARE(d.granularity(), taken);
 }
 
 void TestScheduleView::rowTimes()
 {
-    TJvTFScheduleManager m;
+    ScheduleManager m;
     Days d(&m);
     d.setGridStartTime(QTime(6, 0));
     d.setGranularity(30);
-    QCOMPARE(d.RowStartTime(0), QTime(6, 0));
-    QCOMPARE(d.RowStartTime(6), QTime(9, 0));
-    QCOMPARE(d.RowEndTime(6), QTime(9, 29, 59));
+    QCOMPARE(d.rowStartTime(0), QTime(6, 0));
+    QCOMPARE(d.rowStartTime(6), QTime(9, 0));
+    QCOMPARE(d.rowEndTime(6), QTime(9, 29, 59));
     QCOMPARE(d.rowCount(), 36);
-    QCOMPARE(d.RowEndTime(35), QTime(23, 59, 59));
-    QCOMPARE(d.RowStartTime(500), QTime(23, 59, 59, 999)); // capped
+    QCOMPARE(d.rowEndTime(35), QTime(23, 59, 59));
+    QCOMPARE(d.rowStartTime(500), QTime(23, 59, 59, 999)); // capped
     d.setGranularity(60);
     d.setGridStartTime(QTime(0, 0));
     QCOMPARE(d.rowCount(), 24);
@@ -105,7 +105,7 @@ void TestScheduleView::incrementListFollowsTheView()
     Scheduling s;
     auto* list = s.ui<QComboBox>("TimeIncCombo");
     s.choose("TimeIncCombo", 3);
-    QCOMPARE(s.days()->Granularity(), 15);
+    QCOMPARE(s.days()->granularity(), 15);
     // The view changes its increment itself: the list follows.
     for (auto [minutes, index] : {std::pair{60, 0}, {20, 2}, {4, 8}, {2, 10}, {1, 11}, {7, 6}}) {
         s.days()->setGranularity(minutes);
@@ -137,15 +137,15 @@ void TestScheduleView::dateNavigation()
     QTest::mouseClick(s.ui<QPushButton>("NextDateButton"), Qt::LeftButton);
     QCOMPARE(d->currentDate(), mar3.addDays(1));
     QCOMPARE(s.ui<QDateEdit>("GotoDatePicker")->date(), mar3.addDays(1));
-    QCOMPARE(s.view->JvTFWeeks1()->DisplayDate(), mar3.addDays(1));
-    QCOMPARE(s.view->JvTFMonths1()->DisplayDate(), mar3.addDays(1));
+    QCOMPARE(s.view->weekView()->displayDate(), mar3.addDays(1));
+    QCOMPARE(s.view->monthView()->displayDate(), mar3.addDays(1));
     if (!group)
         QCOMPARE(columns(d).first() + QLatin1Char('|') + columns(d).last(), QStringLiteral("Ann Lee 4/3|Ann Lee 10/3"));
     QTest::mouseClick(s.ui<QPushButton>("PrevDateButton"), Qt::LeftButton);
     QTest::mouseClick(s.ui<QPushButton>("PrevDateButton"), Qt::LeftButton);
     QCOMPARE(d->currentDate(), mar3.addDays(-1));
-    QCOMPARE(group ? d->CompDate() : d->LinearStartDate(), mar3.addDays(-1));
-    QCOMPARE(s.view->JvTFWeeks1()->DisplayDate(), mar3.addDays(-1));
+    QCOMPARE(group ? d->compDate() : d->linearStartDate(), mar3.addDays(-1));
+    QCOMPARE(s.view->weekView()->displayDate(), mar3.addDays(-1));
 }
 
 void TestScheduleView::modesShowTheirSchedules()
@@ -153,14 +153,14 @@ void TestScheduleView::modesShowTheirSchedules()
     Scheduling s;
     s.days()->setCompNames({QStringLiteral("Bob Bell"), QStringLiteral("Cy Cole")});
     s.choose("ModeCombo", 1);
-    QCOMPARE(s.days()->ActiveTemplate(), Days::Template::agtComparative);
-    QCOMPARE(s.days()->grouping(), Days::Grouping::grDate);
+    QCOMPARE(s.days()->activeTemplate(), Days::Template::Comparative);
+    QCOMPARE(s.days()->grouping(), Days::Grouping::ByDate);
     const QString today = QDate::currentDate().toString(QStringLiteral("d/M"));
     QCOMPARE(columns(s.days()), (QStringList{"Bob Bell " + today, "Cy Cole " + today}));
     QVERIFY(s.ui<QPushButton>("HideSchedButton")->isVisibleTo(s.view));
     QVERIFY(!s.ui<QComboBox>("DaysCombo")->isVisibleTo(s.view));
     // The week view does not follow the mode.
-    QCOMPARE(s.view->JvTFWeeks1()->SchedNames(), QStringList{"Ann Lee"});
+    QCOMPARE(s.view->weekView()->scheduleNames(), QStringList{"Ann Lee"});
     s.choose("ModeCombo", 0);
     QCOMPARE(columns(s.days()), QStringList{"Ann Lee " + today});
 }
@@ -175,7 +175,7 @@ void TestScheduleView::hideSchedules()
     QCOMPARE(s.scripted.messages.shown.last().type, MsgType::Information);
     s.days()->setSelection(1, 4, 2, 6);
     QTest::mouseClick(s.ui<QPushButton>("HideSchedButton"), Qt::LeftButton);
-    QCOMPARE(s.days()->CompNames(), QStringList{"Ann Lee"});
+    QCOMPARE(s.days()->compNames(), QStringList{"Ann Lee"});
     // Hiding the last one leaves no columns; the dialog's ticks are not touched.
     s.days()->setSelection(0, 0, 0, 0);
     QTest::keyClick(s.days(), Qt::Key_Delete, Qt::ShiftModifier);
@@ -187,14 +187,14 @@ void TestScheduleView::enteringReadsWorkingHours()
 {
     Scheduling s;
     QVERIFY(s.view->enter());
-    QCOMPARE(s.days()->DayStart(), QTime(0, 0)); // an empty settings table
+    QCOMPARE(s.days()->dayStart(), QTime(0, 0)); // an empty settings table
     s.exec(QStringLiteral("INSERT INTO settings (CompanyName, StartTime, EndTime) VALUES ('A', '08:00:00', '17:30:00')"));
-    s.data.TableSettings()->refresh();
+    s.data.settingsTable()->refresh();
     QVERIFY(s.view->enter());
-    QCOMPARE(s.days()->DayStart(), QTime(8, 0));
-    QCOMPARE(s.days()->PrimeTimeStart(), QTime(8, 0));
-    QCOMPARE(s.days()->PrimeTimeEnd(), QTime(17, 30));
-    QCOMPARE(s.days()->GridStartTime(), QTime(6, 0)); // the grid keeps its first row
+    QCOMPARE(s.days()->dayStart(), QTime(8, 0));
+    QCOMPARE(s.days()->primeTimeStart(), QTime(8, 0));
+    QCOMPARE(s.days()->primeTimeEnd(), QTime(17, 30));
+    QCOMPARE(s.days()->gridStartTime(), QTime(6, 0)); // the grid keeps its first row
 }
 
 void TestScheduleView::overlappingAppointmentsStandSideBySide()
@@ -290,13 +290,13 @@ void TestScheduleView::weekAndMonthViews()
                 {"Ann Lee", "Bob Bell"});
     s.addStored(QStringLiteral("W3"), QDate(2025, 3, 20), QStringLiteral("12:00:00"), QStringLiteral("13:00:00"),
                 {"Bob Bell"});
-    TJvTFGlance* week = s.view->JvTFWeeks1();
-    TJvTFGlance* month = s.view->JvTFMonths1();
+    GlanceView* week = s.view->weekView();
+    GlanceView* month = s.view->monthView();
     s.ui<QDateEdit>("GotoDatePicker")->setDate(mar5);
     QCOMPARE(week->dates().first(), QDate(2025, 3, 2)); // from Sunday
     QCOMPARE(week->dates().size(), 7);
     QCOMPARE(week->linesOf(mar5), (QStringList{"08:00-08:30 visit W2", "09:00-10:00 visit W1"}));
-    month->setSchedNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
+    month->setScheduleNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
     QCOMPARE(month->dates().size(), 42);
     QCOMPARE(month->title(), QLocale().toString(mar5, QStringLiteral("MMMM yyyy")));
     // A shared appointment once, under the first name that shows it.

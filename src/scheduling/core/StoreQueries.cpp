@@ -41,28 +41,28 @@ Select SchedName From Names Where SchedName Is Not Null)";
 StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
 {
     QObject* owner = this;
-    NeedApptsQuery = make(owner, "NeedApptsQuery",
+    needApptsQuery = make(owner, "NeedApptsQuery",
                           {QStringLiteral("Select * From GroupLink, GroupAppt"),
                            QStringLiteral("  Where (SchedName = :SchedName)"),
                            QStringLiteral("    And (GroupLink.ApptID = GroupAppt.ApptID)"),
                            QStringLiteral("    And ((StartDate >= :D1) and (EndDate <= :D2))")},
                           false, QString::fromLatin1(kNeedApptsEngine));
-    ApptSchedulesQuery = make(owner, "ApptSchedulesQuery",
+    apptSchedulesQuery = make(owner, "ApptSchedulesQuery",
                               {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true);
-    GetApptQuery = make(owner, "GetApptQuery",
+    getApptQuery = make(owner, "GetApptQuery",
                         {QStringLiteral("Select * From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, true);
-    DeleteApptLinkQuery = make(owner, "DeleteApptLinkQuery",
+    deleteApptLinkQuery = make(owner, "DeleteApptLinkQuery",
                                {QStringLiteral("Delete From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")},
                                false);
-    DeleteApptQuery = make(owner, "DeleteApptQuery",
+    deleteApptQuery = make(owner, "DeleteApptQuery",
                            {QStringLiteral("Delete From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, false);
-    SchedulesQuery = make(owner, "SchedulesQuery", {QStringLiteral("Select Distinct(SchedName) From GroupLink")},
+    schedulesQuery = make(owner, "SchedulesQuery", {QStringLiteral("Select Distinct(SchedName) From GroupLink")},
                           false, QString::fromLatin1(kSchedulesEngine));
 }
 
 QList<Query*> StoreQueries::all() const
 {
-    return {NeedApptsQuery, ApptSchedulesQuery, GetApptQuery, DeleteApptLinkQuery, DeleteApptQuery, SchedulesQuery};
+    return {needApptsQuery, apptSchedulesQuery, getApptQuery, deleteApptLinkQuery, deleteApptQuery, schedulesQuery};
 }
 
 } // namespace rw::sched

@@ -12,15 +12,15 @@ class StoreQueries : public QObject
 public:
     explicit StoreQueries(QObject* parent = nullptr);
     // One schedule's appointments that start and end within [D1, D2].
-    Query* NeedApptsQuery;
+    Query* needApptsQuery;
     // The links of one appointment (live: links are appended through it).
-    Query* ApptSchedulesQuery;
+    Query* apptSchedulesQuery;
     // One appointment's row (live: appended and edited through it).
-    Query* GetApptQuery;
-    Query* DeleteApptLinkQuery;
-    Query* DeleteApptQuery;
+    Query* getApptQuery;
+    Query* deleteApptLinkQuery;
+    Query* deleteApptQuery;
     // Every schedule name that has at least one appointment.
-    Query* SchedulesQuery;
+    Query* schedulesQuery;
 
     QList<Query*> all() const;
 };

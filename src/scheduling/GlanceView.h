@@ -1,6 +1,6 @@
 #pragma once
-// The week and month views: the appointments of the schedules in SchedNames around
-// DisplayDate, as lines of text per day, under day names of one letter and a title.
+// The week and month views: the appointments of the schedules in scheduleNames around
+// displayDate, as lines of text per day, under day names of one letter and a title.
 // Double clicks do nothing.
 #include "scheduling/core/ScheduleManager.h"
 
@@ -9,17 +9,17 @@
 
 namespace rw::sched {
 
-class TJvTFGlance : public QWidget
+class GlanceView : public QWidget
 {
     Q_OBJECT
 public:
     enum class Span { Week, Month };
-    TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* parent = nullptr);
-    ~TJvTFGlance() override;
+    GlanceView(Span span, ScheduleManager* manager, QWidget* parent = nullptr);
+    ~GlanceView() override;
 
-    QStringList SchedNames() const { return m_names; }
-    void setSchedNames(const QStringList& names);
-    QDate DisplayDate() const { return m_displayDate; }
+    QStringList scheduleNames() const { return m_names; }
+    void setScheduleNames(const QStringList& names);
+    QDate displayDate() const { return m_displayDate; }
     void setDisplayDate(const QDate& date);
     // Reads the schedules shown again and draws anew.
     void redraw();
@@ -38,7 +38,7 @@ private:
     void layOutLines(const QList<QDate>& shown, const QSizeF& cell) const;
 
     Span m_span;
-    TJvTFScheduleManager* m_manager;
+    ScheduleManager* m_manager;
     QStringList m_names;
     QDate m_displayDate = QDate::currentDate();
     mutable QList<QList<QStaticText>> m_cellLines;

@@ -1,4 +1,4 @@
-#include "scheduling/GlanceViews.h"
+#include "scheduling/GlanceView.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -13,7 +13,7 @@ constexpr int kLineSpacing = 2;
 const char* kDayLetters = "SMTWTFS"; // the week starts on Sunday
 } // namespace
 
-TJvTFGlance::TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* parent)
+GlanceView::GlanceView(Span span, ScheduleManager* manager, QWidget* parent)
     : QWidget(parent), m_span(span), m_manager(manager)
 {
     setObjectName(span == Span::Week ? QStringLiteral("JvTFWeeks1") : QStringLiteral("JvTFMonths1"));
@@ -22,21 +22,21 @@ TJvTFGlance::TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* pare
     f.setPointSize(8);
     setFont(f);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_manager, &TJvTFScheduleManager::changed, this, [this] {
+    connect(m_manager, &ScheduleManager::changed, this, [this] {
         m_linesDirty = true;
         update();
     });
 }
 
-TJvTFGlance::~TJvTFGlance() { m_manager->releaseNeeds(this); }
+GlanceView::~GlanceView() { m_manager->releaseNeeds(this); }
 
-void TJvTFGlance::setSchedNames(const QStringList& names)
+void GlanceView::setScheduleNames(const QStringList& names)
 {
     m_names = names;
     redraw();
 }
 
-void TJvTFGlance::setDisplayDate(const QDate& date)
+void GlanceView::setDisplayDate(const QDate& date)
 {
     if (!date.isValid() || date == m_displayDate)
         return;
@@ -44,7 +44,7 @@ void TJvTFGlance::setDisplayDate(const QDate& date)
     redraw();
 }
 
-QList<QDate> TJvTFGlance::dates() const
+QList<QDate> GlanceView::dates() const
 {
     QDate first;
     int days = 7;
@@ -61,7 +61,7 @@ QList<QDate> TJvTFGlance::dates() const
     return out;
 }
 
-void TJvTFGlance::redraw()
+void GlanceView::redraw()
 {
     QList<SchedKey> keys;
     const QList<QDate> shown = dates();
@@ -74,7 +74,7 @@ void TJvTFGlance::redraw()
     update();
 }
 
-void TJvTFGlance::layOutLines(const QList<QDate>& shown, const QSizeF& cell) const
+void GlanceView::layOutLines(const QList<QDate>& shown, const QSizeF& cell) const
 {
     const QFontMetrics fm(font());
     m_cellLines.clear();
@@ -96,16 +96,16 @@ void TJvTFGlance::layOutLines(const QList<QDate>& shown, const QSizeF& cell) con
     m_linesDirty = false;
 }
 
-QStringList TJvTFGlance::linesOf(const QDate& date) const
+QStringList GlanceView::linesOf(const QDate& date) const
 {
     QStringList lines;
-    QSet<const TJvTFAppt*> seen;
-    QList<std::pair<const TJvTFAppt*, QString>> entries;
+    QSet<const Appointment*> seen;
+    QList<std::pair<const Appointment*, QString>> entries;
     for (const QString& n : m_names) {
-        const TJvTFSched* s = m_manager->schedule(n, date);
+        const Schedule* s = m_manager->schedule(n, date);
         if (!s)
             continue;
-        for (const TJvTFAppt* a : s->appts()) {
+        for (const Appointment* a : s->appts()) {
             if (seen.contains(a))
                 continue;
             seen.insert(a);
@@ -115,10 +115,10 @@ QStringList TJvTFGlance::linesOf(const QDate& date) const
     std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first->start() < y.first->start(); });
     for (const auto& [a, name] : entries) {
         // A visit over several days shows where it goes on from or to.
-        const QString from = a->StartDate() == date ? a->StartTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("...");
-        const QString to = a->EndDate() == date ? a->EndTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("...");
+        const QString from = a->startDate() == date ? a->startTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("...");
+        const QString to = a->endDate() == date ? a->endTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("...");
         const QString when = from + QLatin1Char('-') + to;
-        QString line = when + QLatin1Char(' ') + a->Description();
+        QString line = when + QLatin1Char(' ') + a->description();
         if (m_names.size() > 1)
             line = name + QStringLiteral(": ") + line;
         lines << line;
@@ -126,7 +126,7 @@ QStringList TJvTFGlance::linesOf(const QDate& date) const
     return lines;
 }
 
-QString TJvTFGlance::title() const
+QString GlanceView::title() const
 {
     const QLocale locale;
     if (m_span == Span::Month)
@@ -135,7 +135,7 @@ QString TJvTFGlance::title() const
     return tr("Week of %1").arg(locale.toString(d.first(), QLocale::LongFormat));
 }
 
-void TJvTFGlance::paintEvent(QPaintEvent*)
+void GlanceView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
