@@ -43,3 +43,4 @@ private:
     QPushButton* m_okButton = nullptr;
 };
 
+} // namespace rw

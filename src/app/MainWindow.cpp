@@ -42,6 +42,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace rw {
+
 namespace {
 QString closeQuestion()
 {
@@ -700,3 +702,5 @@ void MainWindow::waitForDailyBackup()
     if (m_dailyBackup)
         m_dailyBackup->wait();
 }
+
+} // namespace rw

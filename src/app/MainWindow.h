@@ -25,7 +25,6 @@ class LabelObject;
 class Section;
 struct ScheduleName;
 struct Services;
-} // namespace rw
 
 // Form name: TFrmControlPanel.
 class MainWindow : public QMainWindow
@@ -134,3 +133,5 @@ private:
     QListWidget* m_printerList;
     QCheckBox* m_editingFlag;
 };
+
+} // namespace rw

@@ -17,3 +17,5 @@ void installStandardSections(MainWindow* window, const rw::Services& services)
     window->installSection(QStringLiteral("tsSettings"), new SettingsSection(services));
     window->installSection(QStringLiteral("tsInvoices"), new InvoicesSection(services));
 }
+
+} // namespace rw

@@ -79,3 +79,5 @@ void SplashWindow::fail(const QString& reason)
     rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"), reason);
     rw::Program::requestEnd(1);
 }
+
+} // namespace rw

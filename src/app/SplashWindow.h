@@ -30,3 +30,5 @@ private:
     bool m_failed = false;
     QProgressBar* m_progressBar = nullptr;
 };
+
+} // namespace rw

@@ -150,3 +150,5 @@ void Startup::showMainWindow()
     if (m_mainWindow)
         m_mainWindow->show();
 }
+
+} // namespace rw

@@ -17,7 +17,6 @@ class SingleInstance;
 namespace sched {
 class AppointmentStore;
 }
-} // namespace rw
 
 class Startup
 {

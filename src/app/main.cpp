@@ -9,6 +9,9 @@
 
 #include <QTimer>
 
+using rw::MainWindow;
+using rw::Startup;
+
 int main(int argc, char** argv)
 {
     // Help, the version, the data check and a wrong argument need no window, nor a

@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 
 const QString kNoNeedsRow = QStringLiteral("Unable to update needs database [RWL:L01720]");

@@ -39,7 +39,6 @@ class DBNavigator;
 class FieldLink;
 class Table;
 class DataSource;
-} // namespace rw
 
 class CustomerSection : public rw::RecordSection
 {
@@ -139,3 +138,5 @@ private:
     QWidget* m_needsView = nullptr;
     NeedsEditor* m_needsEditor = nullptr;
 };
+
+} // namespace rw

@@ -20,6 +20,14 @@ class NameSearchDialog;
 
 namespace rw {
 
+class AppointmentEditor;
+class AppointmentListReport;
+class DataModule;
+class NameSearchDialog;
+class PrintProgressDialog;
+class ShareDialog;
+class VisibleSchedulesDialog;
+
 namespace sched {
 class StoreQueries;
 class DayView;

@@ -27,6 +27,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 
 const QString kNoAppointments = QStringLiteral("There are no appointments for the selected month/year [RWL:L02993]");
@@ -432,3 +434,5 @@ void InvoicesSection::onPaidClicked()
         m_paidPanel->hide();
     }
 }
+
+} // namespace rw

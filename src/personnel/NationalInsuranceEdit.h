@@ -44,3 +44,5 @@ private:
     bool m_typed = false;
     bool m_refusalShown = false;
 };
+
+} // namespace rw

@@ -23,6 +23,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 const QDate kDefaultBirthDate(1980, 1, 1);
@@ -515,3 +517,5 @@ bool PersonnelSection::eventFilter(QObject* watched, QEvent* event)
     }
     return rw::RecordSection::eventFilter(watched, event);
 }
+
+} // namespace rw

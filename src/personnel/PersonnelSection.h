@@ -17,7 +17,6 @@ class DateBox;
 class DBNavigator;
 class FieldLink;
 class Table;
-} // namespace rw
 
 class PersonnelSection : public rw::RecordSection
 {
@@ -112,3 +111,5 @@ private:
     QTextEdit* m_healthEdit; // health notes
     QTextEdit* m_commentsEdit; // comments
 };
+
+} // namespace rw

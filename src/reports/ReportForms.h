@@ -22,7 +22,6 @@ struct ReportDocument;
 namespace reports {
 class DayPrinter;
 }
-} // namespace rw
 
 // Form name: TPrintProgress.
 class PrintProgressDialog : public QDialog
@@ -95,3 +94,5 @@ private:
     std::unique_ptr<rw::report::DatasetSource> m_settingsRow;
     std::unique_ptr<rw::report::BandedReport> m_report;
 };
+
+} // namespace rw

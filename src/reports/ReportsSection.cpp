@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 const QString kSwitchHint = QStringLiteral("click to show/hide options");
 
@@ -274,3 +276,5 @@ void ReportsSection::onPrintListClicked()
         rw::Messages::error(e.text());
     }
 }
+
+} // namespace rw

@@ -53,3 +53,5 @@ private:
     QPushButton* m_printListButton;
     QPushButton* m_homeButton;
 };
+
+} // namespace rw

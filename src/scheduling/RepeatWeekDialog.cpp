@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::sched::WeekRepeat;
 
 namespace {
@@ -200,3 +202,5 @@ void RepeatWeekDialog::onOkClicked()
     rw::Messages::information(said);
     accept();
 }
+
+} // namespace rw

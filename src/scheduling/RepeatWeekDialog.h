@@ -58,3 +58,5 @@ private:
     QPushButton* m_okButton;
     QPushButton* m_cancelButton;
 };
+
+} // namespace rw

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::sched::ScheduleError;
 using rw::sched::Appointment;
 
@@ -778,3 +780,5 @@ bool ShareDialog::runCloseSteps(bool ok)
         return false;
     }
 }
+
+} // namespace rw

@@ -31,6 +31,10 @@ class GlanceView;
 class ScheduleManager;
 } // namespace rw::sched
 
+namespace rw {
+
+class DataModule;
+
 // Up and down arrows that move a position between a minimum and a maximum, without
 // wrapping round.
 class StepArrows : public QWidget
@@ -224,3 +228,5 @@ public:
 private:
     QPointer<rw::sched::Appointment> m_appt;
 };
+
+} // namespace rw

@@ -57,3 +57,5 @@ private:
     // record's value moves away from it, so a half-typed amount is never overwritten.
     QVariant m_rateInBox;
 };
+
+} // namespace rw

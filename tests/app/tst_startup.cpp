@@ -44,6 +44,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using rw::AboutBox;
+using rw::DataModule;
+using rw::MainWindow;
+using rw::SchedulingSection;
 using rw::MsgButton;
 using rwtest::schedule;
 using rwtest::ui;
