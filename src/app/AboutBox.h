@@ -8,6 +8,8 @@ namespace rw {
 class ScrollingText;
 }
 
+namespace rw {
+
 // Form name: TfrmAboutBox.
 class AboutBox : public QDialog
 {

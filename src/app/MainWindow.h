@@ -18,13 +18,14 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QThread;
-class AboutBox;
 
 namespace rw {
 class LabelObject;
 class Section;
 struct ScheduleName;
 struct Services;
+
+class AboutBox;
 
 // Form name: TFrmControlPanel.
 class MainWindow : public QMainWindow

@@ -7,6 +7,8 @@
 #include "scheduling/SchedulingSection.h"
 #include "settings/SettingsSection.h"
 
+namespace rw {
+
 void installStandardSections(MainWindow* window, const rw::Services& services)
 {
     auto* schedule = new SchedulingSection(services);

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QStyle>
 
+namespace rw {
+
 SplashWindow::SplashWindow(TableCheck check, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_check(std::move(check))
 {

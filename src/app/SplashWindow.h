@@ -6,6 +6,8 @@
 
 class QProgressBar;
 
+namespace rw {
+
 // Form name: Tfrmsplash.
 class SplashWindow : public QWidget
 {

@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace rw {
+
 Startup::Startup(SplashWindow::TableCheck check)
     : m_installSections(&installStandardSections), m_check(std::move(check))
 {

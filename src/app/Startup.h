@@ -10,13 +10,14 @@
 #include <functional>
 #include <memory>
 
-class MainWindow;
-class AboutBox;
 namespace rw {
 class SingleInstance;
 namespace sched {
 class AppointmentStore;
 }
+
+class MainWindow;
+class AboutBox;
 
 class Startup
 {
@@ -63,3 +64,5 @@ private:
 
 // The sections of the program, each on its page: one line each.
 void installStandardSections(MainWindow* window, const rw::Services& services);
+
+} // namespace rw

@@ -589,3 +589,5 @@ void CustomerSection::onAddressSecondLineEdited() { exitBox(3, Case::Title); }
 void CustomerSection::onTownEdited() { exitBox(4, Case::Title); }
 void CustomerSection::onCountyEdited() { exitBox(5, Case::Title); }
 void CustomerSection::onPostcodeEdited() { exitBox(6, Case::Upper); }
+
+} // namespace rw

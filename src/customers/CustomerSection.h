@@ -32,13 +32,14 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
-class NeedsEditor;
 
 namespace rw {
 class DBNavigator;
 class FieldLink;
 class Table;
 class DataSource;
+
+class NeedsEditor;
 
 class CustomerSection : public rw::RecordSection
 {

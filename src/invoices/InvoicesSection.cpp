@@ -219,9 +219,9 @@ QWidget* InvoicesSection::buildNewPage()
     m_invoiceNumberEdit->setToolTip(QStringLiteral("enter the invoice number"));
 
     m_searchInvoicesButton = button(QStringLiteral("FIND\nAPPOINTMENTS"), "btnSearchInvoices",
-                                 QStringLiteral("click to find appointments"), page);
+                                    QStringLiteral("click to find appointments"), page);
     m_cancelAddingInvoiceButton = button(QStringLiteral("CANCEL"), "btnCancelAddingInvoice",
-                                      QStringLiteral("click to cancel adding new appointment"), page);
+                                         QStringLiteral("click to cancel adding new appointment"), page);
 
     m_resultsGrid = new QTableView(page);
     m_resultsGrid->setObjectName(QStringLiteral("dbgInvoiceResults"));
@@ -289,7 +289,7 @@ QWidget* InvoicesSection::buildEditPage()
     m_paidMethodCombo = new QComboBox(m_paidPanel);
     m_paidMethodCombo->setObjectName(QStringLiteral("cbPaidMethod1"));
     m_paidMethodCombo->addItems({QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("DIRECT DEBIT"),
-                               QStringLiteral("STANDING ORDER"), QStringLiteral("OTHER METHOD")});
+                                 QStringLiteral("STANDING ORDER"), QStringLiteral("OTHER METHOD")});
     m_paidMethodCombo->setAccessibleName(QStringLiteral("How ?"));
     m_paidCalendar = new QCalendarWidget(m_paidPanel);
     m_paidCalendar->setObjectName(QStringLiteral("mcPaid1"));

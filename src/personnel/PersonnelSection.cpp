@@ -66,7 +66,7 @@ PersonnelSection::PersonnelSection(const rw::Services& services, QWidget* parent
     m_editButton = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit");
     m_homeButton = makeButton(QStringLiteral("HOME"), "btnPersonalBack");
     m_buttonsPanel = buttonGroup("pnlButtons", {m_addButton, m_deleteButton, m_editButton, m_homeButton},
-                               Qt::Horizontal);
+                                 Qt::Horizontal);
     m_saveNewButton = makeButton(QStringLiteral("SAVE"), "btnSaveNew");
     m_cancelButton = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel");
     m_savePanel = buttonGroup("pnlSave", {m_saveNewButton, m_cancelButton}, Qt::Horizontal);
@@ -291,7 +291,7 @@ void PersonnelSection::buildEditPage()
 }
 
 QWidget* PersonnelSection::buildMemoPage(const QString& caption, const QString& fieldName, QTextEdit*& edit,
-                                          QPushButton*& back, const char* editName, const char* backName)
+                                         QPushButton*& back, const char* editName, const char* backName)
 {
     auto* page = new QWidget(this);
     edit = new QTextEdit(page);

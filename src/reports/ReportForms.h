@@ -11,7 +11,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class DataModule;
 namespace rw {
 class Query;
 namespace report {
@@ -22,6 +21,8 @@ struct ReportDocument;
 namespace reports {
 class DayPrinter;
 }
+
+class DataModule;
 
 // Form name: TPrintProgress.
 class PrintProgressDialog : public QDialog

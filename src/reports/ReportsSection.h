@@ -11,6 +11,9 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QPushButton;
+
+namespace rw {
+
 class SchedulingSection;
 
 class ReportsSection : public rw::Section

@@ -20,7 +20,6 @@ class QListWidget;
 class QPushButton;
 class QTimeEdit;
 class QToolButton;
-class DataModule;
 
 namespace rw {
 class Query;

@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::sched::Appointment;
 using rw::sched::DayView;
 
@@ -549,3 +551,5 @@ void SchedulingSection::onCalendarFileClicked()
         names << m_resourceCombo->itemText(i);
     m_calendarFile->openFor(names, chosenEmployee(), gotoDate());
 }
+
+} // namespace rw

@@ -13,13 +13,16 @@ class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
-class CalendarFileDialog;
 
 namespace rw::sched {
 class DayView;
 class GlanceView;
 class ScheduleManager;
 } // namespace rw::sched
+
+namespace rw {
+
+class CalendarFileDialog;
 
 class SchedulingSection : public rw::Section
 {
@@ -105,3 +108,5 @@ private:
     QPushButton* m_calendarFileButton;
     CalendarFileDialog* m_calendarFile;
 };
+
+} // namespace rw

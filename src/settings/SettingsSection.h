@@ -11,6 +11,8 @@ class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 
+namespace rw {
+
 class SettingsSection : public rw::Section
 {
     Q_OBJECT

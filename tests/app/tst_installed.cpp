@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+using rw::MainWindow;
 using rwtest::ui;
 
 namespace {

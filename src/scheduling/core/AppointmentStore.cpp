@@ -18,7 +18,7 @@ AppointmentStore::AppointmentStore(StoreQueries* queries, ScheduleManager* manag
 }
 
 void AppointmentStore::loadBatch(const QString& batchName, const QDate& batchStartDate,
-                                                    const QDate& batchEndDate)
+                                 const QDate& batchEndDate)
 {
     Query* need = m_queries->needApptsQuery;
     Query* links = m_queries->apptSchedulesQuery;
