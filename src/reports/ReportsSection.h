@@ -37,9 +37,6 @@ public:
     void onPrintListClicked(); // LMDButton3Click
 
 private:
-    QFrame* makePanel(const char* name, const QString& heading, const QString& hint, QWidget* options,
-                      QWidget* cover);
-
     SchedulingSection* m_schedule;
     QFrame* m_schedulePanel;
     QFrame* m_listPanel;
