@@ -31,6 +31,9 @@ class DataSource;
 class DatasetModel;
 class Query;
 class Table;
+namespace Ui {
+class InvoicesSection;
+}
 
 class InvoicesSection : public rw::Section
 {
@@ -63,9 +66,8 @@ public:
 private:
     rw::Table* invoices() const;
     rw::Table* details() const;
-    QWidget* buildListPage();
-    QWidget* buildNewPage();
-    QWidget* buildEditPage();
+    void takeControls(const Ui::InvoicesSection& ui);
+    void setUpControls();
     void showEngineError(const QString& text, bool damaged);
 
     QTabWidget* m_pages = nullptr;
