@@ -94,7 +94,7 @@ private:
 
     void FormShow();
     bool openTables();
-    QList<rw::ScheduleName> readScheduleNames();
+    QList<rw::ScheduleName> readScheduleNames(bool walkTable = true);
 
     rw::Services& m_services;
     std::unique_ptr<QThread> m_dailyBackup;

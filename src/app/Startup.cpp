@@ -31,6 +31,7 @@ TStartup::~TStartup()
     delete m_services.manager;
     delete m_services.store;
     delete m_services.data;
+    delete m_services.notices;
 }
 
 void TStartup::setProgress(int value)
@@ -73,6 +74,7 @@ bool TStartup::run()
     // The data module, and the schedule manager with the appointment store beside it,
     // every table and statement closed.
     m_services.data = new TRTData;
+    m_services.notices = new rw::ChangeNotices;
     m_services.store = new rw::sched::StoreQueries;
     m_services.manager = new rw::sched::TJvTFScheduleManager;
     m_services.manager->setObjectName(QStringLiteral("utfScheduleManager1"));

@@ -185,6 +185,15 @@ void TReportsSection::receiveScheduleNames(const QList<rw::ScheduleName>& names)
         m_cbreportemployees->addItem(n.name);
 }
 
+// Employees added or renamed since start-up are offered at once; the one chosen stays.
+void TReportsSection::updateScheduleNames(const QList<rw::ScheduleName>& names)
+{
+    const QString chosen = m_cbreportemployees->currentText();
+    m_cbreportemployees->clear();
+    receiveScheduleNames(names);
+    m_cbreportemployees->setCurrentIndex(qMax(0, m_cbreportemployees->findText(chosen)));
+}
+
 void TReportsSection::selectFirstNames()
 {
     if (m_cbreportemployees->count() > 0)

@@ -51,6 +51,7 @@ TJvTFDays::TJvTFDays(TJvTFScheduleManager* manager, QWidget* parent) : QAbstract
 {
     setObjectName(QStringLiteral("JvTFDays1"));
     setAccessibleName(tr("Day view"));
+    installViewAccessibility();
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(9);
     setFont(f);
@@ -330,6 +331,7 @@ void TJvTFDays::layOut() const
 {
     m_layoutDirty = false;
     m_placed.clear();
+    ++m_visitsVersion;
     const double width = colWidth();
     const double bottom = rowCount() * rowHeight();
     for (int c = 0; c < m_cols.size(); ++c) {
@@ -392,12 +394,16 @@ TJvTFDays::Placed TJvTFDays::place(TJvTFAppt* a, int col, const QRectF& rect) co
     const QFontMetrics fm(font());
     const QRectF text = rect.adjusted(3, 2, -3, -2);
     const int pictures = int(TJvTFScheduleManager::StateImageMap(a).size()) * (kStatePictureSize + 2) + 2;
+    // A visit too short for two lines shows its text (the client's name) on its one line,
+    // cut to fit; its hint holds the whole of it, and its place in the grid its times.
+    const bool oneLine = text.height() < 2 * fm.height();
     const QString times = hhmm(a->StartTime()) + QLatin1Char('-') + hhmm(a->EndTime());
-    p.times.setText(fm.elidedText(times, Qt::ElideRight, qMax(0, int(text.width()) - pictures)));
+    const QString first = oneLine && !a->Description().isEmpty() ? a->Description() : times;
+    p.times.setText(fm.elidedText(first, Qt::ElideRight, qMax(0, int(text.width()) - pictures)));
     p.times.setTextFormat(Qt::PlainText);
     p.times.prepare(QTransform(), font());
     // Wrapped to the appointment's width; what does not fit below is cut off when drawn.
-    p.text.setText(a->Description());
+    p.text.setText(oneLine ? QString() : a->Description());
     p.text.setTextFormat(Qt::PlainText);
     p.text.setTextWidth(qMax(1.0, text.width()));
     p.text.prepare(QTransform(), font());
@@ -641,12 +647,157 @@ void TJvTFDays::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+    applyPendingScroll();
 }
 
 void TJvTFDays::scrollContentsBy(int, int)
 {
     finishEditing(true);
     viewport()->update();
+}
+
+void TJvTFDays::scrollToTime(const QTime& t)
+{
+    m_pendingScroll = t;
+    applyPendingScroll();
+}
+
+QTime TJvTFDays::topTime() const { return timeAt(verticalScrollBar()->value()); }
+
+// Until the view has been laid out its scroll range is empty: the scroll waits for it.
+void TJvTFDays::applyPendingScroll()
+{
+    if (!m_pendingScroll || !isVisible() || viewport()->height() <= 0)
+        return;
+    updateScrollBars();
+    verticalScrollBar()->setValue(int(std::lround(yOf(*m_pendingScroll))));
+    m_pendingScroll.reset();
+}
+
+void TJvTFDays::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    applyPendingScroll();
+}
+
+// Tab and Shift+Tab go from visit to visit; past the last (or before the first) they
+// leave the view as usual.
+bool TJvTFDays::focusNextPrevChild(bool next)
+{
+    if (!m_editor) {
+        const int count = visitCount();
+        const int current = selectedVisit();
+        const int to = current < 0 ? (next ? 0 : count - 1) : current + (next ? 1 : -1);
+        if (count > 0 && to >= 0 && to < count) {
+            selectVisit(to);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+TJvTFAppt* TJvTFDays::visitAtCell(int col, int row) const
+{
+    const double y = (row + 0.5) * rowHeight();
+    TJvTFAppt* found = nullptr;
+    for (const Placed& p : placed()) {
+        if (p.col != col || y < p.rect.top() - 1 || y > p.rect.bottom() + 1)
+            continue;
+        if (p.appt == m_selAppt)
+            return p.appt;
+        if (!found)
+            found = p.appt;
+    }
+    return found;
+}
+
+// ---- the visits, one by one ---------------------------------------------------------
+
+int TJvTFDays::visitCount() const { return int(placed().size()); }
+
+QString TJvTFDays::visitName(int index) const
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return {};
+    const TJvTFAppt* a = all[index].appt;
+    return visitText(hhmm(a->StartTime()), hhmm(a->EndTime()), a->Description());
+}
+
+QString TJvTFDays::visitDescription(int index) const
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return {};
+    const Placed& p = all[index];
+    const QLocale locale;
+    QString d = m_cols[p.col].name + QStringLiteral(", ") + locale.toString(m_cols[p.col].date, QLocale::LongFormat);
+    const TJvTFAppt* a = p.appt;
+    if (a->StartDate() != a->EndDate())
+        d += QStringLiteral(", ") + tr("from %1 to %2")
+                                        .arg(locale.toString(a->StartDate(), QLocale::ShortFormat),
+                                             locale.toString(a->EndDate(), QLocale::ShortFormat));
+    if (!p.clashes.isEmpty())
+        d += QStringLiteral(", ") + tr("Clashes with: %1").arg(p.clashes.join(QStringLiteral("; ")));
+    return d;
+}
+
+QRect TJvTFDays::visitRect(int index) const
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return {};
+    const Placed& p = all[index];
+    const QRect r = p.rect.translated(origin().x() + p.col * colWidth(), origin().y()).toRect();
+    return QRect(viewport()->mapTo(this, r.topLeft()), r.size()).intersected(rect());
+}
+
+// The selected appointment where the selected cells are, else wherever it shows first.
+int TJvTFDays::selectedVisit() const
+{
+    if (m_selAppt.isNull())
+        return -1;
+    const QList<Placed>& all = placed();
+    int first = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].appt != m_selAppt)
+            continue;
+        if (HasSelection() && all[i].col == m_selAnchor.x())
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
+}
+
+void TJvTFDays::selectVisit(int index)
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return;
+    finishEditing(true);
+    const Placed p = all[index];
+    const int row = qBound(0, int(p.rect.top() / rowHeight()), rowCount() - 1);
+    m_selAnchor = m_selEnd = QPoint(p.col, row);
+    m_selAppt = p.appt;
+    // Into view: its start, with a row above it.
+    const int shownRows = viewport()->height() - headerHeight();
+    const int y = int(p.rect.top());
+    if (y < verticalScrollBar()->value() || y > verticalScrollBar()->value() + shownRows - rowHeight())
+        verticalScrollBar()->setValue(qMax(0, y - rowHeight()));
+    const int x = p.col * colWidth();
+    const int shownWidth = viewport()->width() - rowHeaderWidth();
+    if (x < horizontalScrollBar()->value() || x + colWidth() > horizontalScrollBar()->value() + shownWidth)
+        horizontalScrollBar()->setValue(x);
+    viewport()->update();
+    visitSelectionChanged(this, selectedVisit());
+}
+
+void TJvTFDays::openVisit(int index)
+{
+    selectVisit(index);
+    if (m_selAppt && OnOpenAppt)
+        OnOpenAppt();
 }
 
 // ---- mouse --------------------------------------------------------------------------
@@ -689,6 +840,8 @@ void TJvTFDays::mousePressEvent(QMouseEvent* event)
             m_selEnd = QPoint(col, row);
     }
     viewport()->update();
+    if (hit)
+        visitSelectionChanged(this, selectedVisit());
 }
 
 void TJvTFDays::mouseMoveEvent(QMouseEvent* event)
@@ -741,7 +894,8 @@ void TJvTFDays::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 // The appointment dropped at pos: shared with that column's schedule (Ctrl held), or
-// moved there with its length kept, off the schedule it was taken from.
+// moved there with its length kept, off the schedule it was taken from and onto the one
+// dropped on, in the same place of its list (the first is its client's employee's).
 void TJvTFDays::drop(const QPoint& pos, bool share)
 {
     const int col = colAt(pos.x());
@@ -751,6 +905,8 @@ void TJvTFDays::drop(const QPoint& pos, bool share)
     TJvTFAppt* a = m_selAppt;
     const QString to = m_cols[col].name, from = m_cols[fromCol].name;
     if (share) {
+        if (a->ScheduleNames().contains(to) || !placeAccepted(a, {to}, a->start(), a->end()))
+            return;
         a->AddScheduleName(to);
         return;
     }
@@ -761,13 +917,25 @@ void TJvTFDays::drop(const QPoint& pos, bool share)
     const int fromGrid = msOf(start.time()) - msOf(m_gridStart);
     start.setTime(timeOfMs(msOf(m_gridStart) + qint64(std::floor(double(fromGrid) / step)) * step));
     const QDateTime end = start.addSecs(length);
+    QStringList names = a->ScheduleNames();
+    if (to != from) {
+        const qsizetype at = names.indexOf(from);
+        if (names.contains(to) || at < 0)
+            names.removeAll(from);
+        else
+            names[at] = to;
+        if (!names.contains(to))
+            names.append(to);
+    }
+    if (start == a->start() && names == a->ScheduleNames())
+        return;
+    if (!placeAccepted(a, names, start, end))
+        return;
     a->BeginChange();
     try {
         a->SetPeriod(start.date(), start.time(), end.date(), end.time());
-        if (to != from) {
-            a->RemoveScheduleName(from);
-            a->AddScheduleName(to);
-        }
+        if (names != a->ScheduleNames())
+            a->ReplaceScheduleNames(names);
     } catch (...) {
         a->EndChange();
         throw;
@@ -788,10 +956,30 @@ void TJvTFDays::resizeTo(const QPoint& pos, bool startEdge)
         row = pos.y() < headerHeight() ? 0 : rowCount() - 1;
     TJvTFAppt* a = m_selAppt;
     const QDate date = m_cols[col].date;
+    QDateTime start = a->start(), end = a->end();
     if (startEdge)
-        a->SetPeriod(date, RowStartTime(row), a->EndDate(), a->EndTime());
+        start = QDateTime(date, RowStartTime(row), Qt::UTC);
     else
-        a->SetPeriod(a->StartDate(), a->StartTime(), date, RowEndTime(row));
+        end = QDateTime(date, RowEndTime(row), Qt::UTC);
+    // Only a longer visit can make a new clash; a refused period is refused by the rule.
+    if ((start < a->start() || end > a->end()) && start < end && !placeAccepted(a, a->ScheduleNames(), start, end))
+        return;
+    a->SetPeriod(start.date(), start.time(), end.date(), end.time());
+}
+
+bool TJvTFDays::placeAccepted(const TJvTFAppt* appt, const QStringList& names, const QDateTime& start,
+                              const QDateTime& end) const
+{
+    if (!OnConfirmPlace)
+        return true;
+    // Asked from paths that cannot carry a failure on (a scroll ending an in-place edit):
+    // a look-up that fails is said here, and the change is not made.
+    try {
+        return OnConfirmPlace(appt, names, start, end);
+    } catch (const std::exception& e) {
+        report(e);
+        return false;
+    }
 }
 
 // ---- keyboard ----------------------------------------------------------------------
@@ -811,10 +999,13 @@ void TJvTFDays::keyPressEvent(QKeyEvent* event)
                                              : QPoint(0, 1);
             }
             at = QPoint(qBound(0, at.x(), colCount() - 1), qBound(0, at.y(), rowCount() - 1));
-            if (!(event->modifiers() & Qt::ShiftModifier) || !HasSelection())
+            const bool extending = (event->modifiers() & Qt::ShiftModifier) && HasSelection();
+            if (!extending)
                 m_selAnchor = at;
             m_selEnd = at;
-            m_selAppt = nullptr;
+            // The visit under the cell is the one selected: moving within it keeps it.
+            m_selAppt = extending ? nullptr : visitAtCell(at.x(), at.y());
+            visitSelectionChanged(this, selectedVisit());
             // Keep the moving corner in view.
             const QRect cell = cellRect(at.x(), at.y());
             if (cell.top() < headerHeight())
@@ -827,6 +1018,12 @@ void TJvTFDays::keyPressEvent(QKeyEvent* event)
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_selAppt) {
             if (OnOpenAppt)
                 OnOpenAppt();
+            return;
+        }
+        // Enter on selected cells makes a visit there, as a double click does.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && HasSelection()) {
+            if (OnDblClick)
+                OnDblClick();
             return;
         }
         if (key == Qt::Key_F2 && m_selAppt) {
@@ -900,6 +1097,11 @@ void TJvTFDays::finishEditing(bool keep)
             m_selAppt = nullptr;
             m_manager->dispose(a);
         }
+        return;
+    }
+    if (isNew && !placeAccepted(a, a->ScheduleNames(), a->start(), a->end())) {
+        m_selAppt = nullptr;
+        m_manager->dispose(a);
         return;
     }
     a->setDescription(editor->text());

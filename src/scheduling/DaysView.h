@@ -5,11 +5,15 @@
 //    LinearStartDate; the comparative template shows the CompNames schedules on CompDate.
 //  - Rows start at GridStartTime and are Granularity minutes apart (a divisor of 60).
 //  - A cell range is selected with the mouse or the arrow keys; an appointment by
-//    clicking it. Dragging an appointment moves it (to another time, date or schedule);
+//    clicking it, or from the keyboard: the arrow keys select the visit under the cell
+//    they move to, Tab and Shift+Tab go from visit to visit, Enter opens the selected
+//    one (or makes a new one on selected cells). Dragging an appointment moves it (to another time, date or schedule);
 //    dragging its top or bottom handle resizes it; dragging with Ctrl held shares it with
 //    the schedule it is dropped on. F2 edits its text in place; typing over selected
 //    cells with no appointment selected makes a new one there and edits its text.
-//  - Every change goes to the schedule manager at once.
+//  - Every change goes to the schedule manager at once; one that puts a visit where it
+//    overlaps another is first put to the user (OnConfirmPlace).
+#include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QAbstractScrollArea>
@@ -18,12 +22,13 @@
 #include <QStaticText>
 #include <QTime>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
 namespace rw::sched {
 
-class TJvTFDays : public QAbstractScrollArea
+class TJvTFDays : public QAbstractScrollArea, public VisitList
 {
     Q_OBJECT
 public:
@@ -39,6 +44,12 @@ public:
     std::function<void(int minutes)> OnGranularityChanged;
     std::function<void()> OnDblClick;
     std::function<void()> OnOpenAppt; // Enter with an appointment selected
+    // Whether the appointment may be put on these schedules over this period, asked
+    // before a move, a resize, a share or a typed visit is kept: false leaves it as it
+    // was. Unset: always.
+    std::function<bool(const TJvTFAppt* appt, const QStringList& schedNames, const QDateTime& start,
+                       const QDateTime& end)>
+        OnConfirmPlace;
 
     // The template.
     Template ActiveTemplate() const { return m_template; }
@@ -76,6 +87,9 @@ public:
     int rowCount() const;
     QTime RowStartTime(int row) const; // capped at 23:59:59.999
     QTime RowEndTime(int row) const;   // one increment later less one second
+    // Scrolls so that this time of day is at the top (as soon as the view has its size).
+    void scrollToTime(const QTime& t);
+    QTime topTime() const; // the time of day at the top of the visible rows
 
     // Columns.
     int colCount() const { return int(m_cols.size()); }
@@ -106,6 +120,17 @@ public:
     // Where a cell is drawn (viewport coordinates).
     QRect cellRect(int col, int row) const;
 
+    // The visits shown, column by column and in order of start within a column: one
+    // entry for each column an appointment shows in.
+    int visitCount() const override;
+    QString visitName(int index) const override;
+    QString visitDescription(int index) const override;
+    QRect visitRect(int index) const override;
+    int selectedVisit() const override;
+    void selectVisit(int index) override;
+    void openVisit(int index) override;
+    quint64 visitsVersion() const override { return m_visitsVersion; }
+
     // Draws the whole grid (headers, rows and appointments) onto a painter, at the given
     // size: the view on screen and the printed day share it.
     void render(QPainter& p, const QSize& size) const;
@@ -127,6 +152,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Column
@@ -174,6 +201,10 @@ private:
     void startEditing(TJvTFAppt* appt, const QString& first, bool isNew);
     void finishEditing(bool keep);
     void report(const std::exception& e) const;
+    bool placeAccepted(const TJvTFAppt* appt, const QStringList& names, const QDateTime& start,
+                       const QDateTime& end) const;
+    TJvTFAppt* visitAtCell(int col, int row) const;
+    void applyPendingScroll();
 
     TJvTFScheduleManager* m_manager;
     Template m_template = Template::agtLinear;
@@ -205,6 +236,9 @@ private:
     QLineEdit* m_editor = nullptr;
     QPointer<TJvTFAppt> m_editing;
     bool m_editingNew = false;
+
+    std::optional<QTime> m_pendingScroll;
+    mutable quint64 m_visitsVersion = 1;
 };
 
 } // namespace rw::sched

@@ -7,12 +7,14 @@
 #include "database/Table.h"
 #include "platform/MessageService.h"
 #include "scheduling/DaysView.h"
+#include "scheduling/ClashQuestion.h"
 #include "scheduling/GlanceViews.h"
-#include "scheduling/core/Clashes.h"
+#include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -94,6 +96,13 @@ TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QW
     m_cbApptClient->setEditable(true);
     m_cbApptClient->setInsertPolicy(QComboBox::NoInsert);
     m_cbApptClient->setMinimumContentsLength(24);
+    // Agencies have hundreds of clients: typing any part of a name offers those that
+    // hold it.
+    m_cbApptClient->completer()->setFilterMode(Qt::MatchContains);
+    m_cbApptClient->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_cbApptClient->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    m_cbApptClient->setAccessibleName(tr("Client"));
+    rw::sched::announceByName(m_cbApptClient);
     m_lblClient = new QLabel(tr("&Client:"), this);
     named(m_lblClient, "lblClient");
     m_lblClient->setBuddy(m_cbApptClient);
@@ -213,11 +222,7 @@ TApptEdit::~TApptEdit()
         m_manager->dispose(m_appt);
 }
 
-void TApptEdit::setScheduleView(rw::sched::TJvTFDays* days, std::function<std::optional<int>()> employeeNumber)
-{
-    m_days = days;
-    m_employeeNumber = std::move(employeeNumber);
-}
+void TApptEdit::setScheduleView(rw::sched::TJvTFDays* days) { m_days = days; }
 
 QString TApptEdit::dataFolder() const { return m_data->TableAppoint()->databaseName(); }
 
@@ -348,25 +353,37 @@ bool TApptEdit::FormShow()
     return true;
 }
 
-// A new appointment over the day view's selected cells, or from now for one row's time;
-// its change bracket stays open until the dialog closes.
+// A new appointment over the day view's selected cells; without any, on the day and the
+// employee the single view shows, from now for one row's time. It is always made on a
+// schedule: in the group view, or with no employee shown, the cells must be selected.
+// Its change bracket stays open until the dialog closes.
 bool TApptEdit::setUpNew()
 {
     const QDateTime now = m_now();
     QDate startDate = now.date(), endDate = startDate;
     QTime startTime, endTime;
+    QStringList schedules;
+    using Days = rw::sched::TJvTFDays;
     if (m_days && m_days->HasSelection()) {
         startDate = m_days->colSchedDate(m_days->SelStartCol());
         endDate = m_days->colSchedDate(m_days->SelEndCol());
         startTime = m_days->RowStartTime(m_days->SelStartRow());
         endTime = m_days->RowEndTime(m_days->SelEndRow());
-    } else {
+        for (int c = m_days->SelStartCol(); c <= m_days->SelEndCol(); ++c)
+            if (!schedules.contains(m_days->colSchedName(c)))
+                schedules << m_days->colSchedName(c);
+    } else if (m_days && m_days->ActiveTemplate() == Days::Template::agtLinear && !m_days->LinearName().isEmpty()) {
+        startDate = endDate = m_days->LinearStartDate();
+        schedules << m_days->LinearName();
         startTime = QTime(now.time().hour(), now.time().minute(), now.time().second());
-        const int increment = m_days ? m_days->Granularity() : 30;
-        endTime = startTime.addSecs(increment * 60);
+        endTime = startTime.addSecs(m_days->Granularity() * 60);
         // Late in the evening the row's time would pass midnight: the visit ends with the day.
         if (endTime <= startTime)
             endTime = QTime(23, 59, 59);
+    }
+    if (schedules.isEmpty()) {
+        rw::Messages::information(tr("Please select the cells of the new appointment's time and schedule."));
+        return false;
     }
     TJvTFAppt* appt = nullptr;
     try {
@@ -383,6 +400,7 @@ bool TApptEdit::setUpNew()
         return false;
     }
     m_appt = appt;
+    m_newSchedules = schedules;
     return true;
 }
 
@@ -398,31 +416,37 @@ void TApptEdit::showAppointment()
 
     // Whether it is a client visit is told by its "appointment.DB" row; a new appointment
     // has none yet.
-    bool clientVisit = false;
+    m_storedClient.reset();
+    m_shownClient = -1;
     if (!m_new) {
         rw::Table* rows = m_data->TableAppoint();
         try {
             rows->open();
             auto closeRows = qScopeGuard([rows] { rows->close(); });
             rows->first();
-            clientVisit = rows->locate(QStringLiteral("ApptID"), m_appt->ID()) &&
-                          rows->field(QStringLiteral("ClientID")).asLargeInt() != 0;
+            if (rows->locate(QStringLiteral("ApptID"), m_appt->ID()) &&
+                rows->field(QStringLiteral("ClientID")).asLargeInt() != 0)
+                m_storedClient = StoredClient{rows->field(QStringLiteral("ClientID")).asLargeInt(),
+                                              rows->field(QStringLiteral("ClientName")).asString(),
+                                              rows->field(QStringLiteral("EmployeeID")).asInteger()};
         } catch (const rw::DbError& e) {
             rw::Messages::error(e.text());
         }
     }
     const bool noCustomers = m_cbNoCustomers->isChecked();
     const QSignalBlocker quiet(m_cbApptEdit);
-    if (clientVisit) {
+    if (m_storedClient) {
         m_Edit1->clear();
-        const QString text = m_appt->Description().trimmed();
-        int match = 0;
-        for (int i = 0; i < m_cbApptClient->count(); ++i)
-            if (m_cbApptClient->itemText(i).trimmed() == text) {
-                match = i;
-                break;
-            }
-        m_cbApptClient->setCurrentIndex(match);
+        // The visit's own client, by its number: its text may have been changed in the day
+        // view, or the client renamed since. A client no longer listed shows by the name
+        // stored, and is kept unless another is chosen.
+        m_shownClient = noCustomers ? -1 : m_cbApptClientNum->findText(QString::number(m_storedClient->id));
+        if (m_shownClient >= 0) {
+            m_cbApptClient->setCurrentIndex(m_shownClient);
+        } else if (!noCustomers) {
+            m_cbApptClient->setCurrentIndex(-1);
+            m_cbApptClient->setEditText(m_storedClient->name);
+        }
         m_cbApptEdit->setChecked(!noCustomers);
         m_cbApptEdit->setEnabled(!noCustomers);
         m_keepClient = noCustomers;
@@ -447,6 +471,13 @@ void TApptEdit::cbApptEditChange()
 }
 
 void TApptEdit::UpDown1Click() { m_AlarmAdvanceEdit->setText(QString::number(m_UpDown1->Position())); }
+
+// A client visit whose client is no longer listed, its name left as shown.
+bool TApptEdit::keepingStoredClient() const
+{
+    return m_storedClient && m_shownClient < 0 && m_cbApptClient->currentIndex() < 0 &&
+           m_cbApptClient->currentText() == m_storedClient->name;
+}
 
 int TApptEdit::chosenClient() const
 {
@@ -494,9 +525,10 @@ bool TApptEdit::FormClose(bool ok)
             m_manager->dispose(m_appt);
         m_appt = nullptr;
         m_new = false;
+        m_newSchedules.clear();
         return true;
     }
-    if (m_cbApptEdit->isChecked() && chosenClient() < 0) {
+    if (m_cbApptEdit->isChecked() && chosenClient() < 0 && !keepingStoredClient()) {
         rw::Messages::information(tr("Please pick a client from the list."));
         m_cbApptClient->setFocus();
         return false;
@@ -523,11 +555,12 @@ bool TApptEdit::FormClose(bool ok)
     }
     m_appt = nullptr;
     m_new = false;
+    m_newSchedules.clear();
     return true;
 }
 
 // A visit that would overlap another on one of its schedules is saved only when the user
-// says so: a double visit can be intended, but is usually a slip.
+// says so.
 bool TApptEdit::clashesAccepted()
 {
     const QDateTime start(m_StartDatePicker->date(), m_StartTimePicker->time());
@@ -535,25 +568,8 @@ bool TApptEdit::clashesAccepted()
     if (endTime <= QTime(0, 0, 0, 999))
         endTime = QTime(23, 59, 59); // as the period takes it
     const QDateTime end(m_EndDatePicker->date(), endTime);
-    QStringList names;
-    if (!m_new)
-        names = m_appt->ScheduleNames();
-    else if (m_days && m_days->HasSelection())
-        for (int c = m_days->SelStartCol(); c <= m_days->SelEndCol(); ++c)
-            names << m_days->colSchedName(c);
-    QStringList lines;
-    for (const rw::sched::StoredVisit& v : rw::sched::storedVisitsOverlapping(dataFolder(), names, start, end))
-        if (v.id != m_appt->ID())
-            lines << v.schedName + QStringLiteral(": ") + v.describe();
-    if (lines.isEmpty())
-        return true;
-    rw::ShownMessage question;
-    question.type = rw::MsgType::Warning;
-    question.text = tr("This visit overlaps another visit on the same schedule:") + QLatin1Char('\n') +
-                    lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr("Save it anyway?");
-    question.buttons = {rw::MsgButton::Yes, rw::MsgButton::No};
-    question.defaultButton = rw::MsgButton::No;
-    return rw::Messages::ask(question) == rw::MsgButton::Yes;
+    return rw::sched::clashesAccepted(dataFolder(), m_new ? m_newSchedules : m_appt->ScheduleNames(), start, end,
+                                      m_appt->ID());
 }
 
 // The period and reminder, the "appointment.DB" row and the appointment's own rows, in
@@ -563,9 +579,14 @@ void TApptEdit::save()
 {
     TJvTFAppt* appt = m_appt;
     const bool client = m_cbApptEdit->isChecked();
+    // The employee of the schedule the visit is made on; an existing one keeps the
+    // employee it was made for while that employee's schedule still holds it.
     std::optional<int> employee;
-    if (client && m_employeeNumber)
-        employee = m_employeeNumber();
+    if (client) {
+        const QStringList schedules = m_new ? m_newSchedules : appt->ScheduleNames();
+        employee = m_manager->carerFor(m_storedClient ? std::optional<int>(m_storedClient->employee) : std::nullopt,
+                                       schedules);
+    }
 
     appt->BeginChange();
     rw::Transaction transaction(dataFolder());
@@ -591,7 +612,10 @@ void TApptEdit::save()
         rows->append();
         rows->setValue(QStringLiteral("ApptID"), appt->ID());
     }
-    if (client) {
+    if (client && chosenClient() < 0) {
+        // The stored client, no longer listed, kept as it was.
+        rows->setValue(QStringLiteral("EmployeeID"), employee.value_or(0));
+    } else if (client) {
         const int i = chosenClient();
         const QString name = m_cbApptClient->itemText(i);
         appt->setDescription(name);
@@ -611,9 +635,8 @@ void TApptEdit::save()
     rows->close();
 
     if (m_new) {
-        if (m_days && m_days->HasSelection())
-            for (int c = m_days->SelStartCol(); c <= m_days->SelEndCol(); ++c)
-                appt->AddScheduleName(m_days->colSchedName(c));
+        for (const QString& name : std::as_const(m_newSchedules))
+            appt->AddScheduleName(name);
         appt->setPersistent(false);
     }
     appt->EndChange();
@@ -657,6 +680,8 @@ void TScheduleCheckDialog::addSchedule(const QString& name)
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
 }
+
+void TScheduleCheckDialog::clearSchedules() { m_ResourcesCheckList->clear(); }
 
 QStringList TScheduleCheckDialog::schedules() const
 {

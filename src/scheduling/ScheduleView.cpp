@@ -5,10 +5,12 @@
 #include "database/Table.h"
 #include "platform/MessageService.h"
 #include "scheduling/CalendarFileDialog.h"
+#include "scheduling/ClashQuestion.h"
 #include "scheduling/DaysView.h"
 #include "scheduling/GlanceViews.h"
 #include "scheduling/RepeatWeekDialog.h"
 #include "scheduling/ScheduleDialogs.h"
+#include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QComboBox>
@@ -33,6 +35,7 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QString& hint, con
     c->setObjectName(QString::fromLatin1(name));
     c->setToolTip(hint);
     c->setAccessibleName(hint);
+    rw::sched::announceByName(c);
     c->addItems(items);
     return c;
 }
@@ -91,9 +94,19 @@ TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw
     m_JvTFDays1->OnGranularityChanged = [this](int) { JvTFDays1GranularityChanged(); };
     m_JvTFDays1->OnDblClick = [this] { JvTFDays1DblClick(); };
     m_JvTFDays1->OnOpenAppt = [this] { EditApptButtonClick(); };
+    m_JvTFDays1->OnConfirmPlace = [this](const TJvTFAppt* appt, const QStringList& names, const QDateTime& start,
+                                         const QDateTime& end) {
+        return !this->services().data || rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->ID());
+    };
+    for (rw::sched::TJvTFGlance* glance : {m_JvTFWeeks1, m_JvTFMonths1}) {
+        glance->OnOpenAppt = [this](TJvTFAppt* appt) { openFromGlance(appt); };
+        glance->OnOpenDay = [this](const QDate& date) { openDay(date); };
+    }
     m_calendarFile = new TCalendarFileDialog(services, this);
     if (services.apptEdit)
-        services.apptEdit->setScheduleView(m_JvTFDays1, [this] { return chosenEmployeeNumber(); });
+        services.apptEdit->setScheduleView(m_JvTFDays1);
+    if (services.notices)
+        connect(services.notices, &rw::ChangeNotices::scheduleRenamed, this, &TScheduleView::scheduleRenamed);
     if (services.visibleResources)
         services.visibleResources->setViews(m_JvTFDays1, m_JvTFWeeks1, m_JvTFMonths1);
 
@@ -115,6 +128,18 @@ TScheduleView::TScheduleView(const rw::Services& services, QWidget* parent) : rw
         if (m_HideSchedButton->isVisible())
             HideSchedButtonClick();
     });
+    // The keys the buttons' hints name.
+    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_N), m_NewApptButton);
+    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_E), m_EditApptButton);
+    addShortcut(QKeySequence(Qt::Key_Delete), m_DeleteApptButton);
+    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_T), m_TodayButton);
+}
+
+void TScheduleView::addShortcut(const QKeySequence& keys, QPushButton* button)
+{
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
 }
 
 void TScheduleView::buildToolBar()
@@ -128,12 +153,23 @@ void TScheduleView::buildToolBar()
     m_GotoDatePicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     m_GotoDatePicker->setToolTip(tr("Current Day"));
     m_GotoDatePicker->setAccessibleName(tr("Current Day"));
+    // Typed dates are taken when the typing ends (Enter, or leaving the box), not at
+    // every digit on the way.
+    m_GotoDatePicker->setKeyboardTracking(false);
     m_NextDateButton = makeButton(bar, "NextDateButton", QStringLiteral(">"), tr("Next Day"));
     for (QPushButton* arrow : {m_PrevDateButton, m_NextDateButton})
         arrow->setFixedWidth(32);
-    m_NewApptButton = makeButton(bar, "NewApptButton", tr("New"), tr("New Appointment"));
-    m_EditApptButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment"));
-    m_DeleteApptButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment"));
+    m_TodayButton = makeButton(bar, "TodayButton", tr("Today"), tr("Go to Today (<Ctrl> + T)"));
+    // Beside the date, as narrow as its caption: the tool bar fits the main window at its smallest.
+    m_TodayButton->setFixedWidth(m_TodayButton->fontMetrics().horizontalAdvance(m_TodayButton->text()) + 20);
+    m_NewApptButton = makeButton(bar, "NewApptButton", tr("New"), tr("New Appointment (<Ctrl> + N)"));
+    m_EditApptButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment (<Ctrl> + E)"));
+    m_DeleteApptButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment (<Delete>)"));
+    // Announced by what they do; their hints add the keys.
+    m_TodayButton->setAccessibleName(tr("Go to Today"));
+    m_NewApptButton->setAccessibleName(tr("New Appointment"));
+    m_EditApptButton->setAccessibleName(tr("Edit Appointment"));
+    m_DeleteApptButton->setAccessibleName(tr("Delete Appointment"));
     m_PrintButton = makeButton(bar, "PrintButton", tr("Print"), tr("Print"));
     m_RepeatWeekButton = makeButton(bar, "RepeatWeekButton", tr("Repeat Week"),
                                     tr("Repeat a week's visits in the following weeks"));
@@ -166,8 +202,8 @@ void TScheduleView::buildToolBar()
     auto* first = new QHBoxLayout;
     first->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_PrevDateButton, m_GotoDatePicker, m_NextDateButton,
-                                                     m_NewApptButton, m_EditApptButton, m_DeleteApptButton,
-                                                     m_PrintButton})
+                                                     m_TodayButton, m_NewApptButton, m_EditApptButton,
+                                                     m_DeleteApptButton, m_PrintButton})
         first->addWidget(w);
     first->addStretch(1);
     first->addWidget(m_LMDButton1);
@@ -201,9 +237,12 @@ void TScheduleView::buildToolBar()
     connect(m_LMDButton1, &QPushButton::clicked, this, &TScheduleView::LMDButton1Click);
     connect(m_PrintButton, &QPushButton::clicked, this, &TScheduleView::PrintButtonClick);
     connect(m_CalendarFileButton, &QPushButton::clicked, this, &TScheduleView::CalendarFileButtonClick);
+    connect(m_TodayButton, &QPushButton::clicked, this, &TScheduleView::TodayButtonClick);
 }
 
 rw::sched::TJvTFScheduleManager* TScheduleView::manager() const { return services().manager; }
+
+QString TScheduleView::dataFolder() const { return services().data->TableAppoint()->databaseName(); }
 
 void TScheduleView::setGroupControlsVisible(bool group)
 {
@@ -215,14 +254,6 @@ void TScheduleView::setGroupControlsVisible(bool group)
 }
 
 QString TScheduleView::chosenEmployee() const { return m_ResourceCombo->currentText(); }
-
-std::optional<int> TScheduleView::chosenEmployeeNumber() const
-{
-    const int i = m_ResourceCombo->currentIndex();
-    if (i < 0 || i >= m_ResourceComboNum->count())
-        return std::nullopt;
-    return m_ResourceComboNum->item(i)->text().toInt();
-}
 
 QDate TScheduleView::gotoDate() const { return m_GotoDatePicker->date(); }
 
@@ -236,18 +267,70 @@ void TScheduleView::chooseInitial()
     m_DaysCombo->setCurrentIndex(m_DaysCombo->findText(tr("1 day")));
 }
 
-void TScheduleView::receiveScheduleNames(const QList<rw::ScheduleName>& names)
+void TScheduleView::receiveScheduleNames(const QList<rw::ScheduleName>& names) { fillScheduleNames(names); }
+
+void TScheduleView::fillScheduleNames(const QList<rw::ScheduleName>& names)
 {
+    QHash<QString, int> numbers;
     for (const rw::ScheduleName& n : names) {
         m_ResourceCombo->addItem(n.name);
         // Only names read from the personnel table have an employee's key.
-        if (n.personalUnique)
+        if (n.personalUnique) {
             m_ResourceComboNum->addItem(QString::number(*n.personalUnique));
+            // Two employees of one schedule name: the first keeps it.
+            if (!numbers.contains(n.name))
+                numbers.insert(n.name, *n.personalUnique);
+        }
         if (services().visibleResources)
             services().visibleResources->addSchedule(n.name);
         if (services().share)
             services().share->addSchedule(n.name);
     }
+    manager()->setEmployeeNumbers(numbers);
+}
+
+// The lists offer the employees as they now are; the one shown stays shown while it is
+// still there.
+void TScheduleView::updateScheduleNames(const QList<rw::ScheduleName>& names)
+{
+    const QString shown = m_ResourceCombo->currentText();
+    {
+        const QSignalBlocker quiet(m_ResourceCombo);
+        m_ResourceCombo->clear();
+        m_ResourceComboNum->clear();
+        if (services().visibleResources)
+            services().visibleResources->clearSchedules();
+        if (services().share)
+            services().share->clearSchedules();
+        fillScheduleNames(names);
+        m_ResourceCombo->setCurrentIndex(qMax(0, m_ResourceCombo->findText(shown)));
+    }
+    if (m_ResourceCombo->currentText() != shown)
+        ResourceComboChange();
+}
+
+// An employee's links now carry their new schedule name: every view and list that
+// named the old one names the new one.
+void TScheduleView::scheduleRenamed(const QString& from, const QString& to)
+{
+    manager()->renameSchedule(from, to);
+    auto renamed = [&](QStringList names) {
+        for (QString& n : names)
+            if (n == from)
+                n = to;
+        names.removeDuplicates();
+        return names;
+    };
+    for (int i = 0; i < m_ResourceCombo->count(); ++i)
+        if (m_ResourceCombo->itemText(i) == from)
+            m_ResourceCombo->setItemText(i, to);
+    if (m_JvTFDays1->LinearName() == from)
+        m_JvTFDays1->setLinearName(to);
+    if (m_JvTFDays1->CompNames().contains(from))
+        m_JvTFDays1->setCompNames(renamed(m_JvTFDays1->CompNames()));
+    for (rw::sched::TJvTFGlance* glance : {m_JvTFWeeks1, m_JvTFMonths1})
+        if (glance->SchedNames().contains(from))
+            glance->setSchedNames(renamed(glance->SchedNames()));
 }
 
 void TScheduleView::selectFirstNames()
@@ -273,7 +356,10 @@ void TScheduleView::setUpViews()
     }
     GotoDatePickerChange();
     TimeIncComboChange();
-    m_JvTFDays1->setGridStartTime(m_JvTFDays1->DayStart());
+    // The grid covers the whole day, so that no visit is out of reach; it opens on the
+    // working day.
+    m_JvTFDays1->setGridStartTime(QTime(0, 0));
+    m_JvTFDays1->scrollToTime(m_JvTFDays1->DayStart());
 }
 
 // ---- entering and leaving --------------------------------------------------------------
@@ -303,6 +389,7 @@ bool TScheduleView::enter()
     }
     m_JvTFDays1->setDayStart(start);
     m_JvTFDays1->setPrimeTime(start, end);
+    m_JvTFDays1->scrollToTime(start);
     return true;
 }
 
@@ -408,9 +495,19 @@ void TScheduleView::NewApptButtonClick()
         edit->openFor(nullptr);
 }
 
+// The appointment selected in the view on show.
+TJvTFAppt* TScheduleView::selectedAppt() const
+{
+    if (m_PageControl5->currentWidget() == m_tsWeekView)
+        return m_JvTFWeeks1->selectedAppt();
+    if (m_PageControl5->currentWidget() == m_tsmonthview)
+        return m_JvTFMonths1->selectedAppt();
+    return m_JvTFDays1->SelAppt();
+}
+
 void TScheduleView::EditApptButtonClick()
 {
-    TJvTFAppt* appt = m_JvTFDays1->SelAppt();
+    TJvTFAppt* appt = selectedAppt();
     if (!appt) {
         rw::Messages::information(tr("Please select an appointment to edit."));
         return;
@@ -448,7 +545,7 @@ void TScheduleView::ViewSchedsButtonClick()
 
 void TScheduleView::DeleteApptButtonClick()
 {
-    TJvTFAppt* appt = m_JvTFDays1->SelAppt();
+    TJvTFAppt* appt = selectedAppt();
     if (!appt) {
         rw::Messages::information(tr("Please select an appointment to delete."));
         return;
@@ -461,10 +558,16 @@ void TScheduleView::DeleteApptButtonClick()
                         tr("Do you want to delete the appointment from all schedules?") + QStringLiteral("\n\n") +
                         tr("Choose 'No' to delete the appointment from the selected schedule only.") +
                         QLatin1Char('\n') + tr("Choose 'All' to delete the appointment from all schedules.");
-        question.buttons = {rw::MsgButton::No, rw::MsgButton::All};
-        question.defaultButton = rw::MsgButton::No;
-        if (rw::Messages::ask(question) == rw::MsgButton::No) {
-            const int col = m_JvTFDays1->HasSelection() ? m_JvTFDays1->SelStartCol() : -1;
+        // Escape, or the box closed, leaves everything as it was: only No and All act.
+        question.buttons = {rw::MsgButton::No, rw::MsgButton::All, rw::MsgButton::Cancel};
+        question.defaultButton = rw::MsgButton::Cancel;
+        const rw::MsgButton answer = rw::Messages::ask(question);
+        if (answer != rw::MsgButton::No && answer != rw::MsgButton::All)
+            return;
+        if (answer == rw::MsgButton::No) {
+            // The selected schedule is the day view's: the week and month views select none.
+            const bool dayView = m_PageControl5->currentWidget() == m_tsDayView;
+            const int col = dayView && m_JvTFDays1->HasSelection() ? m_JvTFDays1->SelStartCol() : -1;
             if (col < 0 || !m_JvTFDays1->colSchedule(col)) {
                 rw::Messages::information(tr("No schedule is selected.") + QLatin1Char('\n') +
                                           tr("Could not remove appointment from schedule."));
@@ -518,6 +621,23 @@ void TScheduleView::RepeatWeekButtonClick()
     TRepeatWeek dialog(services().data->TableAppoint()->databaseName(), manager(), names, m_JvTFDays1->currentDate(),
                        this);
     dialog.exec();
+}
+
+void TScheduleView::TodayButtonClick() { setGotoDate(QDate::currentDate()); }
+
+// A visit double-clicked (or opened with Enter) in the week or month view.
+void TScheduleView::openFromGlance(TJvTFAppt* appt)
+{
+    if (TApptEdit* edit = services().apptEdit)
+        edit->openFor(appt);
+}
+
+// "+N more" of a day: that day in the day view.
+void TScheduleView::openDay(const QDate& date)
+{
+    m_PageControl5->setCurrentWidget(m_tsDayView);
+    setGotoDate(date);
+    m_JvTFDays1->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- printing ------------------------------------------------------------------------------

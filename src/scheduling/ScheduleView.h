@@ -16,6 +16,7 @@ class QTabWidget;
 class TCalendarFileDialog;
 
 namespace rw::sched {
+class TJvTFAppt;
 class TJvTFDays;
 class TJvTFGlance;
 class TJvTFScheduleManager;
@@ -32,14 +33,13 @@ public:
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
     void selectFirstNames() override;
     void setUpViews() override;
+    void updateScheduleNames(const QList<rw::ScheduleName>& names) override;
 
     rw::sched::TJvTFDays* JvTFDays1() const { return m_JvTFDays1; }
     rw::sched::TJvTFGlance* JvTFWeeks1() const { return m_JvTFWeeks1; }
     rw::sched::TJvTFGlance* JvTFMonths1() const { return m_JvTFMonths1; }
-    // The employee chosen in ResourceCombo and its number (PersonalUnique), when the
-    // lists came from the personnel table.
+    // The employee chosen in ResourceCombo.
     QString chosenEmployee() const;
-    std::optional<int> chosenEmployeeNumber() const;
     QDate gotoDate() const;
     // Puts a date into GotoDatePicker; the views go there.
     void setGotoDate(const QDate& date);
@@ -65,6 +65,7 @@ public:
     void ViewSchedsButtonClick();
     void DeleteApptButtonClick();
     void RepeatWeekButtonClick();
+    void TodayButtonClick();
     void PrintButtonClick();
     // One employee's visits saved as a calendar file.
     void CalendarFileButtonClick();
@@ -74,6 +75,13 @@ public:
 
 private:
     void buildToolBar();
+    void addShortcut(const QKeySequence& keys, QPushButton* button);
+    void fillScheduleNames(const QList<rw::ScheduleName>& names);
+    void scheduleRenamed(const QString& from, const QString& to);
+    void openFromGlance(rw::sched::TJvTFAppt* appt);
+    void openDay(const QDate& date);
+    QString dataFolder() const;
+    rw::sched::TJvTFAppt* selectedAppt() const;
     void setGroupControlsVisible(bool group);
     rw::sched::TJvTFScheduleManager* manager() const;
 
@@ -103,5 +111,6 @@ private:
     QPushButton* m_LMDButton1;
     QPushButton* m_RepeatWeekButton;
     QPushButton* m_CalendarFileButton;
+    QPushButton* m_TodayButton;
     TCalendarFileDialog* m_calendarFile;
 };

@@ -177,7 +177,9 @@ private slots:
         QCOMPARE(v->JvTFDays1()->ActiveTemplate(), rw::sched::TJvTFDays::Template::agtLinear);
         QCOMPARE(v->JvTFDays1()->LinearStartDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
         QCOMPARE(v->JvTFWeeks1()->DisplayDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
-        QCOMPARE(v->JvTFDays1()->GridStartTime(), QTime(6, 0));
+        // The whole day is in the grid, opened at the working day's start.
+        QCOMPARE(v->JvTFDays1()->GridStartTime(), QTime(0, 0));
+        QCOMPARE(v->JvTFDays1()->DayStart(), QTime(6, 0));
 
         // Every page has its section, so every button is offered.
         QVERIFY(ui<QPushButton>(w, "btnReports")->isEnabled());

@@ -150,20 +150,25 @@ void TestAppointments::newAppointment_data()
     QTest::addColumn<QTime>("now");
     QTest::addColumn<QString>("period");
     QTest::addColumn<QString>("schedules");
+    QTest::addColumn<int>("employee");
     // The single view shows the chosen employee's schedule.
-    QTest::newRow("two rows of one column") << false << QList<int>{0, 6, 0, 7} << QTime(14, 0) << "09:00:00-09:59:59"
-                                            << kBob;
-    QTest::newRow("three columns of the group")
-        << true << QList<int>{0, 6, 2, 6} << QTime(14, 0) << "09:00:00-09:29:59" << "Ann Lee,Bob Bell,Cy Cole";
-    QTest::newRow("no selection: from now for one row")
-        << false << QList<int>{} << QTime(14, 10, 7) << "14:10:07-14:40:07" << "<none>";
+    QTest::newRow("two rows of one column") << false << QList<int>{0, 18, 0, 19} << QTime(14, 0)
+                                            << "09:00:00-09:59:59" << kBob << 2;
+    // In the group, the visit is for the employee of the column it is made on, not the
+    // one chosen in the single view's list.
+    QTest::newRow("Cy's column of the group")
+        << true << QList<int>{2, 18, 2, 18} << QTime(14, 0) << "09:00:00-09:29:59" << kCy << 3;
+    QTest::newRow("three columns of the group: the first one's employee")
+        << true << QList<int>{0, 18, 2, 18} << QTime(14, 0) << "09:00:00-09:29:59" << "Ann Lee,Bob Bell,Cy Cole" << 1;
+    QTest::newRow("no selection: the employee shown, from now for one row")
+        << false << QList<int>{} << QTime(14, 10, 7) << "14:10:07-14:40:07" << kBob << 2;
     QTest::newRow("no selection near midnight: ends with the day")
-        << false << QList<int>{} << QTime(23, 45) << "23:45:00-23:59:59" << "<none>";
+        << false << QList<int>{} << QTime(23, 45) << "23:45:00-23:59:59" << kBob << 2;
 }
 
 // A new appointment opens as a comment, "Add Appointment", reminder off at 15; saved as
 // a client visit it is one row in each table, its "appointment.DB" row naming the
-// employee chosen in the section, whatever schedules it is on.
+// employee of the schedule it was made on.
 void TestAppointments::newAppointment()
 {
     QFETCH(bool, group);
@@ -171,6 +176,7 @@ void TestAppointments::newAppointment()
     QFETCH(QTime, now);
     QFETCH(QString, period);
     QFETCH(QString, schedules);
+    QFETCH(int, employee);
     Scheduling s(addClients);
     const QDate today = QDate::currentDate();
     s.services.apptEdit->setClock([&] { return QDateTime(today, now); });
@@ -214,14 +220,12 @@ void TestAppointments::newAppointment()
     QCOMPARE(links(s, id), schedules);
     QCOMPARE(s.value(QStringLiteral("SELECT ApptID || ',' || ClientID || ',' || ClientName || ',' || EmployeeID FROM "
                                     "appointment")),
-             id + QStringLiteral(",1,Jo Marsh,2"));
+             id + QStringLiteral(",1,Jo Marsh,%1").arg(employee));
     // Shown where it belongs, and no longer kept for the dialog's sake.
     TJvTFAppt* a = s.manager.findAppt(id);
-    if (schedules != QLatin1String("<none>")) {
-        QVERIFY(a);
-        QVERIFY(!a->Persistent());
-        QVERIFY(!s.rectOf(id).isNull());
-    }
+    QVERIFY(a);
+    QVERIFY(!a->Persistent());
+    QVERIFY(!s.rectOf(id).isNull());
     QVERIFY(!e->appointment());
 }
 
@@ -271,8 +275,10 @@ void TestAppointments::existingOpensInItsMode_data()
     QTest::addColumn<QString>("shown"); // the client selected or the comment
     QTest::addColumn<QString>("saved"); // the row after OK
     QTest::newRow("client visit") << std::optional<int>(1) << "Jo Marsh" << true << "Jo Marsh" << "1,Jo Marsh,1";
-    QTest::newRow("client renamed since: the first client")
-        << std::optional<int>(1) << "Jo Marshall" << true << "Al Brook" << "2,Al Brook,1";
+    // Its text changed in the day view, or its client renamed since: still its own client,
+    // found by number.
+    QTest::newRow("text no longer the client's name: its own client")
+        << std::optional<int>(1) << "Jo Marshall" << true << "Jo Marsh" << "1,Jo Marsh,1";
     QTest::newRow("comment") << std::optional<int>(0) << "Staff meeting" << false << "Staff meeting"
                              << "0,Staff meeting,0";
     QTest::newRow("typed into the day view: the row is added")
@@ -325,7 +331,7 @@ void TestAppointments::existingOpensInItsMode()
 void TestAppointments::clientTextThatIsNoEntry()
 {
     Scheduling s(addClients);
-    s.days()->setSelection(0, 8, 0, 8);
+    s.days()->setSelection(0, 20, 0, 20);
     TApptEdit* e = s.services.apptEdit;
     whileShown(e, [&] {
         e->cbApptEdit()->click();
@@ -417,7 +423,7 @@ void TestAppointments::adjustEndTime()
     QFETCH(QStringList, said);
     QFETCH(QString, refusedWith);
     Scheduling s(addClients);
-    s.days()->setSelection(0, 8, 0, 8); // 10:00-10:29:59
+    s.days()->setSelection(0, 20, 0, 20); // 10:00-10:29:59
     TApptEdit* e = s.services.apptEdit;
     whileShown(e, [&] {
         e->cbApptEdit()->click();
@@ -514,7 +520,7 @@ void TestAppointments::saveIsAllOrNothing()
     if (existing)
         QVERIFY(select(s, QStringLiteral("E1")));
     else
-        s.days()->setSelection(0, 10, 0, 10);
+        s.days()->setSelection(0, 22, 0, 22);
     TApptEdit* e = s.services.apptEdit;
     whileShown(e, [&] {
         e->cbApptEdit()->click();
@@ -630,7 +636,7 @@ void TestAppointments::clashes()
     QVERIFY(d->hintAt(s.rectOf(QStringLiteral("C1")).center()).endsWith(QLatin1String("\nClashes with: 09:30-10:30 Al Brook")));
     QVERIFY(!d->hintAt(s.rectOf(QStringLiteral("C3")).center()).contains(QLatin1String("Clashes")));
 
-    d->setSelection(0, 8, 0, 8); // 10:00-10:29:59 overlaps C2 only
+    d->setSelection(0, 20, 0, 20); // 10:00-10:29:59 overlaps C2 only
     TApptEdit* e = s.services.apptEdit;
     s.scripted.messages.queueAnswer(MsgButton::No);
     s.scripted.messages.queueAnswer(MsgButton::Yes);

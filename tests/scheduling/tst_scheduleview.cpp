@@ -52,13 +52,15 @@ void TestScheduleView::startsAsStartUpLeavesIt()
     QCOMPARE(d->LinearDayCount(), 1);
     QCOMPARE(d->LinearStartDate(), QDate::currentDate());
     QCOMPARE(d->Granularity(), 30);
-    QCOMPARE(d->GridStartTime(), QTime(6, 0));
+    // The whole day, opened at the working day's start (06:00 until the section is entered).
+    QCOMPARE(d->GridStartTime(), QTime(0, 0));
+    QCOMPARE(d->topTime(), QTime(6, 0));
     QCOMPARE(d->CompNames(), QStringList{"Ann Lee"});
     QCOMPARE(s.view->JvTFWeeks1()->SchedNames(), QStringList{"Ann Lee"});
     QCOMPARE(s.ui<QComboBox>("TimeIncCombo")->currentText(), QStringLiteral("30 mins"));
     QVERIFY(!s.ui<QPushButton>("ViewSchedsButton")->isVisibleTo(s.view));
     QVERIFY(s.ui<QComboBox>("ResourceCombo")->isVisibleTo(s.view));
-    QCOMPARE(s.view->chosenEmployeeNumber(), std::optional<int>(1));
+    QCOMPARE(s.manager.employeeNumber(QStringLiteral("Bob Bell")), std::optional<int>(2));
 }
 
 void TestScheduleView::granularity_data()
@@ -194,7 +196,8 @@ void TestScheduleView::enteringReadsWorkingHours()
     QCOMPARE(s.days()->DayStart(), QTime(8, 0));
     QCOMPARE(s.days()->PrimeTimeStart(), QTime(8, 0));
     QCOMPARE(s.days()->PrimeTimeEnd(), QTime(17, 30));
-    QCOMPARE(s.days()->GridStartTime(), QTime(6, 0)); // the grid keeps its first row
+    QCOMPARE(s.days()->GridStartTime(), QTime(0, 0)); // the grid keeps the whole day
+    QCOMPARE(s.days()->topTime(), QTime(8, 0));        // shown from the working day's start
 }
 
 void TestScheduleView::overlappingAppointmentsStandSideBySide()
@@ -258,7 +261,7 @@ void TestScheduleView::quickEntryMakesAnAppointment()
 {
     Scheduling s;
     Days* d = s.days();
-    d->setSelection(0, 6, 0, 7); // 09:00 to 09:59:59 today
+    d->setSelection(0, 18, 0, 19); // 09:00 to 09:59:59 today
     d->setFocus();
     QTest::keyClicks(d, QStringLiteral("M"));
     auto* editor = d->findChild<QLineEdit*>(QStringLiteral("ApptTextEditor"));
@@ -271,7 +274,7 @@ void TestScheduleView::quickEntryMakesAnAppointment()
     QCOMPARE(s.value(QStringLiteral("SELECT SchedName FROM GroupLink")), QStringLiteral("Ann Lee"));
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM appointment")), QStringLiteral("0"));
     // Given up with Escape: nothing is written.
-    d->setSelection(0, 10, 0, 10);
+    d->setSelection(0, 22, 0, 22);
     d->setSelAppt(nullptr);
     QTest::keyClicks(d, QStringLiteral("x"));
     editor = d->findChild<QLineEdit*>(QStringLiteral("ApptTextEditor"));

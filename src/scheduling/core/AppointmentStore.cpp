@@ -94,12 +94,37 @@ void TAppointmentStore::utfScheduleManager1PostAppt(TJvTFAppt* appt)
             links->post();
         }
         links->close();
+        keepCarer(appt);
         transaction.commit();
     } catch (const DbError& e) {
         get->cancel();
         links->cancel();
         throw DbError(QStringLiteral("The appointment was not saved: %1").arg(e.text()), e.damaged());
     }
+}
+
+// A client visit is for the employee of a schedule it is on: moved from one employee's
+// schedule to another's, or taken off its employee's schedule, it follows, so that the
+// daily list prints it on the sheet of the employee who goes.
+void TAppointmentStore::keepCarer(TJvTFAppt* appt)
+{
+    if (appt->ScheduleNames().isEmpty())
+        return;
+    Query* carer = m_queries->ApptCarerQuery;
+    auto closeCarer = qScopeGuard([carer] { carer->close(); });
+    carer->setParam(QStringLiteral("ApptID"), appt->ID());
+    carer->open();
+    if (carer->isEmpty() || carer->field(QStringLiteral("ClientID")).asLargeInt() == 0)
+        return;
+    const int current = carer->field(QStringLiteral("EmployeeID")).asInteger();
+    carer->close();
+    const std::optional<int> wanted = m_manager->carerFor(current, appt->ScheduleNames());
+    if (!wanted || *wanted == current)
+        return;
+    Query* set = m_queries->SetApptCarerQuery;
+    set->setParam(QStringLiteral("EmployeeID"), *wanted);
+    set->setParam(QStringLiteral("ApptID"), appt->ID());
+    set->execSql();
 }
 
 void TAppointmentStore::utfScheduleManager1DeleteAppt(TJvTFAppt* appt)

@@ -13,20 +13,19 @@ Query* make(QObject* owner, const char* name, const QStringList& lines, bool liv
     return q;
 }
 
-// The quoted date condition bounds the start date from below only, so the engine would
-// read every link of the schedule (its whole history) to keep one week. An appointment
-// never ends before it starts, so its start lies in [D1, D2]: the first part reads that
-// range of the start-date index and looks each link up by its key. The second part
-// finds rows that do end before they start (no program writes them, but another tool
-// might), through a partial index that holds only those, so no row of the quoted form
-// is lost.
+// A batch brings every appointment that touches one of its days, also one that began
+// the evening before or goes on past its last day: a visit over midnight shows on both
+// days, and clashes with the next morning's visits are seen. The first part reads the
+// start-date index from the day before D1 to D2 and looks each link up by its key; the
+// second finds the rare visits that last beyond their next day (and so may have begun
+// long before D1) through the partial index that holds only those.
 const char* kNeedApptsEngine = R"(Select GroupLink.*, GroupAppt.* From GroupAppt Cross Join GroupLink
   Where (SchedName = :SchedName) And (GroupLink.ApptID = GroupAppt.ApptID)
-    And (StartDate >= :D1) And (StartDate <= :D2) And (EndDate <= :D2)
+    And (StartDate >= date(:D1, '-1 day')) And (StartDate <= :D2) And (EndDate >= :D1)
 Union All
 Select GroupLink.*, GroupAppt.* From GroupAppt Cross Join GroupLink
   Where (SchedName = :SchedName) And (GroupLink.ApptID = GroupAppt.ApptID)
-    And ("StartDate" > "EndDate") And (StartDate > :D2) And (StartDate >= :D1) And (EndDate <= :D2))";
+    And ("EndDate" > date("StartDate", '+1 day')) And (StartDate < date(:D1, '-1 day')) And (EndDate >= :D1))";
 
 // Distinct names by walking the key's index from one name to the next, instead of
 // reading every link.
@@ -45,7 +44,7 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                           {QStringLiteral("Select * From GroupLink, GroupAppt"),
                            QStringLiteral("  Where (SchedName = :SchedName)"),
                            QStringLiteral("    And (GroupLink.ApptID = GroupAppt.ApptID)"),
-                           QStringLiteral("    And ((StartDate >= :D1) and (EndDate <= :D2))")},
+                           QStringLiteral("    And ((StartDate <= :D2) and (EndDate >= :D1))")},
                           false, QString::fromLatin1(kNeedApptsEngine));
     ApptSchedulesQuery = make(owner, "ApptSchedulesQuery",
                               {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true);
@@ -56,13 +55,31 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                                false);
     DeleteApptQuery = make(owner, "DeleteApptQuery",
                            {QStringLiteral("Delete From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, false);
+    ApptCarerQuery = make(owner, "ApptCarerQuery",
+                          {QStringLiteral("Select ClientID, EmployeeID From Appointment"),
+                           QStringLiteral("  Where ApptID = :ApptID")},
+                          false);
+    SetApptCarerQuery = make(owner, "SetApptCarerQuery",
+                             {QStringLiteral("Update Appointment Set EmployeeID = :EmployeeID"),
+                              QStringLiteral("  Where ApptID = :ApptID")},
+                             false);
+    RenameScheduleQuery = make(owner, "RenameScheduleQuery",
+                               {QStringLiteral("Update GroupLink Set SchedName = :NewName"),
+                                QStringLiteral("  Where SchedName = :OldName")},
+                               false);
+    DropDoubledLinksQuery = make(owner, "DropDoubledLinksQuery",
+                                 {QStringLiteral("Delete From GroupLink"),
+                                  QStringLiteral("  Where (SchedName = :OldName) And ApptID In"),
+                                  QStringLiteral("    (Select ApptID From GroupLink Where SchedName = :NewName)")},
+                                 false);
     SchedulesQuery = make(owner, "SchedulesQuery", {QStringLiteral("Select Distinct(SchedName) From GroupLink")},
                           false, QString::fromLatin1(kSchedulesEngine));
 }
 
 QList<Query*> StoreQueries::all() const
 {
-    return {NeedApptsQuery, ApptSchedulesQuery, GetApptQuery, DeleteApptLinkQuery, DeleteApptQuery, SchedulesQuery};
+    return {NeedApptsQuery,  ApptSchedulesQuery, GetApptQuery,        DeleteApptLinkQuery,  DeleteApptQuery,
+            ApptCarerQuery,  SetApptCarerQuery,  RenameScheduleQuery, DropDoubledLinksQuery, SchedulesQuery};
 }
 
 } // namespace rw::sched

@@ -11,7 +11,8 @@ class StoreQueries : public QObject
     Q_OBJECT
 public:
     explicit StoreQueries(QObject* parent = nullptr);
-    // One schedule's appointments that start and end within [D1, D2].
+    // One schedule's appointments that touch [D1, D2]: that start on or before D2 and
+    // end on or after D1.
     Query* NeedApptsQuery;
     // The links of one appointment (live: links are appended through it).
     Query* ApptSchedulesQuery;
@@ -19,6 +20,13 @@ public:
     Query* GetApptQuery;
     Query* DeleteApptLinkQuery;
     Query* DeleteApptQuery;
+    // The client and the carer an appointment's "appointment.DB" row names.
+    Query* ApptCarerQuery;
+    Query* SetApptCarerQuery;
+    // An employee's links moved from the old schedule name to the new one; those the new
+    // name already has for the same appointment go first.
+    Query* RenameScheduleQuery;
+    Query* DropDoubledLinksQuery;
     // Every schedule name that has at least one appointment.
     Query* SchedulesQuery;
 
