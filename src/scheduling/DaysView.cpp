@@ -49,9 +49,10 @@ std::pair<int, int> segmentOn(const TJvTFAppt* a, const QDate& date)
 
 TJvTFDays::TJvTFDays(TJvTFScheduleManager* manager, QWidget* parent) : QAbstractScrollArea(parent), m_manager(manager)
 {
+    // Before anything asks for its accessible interface (naming it does).
+    installViewAccessibility();
     setObjectName(QStringLiteral("JvTFDays1"));
     setAccessibleName(tr("Day view"));
-    installViewAccessibility();
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(9);
     setFont(f);
@@ -1159,6 +1160,18 @@ QString TJvTFDays::hintAt(const QPoint& pos) const
             tip = hhmm(RowStartTime(SelStartRow())) + QStringLiteral(" - ") + hhmm(RowEndTime(SelEndRow()));
     }
     return tip;
+}
+
+QStringList TJvTFDays::shownTextOf(const TJvTFAppt* appt, int col) const
+{
+    for (const Placed& p : placed())
+        if (p.appt == appt && p.col == col) {
+            QStringList lines{p.times.text()};
+            if (!p.text.text().isEmpty())
+                lines << p.text.text();
+            return lines;
+        }
+    return {};
 }
 
 QStringList TJvTFDays::clashesOf(const TJvTFAppt* appt, int col) const

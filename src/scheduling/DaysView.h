@@ -115,6 +115,8 @@ public:
     // What an appointment in a column clashes with on that column's schedule (empty when
     // nothing overlaps it there).
     QStringList clashesOf(const TJvTFAppt* appt, int col) const;
+    // The texts drawn in an appointment's box in a column, first line first.
+    QStringList shownTextOf(const TJvTFAppt* appt, int col) const;
     // The hint shown over a point of the viewport (empty over nothing).
     QString hintAt(const QPoint& pos) const;
     // Where a cell is drawn (viewport coordinates).

@@ -26,9 +26,10 @@ QString hhmm(const QTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 TJvTFGlance::TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* parent)
     : QWidget(parent), m_span(span), m_manager(manager)
 {
+    // Before anything asks for its accessible interface (naming it does).
+    installViewAccessibility();
     setObjectName(span == Span::Week ? QStringLiteral("JvTFWeeks1") : QStringLiteral("JvTFMonths1"));
     setAccessibleName(span == Span::Week ? tr("Week view") : tr("Month view"));
-    installViewAccessibility();
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(8);
     setFont(f);

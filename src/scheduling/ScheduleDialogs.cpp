@@ -101,8 +101,8 @@ TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QW
     m_cbApptClient->completer()->setFilterMode(Qt::MatchContains);
     m_cbApptClient->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     m_cbApptClient->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    rw::sched::announceByName(m_cbApptClient); // before naming it, which makes its interface
     m_cbApptClient->setAccessibleName(tr("Client"));
-    rw::sched::announceByName(m_cbApptClient);
     m_lblClient = new QLabel(tr("&Client:"), this);
     named(m_lblClient, "lblClient");
     m_lblClient->setBuddy(m_cbApptClient);

@@ -34,8 +34,8 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QString& hint, con
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setToolTip(hint);
+    rw::sched::announceByName(c); // before naming it, which makes its interface
     c->setAccessibleName(hint);
-    rw::sched::announceByName(c);
     c->addItems(items);
     return c;
 }
