@@ -5,10 +5,14 @@
 //   group day     - twenty carers' one day;
 //   month view    - one carer's month view read (beside its statements), and drawn
 //                   (beside the same month drawn without appointments);
+//   week view     - the same carer's week drawn, beside the week drawn empty;
 //   date change   - the day view in group mode moved on a day: post, load, draw
 //                   (beside the loads alone);
 //   paint         - the day view with 20 columns and 200 visits drawn, beside the same
 //                   grid drawn empty.
+// Every view marks the visits that overlap another on their schedule; the carer whose
+// week and month are drawn is the one of the first twenty with the most such visits that
+// month, and the marks drawn in each view are counted and printed.
 #include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Shared.h"
@@ -34,6 +38,31 @@ namespace {
 
 constexpr int kRuns = 7;
 qint64 g_sink = 0;
+
+// The clash marks a view draws.
+struct Marks
+{
+    int day = 0, week = 0, month = 0;
+};
+std::map<int, Marks> g_marks;
+
+int marksOf(const TJvTFGlance& view)
+{
+    int n = 0;
+    for (int i = 0; i < view.visitCount(); ++i)
+        if (view.visitDescription(i).contains(QLatin1String("Clashes with")))
+            ++n;
+    return n;
+}
+
+int marksOf(const TJvTFDays& view)
+{
+    int n = 0;
+    for (int i = 0; i < view.visitCount(); ++i)
+        if (view.visitDescription(i).contains(QLatin1String("Clashes with")))
+            ++n;
+    return n;
+}
 
 // The store's reads done directly: the schedule's appointments, then each one's links.
 struct Direct
@@ -74,6 +103,7 @@ struct Direct
 
 Twins measure(int visits)
 {
+    QApplication::processEvents();
     Twins out;
     const QString data = dataFolderOf(agencyFolder(visits));
     StoreQueries queries;
@@ -111,29 +141,60 @@ Twins measure(int visits)
     });
 
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    // The carer of the first twenty with the most clashing visits in the month: their
+    // week and month are drawn with marks.
+    QString marked = carers[3];
+    {
+        TJvTFScheduleManager m;
+        TAppointmentStore store(&queries, &m);
+        int most = -1;
+        for (int c = 0; c < 20; ++c) {
+            TJvTFGlance month(TJvTFGlance::Span::Month, &m);
+            month.resize(1400, 4000);
+            month.setDisplayDate(last);
+            month.setSchedNames({carers[c]});
+            const int n = marksOf(month);
+            if (n > most) {
+                most = n;
+                marked = carers[c];
+            }
+        }
+    }
     const QDate firstOfMonth(last.year(), last.month(), 1);
     const QDate monthFrom = firstOfMonth.addDays(-(firstOfMonth.dayOfWeek() % 7));
     out["month view load"].ours = medianMs(kRuns, [&] {
         fresh([&](TJvTFScheduleManager& m) {
             TJvTFGlance month(TJvTFGlance::Span::Month, &m);
             month.setDisplayDate(last);
-            month.setSchedNames({carers[3]});
+            month.setSchedNames({marked});
         });
     });
-    out["month view load"].direct = medianMs(kRuns, [&] { direct.load(carers[3], monthFrom, monthFrom.addDays(41)); });
+    out["month view load"].direct = medianMs(kRuns, [&] { direct.load(marked, monthFrom, monthFrom.addDays(41)); });
     {
         TJvTFScheduleManager m;
         TAppointmentStore store(&queries, &m);
         TJvTFGlance month(TJvTFGlance::Span::Month, &m);
         month.resize(1000, 700);
         month.setDisplayDate(last);
-        month.setSchedNames({carers[3]});
+        month.setSchedNames({marked});
         // Drawn, beside the same month with nobody's schedule.
         out["month view drawn"].ours = medianMs(kRuns, [&] { month.render(&canvas); });
+        g_marks[visits].month = marksOf(month);
         TJvTFGlance empty(TJvTFGlance::Span::Month, &m);
         empty.resize(1000, 700);
         empty.setDisplayDate(last);
         out["month view drawn"].direct = medianMs(kRuns, [&] { empty.render(&canvas); });
+
+        TJvTFGlance week(TJvTFGlance::Span::Week, &m);
+        week.resize(1000, 700);
+        week.setDisplayDate(last);
+        week.setSchedNames({marked});
+        out["week view drawn"].ours = medianMs(kRuns, [&] { week.render(&canvas); });
+        g_marks[visits].week = marksOf(week);
+        TJvTFGlance emptyWeek(TJvTFGlance::Span::Week, &m);
+        emptyWeek.resize(1000, 700);
+        emptyWeek.setDisplayDate(last);
+        out["week view drawn"].direct = medianMs(kRuns, [&] { emptyWeek.render(&canvas); });
     }
 
     {
@@ -197,6 +258,7 @@ Twin paint()
         QPainter painter(&canvas);
         day.render(painter, canvas.size());
     });
+    g_marks[0].day = marksOf(day);
     return p;
 }
 
@@ -216,6 +278,9 @@ int main(int argc, char** argv)
     printTwins(small, large);
     std::printf("paint, 20 columns: 200 visits %.2f ms, empty grid %.2f ms, ratio %.2f\n", painted.ours, painted.direct,
                 painted.ours / painted.direct);
+    std::printf("clash marks drawn: day view %d of 200 visits; week view %d and %d, month view %d and %d (10k, 1M)\n",
+                g_marks[0].day, g_marks[10000].week, g_marks[1000000].week, g_marks[10000].month,
+                g_marks[1000000].month);
     std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
     Database::closeAll();
     return 0;

@@ -457,7 +457,7 @@ void TJvTFDays::paintEvent(QPaintEvent* event)
         }
     }
     p.restore();
-    paintHeaders(p, o, viewport()->width());
+    paintHeaders(p, o, viewport()->size());
 }
 
 void TJvTFDays::render(QPainter& p, const QSize& size) const
@@ -468,7 +468,7 @@ void TJvTFDays::render(QPainter& p, const QSize& size) const
     p.setClipRect(QRect(rowHeaderWidth(), headerHeight(), size.width(), size.height()));
     paintGrid(p, o, QRect(QPoint(0, 0), size));
     p.restore();
-    paintHeaders(p, o, size.width());
+    paintHeaders(p, o, size);
 }
 
 void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
@@ -514,6 +514,10 @@ void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
             continue;
         if (pl.appt == m_selAppt) {
             paintAppt(p, pl, r, true);
+            continue;
+        }
+        if (!std::exchange(pl.drawn, true)) {
+            paintAppt(p, pl, r, false);
             continue;
         }
         // Whole pixels from the box's corner keep its edges where direct drawing puts them.
@@ -574,8 +578,9 @@ void TJvTFDays::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool s
     }
 }
 
-void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, int width) const
+void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) const
 {
+    const int width = area.width();
     const int cw = colWidth();
     const QLocale locale;
     p.setFont(font());
@@ -619,23 +624,34 @@ void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, int width) const
     large.setPointSize(font().pointSize() + 4);
     QFont small = font();
     small.setPointSize(qMax(6, font().pointSize() - 2));
+    // The whole day has many rows, but only those in sight are drawn, from texts laid
+    // out once.
+    auto text = [this](const QString& s, const QFont& f) -> const QStaticText& {
+        const QString key = QString::number(f.pointSize()) + QLatin1Char(' ') + s;
+        auto it = m_headerTexts.find(key);
+        if (it == m_headerTexts.end()) {
+            QStaticText t(s);
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), f);
+            it = m_headerTexts.insert(key, t);
+        }
+        return *it;
+    };
+    p.setPen(QPen(Qt::black, 0));
     for (int r = 0; r < rowCount(); ++r) {
         const int y = o.y() + r * rh;
+        if (y + rh < headerHeight() || y > area.height())
+            continue;
         const QTime t = RowStartTime(r);
-        p.setPen(QPen(Qt::black, 0));
         p.drawLine(t.minute() == 0 ? 0 : rowHeaderWidth() / 2, y, rowHeaderWidth(), y);
         if (t.minute() == 0) {
             p.setFont(large);
-            const QRect hourBox(4, y, rowHeaderWidth() / 2, qMax(rh, QFontMetrics(large).height()));
-            p.drawText(hourBox, Qt::AlignRight | Qt::AlignTop, QString::number(t.hour()));
-            p.setFont(small);
-            p.drawText(QRect(rowHeaderWidth() / 2 + 6, y + 1, rowHeaderWidth() / 2, rh), Qt::AlignLeft | Qt::AlignTop,
-                       QStringLiteral("00"));
-        } else {
-            p.setFont(small);
-            p.drawText(QRect(rowHeaderWidth() / 2 + 6, y + 1, rowHeaderWidth() / 2, rh), Qt::AlignLeft | Qt::AlignTop,
-                       QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')));
+            const QStaticText& hour = text(QString::number(t.hour()), large);
+            p.drawStaticText(QPointF(4 + rowHeaderWidth() / 2 - hour.size().width(), y), hour);
         }
+        p.setFont(small);
+        p.drawStaticText(QPointF(rowHeaderWidth() / 2 + 6, y + 1),
+                         text(QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')), small));
     }
     p.restore();
     p.setPen(QPen(Qt::black, 0));

@@ -18,6 +18,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QHash>
 #include <QPixmap>
 #include <QStaticText>
 #include <QTime>
@@ -174,8 +175,10 @@ private:
         // The other visits on this schedule that overlap it ("10:00-11:00 Jo Marsh").
         QStringList clashes;
         // The box as last drawn when not selected: a repaint (scrolling, the selection
-        // moving) copies it instead of drawing its texts again.
+        // moving) copies it instead of drawing its texts again. It is kept from the
+        // second drawing on: a box drawn once (a new day's) is drawn straight.
         mutable QPixmap image;
+        mutable bool drawn = false;
     };
     enum class Drag { None, Selecting, Moving, SizingStart, SizingEnd };
 
@@ -197,7 +200,7 @@ private:
     QPoint origin() const;    // where grid (0, 0) is drawn in the viewport
     const Placed* placedAt(const QPoint& pos) const;
     void paintGrid(QPainter& p, const QPoint& origin, const QRect& clip) const;
-    void paintHeaders(QPainter& p, const QPoint& origin, int width) const;
+    void paintHeaders(QPainter& p, const QPoint& origin, const QSize& area) const;
     void drop(const QPoint& pos, bool share);
     void resizeTo(const QPoint& pos, bool startEdge);
     void startEditing(TJvTFAppt* appt, const QString& first, bool isNew);
@@ -240,6 +243,7 @@ private:
     bool m_editingNew = false;
 
     std::optional<QTime> m_pendingScroll;
+    mutable QHash<QString, QStaticText> m_headerTexts; // the row headers' hours and minutes
     mutable quint64 m_visitsVersion = 1;
 };
 

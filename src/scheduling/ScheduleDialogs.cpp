@@ -269,6 +269,11 @@ void TApptEdit::showClientMode(bool client)
     m_btnAdjustTime->setEnabled(client && !m_cbNoCustomers->isChecked());
 }
 
+void TApptEdit::setEntries(QComboBox* list, const QStringList& entries)
+{
+    static_cast<QStringListModel*>(list->model())->setStringList(entries);
+}
+
 // The clients in the customer table's order, each with its number and its assessed
 // minutes. Only the three fields the lists need are read, in the table's own order, and
 // the needs in one pass beside them; the table is left on its last client, as a walk
@@ -303,10 +308,11 @@ void TApptEdit::fillClients()
     }
     if (!names.isEmpty())
         customers->last();
-    // Each list is filled at once: an agency has thousands of clients.
-    m_cbApptClient->addItems(names);
-    m_cbApptClientNum->addItems(numbers);
-    m_cbApptClientMins->addItems(mins);
+    // Each list is filled at once: an agency has thousands of clients, and the list
+    // that finds them by part of a name follows one change, not one per client.
+    setEntries(m_cbApptClient, names);
+    setEntries(m_cbApptClientNum, numbers);
+    setEntries(m_cbApptClientMins, mins);
 }
 
 bool TApptEdit::FormShow()
@@ -318,9 +324,8 @@ bool TApptEdit::FormShow()
     }
     m_cbNoCustomers->setChecked(false);
     m_keepClient = false;
-    m_cbApptClient->clear();
-    m_cbApptClientNum->clear();
-    m_cbApptClientMins->clear();
+    for (QComboBox* list : {m_cbApptClient, m_cbApptClientNum, m_cbApptClientMins})
+        setEntries(list, {});
     showClientMode(true);
     try {
         fillClients();

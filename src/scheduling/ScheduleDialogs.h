@@ -119,6 +119,7 @@ protected:
 
 private:
     void showClientMode(bool client);
+    static void setEntries(QComboBox* list, const QStringList& entries);
     void fillClients();
     bool setUpNew();
     void showAppointment();

@@ -21,7 +21,7 @@ void TAppointmentStore::utfScheduleManager1LoadBatch(const QString& batchName, c
                                                     const QDate& batchEndDate)
 {
     Query* need = m_queries->NeedApptsQuery;
-    Query* links = m_queries->ApptSchedulesQuery;
+    Query* links = m_queries->ApptLinksQuery;
     auto closeBoth = qScopeGuard([&] {
         links->close();
         need->close();

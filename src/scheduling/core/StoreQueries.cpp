@@ -48,6 +48,8 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                           false, QString::fromLatin1(kNeedApptsEngine));
     ApptSchedulesQuery = make(owner, "ApptSchedulesQuery",
                               {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true);
+    ApptLinksQuery = make(owner, "ApptLinksQuery",
+                          {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, false);
     GetApptQuery = make(owner, "GetApptQuery",
                         {QStringLiteral("Select * From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, true);
     DeleteApptLinkQuery = make(owner, "DeleteApptLinkQuery",
@@ -78,8 +80,9 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
 
 QList<Query*> StoreQueries::all() const
 {
-    return {NeedApptsQuery,  ApptSchedulesQuery, GetApptQuery,        DeleteApptLinkQuery,  DeleteApptQuery,
-            ApptCarerQuery,  SetApptCarerQuery,  RenameScheduleQuery, DropDoubledLinksQuery, SchedulesQuery};
+    return {NeedApptsQuery, ApptSchedulesQuery, ApptLinksQuery,      GetApptQuery,          DeleteApptLinkQuery,
+            DeleteApptQuery, ApptCarerQuery,    SetApptCarerQuery,   RenameScheduleQuery,   DropDoubledLinksQuery,
+            SchedulesQuery};
 }
 
 } // namespace rw::sched

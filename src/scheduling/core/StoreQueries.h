@@ -16,6 +16,9 @@ public:
     Query* NeedApptsQuery;
     // The links of one appointment (live: links are appended through it).
     Query* ApptSchedulesQuery;
+    // The same links, only read: a load reads them for every appointment it brings, and
+    // a read-only query opens without the work of one that can be written through.
+    Query* ApptLinksQuery;
     // One appointment's row (live: appended and edited through it).
     Query* GetApptQuery;
     Query* DeleteApptLinkQuery;
