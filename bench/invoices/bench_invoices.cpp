@@ -10,7 +10,7 @@
 #include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "invoices/InvoicesSection.h"
 #include "platform/MessageService.h"
@@ -51,17 +51,17 @@ Figures measure(int visits)
 {
     Figures f;
     const QString data = dataFolderOf(agencyFolder(visits));
-    TRTData module;
+    DataModule module;
     module.setDataFolder(data);
     Services services;
     services.data = &module;
-    TInvoicesSection section(services);
+    InvoicesSection section(services);
     section.resize(1000, 700);
     section.show();
     QApplication::processEvents();
     if (!section.enter())
         std::exit(2);
-    section.btnInsertInvoiceClick();
+    section.onInsertInvoiceClicked();
     section.findChild<QComboBox*>(QStringLiteral("cbmonths1"))->setCurrentIndex(0);
     section.findChild<QSpinBox*>(QStringLiteral("seYear1"))->setValue(2024);
     auto* grid = section.findChild<QTableView*>(QStringLiteral("dbgInvoiceResults"));
@@ -70,11 +70,11 @@ Figures measure(int visits)
     // The search, then the grid shown: the two parts of one press, timed apart.
     std::vector<double> searches, grids;
     for (int i = 0; i < kRuns; ++i) {
-        section.btnInvoiceCancelClick();
+        section.onInvoiceCancelClicked();
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        section.btnSearchInvoicesClick();
+        section.onSearchInvoicesClicked();
         const qint64 searched = t.nsecsElapsed();
         QApplication::processEvents();
         grid->viewport()->repaint();
@@ -88,7 +88,7 @@ Figures measure(int visits)
 
     QSqlQuery direct(Database::connection(data));
     direct.setForwardOnly(true);
-    direct.prepare(section.QueryInvoice()->runSql());
+    direct.prepare(section.invoiceQuery()->runSql());
     int directRows = 0;
     f.direct = medianMs(kRuns, [&] {
         direct.bindValue(QStringLiteral(":D1"), QStringLiteral("2024-01-01"));
@@ -106,7 +106,7 @@ Figures measure(int visits)
         std::fprintf(stderr, "the section found %d rows, the statement %d\n", f.rows, directRows);
         std::exit(3);
     }
-    section.btnInvoicesBackClick();
+    section.onHomeClicked();
     return f;
 }
 

@@ -205,7 +205,7 @@ Figures measure(int visits)
     // Schedule loads through the store's query, against its statement run directly.
     QObject owner;
     sched::StoreQueries store(&owner);
-    Query* load = store.NeedApptsQuery;
+    Query* load = store.needApptsQuery;
     load->setDatabaseName(data);
     const QStringList carers = carerNames();
     const QDate day = lastDay(visits);

@@ -11,7 +11,7 @@
 #include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "platform/PagedOutput.h"
 #include "reports/BandedReport.h"
@@ -159,13 +159,13 @@ Figures measure(int visits)
         s.exec();
     }
 
-    TRTData tables;
+    DataModule tables;
     tables.setDataFolder(data);
-    tables.TablePersonal()->open();
-    tables.TableCustomer()->open();
-    tables.TableSettings()->open();
-    TfrmQRAppointmentReport1 form(working, &tables);
-    Query* q = form.QueryReport2();
+    tables.personnelTable()->open();
+    tables.customerTable()->open();
+    tables.settingsTable()->open();
+    AppointmentListReport form(working, &tables);
+    Query* q = form.listQuery();
     q->setParam(QStringLiteral("d1"), kDay);
     q->setParam(QStringLiteral("d2"), kDay);
 
@@ -211,9 +211,9 @@ Figures measure(int visits)
                 f.rows, f.engineRows, f.quotedRows, f.pages,
                 static_cast<long long>(QFileInfo(ourFile).size()), static_cast<long long>(QFileInfo(straightFile).size()));
 
-    tables.TablePersonal()->close();
-    tables.TableCustomer()->close();
-    tables.TableSettings()->close();
+    tables.personnelTable()->close();
+    tables.customerTable()->close();
+    tables.settingsTable()->close();
     db.rollback();
     return f;
 }

@@ -54,7 +54,7 @@ std::map<std::string, Pair> measure(int visits)
     CalendarVisits reader;
     QSqlQuery direct(db);
     direct.setForwardOnly(true);
-    direct.prepare(reader.CalendarVisitsQuery()->runSql());
+    direct.prepare(reader.visitsQuery()->runSql());
     for (const auto& [name, days] : {std::pair{"calendar week", 7}, std::pair{"calendar month", 31}}) {
         const QDate first = last.addDays(-days + 1);
         Pair p;

@@ -14,14 +14,14 @@
 // Every run's writes are rolled back, so the agencies stay as they were built.
 #include "AgencyData.h"
 #include "database/Database.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "database/Table.h"
 #include "dataui/Section.h"
 #include "platform/MessageService.h"
-#include "scheduling/DaysView.h"
+#include "scheduling/DayView.h"
 #include "scheduling/ScheduleDialogs.h"
-#include "scheduling/ScheduleView.h"
+#include "scheduling/SchedulingSection.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/Clashes.h"
 #include "scheduling/core/StoreQueries.h"
@@ -57,57 +57,57 @@ Twins measure(int visits)
 
     ScriptedMessageService messages;
     Messages::setService(&messages);
-    TRTData rtdata;
+    DataModule rtdata;
     rtdata.setDataFolder(data);
-    rtdata.TableCustomer()->open();
-    rtdata.TableNeeds()->open();
+    rtdata.customerTable()->open();
+    rtdata.needsTable()->open();
     StoreQueries queries;
     for (Query* q : queries.all())
         q->setDatabaseName(data);
-    TJvTFScheduleManager manager;
-    TAppointmentStore store(&queries, &manager);
+    ScheduleManager manager;
+    AppointmentStore store(&queries, &manager);
     QWidget owner;
     Services services;
     services.data = &rtdata;
     services.store = &queries;
     services.manager = &manager;
-    services.apptEdit = new TApptEdit(&rtdata, &manager, &owner);
-    services.share = new TShare(&owner);
-    services.visibleResources = new TVisibleResources(&owner);
-    auto* section = new TScheduleView(services, &owner);
+    services.appointmentEditor = new AppointmentEditor(&rtdata, &manager, &owner);
+    services.share = new ShareDialog(&owner);
+    services.visibleResources = new VisibleSchedulesDialog(&owner);
+    auto* section = new SchedulingSection(services, &owner);
     section->chooseInitial();
     section->receiveScheduleNames({{carer, 8}});
     section->selectFirstNames();
     section->setUpViews();
-    TJvTFDays* days = section->JvTFDays1();
+    DayView* days = section->dayView();
     days->setGranularity(60);
     days->setGridStartTime(QTime(0, 0));
     // The carer's January: some forty visits.
     days->setLinearDayCount(31);
     days->setCurrentDate(first);
-    QList<TJvTFAppt*> month;
+    QList<Appointment*> month;
     for (int c = 0; c < days->colCount(); ++c)
-        if (const TJvTFSched* sched = days->colSchedule(c))
-            for (TJvTFAppt* a : sched->appts())
-                if (!month.contains(a) && !a->IsShared()) // shared ones would ask more
+        if (const Schedule* sched = days->colSchedule(c))
+            for (Appointment* a : sched->appts())
+                if (!month.contains(a) && !a->isShared()) // shared ones would ask more
                     month << a;
     if (month.size() < kRuns + 2) {
         std::fprintf(stderr, "too few visits in the month\n");
         std::exit(1);
     }
-    TJvTFAppt* edited = month.first();
+    Appointment* edited = month.first();
     QStringList ids;
-    for (TJvTFAppt* a : month)
-        ids << a->ID();
-    const QString editedId = edited->ID();
-    TApptEdit* editor = services.apptEdit;
+    for (Appointment* a : month)
+        ids << a->id();
+    const QString editedId = edited->id();
+    AppointmentEditor* editor = services.appointmentEditor;
     QSqlDatabase db = Database::connection(data);
 
     // The show steps, beside the same reads: the clients in order, the needs, the row.
     out["show existing"].ours = medianMs(kRuns, [&] {
         editor->prepareFor(edited);
-        g_sink += editor->cbApptClient()->count();
-        editor->FormClose(false);
+        g_sink += editor->clientCombo()->count();
+        editor->runCloseSteps(false);
     });
     {
         QSqlQuery clients(db), needs(db), row(db);
@@ -144,8 +144,8 @@ Twins measure(int visits)
         for (int run = 0; run < kRuns; ++run) {
             Undone undone(data);
             editor->prepareFor(edited);
-            editor->EndTimePicker()->setTime(editor->EndTimePicker()->time().addSecs(run % 2 ? 60 : -60));
-            times << timeMs([&] { editor->FormClose(true); });
+            editor->endTimePicker()->setTime(editor->endTimePicker()->time().addSecs(run % 2 ? 60 : -60));
+            times << timeMs([&] { editor->runCloseSteps(true); });
         }
         std::sort(times.begin(), times.end());
         out["save existing"].ours = times[kRuns / 2];
@@ -165,15 +165,15 @@ Twins measure(int visits)
         carerOf.prepare(QStringLiteral("SELECT ClientID, EmployeeID FROM appointment WHERE ApptID = ?"));
         out["save existing"].direct = medianMs(kRuns, [&] {
             Undone undone(data);
-            for (const QVariant& v : {QVariant(edited->StartDate().addDays(-1).toString(Qt::ISODate)),
-                                      QVariant(edited->EndDate().toString(Qt::ISODate)), QVariant(carer),
-                                      QVariant(edited->StartDate().addDays(-1).toString(Qt::ISODate)),
-                                      QVariant(edited->StartDate().toString(Qt::ISODate)), QVariant(carer)})
+            for (const QVariant& v : {QVariant(edited->startDate().addDays(-1).toString(Qt::ISODate)),
+                                      QVariant(edited->endDate().toString(Qt::ISODate)), QVariant(carer),
+                                      QVariant(edited->startDate().addDays(-1).toString(Qt::ISODate)),
+                                      QVariant(edited->startDate().toString(Qt::ISODate)), QVariant(carer)})
                 clash.addBindValue(v);
             clash.exec();
             while (clash.next())
                 g_sink += clash.value(0).toString().size();
-            row.addBindValue(edited->Description());
+            row.addBindValue(edited->description());
             row.addBindValue(editedId);
             row.exec();
             getAppt.addBindValue(editedId);
@@ -182,12 +182,12 @@ Twins measure(int visits)
             getAppt.finish();
             for (const QVariant& v : {QVariant(day.toString(Qt::ISODate)), QVariant(QStringLiteral("09:00:00")),
                                       QVariant(day.toString(Qt::ISODate)), QVariant(QStringLiteral("10:00:00")),
-                                      QVariant(edited->Description()), QVariant(0), QVariant(15), QVariant(rowid)})
+                                      QVariant(edited->description()), QVariant(0), QVariant(15), QVariant(rowid)})
                 setAppt.addBindValue(v);
             setAppt.exec();
             dropLinks.addBindValue(editedId);
             dropLinks.exec();
-            for (const QString& name : edited->ScheduleNames()) {
+            for (const QString& name : edited->scheduleNames()) {
                 addLink.addBindValue(name);
                 addLink.addBindValue(editedId);
                 addLink.exec();
@@ -203,12 +203,12 @@ Twins measure(int visits)
     int next = 1;
     out["delete"].ours = medianMs(kRuns, [&] {
         Undone undone(data);
-        TJvTFAppt* victim = month.value(next++);
-        const int col = int(first.daysTo(victim->StartDate()));
-        days->setSelection(col, victim->StartTime().hour(), col, victim->StartTime().hour());
+        Appointment* victim = month.value(next++);
+        const int col = int(first.daysTo(victim->startDate()));
+        days->setSelection(col, victim->startTime().hour(), col, victim->startTime().hour());
         days->setSelAppt(victim);
         messages.queueAnswer(MsgButton::Yes);
-        section->DeleteApptButtonClick();
+        section->onDeleteAppointmentClicked();
     });
     {
         QSqlQuery dropRow(db), dropAppt(db), dropLinks(db);

@@ -16,8 +16,8 @@
 #include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Shared.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/StoreQueries.h"
 
@@ -46,7 +46,7 @@ struct Marks
 };
 std::map<int, Marks> g_marks;
 
-int marksOf(const TJvTFGlance& view)
+int marksOf(const GlanceView& view)
 {
     int n = 0;
     for (int i = 0; i < view.visitCount(); ++i)
@@ -55,7 +55,7 @@ int marksOf(const TJvTFGlance& view)
     return n;
 }
 
-int marksOf(const TJvTFDays& view)
+int marksOf(const DayView& view)
 {
     int n = 0;
     for (int i = 0; i < view.visitCount(); ++i)
@@ -113,12 +113,12 @@ Twins measure(int visits)
     // The same days at both sizes, within the smaller agency's five weeks: what is shown is
     // the same, only the history around it grows.
     const QDate last(2024, 1, 31);
-    Direct direct(Database::connection(data), queries.NeedApptsQuery->runSql());
+    Direct direct(Database::connection(data), queries.needApptsQuery->runSql());
     QObject view;
 
-    auto fresh = [&](const std::function<void(TJvTFScheduleManager&)>& work) {
-        TJvTFScheduleManager manager;
-        TAppointmentStore store(&queries, &manager);
+    auto fresh = [&](const std::function<void(ScheduleManager&)>& work) {
+        ScheduleManager manager;
+        AppointmentStore store(&queries, &manager);
         work(manager);
     };
     auto days = [&](const QString& name, const QDate& first, int n) {
@@ -128,13 +128,13 @@ Twins measure(int visits)
         return keys;
     };
 
-    out["31-day load"].ours = medianMs(kRuns, [&] { fresh([&](TJvTFScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); });
+    out["31-day load"].ours = medianMs(kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); });
     out["31-day load"].direct = medianMs(kRuns, [&] { direct.load(carers[7], last.addDays(-30), last); });
 
     QList<SchedKey> group;
     for (int c = 0; c < 20; ++c)
         group.append({carers[c], last});
-    out["group day (20)"].ours = medianMs(kRuns, [&] { fresh([&](TJvTFScheduleManager& m) { m.setNeeds(&view, group); }); });
+    out["group day (20)"].ours = medianMs(kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, group); }); });
     out["group day (20)"].direct = medianMs(kRuns, [&] {
         for (int c = 0; c < 20; ++c)
             direct.load(carers[c], last, last);
@@ -145,14 +145,14 @@ Twins measure(int visits)
     // week and month are drawn with marks.
     QString marked = carers[3];
     {
-        TJvTFScheduleManager m;
-        TAppointmentStore store(&queries, &m);
+        ScheduleManager m;
+        AppointmentStore store(&queries, &m);
         int most = -1;
         for (int c = 0; c < 20; ++c) {
-            TJvTFGlance month(TJvTFGlance::Span::Month, &m);
+            GlanceView month(GlanceView::Span::Month, &m);
             month.resize(1400, 4000);
             month.setDisplayDate(last);
-            month.setSchedNames({carers[c]});
+            month.setScheduleNames({carers[c]});
             const int n = marksOf(month);
             if (n > most) {
                 most = n;
@@ -163,48 +163,48 @@ Twins measure(int visits)
     const QDate firstOfMonth(last.year(), last.month(), 1);
     const QDate monthFrom = firstOfMonth.addDays(-(firstOfMonth.dayOfWeek() % 7));
     out["month view load"].ours = medianMs(kRuns, [&] {
-        fresh([&](TJvTFScheduleManager& m) {
-            TJvTFGlance month(TJvTFGlance::Span::Month, &m);
+        fresh([&](ScheduleManager& m) {
+            GlanceView month(GlanceView::Span::Month, &m);
             month.setDisplayDate(last);
-            month.setSchedNames({marked});
+            month.setScheduleNames({marked});
         });
     });
     out["month view load"].direct = medianMs(kRuns, [&] { direct.load(marked, monthFrom, monthFrom.addDays(41)); });
     {
-        TJvTFScheduleManager m;
-        TAppointmentStore store(&queries, &m);
-        TJvTFGlance month(TJvTFGlance::Span::Month, &m);
+        ScheduleManager m;
+        AppointmentStore store(&queries, &m);
+        GlanceView month(GlanceView::Span::Month, &m);
         month.resize(1000, 700);
         month.setDisplayDate(last);
-        month.setSchedNames({marked});
+        month.setScheduleNames({marked});
         // Drawn, beside the same month with nobody's schedule.
         out["month view drawn"].ours = medianMs(kRuns, [&] { month.render(&canvas); });
         g_marks[visits].month = marksOf(month);
-        TJvTFGlance empty(TJvTFGlance::Span::Month, &m);
+        GlanceView empty(GlanceView::Span::Month, &m);
         empty.resize(1000, 700);
         empty.setDisplayDate(last);
         out["month view drawn"].direct = medianMs(kRuns, [&] { empty.render(&canvas); });
 
-        TJvTFGlance week(TJvTFGlance::Span::Week, &m);
+        GlanceView week(GlanceView::Span::Week, &m);
         week.resize(1000, 700);
         week.setDisplayDate(last);
-        week.setSchedNames({marked});
+        week.setScheduleNames({marked});
         out["week view drawn"].ours = medianMs(kRuns, [&] { week.render(&canvas); });
         g_marks[visits].week = marksOf(week);
-        TJvTFGlance emptyWeek(TJvTFGlance::Span::Week, &m);
+        GlanceView emptyWeek(GlanceView::Span::Week, &m);
         emptyWeek.resize(1000, 700);
         emptyWeek.setDisplayDate(last);
         out["week view drawn"].direct = medianMs(kRuns, [&] { emptyWeek.render(&canvas); });
     }
 
     {
-        TJvTFScheduleManager m;
-        TAppointmentStore store(&queries, &m);
-        TJvTFDays day(&m);
+        ScheduleManager m;
+        AppointmentStore store(&queries, &m);
+        DayView day(&m);
         day.resize(1400, 900);
-        day.OnDateChanging = [&m](const QDate&) { m.PostAllAppts(); };
+        day.onDateChanging = [&m](const QDate&) { m.postAllAppointments(); };
         QStringList names = carers.mid(0, 20);
-        day.setActiveTemplate(TJvTFDays::Template::agtComparative);
+        day.setActiveTemplate(DayView::Template::Comparative);
         day.setCompDate(last.addDays(-20));
         day.setCompNames(names);
         QDate at = last.addDays(-20);
@@ -227,14 +227,14 @@ Twins measure(int visits)
 // Drawing 20 columns with 200 visits against the same grid empty.
 Twin paint()
 {
-    TJvTFScheduleManager m;
-    TJvTFDays day(&m);
+    ScheduleManager m;
+    DayView day(&m);
     day.resize(1400, 900);
     const QDate d(2025, 3, 9);
     QStringList names;
     for (int c = 0; c < 20; ++c)
         names << QStringLiteral("Carer %1").arg(c);
-    day.setActiveTemplate(TJvTFDays::Template::agtComparative);
+    day.setActiveTemplate(DayView::Template::Comparative);
     day.setCompDate(d);
     day.setCompNames(names);
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
@@ -246,11 +246,11 @@ Twin paint()
     // Ten visits a column, some overlapping, held by the manager as after a load (no
     // store is attached, so nothing is written).
     for (int i = 0; i < 200; ++i) {
-        TJvTFAppt* a = m.MakeAppt(QStringLiteral("Q%1").arg(i));
+        Appointment* a = m.makeAppointment(QStringLiteral("Q%1").arg(i));
         const QTime start = QTime(7, 0).addSecs((i % 10) * 3600 + (i % 3) * 900);
-        a->SetPeriod(d, start, d, start.addSecs(50 * 60));
+        a->setPeriod(d, start, d, start.addSecs(50 * 60));
         a->setDescription(QStringLiteral("Visit to client %1 with a longer text").arg(i));
-        a->AddScheduleName(names[i % 20]);
+        a->addScheduleName(names[i % 20]);
         a->setPersistent(true);
     }
     day.setCompNames(names);

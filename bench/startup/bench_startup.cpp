@@ -10,7 +10,7 @@
 // large agency's start to the small one's: start-up must not grow with the history.
 #include "AgencyData.h"
 #include "app/Application.h"
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "dataui/CheckTables.h"
 #include "platform/MessageService.h"
@@ -104,7 +104,7 @@ int childRotawell(int argc, char** argv, const QString& workingFolder, bool syst
     // The table check as this start pays for it: the library loaded into a fresh
     // process, its progress window shown.
     double checkMs = 0;
-    TStartup startup([&checkMs](const QString& dataFolder) {
+    Startup startup([&checkMs](const QString& dataFolder) {
         QElapsedTimer t;
         t.start();
         rw::checkTablesIn(dataFolder);
@@ -117,7 +117,7 @@ int childRotawell(int argc, char** argv, const QString& workingFolder, bool syst
                      qPrintable(messages.texts().join(QLatin1String(" | "))));
         return 1;
     }
-    QObject::connect(startup.mainWindow(), &TFrmControlPanel::started, &app, [&] {
+    QObject::connect(startup.mainWindow(), &MainWindow::started, &app, [&] {
         phase("main window shown");
         std::printf("check %.3f\n", checkMs);
         reportShown();

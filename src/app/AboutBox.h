@@ -8,37 +8,38 @@ namespace rw {
 class ScrollingText;
 }
 
-class TfrmAboutBox : public QDialog
+// Form name: TfrmAboutBox.
+class AboutBox : public QDialog
 {
     Q_OBJECT
 public:
     // workingFolder: the main window's defaultdirectory; the version is read from
     // "progconf.db" there, once, now.
-    explicit TfrmAboutBox(const QString& workingFolder, QWidget* parent = nullptr);
+    explicit AboutBox(const QString& workingFolder, QWidget* parent = nullptr);
 
-    QLabel* lblTopLabell() const { return m_lblTopLabell; }
-    QLabel* Logo() const { return m_Logo; }
-    QLabel* Image1() const { return m_Image1; }
-    QLabel* Image3() const { return m_Image3; }
-    rw::ScrollingText* aboutscroll() const { return m_aboutscroll; }
-    QLabel* Version() const { return m_Version; }
-    QPushButton* AboutOKButton() const { return m_AboutOKButton; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* logo() const { return m_logo; }
+    QLabel* bandPicture() const { return m_bandPicture; }
+    QLabel* largeLogo() const { return m_largeLogo; }
+    rw::ScrollingText* aboutText() const { return m_aboutText; }
+    QLabel* versionLabel() const { return m_versionLabel; }
+    QPushButton* okButton() const { return m_okButton; }
 
-    void AboutOKButtonClick();
+    void onOkClicked(); // AboutOKButtonClick
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void FormCreate(const QString& workingFolder);
-    void FormShow();
-    QLabel* m_lblTopLabell = nullptr;
-    QLabel* m_Logo = nullptr;
-    QLabel* m_Image1 = nullptr;
-    QLabel* m_Image3 = nullptr;
-    rw::ScrollingText* m_aboutscroll = nullptr;
-    QLabel* m_Version = nullptr;
-    QPushButton* m_AboutOKButton = nullptr;
+    void runCreateSteps(const QString& workingFolder); // FormCreate
+    void runShowSteps(); // FormShow
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_logo = nullptr;
+    QLabel* m_bandPicture = nullptr;
+    QLabel* m_largeLogo = nullptr;
+    rw::ScrollingText* m_aboutText = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QPushButton* m_okButton = nullptr;
 };
 

@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
 #include "app/AboutBox.h"
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "database/PrivateFiles.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "platform/MessageService.h"
 #include "platform/SingleInstance.h"
-#include "records/SearchDialog.h"
+#include "records/NameSearchDialog.h"
 #include "reports/ReportForms.h"
 #include "reports/SchedulePrinting.h"
 #include "scheduling/ScheduleDialogs.h"
@@ -17,12 +17,12 @@
 
 #include <QCoreApplication>
 
-TStartup::TStartup(Tfrmsplash::TableCheck check)
+Startup::Startup(SplashWindow::TableCheck check)
     : m_installSections(&installStandardSections), m_check(std::move(check))
 {
 }
 
-TStartup::~TStartup()
+Startup::~Startup()
 {
     delete m_splash.data();
     // The dialogs and the sections are children of the main window and go with it.
@@ -34,14 +34,14 @@ TStartup::~TStartup()
     delete m_services.notices;
 }
 
-void TStartup::setProgress(int value)
+void Startup::setProgress(int value)
 {
     m_progress.append(value);
     if (m_splash)
         m_splash->setProgress(value);
 }
 
-bool TStartup::run()
+bool Startup::run()
 {
     rw::Program::reset();
 
@@ -62,7 +62,7 @@ bool TStartup::run()
                                               "Rotawell has taken that access away."));
 
     // The splash; showing it runs the table check.
-    m_splash = new Tfrmsplash(m_check);
+    m_splash = new SplashWindow(m_check);
     m_splash->show();
     if (rw::Program::endRequested())
         return false;
@@ -73,36 +73,36 @@ bool TStartup::run()
     setProgress(30);
     // The data module, and the schedule manager with the appointment store beside it,
     // every table and statement closed.
-    m_services.data = new TRTData;
+    m_services.data = new DataModule;
     m_services.notices = new rw::ChangeNotices;
     m_services.store = new rw::sched::StoreQueries;
-    m_services.manager = new rw::sched::TJvTFScheduleManager;
+    m_services.manager = new rw::sched::ScheduleManager;
     m_services.manager->setObjectName(QStringLiteral("utfScheduleManager1"));
-    m_appointmentStore = std::make_unique<rw::sched::TAppointmentStore>(m_services.store, m_services.manager);
+    m_appointmentStore = std::make_unique<rw::sched::AppointmentStore>(m_services.store, m_services.manager);
     setProgress(40);
-    m_mainWindow = new TFrmControlPanel(m_services);
+    m_mainWindow = new MainWindow(m_services);
     m_mainWindow->setSplash(m_splash);
     QObject::connect(m_instance.get(), &rw::SingleInstance::activationRequested, m_mainWindow,
-                     &TFrmControlPanel::comeToFront);
-    if (!m_mainWindow->FormCreate())
+                     &MainWindow::comeToFront);
+    if (!m_mainWindow->runCreateSteps())
         return false;
     setProgress(50);
-    m_services.apptEdit = new TApptEdit(m_services.data, m_services.manager, m_mainWindow);
-    m_services.visibleResources = new TVisibleResources(m_mainWindow);
+    m_services.appointmentEditor = new AppointmentEditor(m_services.data, m_services.manager, m_mainWindow);
+    m_services.visibleResources = new VisibleSchedulesDialog(m_mainWindow);
     setProgress(60);
-    m_services.printProgress = new TPrintProgress(m_mainWindow);
+    m_services.printProgress = new PrintProgressDialog(m_mainWindow);
     auto* printing = new rw::reports::SchedulePrinting(m_services.manager, m_services.printProgress, m_mainWindow);
-    m_services.printDays = [printing](const rw::sched::TJvTFDays& view) { printing->printDays(view); };
-    m_services.share = new TShare(m_mainWindow);
+    m_services.printDays = [printing](const rw::sched::DayView& view) { printing->printDays(view); };
+    m_services.share = new ShareDialog(m_mainWindow);
     setProgress(70);
     // Both read the working folder the main window now holds.
     m_services.appointmentReport =
-        new TfrmQRAppointmentReport1(m_mainWindow->workingFolder(), m_services.data, m_mainWindow);
-    m_aboutBox = new TfrmAboutBox(m_mainWindow->workingFolder(), m_mainWindow);
+        new AppointmentListReport(m_mainWindow->workingFolder(), m_services.data, m_mainWindow);
+    m_aboutBox = new AboutBox(m_mainWindow->workingFolder(), m_mainWindow);
     m_mainWindow->setAboutBox(m_aboutBox);
     setProgress(80);
     setProgress(90);
-    m_services.search = new TfrmSearch(m_services.data, m_mainWindow);
+    m_services.search = new NameSearchDialog(m_services.data, m_mainWindow);
     m_services.search->setObjectName(QStringLiteral("frmSearch"));
     setProgress(100);
 
@@ -112,7 +112,7 @@ bool TStartup::run()
     return !rw::Program::endRequested();
 }
 
-void TStartup::showMainWindow()
+void Startup::showMainWindow()
 {
     if (m_mainWindow)
         m_mainWindow->show();

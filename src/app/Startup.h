@@ -2,7 +2,7 @@
 // The start-up sequence: splash and table check, data module, main window, and every
 // form that lives for the whole run, made once each in a fixed order and handed to the
 // sections through the services.
-#include "app/Splash.h"
+#include "app/SplashWindow.h"
 #include "dataui/Section.h"
 
 #include <QObject>
@@ -10,25 +10,25 @@
 #include <functional>
 #include <memory>
 
-class TFrmControlPanel;
-class TfrmAboutBox;
+class MainWindow;
+class AboutBox;
 namespace rw {
 class SingleInstance;
 namespace sched {
-class TAppointmentStore;
+class AppointmentStore;
 }
 } // namespace rw
 
-class TStartup
+class Startup
 {
 public:
-    using SectionInstaller = std::function<void(TFrmControlPanel*, const rw::Services&)>;
+    using SectionInstaller = std::function<void(MainWindow*, const rw::Services&)>;
 
     // check: the start-up table check run by the splash window's show handler.
-    explicit TStartup(Tfrmsplash::TableCheck check);
-    ~TStartup(); // destroys every form it made
-    TStartup(const TStartup&) = delete;
-    TStartup& operator=(const TStartup&) = delete;
+    explicit Startup(SplashWindow::TableCheck check);
+    ~Startup(); // destroys every form it made
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
 
     // Which sections go on the main window's pages (the standard ones unless changed).
     void setSectionInstaller(SectionInstaller installer) { m_installSections = std::move(installer); }
@@ -40,24 +40,24 @@ public:
     void showMainWindow();
 
     const rw::Services& services() const { return m_services; }
-    TFrmControlPanel* mainWindow() const { return m_mainWindow; }
-    Tfrmsplash* splash() const { return m_splash; }
-    TfrmAboutBox* aboutBox() const { return m_aboutBox; }
+    MainWindow* mainWindow() const { return m_mainWindow; }
+    SplashWindow* splash() const { return m_splash; }
+    AboutBox* aboutBox() const { return m_aboutBox; }
     // Progress values the splash showed, in order.
     const QList<int>& progress() const { return m_progress; }
 
 private:
     void setProgress(int value);
     SectionInstaller m_installSections;
-    Tfrmsplash::TableCheck m_check;
+    SplashWindow::TableCheck m_check;
     rw::Services m_services;
     std::unique_ptr<rw::SingleInstance> m_instance;
-    std::unique_ptr<rw::sched::TAppointmentStore> m_appointmentStore;
-    QPointer<Tfrmsplash> m_splash;
-    TFrmControlPanel* m_mainWindow = nullptr;
-    TfrmAboutBox* m_aboutBox = nullptr;
+    std::unique_ptr<rw::sched::AppointmentStore> m_appointmentStore;
+    QPointer<SplashWindow> m_splash;
+    MainWindow* m_mainWindow = nullptr;
+    AboutBox* m_aboutBox = nullptr;
     QList<int> m_progress;
 };
 
 // The sections of the program, each on its page: one line each.
-void installStandardSections(TFrmControlPanel* window, const rw::Services& services);
+void installStandardSections(MainWindow* window, const rw::Services& services);

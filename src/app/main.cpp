@@ -1,6 +1,6 @@
 // Rotawell: the home-care agency's desktop program.
 #include "app/Application.h"
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/DataVerifier.h"
 #include "app/Program.h"
 #include "app/Startup.h"
@@ -17,13 +17,13 @@ int main(int argc, char** argv)
     rw::RotawellApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the program ends through its own close steps
 
-    TStartup startup(&rw::checkTablesIn);
+    Startup startup(&rw::checkTablesIn);
     if (!startup.run())
         return rw::Program::exitCode();
 
     // Once the window is up, the whole data file is checked beside the user's work.
     rw::DataVerifier verifier;
-    QObject::connect(startup.mainWindow(), &TFrmControlPanel::started, &verifier,
+    QObject::connect(startup.mainWindow(), &MainWindow::started, &verifier,
                      [&verifier, &startup] { verifier.start(startup.mainWindow()->dataFolder()); });
     QTimer::singleShot(0, &app, [&startup] {
         rw::Program::setEventLoopRunning(true);

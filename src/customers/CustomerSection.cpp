@@ -2,7 +2,7 @@
 
 #include "customers/NeedsEditor.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "dataui/DataControls.h"
 #include "platform/MessageService.h"
 #include "records/RecordTexts.h"
@@ -44,25 +44,25 @@ bool isEditing(const rw::Dataset* ds)
 
 } // namespace
 
-TCustomerSection::TCustomerSection(const rw::Services& services, QWidget* parent)
+CustomerSection::CustomerSection(const rw::Services& services, QWidget* parent)
     : rw::RecordSection(services, parent)
 {
     setObjectName(QStringLiteral("CustomerSection"));
     buildUi();
-    setLooks(m_pages, {m_navigator, m_pnlSearch, m_pnlButtons, m_pnlSave, m_btnCommentBack, m_btnNeedsEdit,
-                       m_btnNeedsBack, m_btnNeedsUpdate, m_btnNeedsCancel});
-    setRecordButtons({m_btnDelete, m_btnEdit, m_btnSearch, m_btnComments, m_btnViewNeeds});
+    setLooks(m_pages, {m_navigator, m_searchPanel, m_buttonsPanel, m_savePanel, m_commentsBackButton, m_needsEditButton,
+                       m_needsBackButton, m_needsSaveButton, m_needsCancelButton});
+    setRecordButtons({m_deleteButton, m_editButton, m_searchButton, m_commentsButton, m_viewNeedsButton});
     setState(State::View);
 }
 
-rw::Table* TCustomerSection::customers() const { return services().data->TableCustomer(); }
-rw::Table* TCustomerSection::needs() const { return services().data->TableNeeds(); }
+rw::Table* CustomerSection::customers() const { return services().data->customerTable(); }
+rw::Table* CustomerSection::needs() const { return services().data->needsTable(); }
 
 // ---------------------------------------------------------------- building
 
-void TCustomerSection::buildUi()
+void CustomerSection::buildUi()
 {
-    rw::DataSource* ds = services().data->dsCustomer();
+    rw::DataSource* ds = services().data->customerSource();
 
     m_headFirst = headerLine("lblCustHeadFirstname", ds, QStringLiteral("Firstname"));
     m_headSurname = headerLine("lblCustHeadSurname", ds, QStringLiteral("Surname"));
@@ -76,32 +76,32 @@ void TCustomerSection::buildUi()
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pcCustomer"));
-    m_tsDetails = buildDetailsPage();
-    m_tsAmend = buildAmendPage();
-    m_tsComments = buildCommentsPage();
-    m_tsNeeds = buildNeedsPage();
-    m_pages->addTab(m_tsDetails, QStringLiteral("Customer Details"));
-    m_pages->addTab(m_tsAmend, QStringLiteral("Amending Customer Details"));
-    m_pages->addTab(m_tsComments, QStringLiteral("Comments"));
-    m_pages->addTab(m_tsNeeds, QStringLiteral("Needs Assessment"));
+    m_detailsPage = buildDetailsPage();
+    m_amendPage = buildAmendPage();
+    m_commentsPage = buildCommentsPage();
+    m_needsPage = buildNeedsPage();
+    m_pages->addTab(m_detailsPage, QStringLiteral("Customer Details"));
+    m_pages->addTab(m_amendPage, QStringLiteral("Amending Customer Details"));
+    m_pages->addTab(m_commentsPage, QStringLiteral("Comments"));
+    m_pages->addTab(m_needsPage, QStringLiteral("Needs Assessment"));
 
     // The three button groups: SEARCH; INSERT, DELETE, EDIT, HOME; SAVE, CANCEL.
-    m_btnSearch = makeButton(QStringLiteral("SEARCH"), "btnCustSearch");
-    m_pnlSearch = buttonGroup("pnlCustSearch", {m_btnSearch}, Qt::Vertical);
-    m_btnInsert = makeButton(QStringLiteral("INSERT"), "btnCustInsert");
-    m_btnDelete = makeButton(QStringLiteral("DELETE"), "btnCustDelete");
-    m_btnEdit = makeButton(QStringLiteral("EDIT"), "btnCustEdit");
-    m_btnHome = makeButton(QStringLiteral("HOME"), "BitBtn7");
-    m_pnlButtons = buttonGroup("pnlCustButtons", {m_btnInsert, m_btnDelete, m_btnEdit, m_btnHome}, Qt::Vertical);
-    m_btnSave = makeButton(QStringLiteral("SAVE"), "btnCustSave");
-    m_btnCancel = makeButton(QStringLiteral("CANCEL"), "btnCustCancel");
-    m_pnlSave = buttonGroup("pnlCustSave", {m_btnSave, m_btnCancel}, Qt::Vertical);
+    m_searchButton = makeButton(QStringLiteral("SEARCH"), "btnCustSearch");
+    m_searchPanel = buttonGroup("pnlCustSearch", {m_searchButton}, Qt::Vertical);
+    m_insertButton = makeButton(QStringLiteral("INSERT"), "btnCustInsert");
+    m_deleteButton = makeButton(QStringLiteral("DELETE"), "btnCustDelete");
+    m_editButton = makeButton(QStringLiteral("EDIT"), "btnCustEdit");
+    m_homeButton = makeButton(QStringLiteral("HOME"), "BitBtn7");
+    m_buttonsPanel = buttonGroup("pnlCustButtons", {m_insertButton, m_deleteButton, m_editButton, m_homeButton}, Qt::Vertical);
+    m_saveButton = makeButton(QStringLiteral("SAVE"), "btnCustSave");
+    m_cancelButton = makeButton(QStringLiteral("CANCEL"), "btnCustCancel");
+    m_savePanel = buttonGroup("pnlCustSave", {m_saveButton, m_cancelButton}, Qt::Vertical);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(m_pnlSearch);
+    side->addWidget(m_searchPanel);
     side->addSpacing(12);
-    side->addWidget(m_pnlButtons);
-    side->addWidget(m_pnlSave);
+    side->addWidget(m_buttonsPanel);
+    side->addWidget(m_savePanel);
     side->addStretch(1);
 
     auto* header = new QVBoxLayout;
@@ -118,35 +118,35 @@ void TCustomerSection::buildUi()
     main->addWidget(m_navigator);
     main->addLayout(body, 1);
 
-    connect(m_btnSearch, &QPushButton::clicked, this, &TCustomerSection::btnCustSearchClick);
-    connect(m_btnInsert, &QPushButton::clicked, this, &TCustomerSection::btnCustInsertClick);
-    connect(m_btnDelete, &QPushButton::clicked, this, &TCustomerSection::btnCustDeleteClick);
-    connect(m_btnEdit, &QPushButton::clicked, this, &TCustomerSection::btnCustEditClick);
-    connect(m_btnHome, &QPushButton::clicked, this, &TCustomerSection::BitBtn7Click);
-    connect(m_btnSave, &QPushButton::clicked, this, &TCustomerSection::btnCustSaveClick);
-    connect(m_btnCancel, &QPushButton::clicked, this, &TCustomerSection::btnCustCancelClick);
-    connect(m_btnComments, &QPushButton::clicked, this, &TCustomerSection::viewcustcommentClick);
-    connect(m_btnCommentBack, &QPushButton::clicked, this, &TCustomerSection::btnCustCommentBackClick);
-    connect(m_btnViewNeeds, &QPushButton::clicked, this, &TCustomerSection::btnViewNeedsClick);
-    connect(m_btnNeedsEdit, &QPushButton::clicked, this, &TCustomerSection::btnNeedsEditClick);
-    connect(m_btnNeedsUpdate, &QPushButton::clicked, this, &TCustomerSection::btnSaveNeedsClick);
-    connect(m_btnNeedsCancel, &QPushButton::clicked, this, &TCustomerSection::btnCancelNeedsClick);
-    connect(m_btnNeedsBack, &QPushButton::clicked, this, &TCustomerSection::btnNeedsBackClick);
+    connect(m_searchButton, &QPushButton::clicked, this, &CustomerSection::onSearchClicked);
+    connect(m_insertButton, &QPushButton::clicked, this, &CustomerSection::onInsertClicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &CustomerSection::onDeleteClicked);
+    connect(m_editButton, &QPushButton::clicked, this, &CustomerSection::onEditClicked);
+    connect(m_homeButton, &QPushButton::clicked, this, &CustomerSection::onHomeClicked);
+    connect(m_saveButton, &QPushButton::clicked, this, &CustomerSection::onSaveClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &CustomerSection::onCancelClicked);
+    connect(m_commentsButton, &QPushButton::clicked, this, &CustomerSection::onViewCommentsClicked);
+    connect(m_commentsBackButton, &QPushButton::clicked, this, &CustomerSection::onCommentsBackClicked);
+    connect(m_viewNeedsButton, &QPushButton::clicked, this, &CustomerSection::onViewNeedsClicked);
+    connect(m_needsEditButton, &QPushButton::clicked, this, &CustomerSection::onNeedsEditClicked);
+    connect(m_needsSaveButton, &QPushButton::clicked, this, &CustomerSection::onSaveNeedsClicked);
+    connect(m_needsCancelButton, &QPushButton::clicked, this, &CustomerSection::onCancelNeedsClicked);
+    connect(m_needsBackButton, &QPushButton::clicked, this, &CustomerSection::onNeedsBackClicked);
 }
 
 // Escape leaves the read-only pages. It drops nothing typed: not a client being entered
 // or changed, nor needs being changed.
-void TCustomerSection::escapePressed()
+void CustomerSection::escapePressed()
 {
     if (m_state == State::CommentsView)
-        btnCustCommentBackClick();
+        onCommentsBackClicked();
     else if (m_state == State::NeedsView)
-        btnNeedsBackClick();
+        onNeedsBackClicked();
 }
 
-QWidget* TCustomerSection::buildDetailsPage()
+QWidget* CustomerSection::buildDetailsPage()
 {
-    rw::DataSource* ds = services().data->dsCustomer();
+    rw::DataSource* ds = services().data->customerSource();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCustDetails"));
     auto* form = new QFormLayout;
@@ -176,11 +176,11 @@ QWidget* TCustomerSection::buildDetailsPage()
         }
     }
 
-    m_btnViewNeeds = makeButton(QStringLiteral("VIEW NEEDS"), "btnViewNeeds", page);
-    m_btnComments = makeButton(QStringLiteral("COMMENTS"), "viewcustcomment", page);
+    m_viewNeedsButton = makeButton(QStringLiteral("VIEW NEEDS"), "btnViewNeeds", page);
+    m_commentsButton = makeButton(QStringLiteral("COMMENTS"), "viewcustcomment", page);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_btnViewNeeds);
-    buttons->addWidget(m_btnComments);
+    buttons->addWidget(m_viewNeedsButton);
+    buttons->addWidget(m_commentsButton);
     buttons->addStretch(1);
 
     auto* v = new QVBoxLayout(page);
@@ -190,9 +190,9 @@ QWidget* TCustomerSection::buildDetailsPage()
     return page;
 }
 
-QWidget* TCustomerSection::buildAmendPage()
+QWidget* CustomerSection::buildAmendPage()
 {
-    rw::DataSource* ds = services().data->dsCustomer();
+    rw::DataSource* ds = services().data->customerSource();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCustAmend"));
     auto* form = new QFormLayout(page);
@@ -230,20 +230,20 @@ QWidget* TCustomerSection::buildAmendPage()
             box->setAccessibleName(QString::fromLatin1(r.accessible));
         }
     }
-    const std::function<void()> exits[] = {[this] { DBEdit1Exit(); }, [this] { DBEdit2Exit(); },
-                                           [this] { DBEdit3Exit(); }, [this] { DBEdit4Exit(); },
-                                           [this] { DBEdit5Exit(); }, [this] { DBEdit6Exit(); },
-                                           [this] { DBEdit7Exit(); }};
+    const std::function<void()> exits[] = {[this] { onFirstNameEdited(); }, [this] { onSurnameEdited(); },
+                                           [this] { onAddressFirstLineEdited(); }, [this] { onAddressSecondLineEdited(); },
+                                           [this] { onTownEdited(); }, [this] { onCountyEdited(); },
+                                           [this] { onPostcodeEdited(); }};
     for (int i = 0; i < 7; ++i)
         onExit(m_boxes[i], exits[i]);
-    m_edFirst = m_boxes[0];
-    m_edSurname = m_boxes[1];
-    m_edPostcode = m_boxes[6];
-    m_edPhone = m_boxes[8];
+    m_firstNameEdit = m_boxes[0];
+    m_surnameEdit = m_boxes[1];
+    m_postcodeEdit = m_boxes[6];
+    m_phoneEdit = m_boxes[8];
     return page;
 }
 
-QWidget* TCustomerSection::buildCommentsPage()
+QWidget* CustomerSection::buildCommentsPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCustComments"));
@@ -251,22 +251,22 @@ QWidget* TCustomerSection::buildCommentsPage()
     m_comments->setObjectName(QStringLiteral("dbreCustComments"));
     m_comments->setAccessibleName(QStringLiteral("Comments"));
     m_comments->setTabChangesFocus(true);
-    rw::bindRichTextEdit(m_comments, services().data->dsCustomer(), QStringLiteral("Comments"));
-    m_btnCommentBack = makeButton(QStringLiteral("BACK"), "btnCustCommentBack", page);
+    rw::bindRichTextEdit(m_comments, services().data->customerSource(), QStringLiteral("Comments"));
+    m_commentsBackButton = makeButton(QStringLiteral("BACK"), "btnCustCommentBack", page);
 
     auto* v = new QVBoxLayout(page);
     v->addWidget(makeCaption(QStringLiteral("Comments:"), m_comments, page));
     v->addWidget(m_comments, 1);
     auto* row = new QHBoxLayout;
-    row->addWidget(m_btnCommentBack);
+    row->addWidget(m_commentsBackButton);
     row->addStretch(1);
     v->addLayout(row);
     return page;
 }
 
-QWidget* TCustomerSection::buildNeedsPage()
+QWidget* CustomerSection::buildNeedsPage()
 {
-    rw::DataSource* ns = services().data->dsNeeds();
+    rw::DataSource* ns = services().data->needsSource();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCustNeeds"));
 
@@ -293,7 +293,7 @@ QWidget* TCustomerSection::buildNeedsPage()
     grid->setHorizontalSpacing(6);
     grid->setColumnMinimumWidth(0, rw::kNeedsTaskColumnWidth);
     grid->setColumnMinimumWidth(1, rw::kNeedsMinutesColumnWidth);
-    for (int task = 1; task <= TNeedsEditor::TaskCount; ++task) {
+    for (int task = 1; task <= NeedsEditor::kTaskCount; ++task) {
         auto* tick = new QCheckBox(rw::needsTaskCaption(task), m_needsView);
         tick->setObjectName(QStringLiteral("dbcbN%1").arg(task));
         // Read-only: shown, never changed by the user on this page.
@@ -315,11 +315,11 @@ QWidget* TCustomerSection::buildNeedsPage()
     total->setFixedWidth(rw::kNeedsMinutesColumnWidth);
     total->setAccessibleName(QStringLiteral("Total minutes"));
     rw::bindLabel(total, ns, QStringLiteral("TotalMins"), minutesText);
-    grid->addWidget(total, TNeedsEditor::TaskCount, 1);
+    grid->addWidget(total, NeedsEditor::kTaskCount, 1);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(TNeedsEditor::TaskCount + 1, 1);
+    grid->setRowStretch(NeedsEditor::kTaskCount + 1, 1);
 
-    m_needsEditor = new TNeedsEditor(page);
+    m_needsEditor = new NeedsEditor(page);
     auto* editorHolder = new QWidget(page);
     auto* holderBox = new QVBoxLayout(editorHolder);
     holderBox->setContentsMargins(0, 0, 0, 0);
@@ -331,15 +331,15 @@ QWidget* TCustomerSection::buildNeedsPage()
     m_needsStack->addWidget(m_needsView);
     m_needsStack->addWidget(editorHolder);
 
-    m_btnNeedsEdit = makeButton(QStringLiteral("EDIT"), "btnNeedsEdit", page);
-    m_btnNeedsBack = makeButton(QStringLiteral("BACK"), "btnNeedsBack", page);
-    m_btnNeedsBack->setToolTip(QStringLiteral("go back to customer details"));
-    m_btnNeedsUpdate = makeButton(QStringLiteral("UPDATE"), "btnSaveNeeds", page);
-    m_btnNeedsUpdate->setToolTip(QStringLiteral("save the needs assessment"));
-    m_btnNeedsCancel = makeButton(QStringLiteral("CANCEL"), "btnCancelNeeds", page);
-    m_btnNeedsCancel->setToolTip(QStringLiteral("cancel needs assessment changes"));
+    m_needsEditButton = makeButton(QStringLiteral("EDIT"), "btnNeedsEdit", page);
+    m_needsBackButton = makeButton(QStringLiteral("BACK"), "btnNeedsBack", page);
+    m_needsBackButton->setToolTip(QStringLiteral("go back to customer details"));
+    m_needsSaveButton = makeButton(QStringLiteral("UPDATE"), "btnSaveNeeds", page);
+    m_needsSaveButton->setToolTip(QStringLiteral("save the needs assessment"));
+    m_needsCancelButton = makeButton(QStringLiteral("CANCEL"), "btnCancelNeeds", page);
+    m_needsCancelButton->setToolTip(QStringLiteral("cancel needs assessment changes"));
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_btnNeedsEdit, m_btnNeedsUpdate, m_btnNeedsBack, m_btnNeedsCancel})
+    for (QPushButton* b : {m_needsEditButton, m_needsSaveButton, m_needsBackButton, m_needsCancelButton})
         buttons->addWidget(b);
     buttons->addStretch(1);
 
@@ -352,31 +352,31 @@ QWidget* TCustomerSection::buildNeedsPage()
 
 // ---------------------------------------------------------------- states
 
-void TCustomerSection::setState(State state)
+void CustomerSection::setState(State state)
 {
     m_state = state;
     const bool entering = state == State::Inserting || state == State::Editing;
     switch (state) {
-    case State::View: showLook({m_tsDetails, {}, {m_navigator, m_pnlSearch, m_pnlButtons}}); break;
-    case State::CommentsView: showLook({m_tsComments, {}, {m_btnCommentBack}}); break;
-    case State::NeedsView: showLook({m_tsNeeds, {}, {m_btnNeedsEdit, m_btnNeedsBack}}); break;
-    case State::NeedsEditing: showLook({m_tsNeeds, {}, {m_btnNeedsUpdate, m_btnNeedsCancel}}); break;
+    case State::View: showLook({m_detailsPage, {}, {m_navigator, m_searchPanel, m_buttonsPanel}}); break;
+    case State::CommentsView: showLook({m_commentsPage, {}, {m_commentsBackButton}}); break;
+    case State::NeedsView: showLook({m_needsPage, {}, {m_needsEditButton, m_needsBackButton}}); break;
+    case State::NeedsEditing: showLook({m_needsPage, {}, {m_needsSaveButton, m_needsCancelButton}}); break;
     case State::Inserting:
-    case State::Editing: showLook({m_tsAmend, {m_tsComments, m_tsNeeds}, {m_pnlSave}}); break;
+    case State::Editing: showLook({m_amendPage, {m_commentsPage, m_needsPage}, {m_savePanel}}); break;
     }
     m_comments->setReadOnly(!entering);
     m_needsStack->setCurrentIndex(entering || state == State::NeedsEditing ? 1 : 0);
 }
 
-void TCustomerSection::hideNeedsEditor()
+void CustomerSection::hideNeedsEditor()
 {
     m_needsEditor->clear();
     m_needsStack->setCurrentIndex(0);
 }
 
-QList<QWidget*> TCustomerSection::checkedBoxes() const { return {m_edFirst, m_edSurname, m_edPostcode, m_edPhone}; }
+QList<QWidget*> CustomerSection::checkedBoxes() const { return {m_firstNameEdit, m_surnameEdit, m_postcodeEdit, m_phoneEdit}; }
 
-bool TCustomerSection::enter()
+bool CustomerSection::enter()
 {
     setState(State::View);
     if (customers()->isEmpty())
@@ -386,16 +386,16 @@ bool TCustomerSection::enter()
 
 // ---------------------------------------------------------------- handlers
 
-void TCustomerSection::BitBtn7Click() { emit homeRequested(); }
+void CustomerSection::onHomeClicked() { emit homeRequested(); }
 
-void TCustomerSection::btnCustSearchClick()
+void CustomerSection::onSearchClicked()
 {
     if (!needRecord(customers(), QStringLiteral("Unable to search = no customer records in database. [RWL:L00775]")))
         return;
-    runSearch(false, {m_navigator, m_pnlButtons, m_pnlSearch});
+    runSearch(false, {m_navigator, m_buttonsPanel, m_searchPanel});
 }
 
-void TCustomerSection::btnCustInsertClick()
+void CustomerSection::onInsertClicked()
 {
     setEditFlag(false);
     if (!attempt([this] { customers()->insert(); },
@@ -403,10 +403,10 @@ void TCustomerSection::btnCustInsertClick()
         return;
     m_needsEditor->clear();
     setState(State::Inserting);
-    m_edFirst->setFocus();
+    m_firstNameEdit->setFocus();
 }
 
-void TCustomerSection::btnCustEditClick()
+void CustomerSection::onEditClicked()
 {
     if (!needRecord(customers(), QStringLiteral("Unable to EDIT as there are no customer records. [RWL:L01697]")))
         return;
@@ -415,10 +415,10 @@ void TCustomerSection::btnCustEditClick()
         return;
     m_needsEditor->load(*needs());
     setState(State::Editing);
-    m_edFirst->setFocus();
+    m_firstNameEdit->setFocus();
 }
 
-void TCustomerSection::btnCustSaveClick()
+void CustomerSection::onSaveClicked()
 {
     const bool updating = editFlag();
     if (!rw::Messages::confirm(rw::saveRecordQuestion(updating)))
@@ -439,7 +439,7 @@ void TCustomerSection::btnCustSaveClick()
     // The business name is no longer asked for; every confirmed save overwrites it.
     try {
         if (!isEditing(customers()))
-            services().data->dsCustomer()->ensureEditing();
+            services().data->customerSource()->ensureEditing();
         customers()->setValue(QStringLiteral("BusinessName"), kNotRequired);
     } catch (const rw::DbError&) {
         writeFailed();
@@ -448,7 +448,7 @@ void TCustomerSection::btnCustSaveClick()
     }
 
     QList<std::pair<QWidget*, bool>> checks;
-    for (QLineEdit* box : {m_edFirst, m_edSurname, m_edPostcode, m_edPhone})
+    for (QLineEdit* box : {m_firstNameEdit, m_surnameEdit, m_postcodeEdit, m_phoneEdit})
         checks.append({box, !rw::trimBlanksAndControls(box->text()).isEmpty()});
     const int rejected = checkEntries(checks);
     if (rejected > 0) {
@@ -482,7 +482,7 @@ void TCustomerSection::btnCustSaveClick()
     backToView();
 }
 
-void TCustomerSection::btnCustCancelClick()
+void CustomerSection::onCancelClicked()
 {
     clearMarks(checkedBoxes());
     customers()->cancel();
@@ -490,7 +490,7 @@ void TCustomerSection::btnCustCancelClick()
     setState(State::View);
 }
 
-void TCustomerSection::btnCustDeleteClick()
+void CustomerSection::onDeleteClicked()
 {
     if (!needRecord(customers(), QStringLiteral("Unable to DELETE as there are no records. [RWL:L01658]")))
         return;
@@ -519,13 +519,13 @@ void TCustomerSection::btnCustDeleteClick()
     }
 }
 
-void TCustomerSection::viewcustcommentClick() { setState(State::CommentsView); }
+void CustomerSection::onViewCommentsClicked() { setState(State::CommentsView); }
 
-void TCustomerSection::btnCustCommentBackClick() { setState(State::View); }
+void CustomerSection::onCommentsBackClicked() { setState(State::View); }
 
-void TCustomerSection::btnViewNeedsClick() { setState(State::NeedsView); }
+void CustomerSection::onViewNeedsClicked() { setState(State::NeedsView); }
 
-void TCustomerSection::btnNeedsEditClick()
+void CustomerSection::onNeedsEditClicked()
 {
     // A client whose write failed is still pending without a key: a needs row begun now
     // would belong to nobody.
@@ -548,7 +548,7 @@ void TCustomerSection::btnNeedsEditClick()
     }
 }
 
-void TCustomerSection::btnSaveNeedsClick()
+void CustomerSection::onSaveNeedsClicked()
 {
     try {
         if (!isEditing(needs()))
@@ -564,26 +564,26 @@ void TCustomerSection::btnSaveNeedsClick()
     setState(State::NeedsView);
 }
 
-void TCustomerSection::btnCancelNeedsClick()
+void CustomerSection::onCancelNeedsClicked()
 {
     needs()->cancel();
     hideNeedsEditor();
     setState(State::NeedsView);
 }
 
-void TCustomerSection::btnNeedsBackClick() { setState(State::View); }
+void CustomerSection::onNeedsBackClicked() { setState(State::View); }
 
 // ---------------------------------------------------------------- formatting
 
-void TCustomerSection::exitBox(int index, Case letterCase)
+void CustomerSection::exitBox(int index, Case letterCase)
 {
     formatEntry(m_boxes.at(index), letterCase, m_boxLinks.at(index));
 }
 
-void TCustomerSection::DBEdit1Exit() { exitBox(0, Case::Title); }
-void TCustomerSection::DBEdit2Exit() { exitBox(1, Case::Title); }
-void TCustomerSection::DBEdit3Exit() { exitBox(2, Case::Title); }
-void TCustomerSection::DBEdit4Exit() { exitBox(3, Case::Title); }
-void TCustomerSection::DBEdit5Exit() { exitBox(4, Case::Title); }
-void TCustomerSection::DBEdit6Exit() { exitBox(5, Case::Title); }
-void TCustomerSection::DBEdit7Exit() { exitBox(6, Case::Upper); }
+void CustomerSection::onFirstNameEdited() { exitBox(0, Case::Title); }
+void CustomerSection::onSurnameEdited() { exitBox(1, Case::Title); }
+void CustomerSection::onAddressFirstLineEdited() { exitBox(2, Case::Title); }
+void CustomerSection::onAddressSecondLineEdited() { exitBox(3, Case::Title); }
+void CustomerSection::onTownEdited() { exitBox(4, Case::Title); }
+void CustomerSection::onCountyEdited() { exitBox(5, Case::Title); }
+void CustomerSection::onPostcodeEdited() { exitBox(6, Case::Upper); }

@@ -32,7 +32,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
-class TNeedsEditor;
+class NeedsEditor;
 
 namespace rw {
 class DBNavigator;
@@ -41,45 +41,45 @@ class Table;
 class DataSource;
 } // namespace rw
 
-class TCustomerSection : public rw::RecordSection
+class CustomerSection : public rw::RecordSection
 {
     Q_OBJECT
 public:
     enum class State { View, CommentsView, NeedsView, NeedsEditing, Inserting, Editing };
     Q_ENUM(State)
 
-    explicit TCustomerSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit CustomerSection(const rw::Services& services, QWidget* parent = nullptr);
 
     // btnCustomersClick's share: View state on "Customer Details"; with an empty table
     // DELETE, EDIT, SEARCH, COMMENTS and VIEW NEEDS are disabled.
     bool enter() override;
     State state() const { return m_state; }
-    TNeedsEditor* needsEditor() const { return m_needsEditor; }
+    NeedsEditor* needsEditor() const { return m_needsEditor; }
 
     // Handlers.
-    void BitBtn7Click();
-    void btnCustSearchClick();
-    void btnCustInsertClick();
-    void btnCustDeleteClick();
-    void btnCustEditClick();
-    void btnCustSaveClick();
-    void btnCustCancelClick();
-    void viewcustcommentClick();
-    void btnCustCommentBackClick();
-    void btnViewNeedsClick();
-    void btnNeedsEditClick();
-    void btnSaveNeedsClick();
-    void btnCancelNeedsClick();
-    void btnNeedsBackClick();
+    void onHomeClicked(); // BitBtn7Click
+    void onSearchClicked(); // btnCustSearchClick
+    void onInsertClicked(); // btnCustInsertClick
+    void onDeleteClicked(); // btnCustDeleteClick
+    void onEditClicked(); // btnCustEditClick
+    void onSaveClicked(); // btnCustSaveClick
+    void onCancelClicked(); // btnCustCancelClick
+    void onViewCommentsClicked(); // viewcustcommentClick
+    void onCommentsBackClicked(); // btnCustCommentBackClick
+    void onViewNeedsClicked(); // btnViewNeedsClick
+    void onNeedsEditClicked(); // btnNeedsEditClick
+    void onSaveNeedsClicked(); // btnSaveNeedsClick
+    void onCancelNeedsClicked(); // btnCancelNeedsClick
+    void onNeedsBackClicked(); // btnNeedsBackClick
     // Leaving the name and address boxes (title case) and the post code box (upper
     // case): Contact First Name, Surname, Address (two boxes), Town/City, County, Post Code.
-    void DBEdit1Exit();
-    void DBEdit2Exit();
-    void DBEdit3Exit();
-    void DBEdit4Exit();
-    void DBEdit5Exit();
-    void DBEdit6Exit();
-    void DBEdit7Exit();
+    void onFirstNameEdited(); // DBEdit1Exit
+    void onSurnameEdited(); // DBEdit2Exit
+    void onAddressFirstLineEdited(); // DBEdit3Exit
+    void onAddressSecondLineEdited(); // DBEdit4Exit
+    void onTownEdited(); // DBEdit5Exit
+    void onCountyEdited(); // DBEdit6Exit
+    void onPostcodeEdited(); // DBEdit7Exit
 
 protected:
     void escapePressed() override;
@@ -103,39 +103,39 @@ private:
     QLabel* m_headSurname = nullptr;
     rw::DBNavigator* m_navigator = nullptr;
     QTabWidget* m_pages = nullptr;
-    QWidget* m_tsDetails = nullptr;
-    QWidget* m_tsAmend = nullptr;
-    QWidget* m_tsComments = nullptr;
-    QWidget* m_tsNeeds = nullptr;
+    QWidget* m_detailsPage = nullptr;
+    QWidget* m_amendPage = nullptr;
+    QWidget* m_commentsPage = nullptr;
+    QWidget* m_needsPage = nullptr;
 
-    QWidget* m_pnlSearch = nullptr;
-    QWidget* m_pnlButtons = nullptr;
-    QWidget* m_pnlSave = nullptr;
-    QPushButton* m_btnSearch = nullptr;
-    QPushButton* m_btnInsert = nullptr;
-    QPushButton* m_btnDelete = nullptr;
-    QPushButton* m_btnEdit = nullptr;
-    QPushButton* m_btnHome = nullptr;
-    QPushButton* m_btnSave = nullptr;
-    QPushButton* m_btnCancel = nullptr;
-    QPushButton* m_btnComments = nullptr;
-    QPushButton* m_btnViewNeeds = nullptr;
-    QPushButton* m_btnCommentBack = nullptr;
-    QPushButton* m_btnNeedsEdit = nullptr;
-    QPushButton* m_btnNeedsBack = nullptr;
-    QPushButton* m_btnNeedsUpdate = nullptr;
-    QPushButton* m_btnNeedsCancel = nullptr;
+    QWidget* m_searchPanel = nullptr;
+    QWidget* m_buttonsPanel = nullptr;
+    QWidget* m_savePanel = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QPushButton* m_insertButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_editButton = nullptr;
+    QPushButton* m_homeButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_commentsButton = nullptr;
+    QPushButton* m_viewNeedsButton = nullptr;
+    QPushButton* m_commentsBackButton = nullptr;
+    QPushButton* m_needsEditButton = nullptr;
+    QPushButton* m_needsBackButton = nullptr;
+    QPushButton* m_needsSaveButton = nullptr;
+    QPushButton* m_needsCancelButton = nullptr;
 
     // The seven formatted boxes in DBEdit1 … DBEdit7 order, then the other three.
     QList<QLineEdit*> m_boxes;
     QList<rw::FieldLink*> m_boxLinks;
-    QLineEdit* m_edFirst = nullptr;
-    QLineEdit* m_edSurname = nullptr;
-    QLineEdit* m_edPostcode = nullptr;
-    QLineEdit* m_edPhone = nullptr;
+    QLineEdit* m_firstNameEdit = nullptr;
+    QLineEdit* m_surnameEdit = nullptr;
+    QLineEdit* m_postcodeEdit = nullptr;
+    QLineEdit* m_phoneEdit = nullptr;
     QTextEdit* m_comments = nullptr;
 
     QStackedWidget* m_needsStack = nullptr; // read-only view or the editor
     QWidget* m_needsView = nullptr;
-    TNeedsEditor* m_needsEditor = nullptr;
+    NeedsEditor* m_needsEditor = nullptr;
 };

@@ -72,7 +72,7 @@ QWidget* makeHorizontalSpin(QSpinBox* box, int task, QWidget* parent)
 }
 } // namespace
 
-TNeedsEditor::TNeedsEditor(QWidget* parent) : QWidget(parent)
+NeedsEditor::NeedsEditor(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NeedsEditor"));
     auto* grid = new QGridLayout(this);
@@ -80,13 +80,13 @@ TNeedsEditor::TNeedsEditor(QWidget* parent) : QWidget(parent)
     grid->setHorizontalSpacing(6);
     grid->setColumnMinimumWidth(0, rw::kNeedsTaskColumnWidth);
     grid->setColumnMinimumWidth(1, rw::kNeedsMinutesColumnWidth);
-    for (int task = 1; task <= TaskCount; ++task) {
+    for (int task = 1; task <= kTaskCount; ++task) {
         auto* tick = new QCheckBox(rw::needsTaskCaption(task), this);
         tick->setObjectName(QStringLiteral("cbNeed%1").arg(task));
 
         auto* box = new QSpinBox(this);
         box->setObjectName(QStringLiteral("edNeedMins%1").arg(task));
-        box->setRange(0, MaxMinutes);
+        box->setRange(0, kMaxMinutes);
         box->setSingleStep(1);
         box->setWrapping(false);
         box->setValue(0);
@@ -108,49 +108,49 @@ TNeedsEditor::TNeedsEditor(QWidget* parent) : QWidget(parent)
         m_minutes << box;
     }
     grid->setColumnStretch(3, 1);
-    for (int i = 1; i < TaskCount; ++i) {
+    for (int i = 1; i < kTaskCount; ++i) {
         setTabOrder(m_ticks[i - 1], m_minutes[i - 1]);
         setTabOrder(m_minutes[i - 1], m_ticks[i]);
     }
     setTabOrder(m_ticks.last(), m_minutes.last());
 }
 
-bool TNeedsEditor::ticked(int task) const { return m_ticks.at(task - 1)->isChecked(); }
+bool NeedsEditor::ticked(int task) const { return m_ticks.at(task - 1)->isChecked(); }
 
-int TNeedsEditor::minutes(int task) const { return m_minutes.at(task - 1)->value(); }
+int NeedsEditor::minutes(int task) const { return m_minutes.at(task - 1)->value(); }
 
-int TNeedsEditor::totalMinutes() const
+int NeedsEditor::totalMinutes() const
 {
     int total = 0;
-    for (int task = 1; task <= TaskCount; ++task)
+    for (int task = 1; task <= kTaskCount; ++task)
         total += minutes(task);
     return total;
 }
 
-void TNeedsEditor::load(rw::Dataset& needs)
+void NeedsEditor::load(rw::Dataset& needs)
 {
     if (!needs.isActive() || needs.isEmpty()) {
         clear();
         return;
     }
-    for (int task = 1; task <= TaskCount; ++task) {
+    for (int task = 1; task <= kTaskCount; ++task) {
         m_ticks[task - 1]->setChecked(needs.field(rw::needsTickField(task)).asBoolean());
         m_minutes[task - 1]->setValue(needs.field(rw::needsMinutesField(task)).asInteger());
     }
 }
 
-void TNeedsEditor::write(rw::Dataset& needs) const
+void NeedsEditor::write(rw::Dataset& needs) const
 {
-    for (int task = 1; task <= TaskCount; ++task) {
+    for (int task = 1; task <= kTaskCount; ++task) {
         needs.setValue(rw::needsTickField(task), ticked(task));
         needs.setValue(rw::needsMinutesField(task), minutes(task));
     }
     needs.setValue(QStringLiteral("TotalMins"), totalMinutes());
 }
 
-void TNeedsEditor::clear()
+void NeedsEditor::clear()
 {
-    for (int task = 1; task <= TaskCount; ++task) {
+    for (int task = 1; task <= kTaskCount; ++task) {
         m_ticks[task - 1]->setChecked(false);
         m_minutes[task - 1]->setValue(0);
     }

@@ -27,14 +27,14 @@ inline constexpr int kNeedsTaskColumnWidth = 280;
 inline constexpr int kNeedsMinutesColumnWidth = 70;
 } // namespace rw
 
-class TNeedsEditor : public QWidget
+class NeedsEditor : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int TaskCount = 9;
-    static constexpr int MaxMinutes = 240;
+    static constexpr int kTaskCount = 9;
+    static constexpr int kMaxMinutes = 240;
 
-    explicit TNeedsEditor(QWidget* parent = nullptr);
+    explicit NeedsEditor(QWidget* parent = nullptr);
 
     // Load: each tick box takes N<i>, each minutes box T<i>, from the needs dataset's
     // current row; a dataset without a row loads as cleared.

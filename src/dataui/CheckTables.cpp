@@ -2,7 +2,7 @@
 
 #include "database/DbError.h"
 #include "database/TableDefs.h"
-#include "dataui/FormStatus.h"
+#include "dataui/DataCheckWindow.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 
@@ -136,58 +136,58 @@ uint8_t statusCallback(const TblScnStatus* status)
     case TBLSCN_START: {
         g_repairs.clear();
         g_repairing = false;
-        delete FormStatus;
-        FormStatus = new TFormStatus;
-        FormStatus->setWindowTitle(applicationTitle());
+        delete activeDataCheckWindow;
+        activeDataCheckWindow = new DataCheckWindow;
+        activeDataCheckWindow->setWindowTitle(applicationTitle());
         const QIcon icon = QApplication::windowIcon();
         if (!icon.isNull())
-            FormStatus->ImageIcon->setPixmap(icon.pixmap(32, 32));
-        FormStatus->LabelOperation->setText(QStringLiteral("Start"));
-        QRect bar = FormStatus->ShapeProgress->geometry();
+            activeDataCheckWindow->iconLabel->setPixmap(icon.pixmap(32, 32));
+        activeDataCheckWindow->operationLabel->setText(QStringLiteral("Start"));
+        QRect bar = activeDataCheckWindow->progressShape->geometry();
         bar.setWidth(0);
-        FormStatus->ShapeProgress->setGeometry(bar);
+        activeDataCheckWindow->progressShape->setGeometry(bar);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = FormStatus->frameGeometry();
+            QRect frame = activeDataCheckWindow->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
-            FormStatus->move(frame.topLeft());
+            activeDataCheckWindow->move(frame.topLeft());
         }
-        FormStatus->show();
-        return FormStatus->tag() != -1;
+        activeDataCheckWindow->show();
+        return activeDataCheckWindow->tag() != -1;
     }
     case TBLSCN_FINISH: {
-        if (!FormStatus)
+        if (!activeDataCheckWindow)
             return 1;
-        FormStatus->LabelOperation->setText(QStringLiteral("Finish"));
-        const bool cancelled = FormStatus->tag() == -1;
+        activeDataCheckWindow->operationLabel->setText(QStringLiteral("Finish"));
+        const bool cancelled = activeDataCheckWindow->tag() == -1;
         if (cancelled)
             Messages::plain(QStringLiteral("Operation terminated by user"));
-        FormStatus->close();
-        delete FormStatus;
-        FormStatus = nullptr;
+        activeDataCheckWindow->close();
+        delete activeDataCheckWindow;
+        activeDataCheckWindow = nullptr;
         return !cancelled;
     }
     default:
         break;
     }
-    if (!FormStatus)
+    if (!activeDataCheckWindow)
         return 1;
-    FormStatus->LabelTables->setText(QStringLiteral("%1/%2").arg(number).arg(total));
-    FormStatus->LabelCurrent->setText(table);
-    QRect bar = FormStatus->ShapeProgress->geometry();
-    const int width = total > 0 ? int(qint64(FormStatus->BevelMain->width() - 20) * number / total) : 0;
+    activeDataCheckWindow->tablesLabel->setText(QStringLiteral("%1/%2").arg(number).arg(total));
+    activeDataCheckWindow->currentLabel->setText(table);
+    QRect bar = activeDataCheckWindow->progressShape->geometry();
+    const int width = total > 0 ? int(qint64(activeDataCheckWindow->mainFrame->width() - 20) * number / total) : 0;
     bar.setWidth(std::max(0, width));
-    FormStatus->ShapeProgress->setGeometry(bar);
+    activeDataCheckWindow->progressShape->setGeometry(bar);
     switch (status->code) {
-    case TBLSCN_VERIFY: FormStatus->LabelOperation->setText(QStringLiteral("Verify")); break;
-    case TBLSCN_CREATE: FormStatus->LabelOperation->setText(QStringLiteral("Create")); break;
-    case TBLSCN_MODIFY: FormStatus->LabelOperation->setText(QStringLiteral("Modify")); break;
+    case TBLSCN_VERIFY: activeDataCheckWindow->operationLabel->setText(QStringLiteral("Verify")); break;
+    case TBLSCN_CREATE: activeDataCheckWindow->operationLabel->setText(QStringLiteral("Create")); break;
+    case TBLSCN_MODIFY: activeDataCheckWindow->operationLabel->setText(QStringLiteral("Modify")); break;
     case TBLSCN_REDO:
-        FormStatus->LabelOperation->setText(QStringLiteral("Redo"));
+        activeDataCheckWindow->operationLabel->setText(QStringLiteral("Redo"));
         if (g_repairing)
             g_repairs << lengthPrefixed(status->action);
         break;
     case TBLSCN_FIX: {
-        FormStatus->LabelOperation->setText(QStringLiteral("Fix"));
+        activeDataCheckWindow->operationLabel->setText(QStringLiteral("Fix"));
         ShownMessage question;
         question.type = MsgType::Warning;
         question.caption = QStringLiteral("Warning");
@@ -198,33 +198,33 @@ uint8_t statusCallback(const TblScnStatus* status)
         question.buttons = {MsgButton::Yes, MsgButton::No};
         question.defaultButton = MsgButton::No;
         // The progress window stays on top; the question must not be hidden behind it.
-        const bool wasVisible = FormStatus->isVisible();
-        FormStatus->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        const bool wasVisible = activeDataCheckWindow->isVisible();
+        activeDataCheckWindow->setWindowFlag(Qt::WindowStaysOnTopHint, false);
         if (wasVisible)
-            FormStatus->show();
+            activeDataCheckWindow->show();
         const MsgButton answer = Messages::ask(question);
         if (answer == MsgButton::Yes)
             g_repairing = true;
-        if (FormStatus) {
-            FormStatus->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (activeDataCheckWindow) {
+            activeDataCheckWindow->setWindowFlag(Qt::WindowStaysOnTopHint, true);
             if (wasVisible)
-                FormStatus->show();
+                activeDataCheckWindow->show();
             if (answer != MsgButton::Yes)
-                FormStatus->setTag(-1);
+                activeDataCheckWindow->setTag(-1);
         }
         break;
     }
     default:
         break;
     }
-    if (!FormStatus)
+    if (!activeDataCheckWindow)
         return 0;
     // Long actions (a backup's file name) keep both ends visible; the whole text is the tip.
     const QString action = lengthPrefixed(status->action);
-    QLabel* label = FormStatus->LabelAction;
+    QLabel* label = activeDataCheckWindow->actionLabel;
     label->setText(label->fontMetrics().elidedText(action, Qt::ElideMiddle, label->width()));
     label->setToolTip(action);
-    return FormStatus->tag() != -1;
+    return activeDataCheckWindow->tag() != -1;
 }
 
 } // namespace
@@ -288,7 +288,7 @@ QString tableScanLibraryName()
 #endif
 }
 
-uint8_t StatusCallback(const TblScnStatus* status)
+uint8_t statusEntry(const TblScnStatus* status)
 {
     // Nothing may unwind through the library: a failure stops the run and is passed on.
     try {
@@ -300,7 +300,7 @@ uint8_t StatusCallback(const TblScnStatus* status)
     }
 }
 
-void CheckTables(std::span<const TblScnValue> parameters)
+void runTableCheck(std::span<const TblScnValue> parameters)
 {
     if (parameters.empty() || parameters[0].tag != TBLSCN_BOOLEAN)
         throw CheckTablesError(QStringLiteral("CheckTables invalid parameter"));
@@ -364,8 +364,8 @@ void CheckTables(std::span<const TblScnValue> parameters)
         }
     }
     // The progress window never outlives the check.
-    delete FormStatus;
-    FormStatus = nullptr;
+    delete activeDataCheckWindow;
+    activeDataCheckWindow = nullptr;
 
     if (error[0] != 0)
         throw CheckTablesError(QString::fromUtf8(reinterpret_cast<const char*>(error + 1), error[0]));
@@ -376,9 +376,9 @@ void CheckTables(std::span<const TblScnValue> parameters)
 void checkTablesIn(const QString& dataFolder)
 {
     TblScnValues parameters;
-    parameters.boolean(false).longText(dataFolder).routine(reinterpret_cast<const void*>(&StatusCallback));
+    parameters.boolean(false).longText(dataFolder).routine(reinterpret_cast<const void*>(&statusEntry));
     try {
-        CheckTables(parameters.span());
+        runTableCheck(parameters.span());
         if (!g_repairs.isEmpty())
             Messages::information(QStringLiteral("Rotawell repaired its data file:") + QLatin1Char('\n') +
                                   g_repairs.join(QLatin1Char('\n')));

@@ -52,10 +52,10 @@ private:
 // Runs the check with the given run parameters: a Boolean, the data folder as a long
 // text and the status callback. Throws CheckTablesError with the library's error text,
 // or passes on a failure of the program's own routines called during the run.
-void CheckTables(std::span<const TblScnValue> parameters);
+void runTableCheck(std::span<const TblScnValue> parameters);
 
 // The standard status callback: drives the "Data Check" window and asks before a repair.
-uint8_t StatusCallback(const TblScnStatus* status);
+uint8_t statusEntry(const TblScnStatus* status);
 
 // The library's file name by the platform's rule for shared libraries.
 QString tableScanLibraryName();

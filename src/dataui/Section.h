@@ -10,20 +10,20 @@
 #include <optional>
 
 class QCheckBox;
-class TApptEdit;
-class TPrintProgress;
-class TRTData;
-class TShare;
-class TVisibleResources;
-class TfrmQRAppointmentReport1;
-class TfrmSearch;
+class AppointmentEditor;
+class PrintProgressDialog;
+class DataModule;
+class ShareDialog;
+class VisibleSchedulesDialog;
+class AppointmentListReport;
+class NameSearchDialog;
 
 namespace rw {
 
 namespace sched {
 class StoreQueries;
-class TJvTFDays;
-class TJvTFScheduleManager;
+class DayView;
+class ScheduleManager;
 } // namespace sched
 
 // Tells the sections of rows that one of them changed and others show: a section that
@@ -46,20 +46,20 @@ signals:
 // boxes, file dialogs and the printer are the platform's services (platform/).
 struct Services
 {
-    TRTData* data = nullptr;                  // the data module's tables
+    DataModule* data = nullptr;                  // the data module's tables
     sched::StoreQueries* store = nullptr;     // the appointment store's statements
-    sched::TJvTFScheduleManager* manager = nullptr; // the schedules and their appointments
-    QCheckBox* cbEdit = nullptr;              // the editing flag: set by EDIT, cleared by INSERT
+    sched::ScheduleManager* manager = nullptr; // the schedules and their appointments
+    QCheckBox* editingFlag = nullptr;              // the editing flag: set by EDIT, cleared by INSERT
     std::function<QString()> workingFolder;   // the trimmed working folder
-    TApptEdit* apptEdit = nullptr;
-    TVisibleResources* visibleResources = nullptr;
-    TPrintProgress* printProgress = nullptr;
-    TShare* share = nullptr;
-    TfrmQRAppointmentReport1* appointmentReport = nullptr;
-    TfrmSearch* search = nullptr;             // the one name search dialog
+    AppointmentEditor* appointmentEditor = nullptr;
+    VisibleSchedulesDialog* visibleResources = nullptr;
+    PrintProgressDialog* printProgress = nullptr;
+    ShareDialog* share = nullptr;
+    AppointmentListReport* appointmentReport = nullptr;
+    NameSearchDialog* search = nullptr;             // the one name search dialog
     ChangeNotices* notices = nullptr;         // changes one section tells the others
     // The print steps: a day view as it stands, on the program's printer.
-    std::function<void(const sched::TJvTFDays& view)> printDays;
+    std::function<void(const sched::DayView& view)> printDays;
 };
 
 // One entry of the employee lists made at start-up: a schedule name, with the

@@ -1,7 +1,7 @@
 #include "invoices/InvoicesSection.h"
 
 #include "database/DatasetModel.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "dataui/DBGrid.h"
 #include "dataui/DataControls.h"
 #include "dataui/Pages.h"
@@ -93,49 +93,49 @@ public:
 
 } // namespace
 
-TInvoicesSection::TInvoicesSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
+InvoicesSection::InvoicesSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
 {
     setObjectName(QStringLiteral("InvoicesSection"));
 
-    m_QueryInvoice = rw::invoices::newInvoiceQuery(this);
-    m_dsQueryInvoice = new rw::DataSource(this);
-    m_dsQueryInvoice->setObjectName(QStringLiteral("dsQueryInvoice"));
-    m_dsQueryInvoice->setDataset(m_QueryInvoice);
+    m_invoiceQuery = rw::invoices::newInvoiceQuery(this);
+    m_invoiceQuerySource = new rw::DataSource(this);
+    m_invoiceQuerySource->setObjectName(QStringLiteral("dsQueryInvoice"));
+    m_invoiceQuerySource->setDataset(m_invoiceQuery);
 
-    m_PageControl6 = new QTabWidget(this);
-    m_PageControl6->setObjectName(QStringLiteral("PageControl6"));
-    m_tsInvoice = buildListPage();
-    m_tsInvoiceNew = buildNewPage();
-    m_tsInvoiceEdit = buildEditPage();
-    m_PageControl6->addTab(m_tsInvoice, QStringLiteral("Invoices"));
-    m_PageControl6->addTab(m_tsInvoiceNew, QStringLiteral("Adding New Invoice"));
-    m_PageControl6->addTab(m_tsInvoiceEdit, QStringLiteral("Editing Invoice"));
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl6"));
+    m_listPage = buildListPage();
+    m_newPage = buildNewPage();
+    m_editPage = buildEditPage();
+    m_pages->addTab(m_listPage, QStringLiteral("Invoices"));
+    m_pages->addTab(m_newPage, QStringLiteral("Adding New Invoice"));
+    m_pages->addTab(m_editPage, QStringLiteral("Editing Invoice"));
 
-    m_btnInvoicesBack = button(QStringLiteral("HOME"), "btnInvoicesBack", QStringLiteral("click to close this section"), this);
+    m_homeButton = button(QStringLiteral("HOME"), "btnInvoicesBack", QStringLiteral("click to close this section"), this);
 
     auto* column = new QVBoxLayout(this);
-    column->addWidget(m_PageControl6, 1);
+    column->addWidget(m_pages, 1);
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    foot->addWidget(m_btnInvoicesBack);
+    foot->addWidget(m_homeButton);
     column->addLayout(foot);
 
-    connect(m_btnInvoicesBack, &QPushButton::clicked, this, &TInvoicesSection::btnInvoicesBackClick);
-    connect(m_btnInsertInvoice, &QPushButton::clicked, this, &TInvoicesSection::btnInsertInvoiceClick);
-    connect(m_btnEditInvoices, &QPushButton::clicked, this, &TInvoicesSection::btnEditInvoicesClick);
-    connect(m_btnSearchInvoices, &QPushButton::clicked, this, &TInvoicesSection::btnSearchInvoicesClick);
-    connect(m_btnCancelAddingInvoice, &QPushButton::clicked, this, &TInvoicesSection::btnCancelAddingInvoiceClick);
-    connect(m_btnInvoiceCancel, &QPushButton::clicked, this, &TInvoicesSection::btnInvoiceCancelClick);
-    connect(m_btnInvoiceEditBack, &QPushButton::clicked, this, &TInvoicesSection::btnInvoiceEditBackClick);
-    connect(m_cbPaid1, &QCheckBox::toggled, this, &TInvoicesSection::cbPaid1Click);
+    connect(m_homeButton, &QPushButton::clicked, this, &InvoicesSection::onHomeClicked);
+    connect(m_insertInvoiceButton, &QPushButton::clicked, this, &InvoicesSection::onInsertInvoiceClicked);
+    connect(m_editInvoicesButton, &QPushButton::clicked, this, &InvoicesSection::onEditInvoicesClicked);
+    connect(m_searchInvoicesButton, &QPushButton::clicked, this, &InvoicesSection::onSearchInvoicesClicked);
+    connect(m_cancelAddingInvoiceButton, &QPushButton::clicked, this, &InvoicesSection::onCancelAddingInvoiceClicked);
+    connect(m_invoiceCancelButton, &QPushButton::clicked, this, &InvoicesSection::onInvoiceCancelClicked);
+    connect(m_invoiceEditBackButton, &QPushButton::clicked, this, &InvoicesSection::onInvoiceEditBackClicked);
+    connect(m_paidCheck, &QCheckBox::toggled, this, &InvoicesSection::onPaidClicked);
 
-    rw::showPages(m_PageControl6, m_tsInvoice);
+    rw::showPages(m_pages, m_listPage);
 }
 
-rw::Table* TInvoicesSection::invoices() const { return services().data->TableInvoices(); }
-rw::Table* TInvoicesSection::details() const { return services().data->TableInvoiceDetails(); }
+rw::Table* InvoicesSection::invoices() const { return services().data->invoicesTable(); }
+rw::Table* InvoicesSection::details() const { return services().data->invoiceDetailsTable(); }
 
-QStringList TInvoicesSection::resultColumns()
+QStringList InvoicesSection::resultColumns()
 {
     return {QStringLiteral("ClientID"),  QStringLiteral("ClientName"), QStringLiteral("ApptID"),
             QStringLiteral("StartDate"), QStringLiteral("StartTime"),  QStringLiteral("EndDate"),
@@ -146,177 +146,177 @@ QStringList TInvoicesSection::resultColumns()
 
 // ---------------------------------------------------------------- building
 
-QWidget* TInvoicesSection::buildListPage()
+QWidget* InvoicesSection::buildListPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsInvoice"));
 
-    m_DBGrid1 = new rw::DBGrid(page);
-    m_DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    m_DBGrid1->setToolTip(QStringLiteral("display the invoices"));
-    m_DBGrid1->setAccessibleName(QStringLiteral("Invoices"));
-    m_DBGrid1->setDataSource(services().data->dsInvoices());
+    m_invoicesGrid = new rw::DBGrid(page);
+    m_invoicesGrid->setObjectName(QStringLiteral("DBGrid1"));
+    m_invoicesGrid->setToolTip(QStringLiteral("display the invoices"));
+    m_invoicesGrid->setAccessibleName(QStringLiteral("Invoices"));
+    m_invoicesGrid->setDataSource(services().data->invoicesSource());
 
-    m_DBNavigator3 = new rw::DBNavigator(page);
-    m_DBNavigator3->setObjectName(QStringLiteral("DBNavigator3"));
-    m_DBNavigator3->setToolTip(QStringLiteral("navigate the database"));
-    m_DBNavigator3->setAccessibleName(QStringLiteral("Invoice navigator"));
-    m_DBNavigator3->setDataSource(services().data->dsInvoices());
+    m_navigator = new rw::DBNavigator(page);
+    m_navigator->setObjectName(QStringLiteral("DBNavigator3"));
+    m_navigator->setToolTip(QStringLiteral("navigate the database"));
+    m_navigator->setAccessibleName(QStringLiteral("Invoice navigator"));
+    m_navigator->setDataSource(services().data->invoicesSource());
 
-    m_DBGrid2 = new rw::DBGrid(page);
-    m_DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    m_DBGrid2->setToolTip(QStringLiteral("appointment details for\nthe selected invoice"));
-    m_DBGrid2->setAccessibleName(QStringLiteral("Appointment details of the selected invoice"));
-    m_DBGrid2->setDataSource(services().data->dsInvoiceDetails());
+    m_detailsGrid = new rw::DBGrid(page);
+    m_detailsGrid->setObjectName(QStringLiteral("DBGrid2"));
+    m_detailsGrid->setToolTip(QStringLiteral("appointment details for\nthe selected invoice"));
+    m_detailsGrid->setAccessibleName(QStringLiteral("Appointment details of the selected invoice"));
+    m_detailsGrid->setDataSource(services().data->invoiceDetailsSource());
 
-    m_btnInsertInvoice = button(QStringLiteral("INSERT"), "btnInsertInvoice", QStringLiteral("insert a new invoice"), page);
-    m_btnEditInvoices = button(QStringLiteral("EDIT"), "btnEditInvoices", QStringLiteral("edit the invoice"), page);
+    m_insertInvoiceButton = button(QStringLiteral("INSERT"), "btnInsertInvoice", QStringLiteral("insert a new invoice"), page);
+    m_editInvoicesButton = button(QStringLiteral("EDIT"), "btnEditInvoices", QStringLiteral("edit the invoice"), page);
 
     QLabel* invoicesHeading = heading(QStringLiteral("Invoice Details"), kMaroon, page);
-    invoicesHeading->setBuddy(m_DBGrid1);
+    invoicesHeading->setBuddy(m_invoicesGrid);
     QLabel* detailsHeading = heading(QStringLiteral("Appointments:"), kMaroon, page);
-    detailsHeading->setBuddy(m_DBGrid2);
+    detailsHeading->setBuddy(m_detailsGrid);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_btnInsertInvoice);
-    buttons->addWidget(m_btnEditInvoices);
+    buttons->addWidget(m_insertInvoiceButton);
+    buttons->addWidget(m_editInvoicesButton);
     buttons->addStretch(1);
 
     auto* v = new QVBoxLayout(page);
     v->addWidget(invoicesHeading);
-    v->addWidget(m_DBGrid1, 3);
-    v->addWidget(m_DBNavigator3, 0, Qt::AlignLeft);
+    v->addWidget(m_invoicesGrid, 3);
+    v->addWidget(m_navigator, 0, Qt::AlignLeft);
     v->addWidget(detailsHeading);
-    v->addWidget(m_DBGrid2, 2);
+    v->addWidget(m_detailsGrid, 2);
     v->addLayout(buttons);
     return page;
 }
 
-QWidget* TInvoicesSection::buildNewPage()
+QWidget* InvoicesSection::buildNewPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsInvoiceNew"));
 
-    m_cbmonths1 = new QComboBox(page);
-    m_cbmonths1->setObjectName(QStringLiteral("cbmonths1"));
-    m_cbmonths1->setEditable(true);
-    m_cbmonths1->setInsertPolicy(QComboBox::NoInsert);
-    m_cbmonths1->addItems(monthNames());
-    m_cbmonths1->setToolTip(QStringLiteral("select the month"));
-    m_cbmonths1->setAccessibleName(QStringLiteral("Month"));
+    m_monthCombo = new QComboBox(page);
+    m_monthCombo->setObjectName(QStringLiteral("cbmonths1"));
+    m_monthCombo->setEditable(true);
+    m_monthCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_monthCombo->addItems(monthNames());
+    m_monthCombo->setToolTip(QStringLiteral("select the month"));
+    m_monthCombo->setAccessibleName(QStringLiteral("Month"));
 
-    m_seYear1 = new YearBox(page);
-    m_seYear1->setObjectName(QStringLiteral("seYear1"));
-    m_seYear1->setRange(kFirstYear, lastYear());
-    m_seYear1->setToolTip(QStringLiteral("select the year"));
-    m_seYear1->setAccessibleName(QStringLiteral("Year"));
+    m_yearSpin = new YearBox(page);
+    m_yearSpin->setObjectName(QStringLiteral("seYear1"));
+    m_yearSpin->setRange(kFirstYear, lastYear());
+    m_yearSpin->setToolTip(QStringLiteral("select the year"));
+    m_yearSpin->setAccessibleName(QStringLiteral("Year"));
 
-    m_InvoiceNum1 = new QLineEdit(page);
-    m_InvoiceNum1->setObjectName(QStringLiteral("InvoiceNum1"));
-    m_InvoiceNum1->setValidator(new CapitalsValidator(m_InvoiceNum1));
-    m_InvoiceNum1->setToolTip(QStringLiteral("enter the invoice number"));
+    m_invoiceNumberEdit = new QLineEdit(page);
+    m_invoiceNumberEdit->setObjectName(QStringLiteral("InvoiceNum1"));
+    m_invoiceNumberEdit->setValidator(new CapitalsValidator(m_invoiceNumberEdit));
+    m_invoiceNumberEdit->setToolTip(QStringLiteral("enter the invoice number"));
 
-    m_btnSearchInvoices = button(QStringLiteral("FIND\nAPPOINTMENTS"), "btnSearchInvoices",
+    m_searchInvoicesButton = button(QStringLiteral("FIND\nAPPOINTMENTS"), "btnSearchInvoices",
                                  QStringLiteral("click to find appointments"), page);
-    m_btnCancelAddingInvoice = button(QStringLiteral("CANCEL"), "btnCancelAddingInvoice",
+    m_cancelAddingInvoiceButton = button(QStringLiteral("CANCEL"), "btnCancelAddingInvoice",
                                       QStringLiteral("click to cancel adding new appointment"), page);
 
-    m_dbgInvoiceResults = new QTableView(page);
-    m_dbgInvoiceResults->setObjectName(QStringLiteral("dbgInvoiceResults"));
-    m_dbgInvoiceResults->setAccessibleName(QStringLiteral("Appointments found"));
-    m_dbgInvoiceResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_dbgInvoiceResults->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_dbgInvoiceResults->setAlternatingRowColors(true);
-    m_dbgInvoiceResults->setTabKeyNavigation(false);
+    m_resultsGrid = new QTableView(page);
+    m_resultsGrid->setObjectName(QStringLiteral("dbgInvoiceResults"));
+    m_resultsGrid->setAccessibleName(QStringLiteral("Appointments found"));
+    m_resultsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_resultsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_resultsGrid->setAlternatingRowColors(true);
+    m_resultsGrid->setTabKeyNavigation(false);
     // Every row the same height: the view then never measures the rows it does not show.
-    m_dbgInvoiceResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_dbgInvoiceResults->verticalHeader()->setDefaultSectionSize(m_dbgInvoiceResults->fontMetrics().height() + 6);
-    m_resultsModel = new rw::DatasetModel(m_QueryInvoice, this);
+    m_resultsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_resultsGrid->verticalHeader()->setDefaultSectionSize(m_resultsGrid->fontMetrics().height() + 6);
+    m_resultsModel = new rw::DatasetModel(m_invoiceQuery, this);
     m_resultsModel->setFieldNames(resultColumns());
-    m_dbgInvoiceResults->setModel(m_resultsModel);
+    m_resultsGrid->setModel(m_resultsModel);
 
-    m_LMDButton4 = button(QStringLiteral("SAVE"), "LMDButton4", QString(), page);
-    m_btnInvoiceCancel = button(QStringLiteral("CANCEL"), "btnInvoiceCancel", QString(), page);
-    m_btnInvoiceCancel->setAccessibleDescription(QStringLiteral("clear the appointments found"));
-    m_btnCancelAddingInvoice->setAccessibleDescription(QStringLiteral("back to the invoices"));
+    m_saveButton = button(QStringLiteral("SAVE"), "LMDButton4", QString(), page);
+    m_invoiceCancelButton = button(QStringLiteral("CANCEL"), "btnInvoiceCancel", QString(), page);
+    m_invoiceCancelButton->setAccessibleDescription(QStringLiteral("clear the appointments found"));
+    m_cancelAddingInvoiceButton->setAccessibleDescription(QStringLiteral("back to the invoices"));
 
     QLabel* whenHeading = heading(QStringLiteral("Select the Month and Year:"), kMaroon, page);
-    whenHeading->setBuddy(m_cbmonths1);
+    whenHeading->setBuddy(m_monthCombo);
     QLabel* numberHeading = heading(QStringLiteral("Invoice Number:"), kMaroon, page);
-    numberHeading->setBuddy(m_InvoiceNum1);
-    m_InvoiceNum1->setAccessibleName(QStringLiteral("Invoice Number"));
+    numberHeading->setBuddy(m_invoiceNumberEdit);
+    m_invoiceNumberEdit->setAccessibleName(QStringLiteral("Invoice Number"));
 
     auto* choices = new QGridLayout;
     choices->addWidget(whenHeading, 0, 0, 1, 2);
-    choices->addWidget(m_cbmonths1, 1, 0);
-    choices->addWidget(m_seYear1, 1, 1);
+    choices->addWidget(m_monthCombo, 1, 0);
+    choices->addWidget(m_yearSpin, 1, 1);
     choices->addWidget(numberHeading, 2, 0, 1, 2);
-    choices->addWidget(m_InvoiceNum1, 3, 0, 1, 2);
+    choices->addWidget(m_invoiceNumberEdit, 3, 0, 1, 2);
     choices->setColumnStretch(2, 1);
     auto* top = new QHBoxLayout;
     top->addLayout(choices, 1);
-    top->addWidget(m_btnSearchInvoices);
-    top->addWidget(m_btnCancelAddingInvoice);
+    top->addWidget(m_searchInvoicesButton);
+    top->addWidget(m_cancelAddingInvoiceButton);
 
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    foot->addWidget(m_LMDButton4);
-    foot->addWidget(m_btnInvoiceCancel);
+    foot->addWidget(m_saveButton);
+    foot->addWidget(m_invoiceCancelButton);
 
     auto* v = new QVBoxLayout(page);
     v->addLayout(top);
-    v->addWidget(m_dbgInvoiceResults, 1);
+    v->addWidget(m_resultsGrid, 1);
     v->addLayout(foot);
     return page;
 }
 
-QWidget* TInvoicesSection::buildEditPage()
+QWidget* InvoicesSection::buildEditPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsInvoiceEdit"));
 
-    m_cbPaid1 = new QCheckBox(page);
-    m_cbPaid1->setObjectName(QStringLiteral("cbPaid1"));
-    m_cbPaid1->setAccessibleName(QStringLiteral("Paid ?"));
+    m_paidCheck = new QCheckBox(page);
+    m_paidCheck->setObjectName(QStringLiteral("cbPaid1"));
+    m_paidCheck->setAccessibleName(QStringLiteral("Paid ?"));
     auto* paidCaption = new QLabel(QStringLiteral("Paid ?"), page);
-    paidCaption->setBuddy(m_cbPaid1);
+    paidCaption->setBuddy(m_paidCheck);
 
-    m_panelPaid1 = new QFrame(page);
-    m_panelPaid1->setObjectName(QStringLiteral("panelPaid1"));
-    m_panelPaid1->setFrameShape(QFrame::StyledPanel);
-    m_cbPaidMethod1 = new QComboBox(m_panelPaid1);
-    m_cbPaidMethod1->setObjectName(QStringLiteral("cbPaidMethod1"));
-    m_cbPaidMethod1->addItems({QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("DIRECT DEBIT"),
+    m_paidPanel = new QFrame(page);
+    m_paidPanel->setObjectName(QStringLiteral("panelPaid1"));
+    m_paidPanel->setFrameShape(QFrame::StyledPanel);
+    m_paidMethodCombo = new QComboBox(m_paidPanel);
+    m_paidMethodCombo->setObjectName(QStringLiteral("cbPaidMethod1"));
+    m_paidMethodCombo->addItems({QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("DIRECT DEBIT"),
                                QStringLiteral("STANDING ORDER"), QStringLiteral("OTHER METHOD")});
-    m_cbPaidMethod1->setAccessibleName(QStringLiteral("How ?"));
-    m_mcPaid1 = new QCalendarWidget(m_panelPaid1);
-    m_mcPaid1->setObjectName(QStringLiteral("mcPaid1"));
-    m_mcPaid1->setAccessibleName(QStringLiteral("When ?"));
-    auto* how = new QLabel(QStringLiteral("How ?"), m_panelPaid1);
-    how->setBuddy(m_cbPaidMethod1);
-    auto* when = new QLabel(QStringLiteral("When ?"), m_panelPaid1);
-    when->setBuddy(m_mcPaid1);
-    auto* panel = new QFormLayout(m_panelPaid1);
-    panel->addRow(heading(QStringLiteral("PAYMENT DETAILS"), kNavy, m_panelPaid1));
-    panel->addRow(how, m_cbPaidMethod1);
-    panel->addRow(when, m_mcPaid1);
-    m_panelPaid1->hide();
+    m_paidMethodCombo->setAccessibleName(QStringLiteral("How ?"));
+    m_paidCalendar = new QCalendarWidget(m_paidPanel);
+    m_paidCalendar->setObjectName(QStringLiteral("mcPaid1"));
+    m_paidCalendar->setAccessibleName(QStringLiteral("When ?"));
+    auto* how = new QLabel(QStringLiteral("How ?"), m_paidPanel);
+    how->setBuddy(m_paidMethodCombo);
+    auto* when = new QLabel(QStringLiteral("When ?"), m_paidPanel);
+    when->setBuddy(m_paidCalendar);
+    auto* panel = new QFormLayout(m_paidPanel);
+    panel->addRow(heading(QStringLiteral("PAYMENT DETAILS"), kNavy, m_paidPanel));
+    panel->addRow(how, m_paidMethodCombo);
+    panel->addRow(when, m_paidCalendar);
+    m_paidPanel->hide();
 
     // The way back to the list; HOME is the only other way off this page.
-    m_btnInvoiceEditBack =
+    m_invoiceEditBackButton =
         button(QStringLiteral("BACK"), "btnInvoiceEditBack", QStringLiteral("go back to the invoices"), page);
 
     auto* paidRow = new QHBoxLayout;
     paidRow->addWidget(paidCaption);
-    paidRow->addWidget(m_cbPaid1);
+    paidRow->addWidget(m_paidCheck);
     paidRow->addStretch(1);
     auto* backRow = new QHBoxLayout;
-    backRow->addWidget(m_btnInvoiceEditBack);
+    backRow->addWidget(m_invoiceEditBackButton);
     backRow->addStretch(1);
 
     auto* v = new QVBoxLayout(page);
     v->addLayout(paidRow);
-    v->addWidget(m_panelPaid1, 0, Qt::AlignLeft);
+    v->addWidget(m_paidPanel, 0, Qt::AlignLeft);
     v->addStretch(1);
     v->addLayout(backRow);
     return page;
@@ -324,14 +324,14 @@ QWidget* TInvoicesSection::buildEditPage()
 
 // ---------------------------------------------------------------- entering and leaving
 
-void TInvoicesSection::showEngineError(const QString& text, bool damaged)
+void InvoicesSection::showEngineError(const QString& text, bool damaged)
 {
     rw::Messages::error(text);
     if (damaged)
         rw::Messages::error(rw::damagedFileMessage());
 }
 
-bool TInvoicesSection::enter()
+bool InvoicesSection::enter()
 {
     try {
         invoices()->open();
@@ -343,11 +343,11 @@ bool TInvoicesSection::enter()
         return false;
     }
     if (invoices()->isEmpty())
-        m_btnEditInvoices->setEnabled(false);
+        m_editInvoicesButton->setEnabled(false);
     return true;
 }
 
-void TInvoicesSection::btnInvoicesBackClick()
+void InvoicesSection::onHomeClicked()
 {
     // The search's result and the payment fields stay as they are.
     invoices()->close();
@@ -357,33 +357,33 @@ void TInvoicesSection::btnInvoicesBackClick()
 
 // ---------------------------------------------------------------- the list page
 
-void TInvoicesSection::btnInsertInvoiceClick()
+void InvoicesSection::onInsertInvoiceClicked()
 {
-    m_btnInvoicesBack->setEnabled(false);
-    rw::showPages(m_PageControl6, m_tsInvoiceNew);
+    m_homeButton->setEnabled(false);
+    rw::showPages(m_pages, m_newPage);
     const QDate today = QDate::currentDate();
-    m_cbmonths1->setCurrentIndex(today.month() - 1);
-    m_seYear1->setMaximum(lastYear());
-    m_seYear1->setValue(today.year());
+    m_monthCombo->setCurrentIndex(today.month() - 1);
+    m_yearSpin->setMaximum(lastYear());
+    m_yearSpin->setValue(today.year());
     try {
-        m_InvoiceNum1->setText(QString::number(invoices()->recordCount() + 1));
+        m_invoiceNumberEdit->setText(QString::number(invoices()->recordCount() + 1));
     } catch (const rw::DbError& e) {
-        m_InvoiceNum1->clear();
+        m_invoiceNumberEdit->clear();
         showEngineError(e.text(), e.damaged());
     }
 }
 
-void TInvoicesSection::btnEditInvoicesClick() { rw::showPages(m_PageControl6, m_tsInvoiceEdit); }
+void InvoicesSection::onEditInvoicesClicked() { rw::showPages(m_pages, m_editPage); }
 
 // ---------------------------------------------------------------- the new-invoice page
 
-int TInvoicesSection::chosenMonth() const
+int InvoicesSection::chosenMonth() const
 {
-    const int at = m_cbmonths1->findText(m_cbmonths1->currentText().trimmed(), Qt::MatchFixedString);
+    const int at = m_monthCombo->findText(m_monthCombo->currentText().trimmed(), Qt::MatchFixedString);
     return at < 0 ? 0 : at + 1;
 }
 
-void TInvoicesSection::btnSearchInvoicesClick()
+void InvoicesSection::onSearchInvoicesClicked()
 {
     const int month = chosenMonth();
     if (month == 0) {
@@ -392,43 +392,43 @@ void TInvoicesSection::btnSearchInvoicesClick()
     }
     // The month runs from its first day at midnight up to, not including, the next
     // month's first day: a visit belongs to the month it starts in.
-    const QDate first(m_seYear1->value(), month, 1);
+    const QDate first(m_yearSpin->value(), month, 1);
     try {
-        m_QueryInvoice->close();
-        m_QueryInvoice->setDatabaseName(invoices()->databaseName());
-        m_QueryInvoice->setParam(QStringLiteral("D1"), first.startOfDay());
-        m_QueryInvoice->setParam(QStringLiteral("D2"), first.addMonths(1).startOfDay());
-        m_QueryInvoice->open();
+        m_invoiceQuery->close();
+        m_invoiceQuery->setDatabaseName(invoices()->databaseName());
+        m_invoiceQuery->setParam(QStringLiteral("D1"), first.startOfDay());
+        m_invoiceQuery->setParam(QStringLiteral("D2"), first.addMonths(1).startOfDay());
+        m_invoiceQuery->open();
     } catch (const rw::DbError& e) {
-        m_QueryInvoice->close();
+        m_invoiceQuery->close();
         showEngineError(e.text(), e.damaged());
         return;
     }
-    if (m_QueryInvoice->isEmpty()) {
+    if (m_invoiceQuery->isEmpty()) {
         rw::Messages::error(kNoAppointments);
-        m_QueryInvoice->close();
+        m_invoiceQuery->close();
     }
 }
 
-void TInvoicesSection::btnCancelAddingInvoiceClick()
+void InvoicesSection::onCancelAddingInvoiceClicked()
 {
-    rw::showPages(m_PageControl6, m_tsInvoice);
-    m_btnInvoicesBack->setEnabled(true);
+    rw::showPages(m_pages, m_listPage);
+    m_homeButton->setEnabled(true);
 }
 
-void TInvoicesSection::btnInvoiceCancelClick() { m_QueryInvoice->close(); }
+void InvoicesSection::onInvoiceCancelClicked() { m_invoiceQuery->close(); }
 
 // ---------------------------------------------------------------- the edit page
 
-void TInvoicesSection::btnInvoiceEditBackClick() { rw::showPages(m_PageControl6, m_tsInvoice); }
+void InvoicesSection::onInvoiceEditBackClicked() { rw::showPages(m_pages, m_listPage); }
 
-void TInvoicesSection::cbPaid1Click()
+void InvoicesSection::onPaidClicked()
 {
-    if (m_cbPaid1->isChecked()) {
-        m_panelPaid1->show();
-        m_cbPaidMethod1->setCurrentIndex(0);
-        m_mcPaid1->setSelectedDate(QDate::currentDate());
+    if (m_paidCheck->isChecked()) {
+        m_paidPanel->show();
+        m_paidMethodCombo->setCurrentIndex(0);
+        m_paidCalendar->setSelectedDate(QDate::currentDate());
     } else {
-        m_panelPaid1->hide();
+        m_paidPanel->hide();
     }
 }

@@ -33,30 +33,30 @@ class Query;
 class Table;
 } // namespace rw
 
-class TInvoicesSection : public rw::Section
+class InvoicesSection : public rw::Section
 {
     Q_OBJECT
 public:
-    explicit TInvoicesSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit InvoicesSection(const rw::Services& services, QWidget* parent = nullptr);
 
     // LMDShapeButton1Click's share: opens the invoice tables (refused, with the
     // engine's text, when they cannot be opened); EDIT goes for good on an empty table.
     bool enter() override;
 
-    rw::Query* QueryInvoice() const { return m_QueryInvoice; }
-    rw::DataSource* dsQueryInvoice() const { return m_dsQueryInvoice; }
+    rw::Query* invoiceQuery() const { return m_invoiceQuery; }
+    rw::DataSource* invoiceQuerySource() const { return m_invoiceQuerySource; }
     // The month chosen in cbmonths1 (1 to 12), or 0 when its text names none.
     int chosenMonth() const;
 
     // Handlers.
-    void btnInvoicesBackClick();
-    void btnInsertInvoiceClick();
-    void btnSearchInvoicesClick();
-    void btnCancelAddingInvoiceClick();
-    void btnInvoiceCancelClick();
-    void btnEditInvoicesClick();
-    void btnInvoiceEditBackClick();
-    void cbPaid1Click();
+    void onHomeClicked(); // btnInvoicesBackClick
+    void onInsertInvoiceClicked(); // btnInsertInvoiceClick
+    void onSearchInvoicesClicked(); // btnSearchInvoicesClick
+    void onCancelAddingInvoiceClicked(); // btnCancelAddingInvoiceClick
+    void onInvoiceCancelClicked(); // btnInvoiceCancelClick
+    void onEditInvoicesClicked(); // btnEditInvoicesClick
+    void onInvoiceEditBackClicked(); // btnInvoiceEditBackClick
+    void onPaidClicked(); // cbPaid1Click
 
     // The columns of the results grid, in order.
     static QStringList resultColumns();
@@ -69,34 +69,34 @@ private:
     QWidget* buildEditPage();
     void showEngineError(const QString& text, bool damaged);
 
-    QTabWidget* m_PageControl6 = nullptr;
-    QWidget* m_tsInvoice = nullptr;
-    QWidget* m_tsInvoiceNew = nullptr;
-    QWidget* m_tsInvoiceEdit = nullptr;
-    QPushButton* m_btnInvoicesBack = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_listPage = nullptr;
+    QWidget* m_newPage = nullptr;
+    QWidget* m_editPage = nullptr;
+    QPushButton* m_homeButton = nullptr;
 
-    rw::DBGrid* m_DBGrid1 = nullptr;
-    rw::DBNavigator* m_DBNavigator3 = nullptr;
-    rw::DBGrid* m_DBGrid2 = nullptr;
-    QPushButton* m_btnInsertInvoice = nullptr;
-    QPushButton* m_btnEditInvoices = nullptr;
+    rw::DBGrid* m_invoicesGrid = nullptr;
+    rw::DBNavigator* m_navigator = nullptr;
+    rw::DBGrid* m_detailsGrid = nullptr;
+    QPushButton* m_insertInvoiceButton = nullptr;
+    QPushButton* m_editInvoicesButton = nullptr;
 
-    QComboBox* m_cbmonths1 = nullptr;
-    QSpinBox* m_seYear1 = nullptr;
-    QLineEdit* m_InvoiceNum1 = nullptr;
-    QPushButton* m_btnSearchInvoices = nullptr;
-    QPushButton* m_btnCancelAddingInvoice = nullptr;
-    QTableView* m_dbgInvoiceResults = nullptr;
-    QPushButton* m_LMDButton4 = nullptr;
-    QPushButton* m_btnInvoiceCancel = nullptr;
+    QComboBox* m_monthCombo = nullptr;
+    QSpinBox* m_yearSpin = nullptr;
+    QLineEdit* m_invoiceNumberEdit = nullptr;
+    QPushButton* m_searchInvoicesButton = nullptr;
+    QPushButton* m_cancelAddingInvoiceButton = nullptr;
+    QTableView* m_resultsGrid = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_invoiceCancelButton = nullptr;
 
-    QCheckBox* m_cbPaid1 = nullptr;
-    QFrame* m_panelPaid1 = nullptr;
-    QComboBox* m_cbPaidMethod1 = nullptr;
-    QCalendarWidget* m_mcPaid1 = nullptr;
-    QPushButton* m_btnInvoiceEditBack = nullptr;
+    QCheckBox* m_paidCheck = nullptr;
+    QFrame* m_paidPanel = nullptr;
+    QComboBox* m_paidMethodCombo = nullptr;
+    QCalendarWidget* m_paidCalendar = nullptr;
+    QPushButton* m_invoiceEditBackButton = nullptr;
 
-    rw::Query* m_QueryInvoice = nullptr;
-    rw::DataSource* m_dsQueryInvoice = nullptr;
+    rw::Query* m_invoiceQuery = nullptr;
+    rw::DataSource* m_invoiceQuerySource = nullptr;
     rw::DatasetModel* m_resultsModel = nullptr;
 };

@@ -2,11 +2,11 @@
 
 #include "database/Database.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "dataui/DataControls.h"
 #include "dataui/PictureDialog.h"
-#include "personnel/NIMaskEdit.h"
+#include "personnel/NationalInsuranceEdit.h"
 #include "platform/MessageService.h"
 #include "records/DateBox.h"
 #include "records/RecordTexts.h"
@@ -46,94 +46,94 @@ QLabel* makePhoto(const char* name, QWidget* parent)
 
 } // namespace
 
-TPersonnelSection::TPersonnelSection(const rw::Services& services, QWidget* parent)
+PersonnelSection::PersonnelSection(const rw::Services& services, QWidget* parent)
     : rw::RecordSection(services, parent)
 {
     setObjectName(QStringLiteral("tsPersonnelSection"));
-    rw::DataSource* ds = services.data->dsPersonal();
+    rw::DataSource* ds = services.data->personnelSource();
     m_employeeNames = new rw::Query(this);
     m_employeeNames->setObjectName(QStringLiteral("EmployeeNamesQuery"));
     m_employeeNames->setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails"));
 
     // Header: first name over surname, in every state.
-    m_DBTextFirstname = headerLine("DBTextFirstname", ds, field("Firstname"));
-    m_DBTextSurname = headerLine("DBTextSurname", ds, field("Surname"));
+    m_headFirstName = headerLine("DBTextFirstname", ds, field("Firstname"));
+    m_headSurname = headerLine("DBTextSurname", ds, field("Surname"));
 
     // The three button groups of the View state and the SAVE/CANCEL pair.
-    m_DBNavigator1 = new rw::DBNavigator(this);
-    m_DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    m_DBNavigator1->setDataSource(ds);
+    m_navigator = new rw::DBNavigator(this);
+    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    m_navigator->setDataSource(ds);
 
-    m_btnPersonalSearch = makeButton(QStringLiteral("SEARCH"), "btnPersonalSearch");
-    m_pnlSearch = buttonGroup("pnlSearch", {m_btnPersonalSearch}, Qt::Horizontal);
-    m_btnPersonalAdd = makeButton(QStringLiteral("INSERT"), "btnPersonalAdd");
-    m_btnPersonalDelete = makeButton(QStringLiteral("DELETE"), "btnPersonalDelete");
-    m_btnPersonalEdit = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit");
-    m_btnPersonalBack = makeButton(QStringLiteral("HOME"), "btnPersonalBack");
-    m_pnlButtons = buttonGroup("pnlButtons", {m_btnPersonalAdd, m_btnPersonalDelete, m_btnPersonalEdit, m_btnPersonalBack},
+    m_searchButton = makeButton(QStringLiteral("SEARCH"), "btnPersonalSearch");
+    m_searchPanel = buttonGroup("pnlSearch", {m_searchButton}, Qt::Horizontal);
+    m_addButton = makeButton(QStringLiteral("INSERT"), "btnPersonalAdd");
+    m_deleteButton = makeButton(QStringLiteral("DELETE"), "btnPersonalDelete");
+    m_editButton = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit");
+    m_homeButton = makeButton(QStringLiteral("HOME"), "btnPersonalBack");
+    m_buttonsPanel = buttonGroup("pnlButtons", {m_addButton, m_deleteButton, m_editButton, m_homeButton},
                                Qt::Horizontal);
-    m_btnSaveNew = makeButton(QStringLiteral("SAVE"), "btnSaveNew");
-    m_btnPersonalCancel = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel");
-    m_pnlSave = buttonGroup("pnlSave", {m_btnSaveNew, m_btnPersonalCancel}, Qt::Horizontal);
+    m_saveNewButton = makeButton(QStringLiteral("SAVE"), "btnSaveNew");
+    m_cancelButton = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel");
+    m_savePanel = buttonGroup("pnlSave", {m_saveNewButton, m_cancelButton}, Qt::Horizontal);
 
-    m_pcPersonal = new QTabWidget(this);
-    m_pcPersonal->setObjectName(QStringLiteral("pcPersonal"));
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pcPersonal"));
     buildViewPage();
     buildEditPage();
-    m_tsHealth = buildMemoPage(QStringLiteral("Health"), field("Health"), m_DBRichEdit1, m_btnCloseHealth, "DBRichEdit1",
+    m_healthPage = buildMemoPage(QStringLiteral("Health"), field("Health"), m_healthEdit, m_closeHealthButton, "DBRichEdit1",
                              "btnCloseHealth");
-    m_tsHealth->setObjectName(QStringLiteral("tsHealth"));
-    m_tsComments = buildMemoPage(QStringLiteral("Comments"), field("Comments"), m_DBRichEdit2, m_btnCloseComments,
+    m_healthPage->setObjectName(QStringLiteral("tsHealth"));
+    m_commentsPage = buildMemoPage(QStringLiteral("Comments"), field("Comments"), m_commentsEdit, m_closeCommentsButton,
                                "DBRichEdit2", "btnCloseComments");
-    m_tsComments->setObjectName(QStringLiteral("tsComments"));
-    m_pcPersonal->addTab(m_tsPersonalDetails, QStringLiteral("Personal Details"));
-    m_pcPersonal->addTab(m_tsAmendPersonal, QStringLiteral("Amending Personal Details"));
-    m_pcPersonal->addTab(m_tsHealth, QStringLiteral("Health"));
-    m_pcPersonal->addTab(m_tsComments, QStringLiteral("Comments"));
+    m_commentsPage->setObjectName(QStringLiteral("tsComments"));
+    m_pages->addTab(m_detailsPage, QStringLiteral("Personal Details"));
+    m_pages->addTab(m_amendPage, QStringLiteral("Amending Personal Details"));
+    m_pages->addTab(m_healthPage, QStringLiteral("Health"));
+    m_pages->addTab(m_commentsPage, QStringLiteral("Comments"));
 
     auto* header = new QVBoxLayout;
     header->setSpacing(0);
-    header->addWidget(m_DBTextFirstname);
-    header->addWidget(m_DBTextSurname);
+    header->addWidget(m_headFirstName);
+    header->addWidget(m_headSurname);
     auto* topRow = new QHBoxLayout;
     topRow->addLayout(header, 1);
-    topRow->addWidget(m_DBNavigator1, 0, Qt::AlignBottom);
-    topRow->addWidget(m_pnlSearch, 0, Qt::AlignBottom);
+    topRow->addWidget(m_navigator, 0, Qt::AlignBottom);
+    topRow->addWidget(m_searchPanel, 0, Qt::AlignBottom);
     auto* bottomRow = new QHBoxLayout;
-    bottomRow->addWidget(m_pnlButtons);
-    bottomRow->addWidget(m_pnlSave);
+    bottomRow->addWidget(m_buttonsPanel);
+    bottomRow->addWidget(m_savePanel);
     bottomRow->addStretch(1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(topRow);
-    main->addWidget(m_pcPersonal, 1);
+    main->addWidget(m_pages, 1);
     main->addLayout(bottomRow);
 
-    connect(m_btnPersonalBack, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalBackClick);
-    connect(m_btnPersonalSearch, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalSearchClick);
-    connect(m_btnPersonalAdd, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalAddClick);
-    connect(m_btnPersonalDelete, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalDeleteClick);
-    connect(m_btnPersonalEdit, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalEditClick);
-    connect(m_btnSaveNew, &QPushButton::clicked, this, &TPersonnelSection::btnSaveNewClick);
-    connect(m_btnPersonalCancel, &QPushButton::clicked, this, &TPersonnelSection::btnPersonalCancelClick);
-    connect(m_viewhealth, &QPushButton::clicked, this, &TPersonnelSection::viewhealthClick);
-    connect(m_viewcomment, &QPushButton::clicked, this, &TPersonnelSection::viewcommentClick);
-    connect(m_btnCloseHealth, &QPushButton::clicked, this, &TPersonnelSection::btnCloseHealthClick);
-    connect(m_btnCloseComments, &QPushButton::clicked, this, &TPersonnelSection::btnCloseCommentsClick);
-    connect(m_NImask, &TNIMaskEdit::refused, this, [this] {
+    connect(m_homeButton, &QPushButton::clicked, this, &PersonnelSection::onHomeClicked);
+    connect(m_searchButton, &QPushButton::clicked, this, &PersonnelSection::onSearchClicked);
+    connect(m_addButton, &QPushButton::clicked, this, &PersonnelSection::onAddClicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &PersonnelSection::onDeleteClicked);
+    connect(m_editButton, &QPushButton::clicked, this, &PersonnelSection::onEditClicked);
+    connect(m_saveNewButton, &QPushButton::clicked, this, &PersonnelSection::onSaveNewClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &PersonnelSection::onCancelClicked);
+    connect(m_viewHealthButton, &QPushButton::clicked, this, &PersonnelSection::onViewHealthClicked);
+    connect(m_viewCommentsButton, &QPushButton::clicked, this, &PersonnelSection::onViewCommentsClicked);
+    connect(m_closeHealthButton, &QPushButton::clicked, this, &PersonnelSection::onCloseHealthClicked);
+    connect(m_closeCommentsButton, &QPushButton::clicked, this, &PersonnelSection::onCloseCommentsClicked);
+    connect(m_nationalInsuranceEdit, &NationalInsuranceEdit::refused, this, [this] {
         if (m_state == State::Inserting || m_state == State::Editing)
-            m_pcPersonal->setCurrentWidget(m_tsAmendPersonal);
+            m_pages->setCurrentWidget(m_amendPage);
     });
 
-    setLooks(m_pcPersonal, {m_DBNavigator1, m_pnlSearch, m_pnlButtons, m_pnlSave, m_btnCloseHealth, m_btnCloseComments});
-    setRecordButtons({m_btnPersonalDelete, m_btnPersonalEdit, m_btnPersonalSearch, m_viewhealth, m_viewcomment});
+    setLooks(m_pages, {m_navigator, m_searchPanel, m_buttonsPanel, m_savePanel, m_closeHealthButton, m_closeCommentsButton});
+    setRecordButtons({m_deleteButton, m_editButton, m_searchButton, m_viewHealthButton, m_viewCommentsButton});
     setState(State::View);
 }
 
-void TPersonnelSection::buildViewPage()
+void PersonnelSection::buildViewPage()
 {
-    m_tsPersonalDetails = new QWidget(this);
-    m_tsPersonalDetails->setObjectName(QStringLiteral("tsPersonalDetails"));
-    rw::DataSource* ds = services().data->dsPersonal();
+    m_detailsPage = new QWidget(this);
+    m_detailsPage->setObjectName(QStringLiteral("tsPersonalDetails"));
+    rw::DataSource* ds = services().data->personnelSource();
     auto dateText = [](const rw::Field& f) {
         const QDate d = f.asDate();
         return d.isValid() ? d.toString(kDateFormat) : QString();
@@ -141,7 +141,7 @@ void TPersonnelSection::buildViewPage()
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     auto row = [&](const QString& caption, const char* fieldName, bool isDate = false) {
-        auto* value = new QLabel(m_tsPersonalDetails);
+        auto* value = new QLabel(m_detailsPage);
         value->setObjectName(QStringLiteral("DBText") + QString::fromLatin1(fieldName));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(220);
@@ -152,7 +152,7 @@ void TPersonnelSection::buildViewPage()
         if (caption.isEmpty()) {
             form->addRow(QString(), value);
         } else {
-            auto* label = new QLabel(caption, m_tsPersonalDetails);
+            auto* label = new QLabel(caption, m_detailsPage);
             label->setBuddy(value);
             value->setAccessibleName(caption.chopped(1));
             form->addRow(label, value);
@@ -172,94 +172,94 @@ void TPersonnelSection::buildViewPage()
     row(QStringLiteral("Mobile:"), "Mobile");
     row(QStringLiteral("Join Date:"), "Joindate", true);
 
-    m_DBImage1 = makePhoto("DBImage1", m_tsPersonalDetails);
-    rw::bindPicture(m_DBImage1, ds, field("Image"));
-    m_viewhealth = makeButton(QStringLiteral("HEALTH"), "viewhealth", m_tsPersonalDetails);
-    m_viewcomment = makeButton(QStringLiteral("COMMENTS"), "viewcomment", m_tsPersonalDetails);
+    m_photo = makePhoto("DBImage1", m_detailsPage);
+    rw::bindPicture(m_photo, ds, field("Image"));
+    m_viewHealthButton = makeButton(QStringLiteral("HEALTH"), "viewhealth", m_detailsPage);
+    m_viewCommentsButton = makeButton(QStringLiteral("COMMENTS"), "viewcomment", m_detailsPage);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(m_DBImage1, 0, Qt::AlignHCenter);
+    side->addWidget(m_photo, 0, Qt::AlignHCenter);
     side->addStretch(1);
-    side->addWidget(m_viewhealth);
-    side->addWidget(m_viewcomment);
-    auto* page = new QHBoxLayout(m_tsPersonalDetails);
+    side->addWidget(m_viewHealthButton);
+    side->addWidget(m_viewCommentsButton);
+    auto* page = new QHBoxLayout(m_detailsPage);
     page->addLayout(form, 1);
     page->addLayout(side);
 }
 
-void TPersonnelSection::buildEditPage()
+void PersonnelSection::buildEditPage()
 {
-    m_tsAmendPersonal = new QWidget(this);
-    m_tsAmendPersonal->setObjectName(QStringLiteral("tsAmendPersonal"));
-    rw::DataSource* ds = services().data->dsPersonal();
+    m_amendPage = new QWidget(this);
+    m_amendPage->setObjectName(QStringLiteral("tsAmendPersonal"));
+    rw::DataSource* ds = services().data->personnelSource();
 
     auto box = [&](const char* name, const char* fieldName) {
-        auto* e = new QLineEdit(m_tsAmendPersonal);
+        auto* e = new QLineEdit(m_amendPage);
         e->setObjectName(QString::fromLatin1(name));
         m_links.insert(e, rw::bindLineEdit(e, ds, field(fieldName)));
         return e;
     };
-    m_DBEdit1 = box("DBEdit1", "Firstname");
-    m_DBEdit2 = box("DBEdit2", "Surname");
-    m_DBEdit3 = box("DBEdit3", "Address1");
-    m_DBEdit4 = box("DBEdit4", "Address2");
-    m_DBEdit5 = box("DBEdit5", "Address3");
-    m_DBEdit6 = box("DBEdit6", "County");
-    m_DBEdit7 = box("DBEdit7", "Postcode");
-    m_DBEdit8 = box("DBEdit8", "Email");
-    m_DBEdit9 = box("DBEdit9", "Nextofkin");
-    m_DBEdit10 = box("DBEdit10", "Telephone");
-    m_DBEdit11 = box("DBEdit11", "Mobile");
+    m_firstNameEdit = box("DBEdit1", "Firstname");
+    m_surnameEdit = box("DBEdit2", "Surname");
+    m_addressFirstLineEdit = box("DBEdit3", "Address1");
+    m_addressSecondLineEdit = box("DBEdit4", "Address2");
+    m_townEdit = box("DBEdit5", "Address3");
+    m_countyEdit = box("DBEdit6", "County");
+    m_postcodeEdit = box("DBEdit7", "Postcode");
+    m_emailEdit = box("DBEdit8", "Email");
+    m_nextOfKinEdit = box("DBEdit9", "Nextofkin");
+    m_telephoneEdit = box("DBEdit10", "Telephone");
+    m_mobileEdit = box("DBEdit11", "Mobile");
 
-    m_NImask = new TNIMaskEdit(m_tsAmendPersonal);
-    m_NImask->setObjectName(QStringLiteral("NImask"));
+    m_nationalInsuranceEdit = new NationalInsuranceEdit(m_amendPage);
+    m_nationalInsuranceEdit->setObjectName(QStringLiteral("NImask"));
     auto picker = [&](const char* name) {
-        auto* d = new rw::DateBox(m_tsAmendPersonal);
+        auto* d = new rw::DateBox(m_amendPage);
         d->setObjectName(QString::fromLatin1(name));
         d->setDisplayFormat(kDateFormat);
         return d;
     };
-    m_dobedit = picker("dobedit");
-    m_joinedit = picker("joinedit");
+    m_birthDateEdit = picker("dobedit");
+    m_joinDateEdit = picker("joinedit");
 
-    m_DBImage2 = makePhoto("DBImage2", m_tsAmendPersonal);
-    m_DBImage2->setFocusPolicy(Qt::StrongFocus); // Enter or Space opens the picture dialog too
-    m_DBImage2->setToolTip(QStringLiteral("double-click to edit"));
-    rw::bindPicture(m_DBImage2, ds, field("Image"));
-    m_DBImage2->installEventFilter(this);
-    auto* photoCaption = new QLabel(QStringLiteral("double-click to edit"), m_tsAmendPersonal);
+    m_photoEdit = makePhoto("DBImage2", m_amendPage);
+    m_photoEdit->setFocusPolicy(Qt::StrongFocus); // Enter or Space opens the picture dialog too
+    m_photoEdit->setToolTip(QStringLiteral("double-click to edit"));
+    rw::bindPicture(m_photoEdit, ds, field("Image"));
+    m_photoEdit->installEventFilter(this);
+    auto* photoCaption = new QLabel(QStringLiteral("double-click to edit"), m_amendPage);
     photoCaption->setObjectName(QStringLiteral("lblPhotoHint"));
-    photoCaption->setBuddy(m_DBImage2);
+    photoCaption->setBuddy(m_photoEdit);
 
     auto labelled = [&](QFormLayout* form, const QString& caption, QWidget* w) {
-        auto* label = new QLabel(caption, m_tsAmendPersonal);
+        auto* label = new QLabel(caption, m_amendPage);
         label->setBuddy(w);
         w->setAccessibleName(caption.chopped(1));
         form->addRow(label, w);
     };
     auto* left = new QFormLayout;
     left->setLabelAlignment(Qt::AlignRight);
-    labelled(left, QStringLiteral("First Name:"), m_DBEdit1);
-    labelled(left, QStringLiteral("Surname:"), m_DBEdit2);
-    labelled(left, QStringLiteral("Address:"), m_DBEdit3);
-    left->addRow(QString(), m_DBEdit4);
-    m_DBEdit4->setAccessibleName(QStringLiteral("Address line 2"));
-    labelled(left, QStringLiteral("Town/City:"), m_DBEdit5);
-    labelled(left, QStringLiteral("County:"), m_DBEdit6);
-    labelled(left, QStringLiteral("Post Code:"), m_DBEdit7);
-    labelled(left, QStringLiteral("Date of Birth:"), m_dobedit);
+    labelled(left, QStringLiteral("First Name:"), m_firstNameEdit);
+    labelled(left, QStringLiteral("Surname:"), m_surnameEdit);
+    labelled(left, QStringLiteral("Address:"), m_addressFirstLineEdit);
+    left->addRow(QString(), m_addressSecondLineEdit);
+    m_addressSecondLineEdit->setAccessibleName(QStringLiteral("Address line 2"));
+    labelled(left, QStringLiteral("Town/City:"), m_townEdit);
+    labelled(left, QStringLiteral("County:"), m_countyEdit);
+    labelled(left, QStringLiteral("Post Code:"), m_postcodeEdit);
+    labelled(left, QStringLiteral("Date of Birth:"), m_birthDateEdit);
 
     auto* right = new QFormLayout;
     right->setLabelAlignment(Qt::AlignRight);
-    labelled(right, QStringLiteral("Next of Kin:"), m_DBEdit9);
-    labelled(right, QStringLiteral("Email:"), m_DBEdit8);
-    labelled(right, QStringLiteral("Nat. Insurance:"), m_NImask);
-    labelled(right, QStringLiteral("Phone:"), m_DBEdit10);
-    labelled(right, QStringLiteral("Mobile:"), m_DBEdit11);
-    labelled(right, QStringLiteral("Started Employment:"), m_joinedit);
+    labelled(right, QStringLiteral("Next of Kin:"), m_nextOfKinEdit);
+    labelled(right, QStringLiteral("Email:"), m_emailEdit);
+    labelled(right, QStringLiteral("Nat. Insurance:"), m_nationalInsuranceEdit);
+    labelled(right, QStringLiteral("Phone:"), m_telephoneEdit);
+    labelled(right, QStringLiteral("Mobile:"), m_mobileEdit);
+    labelled(right, QStringLiteral("Started Employment:"), m_joinDateEdit);
 
     auto* photoColumn = new QVBoxLayout;
-    photoColumn->addWidget(m_DBImage2, 0, Qt::AlignHCenter);
+    photoColumn->addWidget(m_photoEdit, 0, Qt::AlignHCenter);
     photoColumn->addWidget(photoCaption, 0, Qt::AlignHCenter);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->addLayout(photoColumn);
@@ -268,34 +268,34 @@ void TPersonnelSection::buildEditPage()
     auto* leftColumn = new QVBoxLayout;
     leftColumn->addLayout(left);
     leftColumn->addStretch(1);
-    auto* page = new QHBoxLayout(m_tsAmendPersonal);
+    auto* page = new QHBoxLayout(m_amendPage);
     // The right column's captions are longer, so it gets the larger share.
     page->addLayout(leftColumn, 4);
     page->addSpacing(8);
     page->addLayout(rightColumn, 5);
 
     // From First Name down the left column, then down the right one.
-    const QList<QWidget*> order{m_DBEdit1, m_DBEdit2, m_DBEdit3, m_DBEdit4, m_DBEdit5, m_DBEdit6,  m_DBEdit7,
-                                m_dobedit, m_DBImage2, m_DBEdit9, m_DBEdit8, m_NImask,  m_DBEdit10, m_DBEdit11, m_joinedit};
+    const QList<QWidget*> order{m_firstNameEdit, m_surnameEdit, m_addressFirstLineEdit, m_addressSecondLineEdit, m_townEdit, m_countyEdit,  m_postcodeEdit,
+                                m_birthDateEdit, m_photoEdit, m_nextOfKinEdit, m_emailEdit, m_nationalInsuranceEdit,  m_telephoneEdit, m_mobileEdit, m_joinDateEdit};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
     // Every entry box starts white; the save check colours the ones it examines.
     QList<QWidget*> entries = order;
-    entries.removeOne(m_DBImage2);
+    entries.removeOne(m_photoEdit);
     clearMarks(entries);
 
-    onExit(m_DBEdit1, [this] { DBEdit1Exit(); });
-    onExit(m_DBEdit2, [this] { DBEdit2Exit(); });
-    onExit(m_DBEdit3, [this] { DBEdit3Exit(); });
-    onExit(m_DBEdit4, [this] { DBEdit4Exit(); });
-    onExit(m_DBEdit5, [this] { DBEdit5Exit(); });
-    onExit(m_DBEdit6, [this] { DBEdit6Exit(); });
-    onExit(m_DBEdit7, [this] { DBEdit7Exit(); });
-    onExit(m_DBEdit9, [this] { DBEdit9Exit(); });
+    onExit(m_firstNameEdit, [this] { onFirstNameEdited(); });
+    onExit(m_surnameEdit, [this] { onSurnameEdited(); });
+    onExit(m_addressFirstLineEdit, [this] { onAddressFirstLineEdited(); });
+    onExit(m_addressSecondLineEdit, [this] { onAddressSecondLineEdited(); });
+    onExit(m_townEdit, [this] { onTownEdited(); });
+    onExit(m_countyEdit, [this] { onCountyEdited(); });
+    onExit(m_postcodeEdit, [this] { onPostcodeEdited(); });
+    onExit(m_nextOfKinEdit, [this] { onNextOfKinEdited(); });
 }
 
-QWidget* TPersonnelSection::buildMemoPage(const QString& caption, const QString& fieldName, QTextEdit*& edit,
+QWidget* PersonnelSection::buildMemoPage(const QString& caption, const QString& fieldName, QTextEdit*& edit,
                                           QPushButton*& back, const char* editName, const char* backName)
 {
     auto* page = new QWidget(this);
@@ -304,7 +304,7 @@ QWidget* TPersonnelSection::buildMemoPage(const QString& caption, const QString&
     edit->setAccessibleName(caption);
     edit->setAcceptRichText(true);
     edit->setTabChangesFocus(true);
-    rw::bindRichTextEdit(edit, services().data->dsPersonal(), fieldName);
+    rw::bindRichTextEdit(edit, services().data->personnelSource(), fieldName);
     auto* label = new QLabel(caption + QLatin1Char(':'), page);
     label->setBuddy(edit);
     back = makeButton(QStringLiteral("BACK"), backName, page);
@@ -315,27 +315,27 @@ QWidget* TPersonnelSection::buildMemoPage(const QString& caption, const QString&
     return page;
 }
 
-rw::Table* TPersonnelSection::table() const { return services().data->TablePersonal(); }
+rw::Table* PersonnelSection::table() const { return services().data->personnelTable(); }
 
-void TPersonnelSection::setState(State s)
+void PersonnelSection::setState(State s)
 {
     m_state = s;
     const bool editing = s == State::Inserting || s == State::Editing;
     switch (s) {
     case State::View:
-        showLook({m_tsPersonalDetails, {}, {m_DBNavigator1, m_pnlSearch, m_pnlButtons}});
+        showLook({m_detailsPage, {}, {m_navigator, m_searchPanel, m_buttonsPanel}});
         break;
-    case State::HealthView: showLook({m_tsHealth, {}, {m_btnCloseHealth}}); break;
-    case State::CommentsView: showLook({m_tsComments, {}, {m_btnCloseComments}}); break;
+    case State::HealthView: showLook({m_healthPage, {}, {m_closeHealthButton}}); break;
+    case State::CommentsView: showLook({m_commentsPage, {}, {m_closeCommentsButton}}); break;
     case State::Inserting:
-    case State::Editing: showLook({m_tsAmendPersonal, {m_tsHealth, m_tsComments}, {m_pnlSave}}); break;
+    case State::Editing: showLook({m_amendPage, {m_healthPage, m_commentsPage}, {m_savePanel}}); break;
     }
-    m_DBRichEdit1->setReadOnly(!editing);
-    m_DBRichEdit2->setReadOnly(!editing);
-    m_DBImage2->setEnabled(editing);
+    m_healthEdit->setReadOnly(!editing);
+    m_commentsEdit->setReadOnly(!editing);
+    m_photoEdit->setEnabled(editing);
 }
 
-bool TPersonnelSection::enter()
+bool PersonnelSection::enter()
 {
     setState(State::View);
     if (!table()->isActive() || table()->isEmpty())
@@ -343,31 +343,31 @@ bool TPersonnelSection::enter()
     return true;
 }
 
-void TPersonnelSection::btnPersonalBackClick()
+void PersonnelSection::onHomeClicked()
 {
     emit homeRequested();
 }
 
-void TPersonnelSection::btnPersonalSearchClick()
+void PersonnelSection::onSearchClicked()
 {
     if (!needRecord(table(), QStringLiteral("Unable to search = no records in database. [RWL:L00750]")))
         return;
-    runSearch(true, {m_pnlSearch, m_pnlButtons, m_DBNavigator1});
+    runSearch(true, {m_searchPanel, m_buttonsPanel, m_navigator});
 }
 
-void TPersonnelSection::btnPersonalAddClick()
+void PersonnelSection::onAddClicked()
 {
     setEditFlag(false);
     if (!attempt([this] { table()->insert(); }, QStringLiteral("Unable to insert a new record. [RWL:L00816]")))
         return;
     setState(State::Inserting);
-    m_DBEdit1->setFocus(Qt::OtherFocusReason);
-    m_NImask->setStoredText(QString());
-    m_dobedit->setDate(kDefaultBirthDate);
-    m_joinedit->setDate(QDate::currentDate());
+    m_firstNameEdit->setFocus(Qt::OtherFocusReason);
+    m_nationalInsuranceEdit->setStoredText(QString());
+    m_birthDateEdit->setDate(kDefaultBirthDate);
+    m_joinDateEdit->setDate(QDate::currentDate());
 }
 
-void TPersonnelSection::btnPersonalEditClick()
+void PersonnelSection::onEditClicked()
 {
     if (!needRecord(table(), QStringLiteral("Unable to EDIT as there are no records. [RWL:L00872]")))
         return;
@@ -375,14 +375,14 @@ void TPersonnelSection::btnPersonalEditClick()
     if (!attempt([this] { table()->edit(); }, QStringLiteral("Unable to EDIT the record. [RWL:L00904]")))
         return;
     setState(State::Editing);
-    m_DBEdit1->setFocus(Qt::OtherFocusReason);
-    m_NImask->setStoredText(table()->field(field("NatInsuranceNo")).asString());
+    m_firstNameEdit->setFocus(Qt::OtherFocusReason);
+    m_nationalInsuranceEdit->setStoredText(table()->field(field("NatInsuranceNo")).asString());
     // A record without a date shows none and keeps none, unless the user picks one.
-    m_dobedit->setDateOrNull(table()->field(field("DOB")).asDate());
-    m_joinedit->setDateOrNull(table()->field(field("Joindate")).asDate());
+    m_birthDateEdit->setDateOrNull(table()->field(field("DOB")).asDate());
+    m_joinDateEdit->setDateOrNull(table()->field(field("Joindate")).asDate());
 }
 
-bool TPersonnelSection::writeDate(rw::DateBox* picker, const QString& fieldName)
+bool PersonnelSection::writeDate(rw::DateBox* picker, const QString& fieldName)
 {
     if (picker->isNull()) {
         table()->setValue(fieldName, QVariant());
@@ -394,14 +394,14 @@ bool TPersonnelSection::writeDate(rw::DateBox* picker, const QString& fieldName)
     return convertible;
 }
 
-void TPersonnelSection::btnSaveNewClick()
+void PersonnelSection::onSaveNewClicked()
 {
     // A half-typed National Insurance number may not leave its box, so it is not saved.
-    if (m_NImask->typedSinceEntry() && m_NImask->isPartFilled()) {
-        if (!m_NImask->refusalShown())
-            m_NImask->refuse();
+    if (m_nationalInsuranceEdit->typedSinceEntry() && m_nationalInsuranceEdit->isPartFilled()) {
+        if (!m_nationalInsuranceEdit->refusalShown())
+            m_nationalInsuranceEdit->refuse();
         else
-            m_NImask->takeFocusBack();
+            m_nationalInsuranceEdit->takeFocusBack();
         return;
     }
     const QString question = rw::saveRecordQuestion(editFlag());
@@ -410,14 +410,14 @@ void TPersonnelSection::btnSaveNewClick()
 
     auto filled = [](QLineEdit* box) { return !rw::trimBlanksAndControls(box->text()).isEmpty(); };
     int rejected =
-        checkEntries({{m_DBEdit1, filled(m_DBEdit1)}, {m_DBEdit2, filled(m_DBEdit2)}, {m_DBEdit7, filled(m_DBEdit7)}});
+        checkEntries({{m_firstNameEdit, filled(m_firstNameEdit)}, {m_surnameEdit, filled(m_surnameEdit)}, {m_postcodeEdit, filled(m_postcodeEdit)}});
     try {
         // The dates and the NI number are copied into the record whatever the check says.
-        if (!services().data->dsPersonal()->ensureEditing())
+        if (!services().data->personnelSource()->ensureEditing())
             throw rw::DbError(QStringLiteral("The record is not being edited"));
-        rejected += checkEntries({{m_dobedit, writeDate(m_dobedit, field("DOB"))}});
-        rejected += checkEntries({{m_joinedit, writeDate(m_joinedit, field("Joindate"))}});
-        table()->setValue(field("NatInsuranceNo"), m_NImask->storedText());
+        rejected += checkEntries({{m_birthDateEdit, writeDate(m_birthDateEdit, field("DOB"))}});
+        rejected += checkEntries({{m_joinDateEdit, writeDate(m_joinDateEdit, field("Joindate"))}});
+        table()->setValue(field("NatInsuranceNo"), m_nationalInsuranceEdit->storedText());
     } catch (const rw::DbError&) {
         rejected = qMax(rejected, 1);
     }
@@ -447,19 +447,19 @@ void TPersonnelSection::btnSaveNewClick()
         enableRecordButtons(true);
 }
 
-void TPersonnelSection::btnPersonalCancelClick()
+void PersonnelSection::onCancelClicked()
 {
     clearMarks(checkedBoxes());
     table()->cancel();
     setState(State::View);
 }
 
-QList<QWidget*> TPersonnelSection::checkedBoxes() const
+QList<QWidget*> PersonnelSection::checkedBoxes() const
 {
-    return {m_DBEdit1, m_DBEdit2, m_DBEdit7, m_dobedit, m_joinedit};
+    return {m_firstNameEdit, m_surnameEdit, m_postcodeEdit, m_birthDateEdit, m_joinDateEdit};
 }
 
-void TPersonnelSection::btnPersonalDeleteClick()
+void PersonnelSection::onDeleteClicked()
 {
     if (!needRecord(table(), QStringLiteral("Unable to EDIT as there are no records. [RWL:L00831]")))
         return;
@@ -477,7 +477,7 @@ void TPersonnelSection::btnPersonalDeleteClick()
 }
 
 
-TPersonnelSection::ScheduleNameCheck TPersonnelSection::checkScheduleName(const QString& schedName)
+PersonnelSection::ScheduleNameCheck PersonnelSection::checkScheduleName(const QString& schedName)
 {
     const bool inserting = table()->state() == rw::Dataset::State::Insert;
     const qint64 own = inserting ? -1 : table()->field(field("PersonalUnique")).asLargeInt();
@@ -496,7 +496,7 @@ TPersonnelSection::ScheduleNameCheck TPersonnelSection::checkScheduleName(const 
     return check;
 }
 
-bool TPersonnelSection::scheduleNameAccepted(const QString& schedName, const QStringList& sharing)
+bool PersonnelSection::scheduleNameAccepted(const QString& schedName, const QStringList& sharing)
 {
     rw::ShownMessage question;
     question.type = rw::MsgType::Warning;
@@ -516,7 +516,7 @@ bool TPersonnelSection::scheduleNameAccepted(const QString& schedName, const QSt
 // The record, and, when its schedule name changes, the links of its visits with it, in
 // one transaction: the visits follow the employee. The links go first, so that a record
 // that cannot be written stays pending, as any failed save leaves it.
-void TPersonnelSection::writeRecord(const QString& storedName, const QString& schedName)
+void PersonnelSection::writeRecord(const QString& storedName, const QString& schedName)
 {
     const bool renamed = !storedName.isEmpty() && storedName != schedName;
     rw::sched::StoreQueries* store = services().store;
@@ -544,12 +544,12 @@ void TPersonnelSection::writeRecord(const QString& storedName, const QString& sc
         emit services().notices->employeesChanged();
 }
 
-void TPersonnelSection::viewhealthClick() { setState(State::HealthView); }
-void TPersonnelSection::viewcommentClick() { setState(State::CommentsView); }
-void TPersonnelSection::btnCloseHealthClick() { setState(State::View); }
-void TPersonnelSection::btnCloseCommentsClick() { setState(State::View); }
+void PersonnelSection::onViewHealthClicked() { setState(State::HealthView); }
+void PersonnelSection::onViewCommentsClicked() { setState(State::CommentsView); }
+void PersonnelSection::onCloseHealthClicked() { setState(State::View); }
+void PersonnelSection::onCloseCommentsClicked() { setState(State::View); }
 
-void TPersonnelSection::DBImage2DblClick()
+void PersonnelSection::onPhotoDoubleClicked()
 {
     if (m_state != State::Inserting && m_state != State::Editing)
         return;
@@ -558,7 +558,7 @@ void TPersonnelSection::DBImage2DblClick()
     if (choice.outcome == rw::PictureOutcome::Cancelled)
         return;
     try {
-        if (choice.outcome == rw::PictureOutcome::Chosen && services().data->dsPersonal()->ensureEditing()) {
+        if (choice.outcome == rw::PictureOutcome::Chosen && services().data->personnelSource()->ensureEditing()) {
             table()->setValue(field("Image"), choice.stored);
             return;
         }
@@ -567,34 +567,34 @@ void TPersonnelSection::DBImage2DblClick()
     rw::Messages::error(QStringLiteral("There was a problem while opening the picture dialog [RWL:L01226]"));
 }
 
-void TPersonnelSection::exitBox(QLineEdit* box, Case letterCase) { formatEntry(box, letterCase, m_links.value(box)); }
+void PersonnelSection::exitBox(QLineEdit* box, Case letterCase) { formatEntry(box, letterCase, m_links.value(box)); }
 
-void TPersonnelSection::DBEdit1Exit() { exitBox(m_DBEdit1, Case::Title); }
-void TPersonnelSection::DBEdit2Exit() { exitBox(m_DBEdit2, Case::Title); }
-void TPersonnelSection::DBEdit3Exit() { exitBox(m_DBEdit3, Case::Title); }
-void TPersonnelSection::DBEdit4Exit() { exitBox(m_DBEdit4, Case::Title); }
-void TPersonnelSection::DBEdit5Exit() { exitBox(m_DBEdit5, Case::Title); }
-void TPersonnelSection::DBEdit6Exit() { exitBox(m_DBEdit6, Case::Title); }
-void TPersonnelSection::DBEdit7Exit() { exitBox(m_DBEdit7, Case::Upper); }
-void TPersonnelSection::DBEdit9Exit() { exitBox(m_DBEdit9, Case::Title); }
+void PersonnelSection::onFirstNameEdited() { exitBox(m_firstNameEdit, Case::Title); }
+void PersonnelSection::onSurnameEdited() { exitBox(m_surnameEdit, Case::Title); }
+void PersonnelSection::onAddressFirstLineEdited() { exitBox(m_addressFirstLineEdit, Case::Title); }
+void PersonnelSection::onAddressSecondLineEdited() { exitBox(m_addressSecondLineEdit, Case::Title); }
+void PersonnelSection::onTownEdited() { exitBox(m_townEdit, Case::Title); }
+void PersonnelSection::onCountyEdited() { exitBox(m_countyEdit, Case::Title); }
+void PersonnelSection::onPostcodeEdited() { exitBox(m_postcodeEdit, Case::Upper); }
+void PersonnelSection::onNextOfKinEdited() { exitBox(m_nextOfKinEdit, Case::Title); }
 
-void TPersonnelSection::escapePressed()
+void PersonnelSection::escapePressed()
 {
     if (m_state == State::HealthView || m_state == State::CommentsView)
         setState(State::View);
 }
 
-bool TPersonnelSection::eventFilter(QObject* watched, QEvent* event)
+bool PersonnelSection::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_DBImage2) {
+    if (watched == m_photoEdit) {
         if (event->type() == QEvent::MouseButtonDblClick) {
-            DBImage2DblClick();
+            onPhotoDoubleClicked();
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                DBImage2DblClick();
+                onPhotoDoubleClicked();
                 return true;
             }
         }

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTextEdit;
-class TNIMaskEdit;
+class NationalInsuranceEdit;
 
 namespace rw {
 class Query;
@@ -20,39 +20,39 @@ class FieldLink;
 class Table;
 } // namespace rw
 
-class TPersonnelSection : public rw::RecordSection
+class PersonnelSection : public rw::RecordSection
 {
     Q_OBJECT
 public:
     enum class State { View, HealthView, CommentsView, Inserting, Editing };
     Q_ENUM(State)
 
-    explicit TPersonnelSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit PersonnelSection(const rw::Services& services, QWidget* parent = nullptr);
 
     bool enter() override; // the section's share of btnPersonnelClick
     State state() const { return m_state; }
 
     // Handlers.
-    void btnPersonalBackClick();
-    void btnPersonalSearchClick();
-    void btnPersonalAddClick();
-    void btnPersonalDeleteClick();
-    void btnPersonalEditClick();
-    void btnSaveNewClick();
-    void btnPersonalCancelClick();
-    void viewhealthClick();
-    void viewcommentClick();
-    void btnCloseHealthClick();
-    void btnCloseCommentsClick();
-    void DBImage2DblClick();
-    void DBEdit1Exit();
-    void DBEdit2Exit();
-    void DBEdit3Exit();
-    void DBEdit4Exit();
-    void DBEdit5Exit();
-    void DBEdit6Exit();
-    void DBEdit7Exit();
-    void DBEdit9Exit();
+    void onHomeClicked(); // btnPersonalBackClick
+    void onSearchClicked(); // btnPersonalSearchClick
+    void onAddClicked(); // btnPersonalAddClick
+    void onDeleteClicked(); // btnPersonalDeleteClick
+    void onEditClicked(); // btnPersonalEditClick
+    void onSaveNewClicked(); // btnSaveNewClick
+    void onCancelClicked(); // btnPersonalCancelClick
+    void onViewHealthClicked(); // viewhealthClick
+    void onViewCommentsClicked(); // viewcommentClick
+    void onCloseHealthClicked(); // btnCloseHealthClick
+    void onCloseCommentsClicked(); // btnCloseCommentsClick
+    void onPhotoDoubleClicked(); // DBImage2DblClick
+    void onFirstNameEdited(); // DBEdit1Exit
+    void onSurnameEdited(); // DBEdit2Exit
+    void onAddressFirstLineEdited(); // DBEdit3Exit
+    void onAddressSecondLineEdited(); // DBEdit4Exit
+    void onTownEdited(); // DBEdit5Exit
+    void onCountyEdited(); // DBEdit6Exit
+    void onPostcodeEdited(); // DBEdit7Exit
+    void onNextOfKinEdited(); // DBEdit9Exit
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,44 +83,44 @@ private:
     rw::Query* m_employeeNames;
     QHash<QLineEdit*, rw::FieldLink*> m_links;
 
-    QLabel* m_DBTextFirstname;
-    QLabel* m_DBTextSurname;
-    rw::DBNavigator* m_DBNavigator1;
-    QWidget* m_pnlSearch;
-    QWidget* m_pnlButtons;
-    QWidget* m_pnlSave;
-    QPushButton* m_btnPersonalSearch;
-    QPushButton* m_btnPersonalAdd;
-    QPushButton* m_btnPersonalDelete;
-    QPushButton* m_btnPersonalEdit;
-    QPushButton* m_btnPersonalBack;
-    QPushButton* m_btnSaveNew;
-    QPushButton* m_btnPersonalCancel;
-    QTabWidget* m_pcPersonal;
-    QWidget* m_tsPersonalDetails;
-    QWidget* m_tsAmendPersonal;
-    QWidget* m_tsHealth;
-    QWidget* m_tsComments;
-    QPushButton* m_viewhealth;
-    QPushButton* m_viewcomment;
-    QPushButton* m_btnCloseHealth;
-    QPushButton* m_btnCloseComments;
-    QLabel* m_DBImage1;
-    QLabel* m_DBImage2;
-    QLineEdit* m_DBEdit1;  // first name
-    QLineEdit* m_DBEdit2;  // surname
-    QLineEdit* m_DBEdit3;  // address, first line
-    QLineEdit* m_DBEdit4;  // address, second line
-    QLineEdit* m_DBEdit5;  // town or city
-    QLineEdit* m_DBEdit6;  // county
-    QLineEdit* m_DBEdit7;  // post code
-    QLineEdit* m_DBEdit8;  // e-mail
-    QLineEdit* m_DBEdit9;  // next of kin
-    QLineEdit* m_DBEdit10; // telephone
-    QLineEdit* m_DBEdit11; // mobile
-    TNIMaskEdit* m_NImask;
-    rw::DateBox* m_dobedit;
-    rw::DateBox* m_joinedit;
-    QTextEdit* m_DBRichEdit1; // health notes
-    QTextEdit* m_DBRichEdit2; // comments
+    QLabel* m_headFirstName;
+    QLabel* m_headSurname;
+    rw::DBNavigator* m_navigator;
+    QWidget* m_searchPanel;
+    QWidget* m_buttonsPanel;
+    QWidget* m_savePanel;
+    QPushButton* m_searchButton;
+    QPushButton* m_addButton;
+    QPushButton* m_deleteButton;
+    QPushButton* m_editButton;
+    QPushButton* m_homeButton;
+    QPushButton* m_saveNewButton;
+    QPushButton* m_cancelButton;
+    QTabWidget* m_pages;
+    QWidget* m_detailsPage;
+    QWidget* m_amendPage;
+    QWidget* m_healthPage;
+    QWidget* m_commentsPage;
+    QPushButton* m_viewHealthButton;
+    QPushButton* m_viewCommentsButton;
+    QPushButton* m_closeHealthButton;
+    QPushButton* m_closeCommentsButton;
+    QLabel* m_photo;
+    QLabel* m_photoEdit;
+    QLineEdit* m_firstNameEdit;  // first name
+    QLineEdit* m_surnameEdit;  // surname
+    QLineEdit* m_addressFirstLineEdit;  // address, first line
+    QLineEdit* m_addressSecondLineEdit;  // address, second line
+    QLineEdit* m_townEdit;  // town or city
+    QLineEdit* m_countyEdit;  // county
+    QLineEdit* m_postcodeEdit;  // post code
+    QLineEdit* m_emailEdit;  // e-mail
+    QLineEdit* m_nextOfKinEdit;  // next of kin
+    QLineEdit* m_telephoneEdit; // telephone
+    QLineEdit* m_mobileEdit; // mobile
+    NationalInsuranceEdit* m_nationalInsuranceEdit;
+    rw::DateBox* m_birthDateEdit;
+    rw::DateBox* m_joinDateEdit;
+    QTextEdit* m_healthEdit; // health notes
+    QTextEdit* m_commentsEdit; // comments
 };

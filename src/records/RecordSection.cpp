@@ -2,12 +2,12 @@
 
 #include "database/DbError.h"
 #include "database/Dataset.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "dataui/DataControls.h"
 #include "dataui/Pages.h"
 #include "platform/MessageService.h"
 #include "records/NameFormat.h"
-#include "records/SearchDialog.h"
+#include "records/NameSearchDialog.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -133,7 +133,7 @@ void RecordSection::formatEntry(QLineEdit* box, Case letterCase, FieldLink* link
 
 void RecordSection::runSearch(bool employees, const QList<QWidget*>& groups)
 {
-    TfrmSearch* dialog = services().search;
+    NameSearchDialog* dialog = services().search;
     if (!dialog)
         return;
     for (QWidget* g : groups)
@@ -142,17 +142,17 @@ void RecordSection::runSearch(bool employees, const QList<QWidget*>& groups)
         for (QWidget* g : groups)
             g->show();
     });
-    dialog->nscb()->setChecked(employees);
+    dialog->searchPersonnelCheck()->setChecked(employees);
     dialog->exec();
 }
 
 void RecordSection::setEditFlag(bool on)
 {
-    if (services().cbEdit)
-        services().cbEdit->setChecked(on);
+    if (services().editingFlag)
+        services().editingFlag->setChecked(on);
 }
 
-bool RecordSection::editFlag() const { return services().cbEdit && services().cbEdit->isChecked(); }
+bool RecordSection::editFlag() const { return services().editingFlag && services().editingFlag->isChecked(); }
 
 bool RecordSection::needRecord(const Dataset* table, const QString& message)
 {

@@ -179,8 +179,8 @@ private:
             case ReportElement::Kind::Drawing:
                 break;
             }
-            if (e.OnPrint && e.kind != ReportElement::Kind::Picture && e.kind != ReportElement::Kind::Drawing)
-                e.OnPrint(out.text);
+            if (e.onPrint && e.kind != ReportElement::Kind::Picture && e.kind != ReportElement::Kind::Drawing)
+                e.onPrint(out.text);
             laid.elements.append(out);
         }
         m_page.bands.append(laid);
@@ -254,8 +254,8 @@ private:
 std::optional<ReportDocument> BandedReport::layout(const QSizeF& printableMm,
                                                    const std::function<bool(int page)>& pageDone) const
 {
-    if (BeforePrint)
-        BeforePrint();
+    if (beforePrint)
+        beforePrint();
     Paginator p(printableMm, m_source, pageDone);
     for (const auto& b : m_bands) {
         switch (b->type) {

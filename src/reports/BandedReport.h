@@ -101,7 +101,7 @@ struct ReportElement
     QImage picture;                                 // a picture not bound to a field
     Qt::PenStyle frame = Qt::NoPen;                 // a picture's frame
     // Called each time the element is printed with the text it is about to print.
-    std::function<void(QString& text)> OnPrint;
+    std::function<void(QString& text)> onPrint;
     std::function<void(const DrawContext&)> draw; // a drawing
 };
 
@@ -160,7 +160,7 @@ public:
     void setSource(ReportSource* source) { m_source = source; }
     ReportSource* source() const { return m_source; }
     // Runs before the report is laid out, each time.
-    std::function<void()> BeforePrint;
+    std::function<void()> beforePrint;
 
     ReportBand& addBand(const QString& name, BandType type, double height);
     ReportBand* band(const QString& name) const;

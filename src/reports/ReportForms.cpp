@@ -1,11 +1,11 @@
 #include "reports/ReportForms.h"
 
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "platform/PrinterService.h"
 #include "reports/BandedReport.h"
-#include "reports/DaysPrinter.h"
+#include "reports/DayPrinter.h"
 #include "reports/ReportQueries.h"
 #include "settings/SettingsFormat.h"
 
@@ -21,59 +21,59 @@ using rw::report::ReportElement;
 
 // ---- the print progress dialog --------------------------------------------------------------
 
-TPrintProgress::TPrintProgress(QWidget* parent)
+PrintProgressDialog::PrintProgressDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("PrintProgress"));
     setWindowTitle(tr("Print Progress"));
-    m_Label1 = new QLabel(tr("Generating Report.  This may take a while.  Please be patient."), this);
-    m_Label1->setObjectName(QStringLiteral("Label1"));
-    m_Label1->setWordWrap(true);
-    m_Label2 = new QLabel(this);
-    m_Label2->setObjectName(QStringLiteral("Label2"));
-    m_Label2->setAlignment(Qt::AlignCenter);
-    m_ProgressBar1 = new QProgressBar(this);
-    m_ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_ProgressBar1->setAccessibleName(tr("Progress"));
-    m_CancelButton = new QPushButton(tr("Cancel"), this);
-    m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_CancelButton->setAutoDefault(false);
+    m_messageLabel = new QLabel(tr("Generating Report.  This may take a while.  Please be patient."), this);
+    m_messageLabel->setObjectName(QStringLiteral("Label1"));
+    m_messageLabel->setWordWrap(true);
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("Label2"));
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setAccessibleName(tr("Progress"));
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_Label1);
-    layout->addWidget(m_Label2);
-    layout->addWidget(m_ProgressBar1);
-    layout->addWidget(m_CancelButton, 0, Qt::AlignHCenter);
+    layout->addWidget(m_messageLabel);
+    layout->addWidget(m_statusLabel);
+    layout->addWidget(m_progressBar);
+    layout->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
-    connect(m_CancelButton, &QPushButton::clicked, this, &TPrintProgress::CancelButtonClick);
+    connect(m_cancelButton, &QPushButton::clicked, this, &PrintProgressDialog::onCancelClicked);
 }
 
-void TPrintProgress::showEvent(QShowEvent* event)
+void PrintProgressDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // In the middle of the screen, whichever window it was shown from.
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
-    FormShow();
+    runShowSteps();
 }
 
-void TPrintProgress::FormShow()
+void PrintProgressDialog::runShowSteps()
 {
-    m_Label2->setText(tr("Processing..."));
-    m_ProgressBar1->setValue(0);
+    m_statusLabel->setText(tr("Processing..."));
+    m_progressBar->setValue(0);
 }
 
-void TPrintProgress::CancelButtonClick()
+void PrintProgressDialog::onCancelClicked()
 {
     if (m_printer)
-        m_printer->Abort();
+        m_printer->abort();
 }
 
-void TPrintProgress::showProgress(const QString& status, int current, int total)
+void PrintProgressDialog::showProgress(const QString& status, int current, int total)
 {
-    m_Label2->setText(status);
-    m_ProgressBar1->setMaximum(total);
-    m_ProgressBar1->setValue(current);
+    m_statusLabel->setText(status);
+    m_progressBar->setMaximum(total);
+    m_progressBar->setValue(current);
 }
 
 // ---- the daily appointment list ------------------------------------------------------------
@@ -136,31 +136,31 @@ QString trimmedField(rw::Dataset* ds, const char* name)
 }
 } // namespace
 
-TfrmQRAppointmentReport1::TfrmQRAppointmentReport1(const QString& workingFolder, TRTData* data, QWidget* parent)
+AppointmentListReport::AppointmentListReport(const QString& workingFolder, DataModule* data, QWidget* parent)
     : QWidget(parent, Qt::Window), // a window of its own that is never shown
       m_data(data)
 {
     setObjectName(QStringLiteral("frmQRAppointmentReport1"));
-    m_QueryReport2 = rw::reports::newAppointmentListQuery(this);
+    m_listQuery = rw::reports::newAppointmentListQuery(this);
     buildReport();
-    FormCreate(workingFolder);
+    runCreateSteps(workingFolder);
 }
 
-TfrmQRAppointmentReport1::~TfrmQRAppointmentReport1() = default;
+AppointmentListReport::~AppointmentListReport() = default;
 
-void TfrmQRAppointmentReport1::FormCreate(const QString& workingFolder)
+void AppointmentListReport::runCreateSteps(const QString& workingFolder)
 {
-    m_QueryReport2->setDatabaseName(rw::dataFolderOf(workingFolder.trimmed()));
+    m_listQuery->setDatabaseName(rw::dataFolderOf(workingFolder.trimmed()));
 }
 
-void TfrmQRAppointmentReport1::buildReport()
+void AppointmentListReport::buildReport()
 {
-    m_rows = std::make_unique<rw::report::DatasetSource>(m_QueryReport2);
-    m_settingsRow = std::make_unique<rw::report::DatasetSource>(m_data ? m_data->TableSettings() : nullptr);
-    m_QRAppointmentReport = std::make_unique<rw::report::BandedReport>();
-    rw::report::BandedReport& r = *m_QRAppointmentReport;
+    m_rows = std::make_unique<rw::report::DatasetSource>(m_listQuery);
+    m_settingsRow = std::make_unique<rw::report::DatasetSource>(m_data ? m_data->settingsTable() : nullptr);
+    m_report = std::make_unique<rw::report::BandedReport>();
+    rw::report::BandedReport& r = *m_report;
     r.setSource(m_rows.get());
-    r.BeforePrint = [this] { QRAppointmentReportBeforePrint(); };
+    r.beforePrint = [this] { onBeforePrint(); };
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignTop;
 
@@ -182,13 +182,13 @@ void TfrmQRAppointmentReport1::buildReport()
                             titleText());
 
     rw::report::ReportBand& group = r.addBand(QStringLiteral("QRGroup1"), BandType::GroupHeader, 10);
-    group.groupKey = [this] { return m_QueryReport2->value(QStringLiteral("EmployeeID")); };
+    group.groupKey = [this] { return m_listQuery->value(QStringLiteral("EmployeeID")); };
     group.forceNewPage = true;
     group.reprintOnNewPage = true;
     group.elements << text(QStringLiteral("QRLabel1"), QRectF(0, 2.2, 22, 6), arial(10, true), kMaroon, left,
                            tr("Employee:"));
     ReportElement employee = text(QStringLiteral("QRExpr1"), QRectF(23, 1.4, 0, 7), arial(12, true), kOlive, left);
-    employee.OnPrint = [this](QString& value) { QRExpr1Print(value); };
+    employee.onPrint = [this](QString& value) { onEmployeeNamePrint(value); };
     group.elements << employee;
 
     rw::report::ReportBand& detail = r.addBand(QStringLiteral("DetailBand1"), BandType::Detail, 10);
@@ -203,7 +203,7 @@ void TfrmQRAppointmentReport1::buildReport()
     end.format = longTime;
     detail.elements << end;
     ReportElement address = text(QStringLiteral("QRLabel2"), QRectF(0, 5.4, 0, 4.2), arial(8, false, true), Qt::black, left);
-    address.OnPrint = [this](QString& value) { QRLabel2Print(value); };
+    address.onPrint = [this](QString& value) { onClientAddressPrint(value); };
     detail.elements << address;
 
     rw::report::ReportBand& footer = r.addBand(QStringLiteral("PageFooterBand1"), BandType::PageFooter, 11);
@@ -213,15 +213,15 @@ void TfrmQRAppointmentReport1::buildReport()
                             centred);
 }
 
-QString TfrmQRAppointmentReport1::title() const { return m_QRAppointmentReport->element(QStringLiteral("QRLbl1"))->text; }
+QString AppointmentListReport::title() const { return m_report->element(QStringLiteral("QRLbl1"))->text; }
 
-void TfrmQRAppointmentReport1::setTitleDay(const QDate& day)
+void AppointmentListReport::setTitleDay(const QDate& day)
 {
-    m_QRAppointmentReport->element(QStringLiteral("QRLbl1"))->text =
+    m_report->element(QStringLiteral("QRLbl1"))->text =
         titleText() + QLocale().toString(day, QLocale::ShortFormat);
 }
 
-rw::PageSetup TfrmQRAppointmentReport1::pageSetup() const
+rw::PageSetup AppointmentListReport::pageSetup() const
 {
     rw::PageSetup setup;
     setup.title = title();
@@ -231,51 +231,51 @@ rw::PageSetup TfrmQRAppointmentReport1::pageSetup() const
     return setup;
 }
 
-void TfrmQRAppointmentReport1::preview(QWidget* parent)
+void AppointmentListReport::preview(QWidget* parent)
 {
     rw::Printers::preview(pageSetup(), [this](rw::PagedOutput& output) { print(output); }, parent);
 }
 
-void TfrmQRAppointmentReport1::print(rw::PagedOutput& output)
+void AppointmentListReport::print(rw::PagedOutput& output)
 {
     if (const std::optional<rw::report::ReportDocument> document = layOut(output.printableSizeMm()))
         rw::report::BandedReport::render(*document, output);
 }
 
-std::optional<rw::report::ReportDocument> TfrmQRAppointmentReport1::layOut(const QSizeF& printable)
+std::optional<rw::report::ReportDocument> AppointmentListReport::layOut(const QSizeF& printable)
 {
     // The look-ups walk the personnel and customer tables: their pages show only where
     // the walk ends.
-    rw::ControlsDisabled personal(m_data->TablePersonal());
-    rw::ControlsDisabled customers(m_data->TableCustomer());
-    rw::ControlsDisabled settings(m_data->TableSettings());
-    return m_QRAppointmentReport->layout(printable);
+    rw::ControlsDisabled personal(m_data->personnelTable());
+    rw::ControlsDisabled customers(m_data->customerTable());
+    rw::ControlsDisabled settings(m_data->settingsTable());
+    return m_report->layout(printable);
 }
 
-void TfrmQRAppointmentReport1::QRAppointmentReportBeforePrint()
+void AppointmentListReport::onBeforePrint()
 {
-    rw::Table* settings = m_data->TableSettings();
+    rw::Table* settings = m_data->settingsTable();
     settings->first();
     QStringList office;
     for (const char* f : {"Address1", "Address2", "Address3", "PostCode", "PhoneNumber"})
         office << (settings->isEmpty() ? QString() : trimmedField(settings, f));
-    m_QRAppointmentReport->element(QStringLiteral("report2message"))->text =
+    m_report->element(QStringLiteral("report2message"))->text =
         tr("Registered Office: ") + office.join(QLatin1Char(' '));
 }
 
-void TfrmQRAppointmentReport1::QRExpr1Print(QString& value)
+void AppointmentListReport::onEmployeeNamePrint(QString& value)
 {
-    rw::Table* personal = m_data->TablePersonal();
-    if (personal->locate(QStringLiteral("PersonalUnique"), m_QueryReport2->value(QStringLiteral("EmployeeID"))))
+    rw::Table* personal = m_data->personnelTable();
+    if (personal->locate(QStringLiteral("PersonalUnique"), m_listQuery->value(QStringLiteral("EmployeeID"))))
         value = rw::schedName(trimmedField(personal, "Firstname"), trimmedField(personal, "Surname"));
     else
         value = tr("not available");
 }
 
-void TfrmQRAppointmentReport1::QRLabel2Print(QString& value)
+void AppointmentListReport::onClientAddressPrint(QString& value)
 {
-    rw::Table* customer = m_data->TableCustomer();
-    if (!customer->locate(QStringLiteral("BusinessUnique"), m_QueryReport2->value(QStringLiteral("ClientID")))) {
+    rw::Table* customer = m_data->customerTable();
+    if (!customer->locate(QStringLiteral("BusinessUnique"), m_listQuery->value(QStringLiteral("ClientID")))) {
         value = tr("not available");
         return;
     }

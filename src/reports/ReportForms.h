@@ -11,7 +11,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TRTData;
+class DataModule;
 namespace rw {
 class Query;
 namespace report {
@@ -20,50 +20,52 @@ class DatasetSource;
 struct ReportDocument;
 } // namespace report
 namespace reports {
-class TJvTFDaysPrinter;
+class DayPrinter;
 }
 } // namespace rw
 
-class TPrintProgress : public QDialog
+// Form name: TPrintProgress.
+class PrintProgressDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TPrintProgress(QWidget* parent = nullptr);
-    QLabel* Label1() const { return m_Label1; }
-    QLabel* Label2() const { return m_Label2; } // status line
-    QProgressBar* ProgressBar1() const { return m_ProgressBar1; }
-    QPushButton* CancelButton() const { return m_CancelButton; }
+    explicit PrintProgressDialog(QWidget* parent = nullptr);
+    QLabel* messageLabel() const { return m_messageLabel; }
+    QLabel* statusLabel() const { return m_statusLabel; } // status line
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
     // The printer whose printing Cancel stops.
-    void setDaysPrinter(rw::reports::TJvTFDaysPrinter* printer) { m_printer = printer; }
+    void setDaysPrinter(rw::reports::DayPrinter* printer) { m_printer = printer; }
     // The status line and the bar: the current step of the total.
     void showProgress(const QString& status, int current, int total);
 
     // Handlers.
-    void FormShow();
-    void CancelButtonClick();
+    void runShowSteps(); // FormShow
+    void onCancelClicked(); // CancelButtonClick
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* m_Label1 = nullptr;
-    QLabel* m_Label2 = nullptr;
-    QProgressBar* m_ProgressBar1 = nullptr;
-    QPushButton* m_CancelButton = nullptr;
-    rw::reports::TJvTFDaysPrinter* m_printer = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    rw::reports::DayPrinter* m_printer = nullptr;
 };
 
-class TfrmQRAppointmentReport1 : public QWidget
+// Form name: TfrmQRAppointmentReport1.
+class AppointmentListReport : public QWidget
 {
     Q_OBJECT
 public:
     // workingFolder: the main window's defaultdirectory; data: the tables the list
     // looks its employees, clients and agency up in.
-    TfrmQRAppointmentReport1(const QString& workingFolder, TRTData* data, QWidget* parent = nullptr);
-    ~TfrmQRAppointmentReport1() override;
-    rw::Query* QueryReport2() const { return m_QueryReport2; }
-    rw::report::BandedReport& QRAppointmentReport() const { return *m_QRAppointmentReport; }
+    AppointmentListReport(const QString& workingFolder, DataModule* data, QWidget* parent = nullptr);
+    ~AppointmentListReport() override;
+    rw::Query* listQuery() const { return m_listQuery; }
+    rw::report::BandedReport& report() const { return *m_report; }
 
     // The title above the list on every page (QRLbl1), and the day it names.
     QString title() const;
@@ -79,17 +81,17 @@ public:
     std::optional<rw::report::ReportDocument> layOut(const QSizeF& printable);
 
     // Handlers of the report.
-    void QRAppointmentReportBeforePrint();
-    void QRExpr1Print(QString& value);
-    void QRLabel2Print(QString& value);
+    void onBeforePrint(); // QRAppointmentReportBeforePrint
+    void onEmployeeNamePrint(QString& value); // QRExpr1Print
+    void onClientAddressPrint(QString& value); // QRLabel2Print
 
 private:
-    void FormCreate(const QString& workingFolder);
+    void runCreateSteps(const QString& workingFolder); // FormCreate
     void buildReport();
 
-    TRTData* m_data;
-    rw::Query* m_QueryReport2 = nullptr;
+    DataModule* m_data;
+    rw::Query* m_listQuery = nullptr;
     std::unique_ptr<rw::report::DatasetSource> m_rows;
     std::unique_ptr<rw::report::DatasetSource> m_settingsRow;
-    std::unique_ptr<rw::report::BandedReport> m_QRAppointmentReport;
+    std::unique_ptr<rw::report::BandedReport> m_report;
 };

@@ -4,9 +4,9 @@
 #include "database/Query.h"
 #include "platform/MessageService.h"
 #include "reports/ReportForms.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
-#include "scheduling/ScheduleView.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
+#include "scheduling/SchedulingSection.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -70,7 +70,7 @@ void setCovered(QWidget* cover, QWidget* options, bool covered)
 }
 } // namespace
 
-TReportsSection::TReportsSection(const rw::Services& services, TScheduleView* schedule, QWidget* parent)
+ReportsSection::ReportsSection(const rw::Services& services, SchedulingSection* schedule, QWidget* parent)
     : rw::Section(services, parent), m_schedule(schedule)
 {
     setObjectName(QStringLiteral("ReportsSection"));
@@ -78,81 +78,81 @@ TReportsSection::TReportsSection(const rw::Services& services, TScheduleView* sc
     // "Schedule Print": one employee's day as the day grid.
     m_scheduleOptions = new QWidget;
     m_scheduleOptions->setObjectName(QStringLiteral("pnlScheduleOptions"));
-    m_cbreportemployees = new QComboBox(m_scheduleOptions);
-    m_cbreportemployees->setObjectName(QStringLiteral("cbreportemployees"));
-    m_cbreportemployees->setToolTip(tr("select employee"));
-    m_cbreportemployees->setAccessibleName(tr("select employee"));
-    m_reportcalendar = makeCalendar(m_scheduleOptions, "reportcalendar");
-    m_LMDButton2 = makeButton(m_scheduleOptions, "LMDButton2", tr("PRINT"), tr("click to print graphic report"));
+    m_employeeCombo = new QComboBox(m_scheduleOptions);
+    m_employeeCombo->setObjectName(QStringLiteral("cbreportemployees"));
+    m_employeeCombo->setToolTip(tr("select employee"));
+    m_employeeCombo->setAccessibleName(tr("select employee"));
+    m_scheduleCalendar = makeCalendar(m_scheduleOptions, "reportcalendar");
+    m_printScheduleButton = makeButton(m_scheduleOptions, "LMDButton2", tr("PRINT"), tr("click to print graphic report"));
     auto* scheduleLayout = new QVBoxLayout(m_scheduleOptions);
     scheduleLayout->setContentsMargins(0, 0, 0, 0);
-    scheduleLayout->addWidget(m_cbreportemployees);
-    scheduleLayout->addWidget(m_reportcalendar);
-    scheduleLayout->addWidget(m_LMDButton2, 0, Qt::AlignHCenter);
-    m_panelprinthide1 = new QWidget;
-    m_panelprinthide1->setObjectName(QStringLiteral("panelprinthide1"));
-    m_SpkExpandPanel1 = makePanel("SpkExpandPanel1", tr("Schedule Print"),
+    scheduleLayout->addWidget(m_employeeCombo);
+    scheduleLayout->addWidget(m_scheduleCalendar);
+    scheduleLayout->addWidget(m_printScheduleButton, 0, Qt::AlignHCenter);
+    m_scheduleCover = new QWidget;
+    m_scheduleCover->setObjectName(QStringLiteral("panelprinthide1"));
+    m_schedulePanel = makePanel("SpkExpandPanel1", tr("Schedule Print"),
                                   tr("this report prints the schedules for\na selected employee and only lists\n"
                                      "client and times (graphical report)"),
-                                  m_scheduleOptions, m_panelprinthide1);
+                                  m_scheduleOptions, m_scheduleCover);
 
     // "Appointment Info": the daily appointment list.
     m_listOptions = new QWidget;
     m_listOptions->setObjectName(QStringLiteral("pnlListOptions"));
-    m_reportcalendar1 = makeCalendar(m_listOptions, "reportcalendar1");
-    m_LMDButton3 = makeButton(m_listOptions, "LMDButton3", tr("PRINT"), tr("click to print report"));
+    m_listCalendar = makeCalendar(m_listOptions, "reportcalendar1");
+    m_printListButton = makeButton(m_listOptions, "LMDButton3", tr("PRINT"), tr("click to print report"));
     auto* listLayout = new QVBoxLayout(m_listOptions);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(m_reportcalendar1);
+    listLayout->addWidget(m_listCalendar);
     listLayout->addStretch(1);
-    listLayout->addWidget(m_LMDButton3, 0, Qt::AlignHCenter);
-    m_panelprinthide2 = new QWidget;
-    m_panelprinthide2->setObjectName(QStringLiteral("panelprinthide2"));
-    m_SpkExpandPanel2 = makePanel("SpkExpandPanel2", tr("Appointment Info"),
+    listLayout->addWidget(m_printListButton, 0, Qt::AlignHCenter);
+    m_listCover = new QWidget;
+    m_listCover->setObjectName(QStringLiteral("panelprinthide2"));
+    m_listPanel = makePanel("SpkExpandPanel2", tr("Appointment Info"),
                                   tr("this report prints the schedules in\na simple way with client details\n"
                                      "including address and phone"),
-                                  m_listOptions, m_panelprinthide2);
+                                  m_listOptions, m_listCover);
 
-    m_JvSwitch1 = makeSwitch(this, "JvSwitch1", tr("Schedule Print options"));
-    m_JvSwitch2 = makeSwitch(this, "JvSwitch2", tr("Appointment Info options"));
-    m_btnReportsBack = makeButton(this, "btnReportsBack", tr("HOME"), tr("click to close this section"));
+    m_scheduleSwitch = makeSwitch(this, "JvSwitch1", tr("Schedule Print options"));
+    m_listSwitch = makeSwitch(this, "JvSwitch2", tr("Appointment Info options"));
+    m_homeButton = makeButton(this, "btnReportsBack", tr("HOME"), tr("click to close this section"));
 
     auto* panels = new QHBoxLayout;
     panels->setSpacing(8);
-    panels->addWidget(m_SpkExpandPanel1, 0, Qt::AlignTop);
-    panels->addWidget(m_JvSwitch1, 0, Qt::AlignTop);
-    panels->addWidget(m_SpkExpandPanel2, 0, Qt::AlignTop);
-    panels->addWidget(m_JvSwitch2, 0, Qt::AlignTop);
+    panels->addWidget(m_schedulePanel, 0, Qt::AlignTop);
+    panels->addWidget(m_scheduleSwitch, 0, Qt::AlignTop);
+    panels->addWidget(m_listPanel, 0, Qt::AlignTop);
+    panels->addWidget(m_listSwitch, 0, Qt::AlignTop);
     panels->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(m_btnReportsBack);
+    bottom->addWidget(m_homeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(panels, 1);
     layout->addLayout(bottom);
 
     // Both switches start off, both covers shown: only the headings show.
-    setCovered(m_panelprinthide1, m_scheduleOptions, true);
-    setCovered(m_panelprinthide2, m_listOptions, true);
+    setCovered(m_scheduleCover, m_scheduleOptions, true);
+    setCovered(m_listCover, m_listOptions, true);
 
-    setTabOrder(m_JvSwitch1, m_cbreportemployees);
-    setTabOrder(m_cbreportemployees, m_reportcalendar);
-    setTabOrder(m_reportcalendar, m_LMDButton2);
-    setTabOrder(m_LMDButton2, m_JvSwitch2);
-    setTabOrder(m_JvSwitch2, m_reportcalendar1);
-    setTabOrder(m_reportcalendar1, m_LMDButton3);
-    setTabOrder(m_LMDButton3, m_btnReportsBack);
+    setTabOrder(m_scheduleSwitch, m_employeeCombo);
+    setTabOrder(m_employeeCombo, m_scheduleCalendar);
+    setTabOrder(m_scheduleCalendar, m_printScheduleButton);
+    setTabOrder(m_printScheduleButton, m_listSwitch);
+    setTabOrder(m_listSwitch, m_listCalendar);
+    setTabOrder(m_listCalendar, m_printListButton);
+    setTabOrder(m_printListButton, m_homeButton);
 
-    connect(m_JvSwitch1, &QCheckBox::toggled, this, [this](bool on) { on ? JvSwitch1On() : JvSwitch1Off(); });
-    connect(m_JvSwitch2, &QCheckBox::toggled, this, [this](bool on) { on ? JvSwitch2On() : JvSwitch2Off(); });
-    connect(m_LMDButton2, &QPushButton::clicked, this, &TReportsSection::LMDButton2Click);
-    connect(m_LMDButton3, &QPushButton::clicked, this, &TReportsSection::LMDButton3Click);
-    connect(m_btnReportsBack, &QPushButton::clicked, this, &TReportsSection::btnReportsBackClick);
+    connect(m_scheduleSwitch, &QCheckBox::toggled, this, [this](bool on) { on ? onScheduleSwitchOn() : onScheduleSwitchOff(); });
+    connect(m_listSwitch, &QCheckBox::toggled, this, [this](bool on) { on ? onListSwitchOn() : onListSwitchOff(); });
+    connect(m_printScheduleButton, &QPushButton::clicked, this, &ReportsSection::onPrintScheduleClicked);
+    connect(m_printListButton, &QPushButton::clicked, this, &ReportsSection::onPrintListClicked);
+    connect(m_homeButton, &QPushButton::clicked, this, &ReportsSection::onHomeClicked);
 }
 
 // A framed panel: its heading, and its options with their cover in the same place, so
 // that the panel keeps its size whether they show or not.
-QFrame* TReportsSection::makePanel(const char* name, const QString& heading, const QString& hint, QWidget* options,
+QFrame* ReportsSection::makePanel(const char* name, const QString& heading, const QString& hint, QWidget* options,
                                    QWidget* cover)
 {
     auto* panel = new QFrame(this);
@@ -179,95 +179,95 @@ QFrame* TReportsSection::makePanel(const char* name, const QString& heading, con
 
 // ---- start-up --------------------------------------------------------------------------
 
-void TReportsSection::receiveScheduleNames(const QList<rw::ScheduleName>& names)
+void ReportsSection::receiveScheduleNames(const QList<rw::ScheduleName>& names)
 {
     for (const rw::ScheduleName& n : names)
-        m_cbreportemployees->addItem(n.name);
+        m_employeeCombo->addItem(n.name);
 }
 
 // Employees added or renamed since start-up are offered at once; the one chosen stays.
-void TReportsSection::updateScheduleNames(const QList<rw::ScheduleName>& names)
+void ReportsSection::updateScheduleNames(const QList<rw::ScheduleName>& names)
 {
-    const QString chosen = m_cbreportemployees->currentText();
-    m_cbreportemployees->clear();
+    const QString chosen = m_employeeCombo->currentText();
+    m_employeeCombo->clear();
     receiveScheduleNames(names);
-    m_cbreportemployees->setCurrentIndex(qMax(0, m_cbreportemployees->findText(chosen)));
+    m_employeeCombo->setCurrentIndex(qMax(0, m_employeeCombo->findText(chosen)));
 }
 
-void TReportsSection::selectFirstNames()
+void ReportsSection::selectFirstNames()
 {
-    if (m_cbreportemployees->count() > 0)
-        m_cbreportemployees->setCurrentIndex(0);
+    if (m_employeeCombo->count() > 0)
+        m_employeeCombo->setCurrentIndex(0);
 }
 
 // ---- entering and leaving -----------------------------------------------------------------
 
-bool TReportsSection::enter()
+bool ReportsSection::enter()
 {
     const QDate today = QDate::currentDate();
-    m_reportcalendar->setCurrentPage(today.year(), today.month());
-    if (m_cbreportemployees->count() > 0)
-        m_cbreportemployees->setCurrentIndex(0);
+    m_scheduleCalendar->setCurrentPage(today.year(), today.month());
+    if (m_employeeCombo->count() > 0)
+        m_employeeCombo->setCurrentIndex(0);
     return true;
 }
 
-void TReportsSection::btnReportsBackClick()
+void ReportsSection::onHomeClicked()
 {
     emit homeRequested();
-    m_JvSwitch1->setChecked(false);
-    m_JvSwitch2->setChecked(false);
+    m_scheduleSwitch->setChecked(false);
+    m_listSwitch->setChecked(false);
 }
 
 // ---- the switches ---------------------------------------------------------------------------
 
-void TReportsSection::JvSwitch1On()
+void ReportsSection::onScheduleSwitchOn()
 {
-    m_JvSwitch2->setChecked(false);
-    setCovered(m_panelprinthide1, m_scheduleOptions, false);
-    m_cbreportemployees->setFocus();
+    m_listSwitch->setChecked(false);
+    setCovered(m_scheduleCover, m_scheduleOptions, false);
+    m_employeeCombo->setFocus();
 }
 
-void TReportsSection::JvSwitch1Off() { setCovered(m_panelprinthide1, m_scheduleOptions, true); }
+void ReportsSection::onScheduleSwitchOff() { setCovered(m_scheduleCover, m_scheduleOptions, true); }
 
-void TReportsSection::JvSwitch2On()
+void ReportsSection::onListSwitchOn()
 {
-    m_JvSwitch1->setChecked(false);
-    setCovered(m_panelprinthide2, m_listOptions, false);
+    m_scheduleSwitch->setChecked(false);
+    setCovered(m_listCover, m_listOptions, false);
 }
 
-void TReportsSection::JvSwitch2Off() { setCovered(m_panelprinthide2, m_listOptions, true); }
+void ReportsSection::onListSwitchOff() { setCovered(m_listCover, m_listOptions, true); }
 
 // ---- the reports ----------------------------------------------------------------------------
 
 // One employee's day: the Scheduling section's views are put on that employee and day
 // (and stay there), then the day view is printed.
-void TReportsSection::LMDButton2Click()
+void ReportsSection::onPrintScheduleClicked()
 {
-    if (m_cbreportemployees->currentIndex() < 0) {
+    if (m_employeeCombo->currentIndex() < 0) {
         rw::Messages::error(tr("Select a person from the listbox [RWL:L02726]"));
         return;
     }
-    const QString name = m_cbreportemployees->currentText();
+    const QString name = m_employeeCombo->currentText();
     if (m_schedule) {
-        m_schedule->JvTFDays1()->setLinearName(name);
-        m_schedule->JvTFWeeks1()->setSchedNames({name});
-        m_schedule->JvTFMonths1()->setSchedNames({name});
-        m_schedule->setGotoDate(m_reportcalendar->selectedDate());
+        m_schedule->dayView()->setLinearName(name);
+        m_schedule->weekView()->setScheduleNames({name});
+        m_schedule->monthView()->setScheduleNames({name});
+        m_schedule->setGotoDate(m_scheduleCalendar->selectedDate());
     }
     if (!rw::Messages::confirm(tr("Print out the schedule for %1: Are you sure?").arg(name.trimmed())))
         return;
     if (m_schedule && services().printDays)
-        services().printDays(*m_schedule->JvTFDays1());
+        services().printDays(*m_schedule->dayView());
 }
 
 // The daily appointment list of the day chosen in reportcalendar1, in the preview.
-void TReportsSection::LMDButton3Click()
+void ReportsSection::onPrintListClicked()
 {
-    TfrmQRAppointmentReport1* form = services().appointmentReport;
+    AppointmentListReport* form = services().appointmentReport;
     if (!form)
         return;
-    rw::Query* query = form->QueryReport2();
-    const QDate day = m_reportcalendar1->selectedDate();
+    rw::Query* query = form->listQuery();
+    const QDate day = m_listCalendar->selectedDate();
     const auto close = qScopeGuard([query] { query->close(); });
     try {
         query->setParam(QStringLiteral("d1"), day);

@@ -11,14 +11,14 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QPushButton;
-class TScheduleView;
+class SchedulingSection;
 
-class TReportsSection : public rw::Section
+class ReportsSection : public rw::Section
 {
     Q_OBJECT
 public:
     // schedule: the Scheduling section, whose day view the graphical report prints.
-    TReportsSection(const rw::Services& services, TScheduleView* schedule, QWidget* parent = nullptr);
+    ReportsSection(const rw::Services& services, SchedulingSection* schedule, QWidget* parent = nullptr);
 
     bool enter() override; // the section's share of btnReportsClick
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
@@ -26,31 +26,31 @@ public:
     void selectFirstNames() override;
 
     // Handlers.
-    void btnReportsBackClick();
-    void JvSwitch1On();
-    void JvSwitch1Off();
-    void JvSwitch2On();
-    void JvSwitch2Off();
-    void LMDButton2Click();
-    void LMDButton3Click();
+    void onHomeClicked(); // btnReportsBackClick
+    void onScheduleSwitchOn(); // JvSwitch1On
+    void onScheduleSwitchOff(); // JvSwitch1Off
+    void onListSwitchOn(); // JvSwitch2On
+    void onListSwitchOff(); // JvSwitch2Off
+    void onPrintScheduleClicked(); // LMDButton2Click
+    void onPrintListClicked(); // LMDButton3Click
 
 private:
     QFrame* makePanel(const char* name, const QString& heading, const QString& hint, QWidget* options,
                       QWidget* cover);
 
-    TScheduleView* m_schedule;
-    QFrame* m_SpkExpandPanel1;
-    QFrame* m_SpkExpandPanel2;
-    QWidget* m_panelprinthide1;
-    QWidget* m_panelprinthide2;
+    SchedulingSection* m_schedule;
+    QFrame* m_schedulePanel;
+    QFrame* m_listPanel;
+    QWidget* m_scheduleCover;
+    QWidget* m_listCover;
     QWidget* m_scheduleOptions;
     QWidget* m_listOptions;
-    QCheckBox* m_JvSwitch1;
-    QCheckBox* m_JvSwitch2;
-    QComboBox* m_cbreportemployees;
-    QCalendarWidget* m_reportcalendar;
-    QPushButton* m_LMDButton2;
-    QCalendarWidget* m_reportcalendar1;
-    QPushButton* m_LMDButton3;
-    QPushButton* m_btnReportsBack;
+    QCheckBox* m_scheduleSwitch;
+    QCheckBox* m_listSwitch;
+    QComboBox* m_employeeCombo;
+    QCalendarWidget* m_scheduleCalendar;
+    QPushButton* m_printScheduleButton;
+    QCalendarWidget* m_listCalendar;
+    QPushButton* m_printListButton;
+    QPushButton* m_homeButton;
 };

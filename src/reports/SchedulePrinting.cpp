@@ -1,7 +1,7 @@
 #include "reports/SchedulePrinting.h"
 
 #include "platform/PrinterService.h"
-#include "reports/DaysPrinter.h"
+#include "reports/DayPrinter.h"
 #include "reports/ReportForms.h"
 
 #include <QCoreApplication>
@@ -10,28 +10,28 @@
 
 namespace rw::reports {
 
-SchedulePrinting::SchedulePrinting(sched::TJvTFScheduleManager* manager, TPrintProgress* progress, QObject* parent)
-    : QObject(parent), m_JvTFDaysPrinter1(new TJvTFDaysPrinter(manager, this)), m_progress(progress)
+SchedulePrinting::SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, QObject* parent)
+    : QObject(parent), m_dayPrinter(new DayPrinter(manager, this)), m_progress(progress)
 {
-    m_JvTFDaysPrinter1->OnApptProgress = [this](int c, int t) { JvTFDaysPrinter1ApptProgress(c, t); };
-    m_JvTFDaysPrinter1->OnAssembleProgress = [this](int c, int t) { JvTFDaysPrinter1AssembleProgress(c, t); };
-    m_JvTFDaysPrinter1->OnPrintProgress = [this](int c, int t) { JvTFDaysPrinter1PrintProgress(c, t); };
+    m_dayPrinter->onApptProgress = [this](int c, int t) { showAppointmentProgress(c, t); };
+    m_dayPrinter->onAssembleProgress = [this](int c, int t) { showAssembleProgress(c, t); };
+    m_dayPrinter->onPrintProgress = [this](int c, int t) { showPrintProgress(c, t); };
     if (m_progress)
-        m_progress->setDaysPrinter(m_JvTFDaysPrinter1);
+        m_progress->setDaysPrinter(m_dayPrinter);
 }
 
-void SchedulePrinting::printDays(const sched::TJvTFDays& view)
+void SchedulePrinting::printDays(const sched::DayView& view)
 {
     // The progress dialog lets events through while a print runs: a second request
     // then is not started inside the first.
     if (m_busy)
         return;
     QScopedValueRollback busy(m_busy, true);
-    m_JvTFDaysPrinter1->copyDisplaySettings(view);
-    m_JvTFDaysPrinter1->setGridLineColor(Qt::black);
-    m_JvTFDaysPrinter1->setRowsPerPage(48);
-    m_JvTFDaysPrinter1->setColsPerPage(0);
-    m_JvTFDaysPrinter1->copyColumns(view);
+    m_dayPrinter->copyDisplaySettings(view);
+    m_dayPrinter->setGridLineColor(Qt::black);
+    m_dayPrinter->setRowsPerPage(48);
+    m_dayPrinter->setColsPerPage(0);
+    m_dayPrinter->copyColumns(view);
     if (m_progress) {
         m_progress->show();
         QCoreApplication::processEvents();
@@ -41,11 +41,11 @@ void SchedulePrinting::printDays(const sched::TJvTFDays& view)
         if (m_progress)
             m_progress->close();
     });
-    Printers::print(m_JvTFDaysPrinter1->pageSetup(),
-                    [this](PagedOutput& output) { m_JvTFDaysPrinter1->PrintDirect(output); });
+    Printers::print(m_dayPrinter->pageSetup(),
+                    [this](PagedOutput& output) { m_dayPrinter->printDirect(output); });
 }
 
-void SchedulePrinting::JvTFDaysPrinter1ApptProgress(int current, int total)
+void SchedulePrinting::showAppointmentProgress(int current, int total)
 {
     if (!m_progress)
         return;
@@ -53,13 +53,13 @@ void SchedulePrinting::JvTFDaysPrinter1ApptProgress(int current, int total)
     m_progress->showProgress(tr("Processing appointment %1 of %2 (estimated)").arg(current).arg(total), current, total);
 }
 
-void SchedulePrinting::JvTFDaysPrinter1AssembleProgress(int current, int total)
+void SchedulePrinting::showAssembleProgress(int current, int total)
 {
     if (m_progress)
         m_progress->showProgress(tr("Assembling page %1 of %2").arg(current).arg(total), current, total);
 }
 
-void SchedulePrinting::JvTFDaysPrinter1PrintProgress(int current, int total)
+void SchedulePrinting::showPrintProgress(int current, int total)
 {
     if (m_progress)
         m_progress->showProgress(tr("Printing page %1 of %2").arg(current).arg(total), current, total);

@@ -4,38 +4,38 @@
 // its progress shown in the print progress dialog.
 #include <QObject>
 
-class TPrintProgress;
+class PrintProgressDialog;
 
 namespace rw::sched {
-class TJvTFDays;
-class TJvTFScheduleManager;
+class DayView;
+class ScheduleManager;
 } // namespace rw::sched
 
 namespace rw::reports {
 
-class TJvTFDaysPrinter;
+class DayPrinter;
 
 class SchedulePrinting : public QObject
 {
     Q_OBJECT
 public:
-    SchedulePrinting(sched::TJvTFScheduleManager* manager, TPrintProgress* progress, QObject* parent = nullptr);
+    SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, QObject* parent = nullptr);
 
-    TJvTFDaysPrinter* JvTFDaysPrinter1() const { return m_JvTFDaysPrinter1; }
+    DayPrinter* dayPrinter() const { return m_dayPrinter; }
 
     // The print steps: the day view as it stands, on the program's printer, with the
     // progress dialog shown meanwhile. A failure of the printer is thrown once the
     // dialog is closed.
-    void printDays(const sched::TJvTFDays& view);
+    void printDays(const sched::DayView& view);
 
     // Handlers of the day printer's progress.
-    void JvTFDaysPrinter1ApptProgress(int current, int total);
-    void JvTFDaysPrinter1AssembleProgress(int current, int total);
-    void JvTFDaysPrinter1PrintProgress(int current, int total);
+    void showAppointmentProgress(int current, int total); // JvTFDaysPrinter1ApptProgress
+    void showAssembleProgress(int current, int total); // JvTFDaysPrinter1AssembleProgress
+    void showPrintProgress(int current, int total); // JvTFDaysPrinter1PrintProgress
 
 private:
-    TJvTFDaysPrinter* m_JvTFDaysPrinter1;
-    TPrintProgress* m_progress;
+    DayPrinter* m_dayPrinter;
+    PrintProgressDialog* m_progress;
     bool m_busy = false;
 };
 

@@ -112,15 +112,15 @@ QString address(const QStringList& parts)
 
 CalendarVisits::CalendarVisits(QObject* parent) : QObject(parent)
 {
-    m_CalendarVisitsQuery = new rw::Query(this);
-    m_CalendarVisitsQuery->setObjectName(QStringLiteral("CalendarVisitsQuery"));
-    m_CalendarVisitsQuery->setSql(QString::fromLatin1(kVisits));
+    m_visitsQuery = new rw::Query(this);
+    m_visitsQuery->setObjectName(QStringLiteral("CalendarVisitsQuery"));
+    m_visitsQuery->setSql(QString::fromLatin1(kVisits));
 }
 
 QList<CalendarVisit> CalendarVisits::read(const QString& dataFolder, const QString& schedName, const QDate& first,
                                           const QDate& last)
 {
-    rw::Query* q = m_CalendarVisitsQuery;
+    rw::Query* q = m_visitsQuery;
     q->setDatabaseName(dataFolder);
     q->setParam(QStringLiteral("SchedName"), schedName);
     q->setParam(QStringLiteral("D1"), first);

@@ -38,13 +38,13 @@ class CalendarVisits : public QObject
     Q_OBJECT
 public:
     explicit CalendarVisits(QObject* parent = nullptr);
-    rw::Query* CalendarVisitsQuery() const { return m_CalendarVisitsQuery; }
+    rw::Query* visitsQuery() const { return m_visitsQuery; }
     // Throws DbError.
     QList<CalendarVisit> read(const QString& dataFolder, const QString& schedName, const QDate& first,
                               const QDate& last);
 
 private:
-    rw::Query* m_CalendarVisitsQuery;
+    rw::Query* m_visitsQuery;
 };
 
 // The calendar's text. The VTIMEZONE describes `zone` over the visits and the days from

@@ -1,7 +1,7 @@
 #include "scheduling/CalendarFileDialog.h"
 
 #include "database/DbError.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Table.h"
 #include "dataui/Section.h"
 #include "platform/FileDialogService.h"
@@ -34,7 +34,7 @@ QDateEdit* makeDatePicker(QWidget* parent, const char* name, const QString& acce
 QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
 } // namespace
 
-TCalendarFileDialog::TCalendarFileDialog(const rw::Services& services, QWidget* parent)
+CalendarFileDialog::CalendarFileDialog(const rw::Services& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_now([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("CalendarFileDialog"));
@@ -42,29 +42,29 @@ TCalendarFileDialog::TCalendarFileDialog(const rw::Services& services, QWidget* 
     setModal(true);
     m_visits = new rw::sched::CalendarVisits(this);
 
-    m_cbCalendarEmployee = new QComboBox(this);
-    m_cbCalendarEmployee->setObjectName(QStringLiteral("cbCalendarEmployee"));
-    m_CalendarFromPicker = makeDatePicker(this, "CalendarFromPicker", tr("First day"));
-    m_CalendarToPicker = makeDatePicker(this, "CalendarToPicker", tr("Last day"));
+    m_employeeCombo = new QComboBox(this);
+    m_employeeCombo->setObjectName(QStringLiteral("cbCalendarEmployee"));
+    m_fromPicker = makeDatePicker(this, "CalendarFromPicker", tr("First day"));
+    m_toPicker = makeDatePicker(this, "CalendarToPicker", tr("Last day"));
     auto* form = new QFormLayout;
     auto addRow = [&](const QString& caption, QWidget* field) {
         auto* label = new QLabel(caption, this);
         label->setBuddy(field);
         form->addRow(label, field);
     };
-    addRow(tr("&Employee:"), m_cbCalendarEmployee);
-    addRow(tr("&From:"), m_CalendarFromPicker);
-    addRow(tr("&To:"), m_CalendarToPicker);
+    addRow(tr("&Employee:"), m_employeeCombo);
+    addRow(tr("&From:"), m_fromPicker);
+    addRow(tr("&To:"), m_toPicker);
 
-    m_btnCalendarSave = new QPushButton(tr("&Save…"), this);
-    m_btnCalendarSave->setObjectName(QStringLiteral("btnCalendarSave"));
-    m_btnCalendarSave->setDefault(true);
-    m_btnCalendarCancel = new QPushButton(tr("Cancel"), this);
-    m_btnCalendarCancel->setObjectName(QStringLiteral("btnCalendarCancel"));
+    m_saveButton = new QPushButton(tr("&Save…"), this);
+    m_saveButton->setObjectName(QStringLiteral("btnCalendarSave"));
+    m_saveButton->setDefault(true);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnCalendarCancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_btnCalendarSave);
-    buttons->addWidget(m_btnCalendarCancel);
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("The employee's visits that start on these days are saved as a calendar file "
@@ -74,31 +74,31 @@ TCalendarFileDialog::TCalendarFileDialog(const rw::Services& services, QWidget* 
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    connect(m_btnCalendarSave, &QPushButton::clicked, this, &TCalendarFileDialog::btnCalendarSaveClick);
-    connect(m_btnCalendarCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_saveButton, &QPushButton::clicked, this, &CalendarFileDialog::onSaveClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TCalendarFileDialog::dataFolder() const
+QString CalendarFileDialog::dataFolder() const
 {
-    return m_services.data ? m_services.data->TableAppoint()->databaseName() : QString();
+    return m_services.data ? m_services.data->appointmentTable()->databaseName() : QString();
 }
 
-void TCalendarFileDialog::setRequest(const QStringList& names, const Request& request)
+void CalendarFileDialog::setRequest(const QStringList& names, const Request& request)
 {
-    m_cbCalendarEmployee->clear();
-    m_cbCalendarEmployee->addItems(names);
+    m_employeeCombo->clear();
+    m_employeeCombo->addItems(names);
     const int chosen = int(names.indexOf(request.employee));
-    m_cbCalendarEmployee->setCurrentIndex(chosen >= 0 ? chosen : (names.isEmpty() ? -1 : 0));
-    m_CalendarFromPicker->setDate(request.first);
-    m_CalendarToPicker->setDate(request.last);
+    m_employeeCombo->setCurrentIndex(chosen >= 0 ? chosen : (names.isEmpty() ? -1 : 0));
+    m_fromPicker->setDate(request.first);
+    m_toPicker->setDate(request.last);
 }
 
-TCalendarFileDialog::Request TCalendarFileDialog::request() const
+CalendarFileDialog::Request CalendarFileDialog::request() const
 {
-    return {m_cbCalendarEmployee->currentText(), m_CalendarFromPicker->date(), m_CalendarToPicker->date()};
+    return {m_employeeCombo->currentText(), m_fromPicker->date(), m_toPicker->date()};
 }
 
-void TCalendarFileDialog::btnCalendarSaveClick()
+void CalendarFileDialog::onSaveClicked()
 {
     const Request r = request();
     if (r.employee.isEmpty()) {
@@ -112,7 +112,7 @@ void TCalendarFileDialog::btnCalendarSaveClick()
     accept();
 }
 
-void TCalendarFileDialog::openFor(const QStringList& names, const QString& chosen, const QDate& day)
+void CalendarFileDialog::openFor(const QStringList& names, const QString& chosen, const QDate& day)
 {
     setRequest(names, {chosen, day, day.addDays(6)});
     if (exec() != QDialog::Accepted)
@@ -126,7 +126,7 @@ void TCalendarFileDialog::openFor(const QStringList& names, const QString& chose
 }
 
 // "Ann Lee 2025-03-03 to 2025-03-09.ics" in the working folder.
-QString TCalendarFileDialog::proposedFile(const Request& r) const
+QString CalendarFileDialog::proposedFile(const Request& r) const
 {
     QString name = tr("%1 %2 to %3").arg(r.employee, r.first.toString(Qt::ISODate), r.last.toString(Qt::ISODate));
     name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")), QStringLiteral("-"));
@@ -134,7 +134,7 @@ QString TCalendarFileDialog::proposedFile(const Request& r) const
     return QDir(folder).filePath(name + QStringLiteral(".ics"));
 }
 
-bool TCalendarFileDialog::saveCalendar(const Request& r, const QString& path)
+bool CalendarFileDialog::saveCalendar(const Request& r, const QString& path)
 {
     QList<rw::sched::CalendarVisit> visits;
     try {

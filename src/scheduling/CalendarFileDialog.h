@@ -18,7 +18,7 @@ class CalendarVisits;
 }
 } // namespace rw
 
-class TCalendarFileDialog : public QDialog
+class CalendarFileDialog : public QDialog
 {
     Q_OBJECT
 public:
@@ -30,7 +30,7 @@ public:
         QDate last;
     };
 
-    explicit TCalendarFileDialog(const rw::Services& services, QWidget* parent = nullptr);
+    explicit CalendarFileDialog(const rw::Services& services, QWidget* parent = nullptr);
 
     // Asks for the employee (one of names, `chosen` first offered) and the days (the
     // week from `day`), then for the file, and saves the calendar there.
@@ -46,14 +46,14 @@ public:
     // The moment written into the file as its making (for tests).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-    QComboBox* cbCalendarEmployee() const { return m_cbCalendarEmployee; }
-    QDateEdit* CalendarFromPicker() const { return m_CalendarFromPicker; }
-    QDateEdit* CalendarToPicker() const { return m_CalendarToPicker; }
-    QPushButton* btnCalendarSave() const { return m_btnCalendarSave; }
-    QPushButton* btnCalendarCancel() const { return m_btnCalendarCancel; }
+    QComboBox* employeeCombo() const { return m_employeeCombo; }
+    QDateEdit* fromPicker() const { return m_fromPicker; }
+    QDateEdit* toPicker() const { return m_toPicker; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
     // Handlers.
-    void btnCalendarSaveClick();
+    void onSaveClicked(); // btnCalendarSaveClick
 
 private:
     QString dataFolder() const;
@@ -62,9 +62,9 @@ private:
     const rw::Services& m_services;
     rw::sched::CalendarVisits* m_visits;
     std::function<QDateTime()> m_now;
-    QComboBox* m_cbCalendarEmployee;
-    QDateEdit* m_CalendarFromPicker;
-    QDateEdit* m_CalendarToPicker;
-    QPushButton* m_btnCalendarSave;
-    QPushButton* m_btnCalendarCancel;
+    QComboBox* m_employeeCombo;
+    QDateEdit* m_fromPicker;
+    QDateEdit* m_toPicker;
+    QPushButton* m_saveButton;
+    QPushButton* m_cancelButton;
 };

@@ -22,7 +22,7 @@ namespace {
 QString dayText(const QDate& d) { return QLocale().toString(d, QStringLiteral("ddd dd/MM/yyyy")); }
 } // namespace
 
-TRepeatWeek::TRepeatWeek(const QString& dataFolder, rw::sched::TJvTFScheduleManager* manager, const QStringList& names,
+RepeatWeekDialog::RepeatWeekDialog(const QString& dataFolder, rw::sched::ScheduleManager* manager, const QStringList& names,
                          const QDate& week, QWidget* parent)
     : QDialog(parent), m_dataFolder(dataFolder), m_manager(manager), m_names(names)
 {
@@ -35,92 +35,92 @@ TRepeatWeek::TRepeatWeek(const QString& dataFolder, rw::sched::TJvTFScheduleMana
                            this);
     who->setObjectName(QStringLiteral("lblRepeatWho"));
     who->setWordWrap(true);
-    m_RepeatWeekPicker = new QDateEdit(week, this);
-    m_RepeatWeekPicker->setObjectName(QStringLiteral("RepeatWeekPicker"));
-    m_RepeatWeekPicker->setCalendarPopup(true);
-    m_RepeatWeekPicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    m_lblRepeatWeekRange = new QLabel(this);
-    m_lblRepeatWeekRange->setObjectName(QStringLiteral("lblRepeatWeekRange"));
-    m_RepeatWeeksSpin = new QSpinBox(this);
-    m_RepeatWeeksSpin->setObjectName(QStringLiteral("RepeatWeeksSpin"));
-    m_RepeatWeeksSpin->setRange(1, WeekRepeat::kMostWeeks);
-    m_RepeatWeeksSpin->setValue(1);
-    m_RepeatWeeksSpin->setSuffix(tr(" weeks"));
-    m_btnRepeatCheck = new QPushButton(tr("C&heck"), this);
-    m_btnRepeatCheck->setObjectName(QStringLiteral("btnRepeatCheck"));
-    m_btnRepeatCheck->setToolTip(tr("list what would be copied and what would clash"));
-    m_btnRepeatCheck->setAutoDefault(false);
-    m_lblRepeatSummary = new QLabel(this);
-    m_lblRepeatSummary->setObjectName(QStringLiteral("lblRepeatSummary"));
-    m_lblRepeatSummary->setWordWrap(true);
+    m_weekPicker = new QDateEdit(week, this);
+    m_weekPicker->setObjectName(QStringLiteral("RepeatWeekPicker"));
+    m_weekPicker->setCalendarPopup(true);
+    m_weekPicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_weekRangeLabel = new QLabel(this);
+    m_weekRangeLabel->setObjectName(QStringLiteral("lblRepeatWeekRange"));
+    m_weeksSpin = new QSpinBox(this);
+    m_weeksSpin->setObjectName(QStringLiteral("RepeatWeeksSpin"));
+    m_weeksSpin->setRange(1, WeekRepeat::kMostWeeks);
+    m_weeksSpin->setValue(1);
+    m_weeksSpin->setSuffix(tr(" weeks"));
+    m_checkButton = new QPushButton(tr("C&heck"), this);
+    m_checkButton->setObjectName(QStringLiteral("btnRepeatCheck"));
+    m_checkButton->setToolTip(tr("list what would be copied and what would clash"));
+    m_checkButton->setAutoDefault(false);
+    m_summaryLabel = new QLabel(this);
+    m_summaryLabel->setObjectName(QStringLiteral("lblRepeatSummary"));
+    m_summaryLabel->setWordWrap(true);
     auto* clashLabel = new QLabel(tr("Copies that would clash (ticked ones are &skipped):"), this);
-    m_RepeatClashList = new QListWidget(this);
-    m_RepeatClashList->setObjectName(QStringLiteral("RepeatClashList"));
-    clashLabel->setBuddy(m_RepeatClashList);
-    m_btnRepeatOK = new QPushButton(tr("&Repeat"), this);
-    m_btnRepeatOK->setObjectName(QStringLiteral("btnRepeatOK"));
-    m_btnRepeatOK->setDefault(true);
-    m_btnRepeatCancel = new QPushButton(tr("Cancel"), this);
-    m_btnRepeatCancel->setObjectName(QStringLiteral("btnRepeatCancel"));
-    m_btnRepeatCancel->setAutoDefault(false);
+    m_clashList = new QListWidget(this);
+    m_clashList->setObjectName(QStringLiteral("RepeatClashList"));
+    clashLabel->setBuddy(m_clashList);
+    m_okButton = new QPushButton(tr("&Repeat"), this);
+    m_okButton->setObjectName(QStringLiteral("btnRepeatOK"));
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnRepeatCancel"));
+    m_cancelButton->setAutoDefault(false);
 
     auto* form = new QFormLayout;
     auto* weekRow = new QHBoxLayout;
-    weekRow->addWidget(m_RepeatWeekPicker);
-    weekRow->addWidget(m_lblRepeatWeekRange, 1);
+    weekRow->addWidget(m_weekPicker);
+    weekRow->addWidget(m_weekRangeLabel, 1);
     auto* weekLabel = new QLabel(tr("&Week of:"), this);
-    weekLabel->setBuddy(m_RepeatWeekPicker);
+    weekLabel->setBuddy(m_weekPicker);
     form->addRow(weekLabel, weekRow);
     auto* weeksRow = new QHBoxLayout;
-    weeksRow->addWidget(m_RepeatWeeksSpin);
+    weeksRow->addWidget(m_weeksSpin);
     weeksRow->addStretch(1);
-    weeksRow->addWidget(m_btnRepeatCheck);
+    weeksRow->addWidget(m_checkButton);
     auto* weeksLabel = new QLabel(tr("Repeat in the &next:"), this);
-    weeksLabel->setBuddy(m_RepeatWeeksSpin);
+    weeksLabel->setBuddy(m_weeksSpin);
     form->addRow(weeksLabel, weeksRow);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_btnRepeatOK);
-    buttons->addWidget(m_btnRepeatCancel);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(who);
     layout->addLayout(form);
-    layout->addWidget(m_lblRepeatSummary);
+    layout->addWidget(m_summaryLabel);
     layout->addWidget(clashLabel);
-    layout->addWidget(m_RepeatClashList, 1);
+    layout->addWidget(m_clashList, 1);
     layout->addLayout(buttons);
     resize(560, 420);
 
-    connect(m_RepeatWeekPicker, &QDateEdit::dateChanged, this, &TRepeatWeek::showWeek);
-    connect(m_btnRepeatCheck, &QPushButton::clicked, this, &TRepeatWeek::btnRepeatCheckClick);
-    connect(m_btnRepeatOK, &QPushButton::clicked, this, &TRepeatWeek::btnRepeatOKClick);
-    connect(m_btnRepeatCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_weekPicker, &QDateEdit::dateChanged, this, &RepeatWeekDialog::showWeek);
+    connect(m_checkButton, &QPushButton::clicked, this, &RepeatWeekDialog::onCheckClicked);
+    connect(m_okButton, &QPushButton::clicked, this, &RepeatWeekDialog::onOkClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     showWeek();
 }
 
-TRepeatWeek::~TRepeatWeek() = default;
+RepeatWeekDialog::~RepeatWeekDialog() = default;
 
-void TRepeatWeek::showWeek()
+void RepeatWeekDialog::showWeek()
 {
-    const QDate first = WeekRepeat::weekStartOf(m_RepeatWeekPicker->date());
-    m_lblRepeatWeekRange->setText(dayText(first) + QStringLiteral(" - ") + dayText(first.addDays(6)));
+    const QDate first = WeekRepeat::weekStartOf(m_weekPicker->date());
+    m_weekRangeLabel->setText(dayText(first) + QStringLiteral(" - ") + dayText(first.addDays(6)));
 }
 
-bool TRepeatWeek::planIsCurrent() const
+bool RepeatWeekDialog::planIsCurrent() const
 {
-    return m_plan && m_plan->weekStart() == WeekRepeat::weekStartOf(m_RepeatWeekPicker->date()) &&
-           m_plan->weeks() == m_RepeatWeeksSpin->value();
+    return m_plan && m_plan->weekStart() == WeekRepeat::weekStartOf(m_weekPicker->date()) &&
+           m_plan->weeks() == m_weeksSpin->value();
 }
 
-void TRepeatWeek::btnRepeatCheckClick()
+void RepeatWeekDialog::onCheckClicked()
 {
     m_plan.reset();
-    m_RepeatClashList->clear();
-    m_lblRepeatSummary->clear();
+    m_clashList->clear();
+    m_summaryLabel->clear();
     std::unique_ptr<WeekRepeat> plan;
     try {
-        plan = std::make_unique<WeekRepeat>(m_dataFolder, m_names, m_RepeatWeekPicker->date(),
-                                            m_RepeatWeeksSpin->value());
+        plan = std::make_unique<WeekRepeat>(m_dataFolder, m_names, m_weekPicker->date(),
+                                            m_weeksSpin->value());
     } catch (const rw::sched::ScheduleError& e) {
         rw::Messages::information(e.text());
         return;
@@ -135,24 +135,24 @@ void TRepeatWeek::btnRepeatCheckClick()
     }
     QSet<int> listed;
     for (const WeekRepeat::Clash& c : plan->clashes()) {
-        auto* item = new QListWidgetItem(plan->describe(c), m_RepeatClashList);
+        auto* item = new QListWidgetItem(plan->describe(c), m_clashList);
         item->setData(Qt::UserRole, c.copy);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         // A copy clashing with several visits is listed for each; ticking any skips it.
         item->setCheckState(Qt::Checked);
         listed.insert(c.copy);
     }
-    m_lblRepeatSummary->setText(tr("%1 visits in the week, %2 copies to make; %3 of them would clash.")
+    m_summaryLabel->setText(tr("%1 visits in the week, %2 copies to make; %3 of them would clash.")
                                     .arg(plan->visitCount())
                                     .arg(plan->copies().size())
                                     .arg(listed.size()));
     m_plan = std::move(plan);
 }
 
-void TRepeatWeek::btnRepeatOKClick()
+void RepeatWeekDialog::onOkClicked()
 {
     if (!planIsCurrent()) {
-        btnRepeatCheckClick();
+        onCheckClicked();
         if (!m_plan)
             return;
         // What would clash is seen before anything is written.
@@ -163,9 +163,9 @@ void TRepeatWeek::btnRepeatOKClick()
         }
     }
     QSet<int> skip;
-    for (int i = 0; i < m_RepeatClashList->count(); ++i)
-        if (m_RepeatClashList->item(i)->checkState() == Qt::Checked)
-            skip.insert(m_RepeatClashList->item(i)->data(Qt::UserRole).toInt());
+    for (int i = 0; i < m_clashList->count(); ++i)
+        if (m_clashList->item(i)->checkState() == Qt::Checked)
+            skip.insert(m_clashList->item(i)->data(Qt::UserRole).toInt());
     const int total = int(m_plan->copies().size() - skip.size());
     if (total == 0) {
         rw::Messages::information(tr("Every copy is skipped: nothing was copied."));

@@ -14,29 +14,29 @@ class QPushButton;
 class QSpinBox;
 
 namespace rw::sched {
-class TJvTFScheduleManager;
+class ScheduleManager;
 }
 
-class TRepeatWeek : public QDialog
+class RepeatWeekDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TRepeatWeek(const QString& dataFolder, rw::sched::TJvTFScheduleManager* manager, const QStringList& names,
+    RepeatWeekDialog(const QString& dataFolder, rw::sched::ScheduleManager* manager, const QStringList& names,
                 const QDate& week, QWidget* parent = nullptr);
-    ~TRepeatWeek() override;
+    ~RepeatWeekDialog() override;
 
     // Handlers.
-    void btnRepeatCheckClick();
-    void btnRepeatOKClick();
+    void onCheckClicked(); // btnRepeatCheckClick
+    void onOkClicked(); // btnRepeatOKClick
 
-    QDateEdit* RepeatWeekPicker() const { return m_RepeatWeekPicker; }
-    QSpinBox* RepeatWeeksSpin() const { return m_RepeatWeeksSpin; }
-    QLabel* lblRepeatWeekRange() const { return m_lblRepeatWeekRange; }
-    QLabel* lblRepeatSummary() const { return m_lblRepeatSummary; }
-    QListWidget* RepeatClashList() const { return m_RepeatClashList; }
-    QPushButton* btnRepeatCheck() const { return m_btnRepeatCheck; }
-    QPushButton* btnRepeatOK() const { return m_btnRepeatOK; }
-    QPushButton* btnRepeatCancel() const { return m_btnRepeatCancel; }
+    QDateEdit* weekPicker() const { return m_weekPicker; }
+    QSpinBox* weeksSpin() const { return m_weeksSpin; }
+    QLabel* weekRangeLabel() const { return m_weekRangeLabel; }
+    QLabel* summaryLabel() const { return m_summaryLabel; }
+    QListWidget* clashList() const { return m_clashList; }
+    QPushButton* checkButton() const { return m_checkButton; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
     // The plan last checked (null before a check, or when the week had nothing).
     const rw::sched::WeekRepeat* plan() const { return m_plan.get(); }
 
@@ -45,16 +45,16 @@ private:
     void showWeek();
 
     QString m_dataFolder;
-    rw::sched::TJvTFScheduleManager* m_manager;
+    rw::sched::ScheduleManager* m_manager;
     QStringList m_names;
     std::unique_ptr<rw::sched::WeekRepeat> m_plan;
 
-    QDateEdit* m_RepeatWeekPicker;
-    QSpinBox* m_RepeatWeeksSpin;
-    QLabel* m_lblRepeatWeekRange;
-    QLabel* m_lblRepeatSummary;
-    QListWidget* m_RepeatClashList;
-    QPushButton* m_btnRepeatCheck;
-    QPushButton* m_btnRepeatOK;
-    QPushButton* m_btnRepeatCancel;
+    QDateEdit* m_weekPicker;
+    QSpinBox* m_weeksSpin;
+    QLabel* m_weekRangeLabel;
+    QLabel* m_summaryLabel;
+    QListWidget* m_clashList;
+    QPushButton* m_checkButton;
+    QPushButton* m_okButton;
+    QPushButton* m_cancelButton;
 };

@@ -3,12 +3,12 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Table.h"
 #include "platform/MessageService.h"
-#include "scheduling/DaysView.h"
+#include "scheduling/DayView.h"
 #include "scheduling/ClashQuestion.h"
-#include "scheduling/GlanceViews.h"
+#include "scheduling/GlanceView.h"
 #include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -32,11 +32,11 @@
 #include <QVBoxLayout>
 
 using rw::sched::ScheduleError;
-using rw::sched::TJvTFAppt;
+using rw::sched::Appointment;
 
 // ---- the reminder's arrows ---------------------------------------------------------------
 
-TUpDown::TUpDown(int min, int max, QWidget* parent) : QWidget(parent), m_min(min), m_max(max), m_position(min)
+StepArrows::StepArrows(int min, int max, QWidget* parent) : QWidget(parent), m_min(min), m_max(max), m_position(min)
 {
     m_up = new QToolButton(this);
     m_up->setArrowType(Qt::UpArrow);
@@ -58,9 +58,9 @@ TUpDown::TUpDown(int min, int max, QWidget* parent) : QWidget(parent), m_min(min
     l->addWidget(m_down);
 }
 
-void TUpDown::setPosition(int position) { m_position = qBound(m_min, position, m_max); }
+void StepArrows::setPosition(int position) { m_position = qBound(m_min, position, m_max); }
 
-void TUpDown::step(int by)
+void StepArrows::step(int by)
 {
     setPosition(m_position + by);
     emit clicked();
@@ -68,7 +68,7 @@ void TUpDown::step(int by)
 
 // ---- the appointment editor ----------------------------------------------------------------
 
-TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QWidget* parent)
+AppointmentEditor::AppointmentEditor(DataModule* data, rw::sched::ScheduleManager* manager, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_data(data), m_manager(manager)
 {
@@ -87,30 +87,30 @@ TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QW
         w->setObjectName(QString::fromLatin1(name));
         return w;
     };
-    m_cbApptEdit = new QCheckBox(tr("CLIENT"), this);
-    named(m_cbApptEdit, "cbApptEdit");
-    m_cbApptClient = new QComboBox(this);
-    named(m_cbApptClient, "cbApptClient");
+    m_clientCheck = new QCheckBox(tr("CLIENT"), this);
+    named(m_clientCheck, "cbApptEdit");
+    m_clientCombo = new QComboBox(this);
+    named(m_clientCombo, "cbApptClient");
     // Thousands of clients: plain string lists fill far faster than item models.
-    m_cbApptClient->setModel(new QStringListModel(m_cbApptClient));
-    m_cbApptClient->setEditable(true);
-    m_cbApptClient->setInsertPolicy(QComboBox::NoInsert);
-    m_cbApptClient->setMinimumContentsLength(24);
+    m_clientCombo->setModel(new QStringListModel(m_clientCombo));
+    m_clientCombo->setEditable(true);
+    m_clientCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_clientCombo->setMinimumContentsLength(24);
     // Agencies have hundreds of clients: typing any part of a name offers those that
     // hold it.
-    m_cbApptClient->completer()->setFilterMode(Qt::MatchContains);
-    m_cbApptClient->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    m_cbApptClient->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    rw::sched::announceByName(m_cbApptClient); // before naming it, which makes its interface
-    m_cbApptClient->setAccessibleName(tr("Client"));
-    m_lblClient = new QLabel(tr("&Client:"), this);
-    named(m_lblClient, "lblClient");
-    m_lblClient->setBuddy(m_cbApptClient);
-    m_Edit1 = new QLineEdit(this);
-    named(m_Edit1, "Edit1");
-    m_lblNote = new QLabel(tr("&Comment:"), this);
-    named(m_lblNote, "lblNote");
-    m_lblNote->setBuddy(m_Edit1);
+    m_clientCombo->completer()->setFilterMode(Qt::MatchContains);
+    m_clientCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_clientCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    rw::sched::announceByName(m_clientCombo); // before naming it, which makes its interface
+    m_clientCombo->setAccessibleName(tr("Client"));
+    m_clientLabel = new QLabel(tr("&Client:"), this);
+    named(m_clientLabel, "lblClient");
+    m_clientLabel->setBuddy(m_clientCombo);
+    m_commentEdit = new QLineEdit(this);
+    named(m_commentEdit, "Edit1");
+    m_commentLabel = new QLabel(tr("&Comment:"), this);
+    named(m_commentLabel, "lblNote");
+    m_commentLabel->setBuddy(m_commentEdit);
 
     auto datePicker = [this](const char* name) {
         auto* d = new QDateEdit(this);
@@ -125,118 +125,118 @@ TApptEdit::TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QW
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         return t;
     };
-    m_StartDatePicker = datePicker("StartDatePicker");
-    m_StartTimePicker = timePicker("StartTimePicker");
-    m_EndDatePicker = datePicker("EndDatePicker");
-    m_EndTimePicker = timePicker("EndTimePicker");
+    m_startDatePicker = datePicker("StartDatePicker");
+    m_startTimePicker = timePicker("StartTimePicker");
+    m_endDatePicker = datePicker("EndDatePicker");
+    m_endTimePicker = timePicker("EndTimePicker");
     auto* startLabel = new QLabel(tr("Start &Time:"), this);
-    startLabel->setBuddy(m_StartDatePicker);
+    startLabel->setBuddy(m_startDatePicker);
     auto* endLabel = new QLabel(tr("&End Time:"), this);
-    endLabel->setBuddy(m_EndDatePicker);
-    m_StartDatePicker->setAccessibleName(tr("Start date"));
-    m_StartTimePicker->setAccessibleName(tr("Start time"));
-    m_EndDatePicker->setAccessibleName(tr("End date"));
-    m_EndTimePicker->setAccessibleName(tr("End time"));
+    endLabel->setBuddy(m_endDatePicker);
+    m_startDatePicker->setAccessibleName(tr("Start date"));
+    m_startTimePicker->setAccessibleName(tr("Start time"));
+    m_endDatePicker->setAccessibleName(tr("End date"));
+    m_endTimePicker->setAccessibleName(tr("End time"));
 
-    m_btnAdjustTime = new QPushButton(tr("&Adjust"), this);
-    named(m_btnAdjustTime, "btnAdjustTime");
-    m_btnAdjustTime->setToolTip(tr("adjust the end time to include client needs time"));
-    m_btnAdjustTime->setAccessibleName(m_btnAdjustTime->toolTip());
-    m_btnAdjustTime->setAutoDefault(false);
+    m_adjustTimeButton = new QPushButton(tr("&Adjust"), this);
+    named(m_adjustTimeButton, "btnAdjustTime");
+    m_adjustTimeButton->setToolTip(tr("adjust the end time to include client needs time"));
+    m_adjustTimeButton->setAccessibleName(m_adjustTimeButton->toolTip());
+    m_adjustTimeButton->setAutoDefault(false);
 
-    m_AlarmEnabledCheck = new QCheckBox(tr("&Reminder:"), this);
-    named(m_AlarmEnabledCheck, "AlarmEnabledCheck");
-    m_AlarmAdvanceEdit = new QLineEdit(QStringLiteral("0"), this);
-    named(m_AlarmAdvanceEdit, "AlarmAdvanceEdit");
-    m_AlarmAdvanceEdit->setReadOnly(true);
-    m_AlarmAdvanceEdit->setMaximumWidth(40);
-    m_AlarmAdvanceEdit->setAlignment(Qt::AlignRight);
-    m_AlarmAdvanceEdit->setAccessibleName(tr("Reminder minutes before"));
-    m_AlarmAdvanceEdit->installEventFilter(this);
-    m_UpDown1 = new TUpDown(0, 60, this);
-    named(m_UpDown1, "UpDown1");
+    m_alarmEnabledCheck = new QCheckBox(tr("&Reminder:"), this);
+    named(m_alarmEnabledCheck, "AlarmEnabledCheck");
+    m_alarmAdvanceEdit = new QLineEdit(QStringLiteral("0"), this);
+    named(m_alarmAdvanceEdit, "AlarmAdvanceEdit");
+    m_alarmAdvanceEdit->setReadOnly(true);
+    m_alarmAdvanceEdit->setMaximumWidth(40);
+    m_alarmAdvanceEdit->setAlignment(Qt::AlignRight);
+    m_alarmAdvanceEdit->setAccessibleName(tr("Reminder minutes before"));
+    m_alarmAdvanceEdit->installEventFilter(this);
+    m_alarmArrows = new StepArrows(0, 60, this);
+    named(m_alarmArrows, "UpDown1");
     auto* minutesLabel = new QLabel(tr("minutes before"), this);
 
-    m_OKButton = new QPushButton(tr("OK"), this);
-    named(m_OKButton, "OKButton");
-    m_OKButton->setDefault(true);
-    m_CancelButton = new QPushButton(tr("Cancel"), this);
-    named(m_CancelButton, "CancelButton");
-    m_CancelButton->setAutoDefault(false);
+    m_okButton = new QPushButton(tr("OK"), this);
+    named(m_okButton, "OKButton");
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
+    named(m_cancelButton, "CancelButton");
+    m_cancelButton->setAutoDefault(false);
 
-    m_cbApptClientNum = new QComboBox(this);
-    named(m_cbApptClientNum, "cbApptClientNum");
-    m_cbApptClientMins = new QComboBox(this);
-    named(m_cbApptClientMins, "cbApptClientMins");
-    for (QComboBox* list : {m_cbApptClientNum, m_cbApptClientMins})
+    m_clientNumberCombo = new QComboBox(this);
+    named(m_clientNumberCombo, "cbApptClientNum");
+    m_clientMinutesCombo = new QComboBox(this);
+    named(m_clientMinutesCombo, "cbApptClientMins");
+    for (QComboBox* list : {m_clientNumberCombo, m_clientMinutesCombo})
         list->setModel(new QStringListModel(list));
-    m_cbNoCustomers = new QCheckBox(this);
-    named(m_cbNoCustomers, "cbNoCustomers");
-    for (QWidget* hidden : std::initializer_list<QWidget*>{m_cbApptClientNum, m_cbApptClientMins, m_cbNoCustomers})
+    m_noClientsCheck = new QCheckBox(this);
+    named(m_noClientsCheck, "cbNoCustomers");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{m_clientNumberCombo, m_clientMinutesCombo, m_noClientsCheck})
         hidden->hide();
 
     auto* grid = new QGridLayout;
-    grid->addWidget(m_cbApptEdit, 0, 1);
-    grid->addWidget(m_lblClient, 1, 0);
-    grid->addWidget(m_lblNote, 1, 0);
+    grid->addWidget(m_clientCheck, 0, 1);
+    grid->addWidget(m_clientLabel, 1, 0);
+    grid->addWidget(m_commentLabel, 1, 0);
     auto* who = new QHBoxLayout;
-    who->addWidget(m_cbApptClient, 1);
-    who->addWidget(m_Edit1, 1);
+    who->addWidget(m_clientCombo, 1);
+    who->addWidget(m_commentEdit, 1);
     grid->addLayout(who, 1, 1, 1, 3);
     grid->addWidget(startLabel, 2, 0);
-    grid->addWidget(m_StartDatePicker, 2, 1);
-    grid->addWidget(m_StartTimePicker, 2, 2);
+    grid->addWidget(m_startDatePicker, 2, 1);
+    grid->addWidget(m_startTimePicker, 2, 2);
     grid->addWidget(endLabel, 3, 0);
-    grid->addWidget(m_EndDatePicker, 3, 1);
-    grid->addWidget(m_EndTimePicker, 3, 2);
-    grid->addWidget(m_btnAdjustTime, 3, 3);
-    grid->addWidget(m_AlarmEnabledCheck, 4, 0);
+    grid->addWidget(m_endDatePicker, 3, 1);
+    grid->addWidget(m_endTimePicker, 3, 2);
+    grid->addWidget(m_adjustTimeButton, 3, 3);
+    grid->addWidget(m_alarmEnabledCheck, 4, 0);
     auto* reminder = new QHBoxLayout;
-    reminder->addWidget(m_AlarmAdvanceEdit);
-    reminder->addWidget(m_UpDown1);
+    reminder->addWidget(m_alarmAdvanceEdit);
+    reminder->addWidget(m_alarmArrows);
     reminder->addWidget(minutesLabel);
     reminder->addStretch(1);
     grid->addLayout(reminder, 4, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_OKButton);
-    buttons->addWidget(m_CancelButton);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
     // What the user does runs the handlers; what the show steps set does not.
-    connect(m_cbApptEdit, &QCheckBox::clicked, this, &TApptEdit::cbApptEditChange);
-    connect(m_UpDown1, &TUpDown::clicked, this, &TApptEdit::UpDown1Click);
-    connect(m_btnAdjustTime, &QPushButton::clicked, this, &TApptEdit::btnAdjustTimeClick);
-    connect(m_OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_clientCheck, &QCheckBox::clicked, this, &AppointmentEditor::onClientCheckToggled);
+    connect(m_alarmArrows, &StepArrows::clicked, this, &AppointmentEditor::onAlarmArrowsClicked);
+    connect(m_adjustTimeButton, &QPushButton::clicked, this, &AppointmentEditor::onAdjustTimeClicked);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TApptEdit::~TApptEdit()
+AppointmentEditor::~AppointmentEditor()
 {
     // A new appointment still open when the program ends is not kept.
     if (m_appt && m_new && m_manager)
         m_manager->dispose(m_appt);
 }
 
-void TApptEdit::setScheduleView(rw::sched::TJvTFDays* days) { m_days = days; }
+void AppointmentEditor::setScheduleView(rw::sched::DayView* days) { m_days = days; }
 
-QString TApptEdit::dataFolder() const { return m_data->TableAppoint()->databaseName(); }
+QString AppointmentEditor::dataFolder() const { return m_data->appointmentTable()->databaseName(); }
 
-bool TApptEdit::prepareFor(TJvTFAppt* appt)
+bool AppointmentEditor::prepareFor(Appointment* appt)
 {
     m_appt = appt;
     m_new = false;
-    if (FormShow())
+    if (runShowSteps())
         return true;
     m_appt = nullptr;
     return false;
 }
 
-int TApptEdit::openFor(TJvTFAppt* appt)
+int AppointmentEditor::openFor(Appointment* appt)
 {
     if (!prepareFor(appt))
         return QDialog::Rejected;
@@ -247,29 +247,29 @@ int TApptEdit::openFor(TJvTFAppt* appt)
     return exec();
 }
 
-bool TApptEdit::eventFilter(QObject* watched, QEvent* event)
+bool AppointmentEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // The arrow keys in the number box work its arrows.
-    if (watched == m_AlarmAdvanceEdit && event->type() == QEvent::KeyPress) {
+    if (watched == m_alarmAdvanceEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            m_UpDown1->step(key == Qt::Key_Up ? 1 : -1);
+            m_alarmArrows->step(key == Qt::Key_Up ? 1 : -1);
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TApptEdit::showClientMode(bool client)
+void AppointmentEditor::showClientMode(bool client)
 {
-    m_lblClient->setVisible(client);
-    m_cbApptClient->setVisible(client);
-    m_lblNote->setVisible(!client);
-    m_Edit1->setVisible(!client);
-    m_btnAdjustTime->setEnabled(client && !m_cbNoCustomers->isChecked());
+    m_clientLabel->setVisible(client);
+    m_clientCombo->setVisible(client);
+    m_commentLabel->setVisible(!client);
+    m_commentEdit->setVisible(!client);
+    m_adjustTimeButton->setEnabled(client && !m_noClientsCheck->isChecked());
 }
 
-void TApptEdit::setEntries(QComboBox* list, const QStringList& entries)
+void AppointmentEditor::setEntries(QComboBox* list, const QStringList& entries)
 {
     static_cast<QStringListModel*>(list->model())->setStringList(entries);
 }
@@ -278,9 +278,9 @@ void TApptEdit::setEntries(QComboBox* list, const QStringList& entries)
 // minutes. Only the three fields the lists need are read, in the table's own order, and
 // the needs in one pass beside them; the table is left on its last client, as a walk
 // through it would leave it, without moving its needs page along the way.
-void TApptEdit::fillClients()
+void AppointmentEditor::fillClients()
 {
-    rw::Table* customers = m_data->TableCustomer();
+    rw::Table* customers = m_data->customerTable();
     if (!customers->isActive())
         customers->open();
     QHash<qint64, QString> minutes;
@@ -310,21 +310,21 @@ void TApptEdit::fillClients()
         customers->last();
     // Each list is filled at once: an agency has thousands of clients, and the list
     // that finds them by part of a name follows one change, not one per client.
-    setEntries(m_cbApptClient, names);
-    setEntries(m_cbApptClientNum, numbers);
-    setEntries(m_cbApptClientMins, mins);
+    setEntries(m_clientCombo, names);
+    setEntries(m_clientNumberCombo, numbers);
+    setEntries(m_clientMinutesCombo, mins);
 }
 
-bool TApptEdit::FormShow()
+bool AppointmentEditor::runShowSteps()
 {
     {
-        const QSignalBlocker quiet(m_cbApptEdit);
-        m_cbApptEdit->setEnabled(true);
-        m_cbApptEdit->setChecked(true);
+        const QSignalBlocker quiet(m_clientCheck);
+        m_clientCheck->setEnabled(true);
+        m_clientCheck->setChecked(true);
     }
-    m_cbNoCustomers->setChecked(false);
+    m_noClientsCheck->setChecked(false);
     m_keepClient = false;
-    for (QComboBox* list : {m_cbApptClient, m_cbApptClientNum, m_cbApptClientMins})
+    for (QComboBox* list : {m_clientCombo, m_clientNumberCombo, m_clientMinutesCombo})
         setEntries(list, {});
     showClientMode(true);
     try {
@@ -333,16 +333,16 @@ bool TApptEdit::FormShow()
         rw::Messages::error(e.text());
         return false;
     }
-    if (m_cbApptClient->count() == 0) {
-        m_cbApptClient->addItem(tr("NO CLIENT DETAILS"));
-        m_cbApptClientNum->addItem(QStringLiteral("0"));
-        m_cbApptClientMins->addItem(QStringLiteral("0"));
-        m_cbNoCustomers->setChecked(true);
-        m_cbApptEdit->setChecked(false);
-        m_cbApptEdit->setEnabled(false);
+    if (m_clientCombo->count() == 0) {
+        m_clientCombo->addItem(tr("NO CLIENT DETAILS"));
+        m_clientNumberCombo->addItem(QStringLiteral("0"));
+        m_clientMinutesCombo->addItem(QStringLiteral("0"));
+        m_noClientsCheck->setChecked(true);
+        m_clientCheck->setChecked(false);
+        m_clientCheck->setEnabled(false);
         showClientMode(false);
     }
-    m_cbApptClient->setCurrentIndex(0);
+    m_clientCombo->setCurrentIndex(0);
 
     if (!m_appt) {
         if (!setUpNew())
@@ -362,26 +362,26 @@ bool TApptEdit::FormShow()
 // employee the single view shows, from now for one row's time. It is always made on a
 // schedule: in the group view, or with no employee shown, the cells must be selected.
 // Its change bracket stays open until the dialog closes.
-bool TApptEdit::setUpNew()
+bool AppointmentEditor::setUpNew()
 {
     const QDateTime now = m_now();
     QDate startDate = now.date(), endDate = startDate;
     QTime startTime, endTime;
     QStringList schedules;
-    using Days = rw::sched::TJvTFDays;
-    if (m_days && m_days->HasSelection()) {
-        startDate = m_days->colSchedDate(m_days->SelStartCol());
-        endDate = m_days->colSchedDate(m_days->SelEndCol());
-        startTime = m_days->RowStartTime(m_days->SelStartRow());
-        endTime = m_days->RowEndTime(m_days->SelEndRow());
-        for (int c = m_days->SelStartCol(); c <= m_days->SelEndCol(); ++c)
+    using Days = rw::sched::DayView;
+    if (m_days && m_days->hasSelection()) {
+        startDate = m_days->colSchedDate(m_days->selStartCol());
+        endDate = m_days->colSchedDate(m_days->selEndCol());
+        startTime = m_days->rowStartTime(m_days->selStartRow());
+        endTime = m_days->rowEndTime(m_days->selEndRow());
+        for (int c = m_days->selStartCol(); c <= m_days->selEndCol(); ++c)
             if (!schedules.contains(m_days->colSchedName(c)))
                 schedules << m_days->colSchedName(c);
-    } else if (m_days && m_days->ActiveTemplate() == Days::Template::agtLinear && !m_days->LinearName().isEmpty()) {
-        startDate = endDate = m_days->LinearStartDate();
-        schedules << m_days->LinearName();
+    } else if (m_days && m_days->activeTemplate() == Days::Template::Linear && !m_days->linearName().isEmpty()) {
+        startDate = endDate = m_days->linearStartDate();
+        schedules << m_days->linearName();
         startTime = QTime(now.time().hour(), now.time().minute(), now.time().second());
-        endTime = startTime.addSecs(m_days->Granularity() * 60);
+        endTime = startTime.addSecs(m_days->granularity() * 60);
         // Late in the evening the row's time would pass midnight: the visit ends with the day.
         if (endTime <= startTime)
             endTime = QTime(23, 59, 59);
@@ -390,12 +390,12 @@ bool TApptEdit::setUpNew()
         rw::Messages::information(tr("Please select the cells of the new appointment's time and schedule."));
         return false;
     }
-    TJvTFAppt* appt = nullptr;
+    Appointment* appt = nullptr;
     try {
-        appt = m_manager->MakeAppt();
+        appt = m_manager->makeAppointment();
         appt->setPersistent(true);
-        appt->BeginChange();
-        appt->SetPeriod(startDate, startTime, endDate, endTime);
+        appt->beginChange();
+        appt->setPeriod(startDate, startTime, endDate, endTime);
         appt->setAlarmEnabled(false);
         appt->setAlarmAdvance(15);
     } catch (const ScheduleError& e) {
@@ -409,27 +409,27 @@ bool TApptEdit::setUpNew()
     return true;
 }
 
-void TApptEdit::showAppointment()
+void AppointmentEditor::showAppointment()
 {
-    m_StartDatePicker->setDate(m_appt->StartDate());
-    m_StartTimePicker->setTime(m_appt->StartTime());
-    m_EndDatePicker->setDate(m_appt->EndDate());
-    m_EndTimePicker->setTime(m_appt->EndTime());
-    m_AlarmEnabledCheck->setChecked(m_appt->AlarmEnabled());
-    m_AlarmAdvanceEdit->setText(QString::number(m_appt->AlarmAdvance()));
-    m_UpDown1->setPosition(m_appt->AlarmAdvance());
+    m_startDatePicker->setDate(m_appt->startDate());
+    m_startTimePicker->setTime(m_appt->startTime());
+    m_endDatePicker->setDate(m_appt->endDate());
+    m_endTimePicker->setTime(m_appt->endTime());
+    m_alarmEnabledCheck->setChecked(m_appt->alarmEnabled());
+    m_alarmAdvanceEdit->setText(QString::number(m_appt->alarmAdvance()));
+    m_alarmArrows->setPosition(m_appt->alarmAdvance());
 
     // Whether it is a client visit is told by its "appointment.DB" row; a new appointment
     // has none yet.
     m_storedClient.reset();
     m_shownClient = -1;
     if (!m_new) {
-        rw::Table* rows = m_data->TableAppoint();
+        rw::Table* rows = m_data->appointmentTable();
         try {
             rows->open();
             auto closeRows = qScopeGuard([rows] { rows->close(); });
             rows->first();
-            if (rows->locate(QStringLiteral("ApptID"), m_appt->ID()) &&
+            if (rows->locate(QStringLiteral("ApptID"), m_appt->id()) &&
                 rows->field(QStringLiteral("ClientID")).asLargeInt() != 0)
                 m_storedClient = StoredClient{rows->field(QStringLiteral("ClientID")).asLargeInt(),
                                               rows->field(QStringLiteral("ClientName")).asString(),
@@ -438,71 +438,71 @@ void TApptEdit::showAppointment()
             rw::Messages::error(e.text());
         }
     }
-    const bool noCustomers = m_cbNoCustomers->isChecked();
-    const QSignalBlocker quiet(m_cbApptEdit);
+    const bool noCustomers = m_noClientsCheck->isChecked();
+    const QSignalBlocker quiet(m_clientCheck);
     if (m_storedClient) {
-        m_Edit1->clear();
+        m_commentEdit->clear();
         // The visit's own client, by its number: its text may have been changed in the day
         // view, or the client renamed since. A client no longer listed shows by the name
         // stored, and is kept unless another is chosen.
-        m_shownClient = noCustomers ? -1 : m_cbApptClientNum->findText(QString::number(m_storedClient->id));
+        m_shownClient = noCustomers ? -1 : m_clientNumberCombo->findText(QString::number(m_storedClient->id));
         if (m_shownClient >= 0) {
-            m_cbApptClient->setCurrentIndex(m_shownClient);
+            m_clientCombo->setCurrentIndex(m_shownClient);
         } else if (!noCustomers) {
-            m_cbApptClient->setCurrentIndex(-1);
-            m_cbApptClient->setEditText(m_storedClient->name);
+            m_clientCombo->setCurrentIndex(-1);
+            m_clientCombo->setEditText(m_storedClient->name);
         }
-        m_cbApptEdit->setChecked(!noCustomers);
-        m_cbApptEdit->setEnabled(!noCustomers);
+        m_clientCheck->setChecked(!noCustomers);
+        m_clientCheck->setEnabled(!noCustomers);
         m_keepClient = noCustomers;
         showClientMode(true);
     } else {
-        m_cbApptEdit->setChecked(false);
-        m_cbApptEdit->setEnabled(!noCustomers);
+        m_clientCheck->setChecked(false);
+        m_clientCheck->setEnabled(!noCustomers);
         showClientMode(false);
-        m_Edit1->setText(m_appt->Description());
+        m_commentEdit->setText(m_appt->description());
     }
 }
 
-void TApptEdit::cbApptEditChange()
+void AppointmentEditor::onClientCheckToggled()
 {
-    const bool client = m_cbApptEdit->isChecked();
+    const bool client = m_clientCheck->isChecked();
     m_keepClient = false;
     showClientMode(client);
     if (client)
-        m_cbApptClient->setFocus();
+        m_clientCombo->setFocus();
     else
-        m_Edit1->setFocus();
+        m_commentEdit->setFocus();
 }
 
-void TApptEdit::UpDown1Click() { m_AlarmAdvanceEdit->setText(QString::number(m_UpDown1->Position())); }
+void AppointmentEditor::onAlarmArrowsClicked() { m_alarmAdvanceEdit->setText(QString::number(m_alarmArrows->position())); }
 
 // A client visit whose client is no longer listed, its name left as shown.
-bool TApptEdit::keepingStoredClient() const
+bool AppointmentEditor::keepingStoredClient() const
 {
-    return m_storedClient && m_shownClient < 0 && m_cbApptClient->currentIndex() < 0 &&
-           m_cbApptClient->currentText() == m_storedClient->name;
+    return m_storedClient && m_shownClient < 0 && m_clientCombo->currentIndex() < 0 &&
+           m_clientCombo->currentText() == m_storedClient->name;
 }
 
-int TApptEdit::chosenClient() const
+int AppointmentEditor::chosenClient() const
 {
     // The entry picked from the list, unless its text was typed over since.
-    const int current = m_cbApptClient->currentIndex();
-    const QString text = m_cbApptClient->currentText();
-    if (current >= 0 && m_cbApptClient->itemText(current) == text)
+    const int current = m_clientCombo->currentIndex();
+    const QString text = m_clientCombo->currentText();
+    if (current >= 0 && m_clientCombo->itemText(current) == text)
         return current;
-    return m_cbApptClient->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return m_clientCombo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
-void TApptEdit::btnAdjustTimeClick()
+void AppointmentEditor::onAdjustTimeClicked()
 {
-    if (m_cbNoCustomers->isChecked())
+    if (m_noClientsCheck->isChecked())
         return;
     const int client = chosenClient();
     if (client < 0)
         return;
     bool ok = false;
-    int minutes = m_cbApptClientMins->itemText(client).toInt(&ok);
+    int minutes = m_clientMinutesCombo->itemText(client).toInt(&ok);
     if (!ok || minutes <= 0)
         return;
     if (minutes >= 24 * 60) {
@@ -512,17 +512,17 @@ void TApptEdit::btnAdjustTimeClick()
         return;
     }
     // Only the time of day moves; past midnight it is early morning on the same end date.
-    m_EndTimePicker->setTime(m_StartTimePicker->time().addSecs(minutes * 60));
+    m_endTimePicker->setTime(m_startTimePicker->time().addSecs(minutes * 60));
 }
 
-void TApptEdit::done(int result)
+void AppointmentEditor::done(int result)
 {
-    if (!FormClose(result == QDialog::Accepted))
+    if (!runCloseSteps(result == QDialog::Accepted))
         return;
     QDialog::done(result);
 }
 
-bool TApptEdit::FormClose(bool ok)
+bool AppointmentEditor::runCloseSteps(bool ok)
 {
     if (!ok || !m_appt) {
         // A new appointment was never told to anyone: it goes without a trace.
@@ -533,9 +533,9 @@ bool TApptEdit::FormClose(bool ok)
         m_newSchedules.clear();
         return true;
     }
-    if (m_cbApptEdit->isChecked() && chosenClient() < 0 && !keepingStoredClient()) {
+    if (m_clientCheck->isChecked() && chosenClient() < 0 && !keepingStoredClient()) {
         rw::Messages::information(tr("Please pick a client from the list."));
-        m_cbApptClient->setFocus();
+        m_clientCombo->setFocus();
         return false;
     }
     try {
@@ -566,41 +566,41 @@ bool TApptEdit::FormClose(bool ok)
 
 // A visit that would overlap another on one of its schedules is saved only when the user
 // says so.
-bool TApptEdit::clashesAccepted()
+bool AppointmentEditor::clashesAccepted()
 {
-    const QDateTime start(m_StartDatePicker->date(), m_StartTimePicker->time());
-    QTime endTime = m_EndTimePicker->time();
+    const QDateTime start(m_startDatePicker->date(), m_startTimePicker->time());
+    QTime endTime = m_endTimePicker->time();
     if (endTime <= QTime(0, 0, 0, 999))
         endTime = QTime(23, 59, 59); // as the period takes it
-    const QDateTime end(m_EndDatePicker->date(), endTime);
-    return rw::sched::clashesAccepted(dataFolder(), m_new ? m_newSchedules : m_appt->ScheduleNames(), start, end,
-                                      m_appt->ID());
+    const QDateTime end(m_endDatePicker->date(), endTime);
+    return rw::sched::clashesAccepted(dataFolder(), m_new ? m_newSchedules : m_appt->scheduleNames(), start, end,
+                                      m_appt->id());
 }
 
 // The period and reminder, the "appointment.DB" row and the appointment's own rows, in
 // one transaction: a visit is never left with a client but on no schedule, nor on a
 // schedule with its client lost.
-void TApptEdit::save()
+void AppointmentEditor::save()
 {
-    TJvTFAppt* appt = m_appt;
-    const bool client = m_cbApptEdit->isChecked();
+    Appointment* appt = m_appt;
+    const bool client = m_clientCheck->isChecked();
     // The employee of the schedule the visit is made on; an existing one keeps the
     // employee it was made for while that employee's schedule still holds it.
     std::optional<int> employee;
     if (client) {
-        const QStringList schedules = m_new ? m_newSchedules : appt->ScheduleNames();
+        const QStringList schedules = m_new ? m_newSchedules : appt->scheduleNames();
         employee = m_manager->carerFor(m_storedClient ? std::optional<int>(m_storedClient->employee) : std::nullopt,
                                        schedules);
     }
 
-    appt->BeginChange();
+    appt->beginChange();
     rw::Transaction transaction(dataFolder());
-    appt->SetPeriod(m_StartDatePicker->date(), m_StartTimePicker->time(), m_EndDatePicker->date(),
-                    m_EndTimePicker->time());
-    appt->setAlarmEnabled(m_AlarmEnabledCheck->isChecked());
-    appt->setAlarmAdvance(m_AlarmAdvanceEdit->text().toInt());
+    appt->setPeriod(m_startDatePicker->date(), m_startTimePicker->time(), m_endDatePicker->date(),
+                    m_endTimePicker->time());
+    appt->setAlarmEnabled(m_alarmEnabledCheck->isChecked());
+    appt->setAlarmAdvance(m_alarmAdvanceEdit->text().toInt());
 
-    rw::Table* rows = m_data->TableAppoint();
+    rw::Table* rows = m_data->appointmentTable();
     rows->open();
     auto closeRows = qScopeGuard([rows] {
         try {
@@ -611,24 +611,24 @@ void TApptEdit::save()
         rows->close();
     });
     // A new appointment, or one typed straight into the day view, has no row yet.
-    if (rows->locate(QStringLiteral("ApptID"), appt->ID())) {
+    if (rows->locate(QStringLiteral("ApptID"), appt->id())) {
         rows->edit();
     } else {
         rows->append();
-        rows->setValue(QStringLiteral("ApptID"), appt->ID());
+        rows->setValue(QStringLiteral("ApptID"), appt->id());
     }
     if (client && chosenClient() < 0) {
         // The stored client, no longer listed, kept as it was.
         rows->setValue(QStringLiteral("EmployeeID"), employee.value_or(0));
     } else if (client) {
         const int i = chosenClient();
-        const QString name = m_cbApptClient->itemText(i);
+        const QString name = m_clientCombo->itemText(i);
         appt->setDescription(name);
-        rows->setValue(QStringLiteral("ClientID"), m_cbApptClientNum->itemText(i).toLongLong());
+        rows->setValue(QStringLiteral("ClientID"), m_clientNumberCombo->itemText(i).toLongLong());
         rows->setValue(QStringLiteral("ClientName"), name.left(kClientNameSize));
         rows->setValue(QStringLiteral("EmployeeID"), employee.value_or(0));
     } else if (!m_keepClient) {
-        const QString comment = m_Edit1->text();
+        const QString comment = m_commentEdit->text();
         appt->setDescription(comment);
         rows->setValue(QStringLiteral("ClientID"), 0);
         rows->setValue(QStringLiteral("ClientName"), comment.left(kClientNameSize));
@@ -641,10 +641,10 @@ void TApptEdit::save()
 
     if (m_new) {
         for (const QString& name : std::as_const(m_newSchedules))
-            appt->AddScheduleName(name);
+            appt->addScheduleName(name);
         appt->setPersistent(false);
     }
-    appt->EndChange();
+    appt->endChange();
     transaction.commit();
 
     if (client && !employee)
@@ -654,72 +654,72 @@ void TApptEdit::save()
 
 // ---- the schedule check lists --------------------------------------------------------------
 
-TScheduleCheckDialog::TScheduleCheckDialog(const QString& objectName, const QString& caption, QWidget* parent)
+ScheduleCheckDialog::ScheduleCheckDialog(const QString& objectName, const QString& caption, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(caption);
     setModal(true);
 
-    m_ResourcesCheckList = new QListWidget(this);
-    m_ResourcesCheckList->setObjectName(QStringLiteral("ResourcesCheckList"));
-    m_ResourcesCheckList->setAccessibleName(tr("Schedules"));
+    m_checkList = new QListWidget(this);
+    m_checkList->setObjectName(QStringLiteral("ResourcesCheckList"));
+    m_checkList->setAccessibleName(tr("Schedules"));
 
     auto* buttons = new QDialogButtonBox(this);
-    m_OKButton = buttons->addButton(QDialogButtonBox::Ok);
-    m_OKButton->setObjectName(QStringLiteral("OKButton"));
-    m_CancelButton = buttons->addButton(QDialogButtonBox::Cancel);
-    m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_okButton = buttons->addButton(QDialogButtonBox::Ok);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_ResourcesCheckList, 1);
+    layout->addWidget(m_checkList, 1);
     layout->addWidget(buttons);
     resize(260, 320);
 }
 
-void TScheduleCheckDialog::addSchedule(const QString& name)
+void ScheduleCheckDialog::addSchedule(const QString& name)
 {
-    auto* item = new QListWidgetItem(name, m_ResourcesCheckList);
+    auto* item = new QListWidgetItem(name, m_checkList);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
 }
 
-void TScheduleCheckDialog::clearSchedules() { m_ResourcesCheckList->clear(); }
+void ScheduleCheckDialog::clearSchedules() { m_checkList->clear(); }
 
-QStringList TScheduleCheckDialog::schedules() const
+QStringList ScheduleCheckDialog::schedules() const
 {
     QStringList names;
-    for (int i = 0; i < m_ResourcesCheckList->count(); ++i)
-        names << m_ResourcesCheckList->item(i)->text();
+    for (int i = 0; i < m_checkList->count(); ++i)
+        names << m_checkList->item(i)->text();
     return names;
 }
 
-QStringList TScheduleCheckDialog::ticked() const
+QStringList ScheduleCheckDialog::ticked() const
 {
     QStringList names;
-    for (int i = 0; i < m_ResourcesCheckList->count(); ++i)
-        if (m_ResourcesCheckList->item(i)->checkState() == Qt::Checked)
-            names << m_ResourcesCheckList->item(i)->text();
+    for (int i = 0; i < m_checkList->count(); ++i)
+        if (m_checkList->item(i)->checkState() == Qt::Checked)
+            names << m_checkList->item(i)->text();
     return names;
 }
 
-void TScheduleCheckDialog::setTicked(int row, bool ticked)
+void ScheduleCheckDialog::setTicked(int row, bool ticked)
 {
-    if (QListWidgetItem* item = m_ResourcesCheckList->item(row))
+    if (QListWidgetItem* item = m_checkList->item(row))
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void TScheduleCheckDialog::tickOnly(const QStringList& names)
+void ScheduleCheckDialog::tickOnly(const QStringList& names)
 {
-    for (int i = 0; i < m_ResourcesCheckList->count(); ++i)
-        setTicked(i, names.contains(m_ResourcesCheckList->item(i)->text()));
+    for (int i = 0; i < m_checkList->count(); ++i)
+        setTicked(i, names.contains(m_checkList->item(i)->text()));
 }
 
-void TScheduleCheckDialog::done(int result)
+void ScheduleCheckDialog::done(int result)
 {
-    if (!FormClose(result == QDialog::Accepted))
+    if (!runCloseSteps(result == QDialog::Accepted))
         return;
     QDialog::done(result);
 }
@@ -732,30 +732,30 @@ void centreOnScreen(QDialog* d)
 }
 } // namespace
 
-TVisibleResources::TVisibleResources(QWidget* parent)
-    : TScheduleCheckDialog(QStringLiteral("VisibleResources"), tr("Visible Resources"), parent)
+VisibleSchedulesDialog::VisibleSchedulesDialog(QWidget* parent)
+    : ScheduleCheckDialog(QStringLiteral("VisibleResources"), tr("Visible Resources"), parent)
 {
 }
 
-void TVisibleResources::setViews(rw::sched::TJvTFDays* days, rw::sched::TJvTFGlance* weeks,
-                                 rw::sched::TJvTFGlance* months)
+void VisibleSchedulesDialog::setViews(rw::sched::DayView* days, rw::sched::GlanceView* weeks,
+                                 rw::sched::GlanceView* months)
 {
     m_days = days;
     m_weeks = weeks;
     m_months = months;
 }
 
-int TVisibleResources::openDialog()
+int VisibleSchedulesDialog::openDialog()
 {
-    FormShow();
+    runShowSteps();
     centreOnScreen(this);
     return exec();
 }
 
 // The ticks show the group view's schedules as they are, hidden ones unticked.
-void TVisibleResources::FormShow() { tickOnly(m_days ? m_days->CompNames() : QStringList()); }
+void VisibleSchedulesDialog::runShowSteps() { tickOnly(m_days ? m_days->compNames() : QStringList()); }
 
-bool TVisibleResources::FormClose(bool ok)
+bool VisibleSchedulesDialog::runCloseSteps(bool ok)
 {
     if (!ok)
         return true;
@@ -763,34 +763,34 @@ bool TVisibleResources::FormClose(bool ok)
     if (m_days)
         m_days->setCompNames(names);
     if (m_weeks)
-        m_weeks->setSchedNames(names);
+        m_weeks->setScheduleNames(names);
     if (m_months)
-        m_months->setSchedNames(names);
+        m_months->setScheduleNames(names);
     return true;
 }
 
-TShare::TShare(QWidget* parent) : TScheduleCheckDialog(QStringLiteral("Share"), tr("Share"), parent) {}
+ShareDialog::ShareDialog(QWidget* parent) : ScheduleCheckDialog(QStringLiteral("Share"), tr("Share"), parent) {}
 
-int TShare::openFor(TJvTFAppt* appt)
+int ShareDialog::openFor(Appointment* appt)
 {
     m_appt = appt;
-    FormShow();
+    runShowSteps();
     centreOnScreen(this);
     return exec();
 }
 
-void TShare::FormShow() { tickOnly(m_appt ? m_appt->ScheduleNames() : QStringList()); }
+void ShareDialog::runShowSteps() { tickOnly(m_appt ? m_appt->scheduleNames() : QStringList()); }
 
-bool TShare::FormClose(bool ok)
+bool ShareDialog::runCloseSteps(bool ok)
 {
     if (!ok || !m_appt)
         return true;
     const QStringList names = ticked();
-    rw::sched::TJvTFScheduleManager* manager = m_appt->manager();
+    rw::sched::ScheduleManager* manager = m_appt->manager();
     const rw::sched::ApptState before = m_appt->state();
     try {
         if (!names.isEmpty()) {
-            m_appt->ReplaceScheduleNames(names);
+            m_appt->replaceScheduleNames(names);
             return true;
         }
         if (!rw::Messages::confirm(tr("You have removed this appointment from all schedules.  This will cause the "
@@ -798,7 +798,7 @@ bool TShare::FormClose(bool ok)
                                        QLatin1Char('\n') + tr("Are you sure this is what you want to do?"),
                                    rw::MsgButton::No))
             return false;
-        manager->DiscardAppt(m_appt);
+        manager->discardAppointment(m_appt);
         return true;
     } catch (const rw::DbError& e) {
         // The tables are as they were; so is the appointment.

@@ -20,25 +20,25 @@ class QListWidget;
 class QPushButton;
 class QTimeEdit;
 class QToolButton;
-class TRTData;
+class DataModule;
 
 namespace rw {
 class Query;
 }
 namespace rw::sched {
-class TJvTFDays;
-class TJvTFGlance;
-class TJvTFScheduleManager;
+class DayView;
+class GlanceView;
+class ScheduleManager;
 } // namespace rw::sched
 
 // Up and down arrows that move a position between a minimum and a maximum, without
 // wrapping round.
-class TUpDown : public QWidget
+class StepArrows : public QWidget
 {
     Q_OBJECT
 public:
-    TUpDown(int min, int max, QWidget* parent = nullptr);
-    int Position() const { return m_position; }
+    StepArrows(int min, int max, QWidget* parent = nullptr);
+    int position() const { return m_position; }
     void setPosition(int position);
     void step(int by); // as one click of an arrow
     QToolButton* upButton() const { return m_up; }
@@ -58,58 +58,59 @@ private:
 // The appointment editor: makes a new appointment or changes an existing one. A client
 // visit records the client and the employee in "appointment.DB"; a comment records
 // neither. The row there and the appointment's own rows are saved together or not at all.
-class TApptEdit : public QDialog
+// Form name: TApptEdit.
+class AppointmentEditor : public QDialog
 {
     Q_OBJECT
 public:
-    TApptEdit(TRTData* data, rw::sched::TJvTFScheduleManager* manager, QWidget* parent = nullptr);
-    ~TApptEdit() override;
+    AppointmentEditor(DataModule* data, rw::sched::ScheduleManager* manager, QWidget* parent = nullptr);
+    ~AppointmentEditor() override;
 
     // The day view whose selection a new appointment takes; without a selection, the
     // single view's day and employee.
-    void setScheduleView(rw::sched::TJvTFDays* days);
+    void setScheduleView(rw::sched::DayView* days);
 
     // Where "now" comes from for a new appointment without selected cells.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // Shows the dialog modally for the appointment, or for a new one when null.
-    int openFor(rw::sched::TJvTFAppt* appt);
+    int openFor(rw::sched::Appointment* appt);
     // The show steps for the appointment (or a new one) without showing the dialog;
-    // false when nothing could be set up. FormClose ends what this begins.
-    bool prepareFor(rw::sched::TJvTFAppt* appt);
+    // false when nothing could be set up. runCloseSteps ends what this begins.
+    bool prepareFor(rw::sched::Appointment* appt);
 
     // Between the show and the close steps: the appointment, and whether the dialog made it.
-    rw::sched::TJvTFAppt* appointment() const { return m_appt; }
+    rw::sched::Appointment* appointment() const { return m_appt; }
     bool isNew() const { return m_new; }
 
     // Handlers.
-    bool FormShow(); // false when no appointment could be set up (nothing shown)
-    void cbApptEditChange();
-    void UpDown1Click();
-    void btnAdjustTimeClick();
+    bool runShowSteps(); // FormShow: false when no appointment could be set up (nothing shown)
+    void onClientCheckToggled(); // cbApptEditChange
+    void onAlarmArrowsClicked(); // UpDown1Click
+    void onAdjustTimeClicked(); // btnAdjustTimeClick
     // Every closing: true when the dialog may close.
-    bool FormClose(bool ok);
+    bool runCloseSteps(bool ok); // FormClose
 
     void done(int result) override;
 
-    QLabel* lblClient() const { return m_lblClient; }
-    QComboBox* cbApptClient() const { return m_cbApptClient; }
-    QLabel* lblNote() const { return m_lblNote; }
-    QLineEdit* Edit1() const { return m_Edit1; }
-    QCheckBox* cbApptEdit() const { return m_cbApptEdit; }
-    QDateEdit* StartDatePicker() const { return m_StartDatePicker; }
-    QTimeEdit* StartTimePicker() const { return m_StartTimePicker; }
-    QDateEdit* EndDatePicker() const { return m_EndDatePicker; }
-    QTimeEdit* EndTimePicker() const { return m_EndTimePicker; }
-    QCheckBox* AlarmEnabledCheck() const { return m_AlarmEnabledCheck; }
-    QLineEdit* AlarmAdvanceEdit() const { return m_AlarmAdvanceEdit; }
-    TUpDown* UpDown1() const { return m_UpDown1; }
-    QPushButton* btnAdjustTime() const { return m_btnAdjustTime; }
-    QPushButton* OKButton() const { return m_OKButton; }
-    QPushButton* CancelButton() const { return m_CancelButton; }
-    QComboBox* cbApptClientNum() const { return m_cbApptClientNum; }
-    QComboBox* cbApptClientMins() const { return m_cbApptClientMins; }
-    QCheckBox* cbNoCustomers() const { return m_cbNoCustomers; }
+    QLabel* clientLabel() const { return m_clientLabel; }
+    QComboBox* clientCombo() const { return m_clientCombo; }
+    QLabel* commentLabel() const { return m_commentLabel; }
+    QLineEdit* commentEdit() const { return m_commentEdit; }
+    QCheckBox* clientCheck() const { return m_clientCheck; }
+    QDateEdit* startDatePicker() const { return m_startDatePicker; }
+    QTimeEdit* startTimePicker() const { return m_startTimePicker; }
+    QDateEdit* endDatePicker() const { return m_endDatePicker; }
+    QTimeEdit* endTimePicker() const { return m_endTimePicker; }
+    QCheckBox* alarmEnabledCheck() const { return m_alarmEnabledCheck; }
+    QLineEdit* alarmAdvanceEdit() const { return m_alarmAdvanceEdit; }
+    StepArrows* alarmArrows() const { return m_alarmArrows; }
+    QPushButton* adjustTimeButton() const { return m_adjustTimeButton; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QComboBox* clientNumberCombo() const { return m_clientNumberCombo; }
+    QComboBox* clientMinutesCombo() const { return m_clientMinutesCombo; }
+    QCheckBox* noClientsCheck() const { return m_noClientsCheck; }
 
     // The longest text "appointment.DB" keeps of a client's name or a comment.
     static constexpr int kClientNameSize = 50;
@@ -129,14 +130,14 @@ private:
     void save();
     QString dataFolder() const;
 
-    TRTData* m_data;
-    rw::sched::TJvTFScheduleManager* m_manager;
-    QPointer<rw::sched::TJvTFDays> m_days;
+    DataModule* m_data;
+    rw::sched::ScheduleManager* m_manager;
+    QPointer<rw::sched::DayView> m_days;
     rw::Query* m_needs;
     rw::Query* m_clients;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 
-    rw::sched::TJvTFAppt* m_appt = nullptr;
+    rw::sched::Appointment* m_appt = nullptr;
     bool m_new = false;
     // A client visit shown while there are no clients to choose: saved with its client.
     bool m_keepClient = false;
@@ -153,36 +154,36 @@ private:
     std::optional<StoredClient> m_storedClient;
     int m_shownClient = -1; // the entry shown for it; -1 when its client is no longer listed
 
-    QLabel* m_lblClient;
-    QComboBox* m_cbApptClient;
-    QLabel* m_lblNote;
-    QLineEdit* m_Edit1;
-    QCheckBox* m_cbApptEdit;
-    QDateEdit* m_StartDatePicker;
-    QTimeEdit* m_StartTimePicker;
-    QDateEdit* m_EndDatePicker;
-    QTimeEdit* m_EndTimePicker;
-    QCheckBox* m_AlarmEnabledCheck;
-    QLineEdit* m_AlarmAdvanceEdit;
-    TUpDown* m_UpDown1;
-    QPushButton* m_btnAdjustTime;
-    QPushButton* m_OKButton;
-    QPushButton* m_CancelButton;
-    QComboBox* m_cbApptClientNum;
-    QComboBox* m_cbApptClientMins;
-    QCheckBox* m_cbNoCustomers;
+    QLabel* m_clientLabel;
+    QComboBox* m_clientCombo;
+    QLabel* m_commentLabel;
+    QLineEdit* m_commentEdit;
+    QCheckBox* m_clientCheck;
+    QDateEdit* m_startDatePicker;
+    QTimeEdit* m_startTimePicker;
+    QDateEdit* m_endDatePicker;
+    QTimeEdit* m_endTimePicker;
+    QCheckBox* m_alarmEnabledCheck;
+    QLineEdit* m_alarmAdvanceEdit;
+    StepArrows* m_alarmArrows;
+    QPushButton* m_adjustTimeButton;
+    QPushButton* m_okButton;
+    QPushButton* m_cancelButton;
+    QComboBox* m_clientNumberCombo;
+    QComboBox* m_clientMinutesCombo;
+    QCheckBox* m_noClientsCheck;
 };
 
 // A dialog holding a check list of schedule names with OK and Cancel.
-class TScheduleCheckDialog : public QDialog
+class ScheduleCheckDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TScheduleCheckDialog(const QString& objectName, const QString& caption, QWidget* parent);
+    ScheduleCheckDialog(const QString& objectName, const QString& caption, QWidget* parent);
 
-    QListWidget* ResourcesCheckList() const { return m_ResourcesCheckList; }
-    QPushButton* OKButton() const { return m_OKButton; }
-    QPushButton* CancelButton() const { return m_CancelButton; }
+    QListWidget* checkList() const { return m_checkList; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
     // Appends an unticked entry.
     void addSchedule(const QString& name);
@@ -195,42 +196,44 @@ public:
 
     void done(int result) override;
     // Every closing: true when the dialog may close.
-    virtual bool FormClose(bool ok) = 0;
+    virtual bool runCloseSteps(bool ok) = 0; // FormClose
 
 private:
-    QListWidget* m_ResourcesCheckList = nullptr;
-    QPushButton* m_OKButton = nullptr;
-    QPushButton* m_CancelButton = nullptr;
+    QListWidget* m_checkList = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 // Chooses the schedules the group view shows side by side and the week and month views
 // list.
-class TVisibleResources : public TScheduleCheckDialog
+// Form name: TVisibleResources.
+class VisibleSchedulesDialog : public ScheduleCheckDialog
 {
     Q_OBJECT
 public:
-    explicit TVisibleResources(QWidget* parent = nullptr);
-    void setViews(rw::sched::TJvTFDays* days, rw::sched::TJvTFGlance* weeks, rw::sched::TJvTFGlance* months);
+    explicit VisibleSchedulesDialog(QWidget* parent = nullptr);
+    void setViews(rw::sched::DayView* days, rw::sched::GlanceView* weeks, rw::sched::GlanceView* months);
     int openDialog();
-    void FormShow();
-    bool FormClose(bool ok) override;
+    void runShowSteps(); // FormShow
+    bool runCloseSteps(bool ok) override; // FormClose
 
 private:
-    QPointer<rw::sched::TJvTFDays> m_days;
-    QPointer<rw::sched::TJvTFGlance> m_weeks;
-    QPointer<rw::sched::TJvTFGlance> m_months;
+    QPointer<rw::sched::DayView> m_days;
+    QPointer<rw::sched::GlanceView> m_weeks;
+    QPointer<rw::sched::GlanceView> m_months;
 };
 
 // Puts the selected appointment on any set of schedules, or deletes it when none is left.
-class TShare : public TScheduleCheckDialog
+// Form name: TShare.
+class ShareDialog : public ScheduleCheckDialog
 {
     Q_OBJECT
 public:
-    explicit TShare(QWidget* parent = nullptr);
-    int openFor(rw::sched::TJvTFAppt* appt);
-    void FormShow();
-    bool FormClose(bool ok) override;
+    explicit ShareDialog(QWidget* parent = nullptr);
+    int openFor(rw::sched::Appointment* appt);
+    void runShowSteps(); // FormShow
+    bool runCloseSteps(bool ok) override; // FormClose
 
 private:
-    QPointer<rw::sched::TJvTFAppt> m_appt;
+    QPointer<rw::sched::Appointment> m_appt;
 };

@@ -6,7 +6,7 @@
 namespace rw::sched {
 
 namespace {
-QPixmap draw(TJvTFScheduleManager::StateImage which)
+QPixmap draw(ScheduleManager::StateImage which)
 {
     const int n = kStatePictureSize;
     QPixmap pm(n, n);
@@ -14,15 +14,15 @@ QPixmap draw(TJvTFScheduleManager::StateImage which)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (which) {
-    case TJvTFScheduleManager::AlarmEnabled:
-    case TJvTFScheduleManager::AlarmDisabled: {
+    case ScheduleManager::AlarmEnabled:
+    case ScheduleManager::AlarmDisabled: {
         // A bell; struck through when the reminder is off.
         QPainterPath bell;
         bell.moveTo(2, 9);
         bell.cubicTo(3, 8, 3, 3, 6, 2);
         bell.cubicTo(9, 3, 9, 8, 10, 9);
         bell.closeSubpath();
-        const bool on = which == TJvTFScheduleManager::AlarmEnabled;
+        const bool on = which == ScheduleManager::AlarmEnabled;
         p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1));
         p.setBrush(on ? QColor(0xf2, 0xc0, 0x20) : QColor(0xc8, 0xc8, 0xc8));
         p.drawPath(bell);
@@ -33,14 +33,14 @@ QPixmap draw(TJvTFScheduleManager::StateImage which)
         }
         break;
     }
-    case TJvTFScheduleManager::Modified:
+    case ScheduleManager::Modified:
         // A pencil.
         p.setPen(QPen(QColor(0x20, 0x40, 0xa0), 2));
         p.drawLine(2, 10, 9, 3);
         p.setPen(QPen(QColor(0x20, 0x40, 0xa0), 1));
         p.drawLine(2, 10, 1, 11);
         break;
-    case TJvTFScheduleManager::Shared:
+    case ScheduleManager::Shared:
         // Two people.
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x20, 0x80, 0x40));
@@ -54,11 +54,11 @@ QPixmap draw(TJvTFScheduleManager::StateImage which)
 }
 } // namespace
 
-QPixmap statePicture(TJvTFScheduleManager::StateImage which)
+QPixmap statePicture(ScheduleManager::StateImage which)
 {
-    static const QPixmap pictures[] = {draw(TJvTFScheduleManager::AlarmEnabled),
-                                       draw(TJvTFScheduleManager::AlarmDisabled),
-                                       draw(TJvTFScheduleManager::Modified), draw(TJvTFScheduleManager::Shared)};
+    static const QPixmap pictures[] = {draw(ScheduleManager::AlarmEnabled),
+                                       draw(ScheduleManager::AlarmDisabled),
+                                       draw(ScheduleManager::Modified), draw(ScheduleManager::Shared)};
     return pictures[int(which)];
 }
 

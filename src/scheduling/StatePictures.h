@@ -8,6 +8,6 @@
 namespace rw::sched {
 
 inline constexpr int kStatePictureSize = 12;
-QPixmap statePicture(TJvTFScheduleManager::StateImage which);
+QPixmap statePicture(ScheduleManager::StateImage which);
 
 } // namespace rw::sched

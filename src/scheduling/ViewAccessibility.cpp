@@ -1,7 +1,7 @@
 #include "scheduling/ViewAccessibility.h"
 
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -217,9 +217,9 @@ private:
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
-    if (auto* days = qobject_cast<TJvTFDays*>(object))
+    if (auto* days = qobject_cast<DayView*>(object))
         return new VisitListAccessible(days, days);
-    if (auto* glance = qobject_cast<TJvTFGlance*>(object))
+    if (auto* glance = qobject_cast<GlanceView*>(object))
         return new VisitListAccessible(glance, glance);
     if (auto* box = qobject_cast<QComboBox*>(object); box && box->property(kAnnounceByName).toBool())
         return new NamedComboAccessible(box);

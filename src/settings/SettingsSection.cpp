@@ -1,6 +1,6 @@
 #include "settings/SettingsSection.h"
 
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "dataui/DataControls.h"
 #include "dataui/Pages.h"
@@ -131,161 +131,161 @@ QString timeText(const rw::Field& f)
 
 } // namespace
 
-TSettingsSection::TSettingsSection(const rw::Services& services, QWidget* parent)
+SettingsSection::SettingsSection(const rw::Services& services, QWidget* parent)
     : rw::Section(services, parent)
 {
-    m_PageControl4 = new QTabWidget(this);
-    m_PageControl4->setObjectName(QStringLiteral("PageControl4"));
-    m_tsSettingsDisplay = new QWidget;
-    m_tsSettingsDisplay->setObjectName(QStringLiteral("tsSettingsDisplay"));
-    m_tsEditSettings = new QWidget;
-    m_tsEditSettings->setObjectName(QStringLiteral("tsEditSettings"));
-    m_PageControl4->addTab(m_tsSettingsDisplay, QStringLiteral("Settings"));
-    m_PageControl4->addTab(m_tsEditSettings, QStringLiteral("Edit Settings"));
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl4"));
+    m_displayPage = new QWidget;
+    m_displayPage->setObjectName(QStringLiteral("tsSettingsDisplay"));
+    m_editPage = new QWidget;
+    m_editPage->setObjectName(QStringLiteral("tsEditSettings"));
+    m_pages->addTab(m_displayPage, QStringLiteral("Settings"));
+    m_pages->addTab(m_editPage, QStringLiteral("Edit Settings"));
 
     buildDisplayPage();
     buildEditPage();
 
-    m_btnSettingsBack = button(this, "btnSettingsBack", QStringLiteral("HOME"));
-    m_btnSettingsBack->setToolTip(QStringLiteral("click to close this section"));
-    connect(m_btnSettingsBack, &QPushButton::clicked, this, &TSettingsSection::btnSettingsBackClick);
+    m_homeButton = button(this, "btnSettingsBack", QStringLiteral("HOME"));
+    m_homeButton->setToolTip(QStringLiteral("click to close this section"));
+    connect(m_homeButton, &QPushButton::clicked, this, &SettingsSection::onHomeClicked);
 
     auto* column = new QVBoxLayout(this);
-    column->addWidget(m_PageControl4, 1);
+    column->addWidget(m_pages, 1);
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    foot->addWidget(m_btnSettingsBack);
+    foot->addWidget(m_homeButton);
     column->addLayout(foot);
 
     bindHourlyRate();
     showDisplayPage();
 }
 
-void TSettingsSection::buildDisplayPage()
+void SettingsSection::buildDisplayPage()
 {
-    rw::DataSource* source = services().data ? services().data->dsSettings() : nullptr;
+    rw::DataSource* source = services().data ? services().data->settingsSource() : nullptr;
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     int row = 0;
     for (const TextField& tf : kTextFields) {
         const QString field = QString::fromLatin1(tf.field);
-        auto* value = valueLabel(m_tsSettingsDisplay, tf.display, QString::fromLatin1(tf.spoken));
+        auto* value = valueLabel(m_displayPage, tf.display, QString::fromLatin1(tf.spoken));
         if (source)
             rw::bindLabel(value, source, field);
         const QString caption = captionOf(field);
         if (!caption.isEmpty()) {
-            auto* label = new QLabel(caption, m_tsSettingsDisplay);
+            auto* label = new QLabel(caption, m_displayPage);
             label->setBuddy(value);
             grid->addWidget(label, row, 0);
         }
         grid->addWidget(value, row, 1);
         if (field == u"CompanyName")
-            grid->addWidget(compulsoryMark(m_tsSettingsDisplay), row, 2);
+            grid->addWidget(compulsoryMark(m_displayPage), row, 2);
         ++row;
     }
 
-    auto* rate = valueLabel(m_tsSettingsDisplay, "DBTextHourlyRate", QStringLiteral("Client Hourly Rate"));
+    auto* rate = valueLabel(m_displayPage, "DBTextHourlyRate", QStringLiteral("Client Hourly Rate"));
     if (source)
         rw::bindLabel(rate, source, kRateField, [](const rw::Field& f) {
             return f.isNull() ? QString() : rw::settings::hourlyRateDisplayText(f.asFloat());
         });
-    auto* rateLabel = new QLabel(kRateCaption, m_tsSettingsDisplay);
+    auto* rateLabel = new QLabel(kRateCaption, m_displayPage);
     rateLabel->setBuddy(rate);
     grid->addWidget(rateLabel, row, 0);
     grid->addWidget(rate, row, 1);
-    grid->addWidget(compulsoryMark(m_tsSettingsDisplay), row, 2);
+    grid->addWidget(compulsoryMark(m_displayPage), row, 2);
     ++row;
 
-    auto* start = valueLabel(m_tsSettingsDisplay, "DBTextStartTime", QStringLiteral("Working hours start"));
-    auto* end = valueLabel(m_tsSettingsDisplay, "DBTextEndTime", QStringLiteral("Working hours end"));
+    auto* start = valueLabel(m_displayPage, "DBTextStartTime", QStringLiteral("Working hours start"));
+    auto* end = valueLabel(m_displayPage, "DBTextEndTime", QStringLiteral("Working hours end"));
     start->setMinimumWidth(90);
     end->setMinimumWidth(90);
     if (source) {
         rw::bindLabel(start, source, kStartField, timeText);
         rw::bindLabel(end, source, kEndField, timeText);
     }
-    auto* hoursLabel = new QLabel(QStringLiteral("Working Hours:"), m_tsSettingsDisplay);
+    auto* hoursLabel = new QLabel(QStringLiteral("Working Hours:"), m_displayPage);
     hoursLabel->setBuddy(start);
     auto* hours = new QHBoxLayout;
     hours->addWidget(start);
-    hours->addWidget(new QLabel(QStringLiteral("to"), m_tsSettingsDisplay));
+    hours->addWidget(new QLabel(QStringLiteral("to"), m_displayPage));
     hours->addWidget(end);
     hours->addStretch(1);
     grid->addWidget(hoursLabel, row, 0);
     grid->addLayout(hours, row, 1);
 
-    auto* logo = logoBox(m_tsSettingsDisplay, "DBImageLogo");
+    auto* logo = logoBox(m_displayPage, "DBImageLogo");
     if (source)
         rw::bindPicture(logo, source, kLogoField);
 
     auto* legend = new QHBoxLayout;
-    legend->addWidget(compulsoryMark(m_tsSettingsDisplay));
-    legend->addWidget(new QLabel(QStringLiteral("Compulsory information (non-blank field)"), m_tsSettingsDisplay));
+    legend->addWidget(compulsoryMark(m_displayPage));
+    legend->addWidget(new QLabel(QStringLiteral("Compulsory information (non-blank field)"), m_displayPage));
     legend->addStretch(1);
 
-    m_btnEditSettings = button(m_tsSettingsDisplay, "btnEditSettings", QStringLiteral("EDIT"));
-    connect(m_btnEditSettings, &QPushButton::clicked, this, &TSettingsSection::btnEditSettingsClick);
+    m_editButton = button(m_displayPage, "btnEditSettings", QStringLiteral("EDIT"));
+    connect(m_editButton, &QPushButton::clicked, this, &SettingsSection::onEditClicked);
 
     auto* side = new QVBoxLayout;
     side->addWidget(logo);
     side->addStretch(1);
-    side->addWidget(m_btnEditSettings, 0, Qt::AlignRight);
+    side->addWidget(m_editButton, 0, Qt::AlignRight);
 
     auto* top = new QHBoxLayout;
     top->addLayout(grid, 1);
     top->addSpacing(16);
     top->addLayout(side);
 
-    auto* page = new QVBoxLayout(m_tsSettingsDisplay);
+    auto* page = new QVBoxLayout(m_displayPage);
     page->addLayout(top);
     page->addStretch(1);
     page->addLayout(legend);
 }
 
-void TSettingsSection::buildEditPage()
+void SettingsSection::buildEditPage()
 {
-    rw::DataSource* source = services().data ? services().data->dsSettings() : nullptr;
+    rw::DataSource* source = services().data ? services().data->settingsSource() : nullptr;
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     QList<QWidget*> order;
     int row = 0;
     for (const TextField& tf : kTextFields) {
         const QString field = QString::fromLatin1(tf.field);
-        auto* edit = new QLineEdit(m_tsEditSettings);
+        auto* edit = new QLineEdit(m_editPage);
         edit->setObjectName(QString::fromLatin1(tf.edit));
         edit->setAccessibleName(QString::fromLatin1(tf.spoken));
         if (source)
             rw::bindLineEdit(edit, source, field);
         const QString caption = captionOf(field);
         if (!caption.isEmpty()) {
-            auto* label = new QLabel(caption, m_tsEditSettings);
+            auto* label = new QLabel(caption, m_editPage);
             label->setBuddy(edit);
             grid->addWidget(label, row, 0);
         }
         grid->addWidget(edit, row, 1);
         if (field == u"CompanyName") {
-            m_dbeAgencyName = edit;
+            m_agencyNameEdit = edit;
             edit->setToolTip(QStringLiteral("enter the agency name"));
-            grid->addWidget(compulsoryMark(m_tsEditSettings), row, 2);
+            grid->addWidget(compulsoryMark(m_editPage), row, 2);
         }
         order << edit;
         ++row;
     }
 
-    m_dbeHourlyRate = new QLineEdit(m_tsEditSettings);
-    m_dbeHourlyRate->setObjectName(QStringLiteral("dbeHourlyRate"));
-    m_dbeHourlyRate->setAccessibleName(QStringLiteral("Client Hourly Rate"));
-    m_dbeHourlyRate->setMaxLength(20);
-    auto* rateLabel = new QLabel(kRateCaption, m_tsEditSettings);
-    rateLabel->setBuddy(m_dbeHourlyRate);
+    m_hourlyRateEdit = new QLineEdit(m_editPage);
+    m_hourlyRateEdit->setObjectName(QStringLiteral("dbeHourlyRate"));
+    m_hourlyRateEdit->setAccessibleName(QStringLiteral("Client Hourly Rate"));
+    m_hourlyRateEdit->setMaxLength(20);
+    auto* rateLabel = new QLabel(kRateCaption, m_editPage);
+    rateLabel->setBuddy(m_hourlyRateEdit);
     grid->addWidget(rateLabel, row, 0);
-    grid->addWidget(m_dbeHourlyRate, row, 1);
-    grid->addWidget(compulsoryMark(m_tsEditSettings), row, 2);
-    order << m_dbeHourlyRate;
+    grid->addWidget(m_hourlyRateEdit, row, 1);
+    grid->addWidget(compulsoryMark(m_editPage), row, 2);
+    order << m_hourlyRateEdit;
     ++row;
 
     auto makeTime = [this](const char* name, const QString& spoken) {
-        auto* t = new QTimeEdit(m_tsEditSettings);
+        auto* t = new QTimeEdit(m_editPage);
         t->setObjectName(QString::fromLatin1(name));
         t->setDisplayFormat(QStringLiteral("HH:mm"));
         t->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -293,34 +293,34 @@ void TSettingsSection::buildEditPage()
         t->setAccessibleName(spoken);
         return t;
     };
-    m_workstart = makeTime("workstart", QStringLiteral("Work start time"));
-    m_workstart->setToolTip(QStringLiteral("select the work start time"));
-    m_workend = makeTime("workend", QStringLiteral("Work end time"));
-    auto* startLabel = new QLabel(QStringLiteral("Start:"), m_tsEditSettings);
-    startLabel->setBuddy(m_workstart);
-    auto* endLabel = new QLabel(QStringLiteral("End:"), m_tsEditSettings);
-    endLabel->setBuddy(m_workend);
+    m_workStartEdit = makeTime("workstart", QStringLiteral("Work start time"));
+    m_workStartEdit->setToolTip(QStringLiteral("select the work start time"));
+    m_workEndEdit = makeTime("workend", QStringLiteral("Work end time"));
+    auto* startLabel = new QLabel(QStringLiteral("Start:"), m_editPage);
+    startLabel->setBuddy(m_workStartEdit);
+    auto* endLabel = new QLabel(QStringLiteral("End:"), m_editPage);
+    endLabel->setBuddy(m_workEndEdit);
     auto* hours = new QHBoxLayout;
     hours->addWidget(startLabel);
-    hours->addWidget(m_workstart);
+    hours->addWidget(m_workStartEdit);
     hours->addSpacing(12);
     hours->addWidget(endLabel);
-    hours->addWidget(m_workend);
+    hours->addWidget(m_workEndEdit);
     hours->addStretch(1);
-    grid->addWidget(new QLabel(QStringLiteral("Work Hours:"), m_tsEditSettings), row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Work Hours:"), m_editPage), row, 0);
     grid->addLayout(hours, row, 1);
-    order << m_workstart << m_workend;
+    order << m_workStartEdit << m_workEndEdit;
 
-    m_companylogo = logoBox(m_tsEditSettings, "companylogo");
+    m_logo = logoBox(m_editPage, "companylogo");
     if (source)
-        rw::bindPicture(m_companylogo, source, kLogoField);
-    m_btnloadlogo = button(m_tsEditSettings, "btnloadlogo", QStringLiteral("LOAD PICTURE"));
-    m_btnloadlogo->setToolTip(QStringLiteral("load the company logo"));
-    connect(m_btnloadlogo, &QPushButton::clicked, this, &TSettingsSection::btnloadlogoClick);
-    order << m_btnloadlogo;
+        rw::bindPicture(m_logo, source, kLogoField);
+    m_loadLogoButton = button(m_editPage, "btnloadlogo", QStringLiteral("LOAD PICTURE"));
+    m_loadLogoButton->setToolTip(QStringLiteral("load the company logo"));
+    connect(m_loadLogoButton, &QPushButton::clicked, this, &SettingsSection::onLoadLogoClicked);
+    order << m_loadLogoButton;
 
     // The legend stands word by word in a small frame on this page.
-    auto* legendFrame = new QFrame(m_tsEditSettings);
+    auto* legendFrame = new QFrame(m_editPage);
     legendFrame->setObjectName(QStringLiteral("frmCompulsory"));
     legendFrame->setFrameShape(QFrame::StyledPanel);
     auto* legend = new QHBoxLayout(legendFrame);
@@ -331,25 +331,25 @@ void TSettingsSection::buildEditPage()
         words->addWidget(new QLabel(w, legendFrame));
     legend->addLayout(words);
 
-    m_btnSaveSettings = button(m_tsEditSettings, "btnSaveSettings", QStringLiteral("SAVE"));
-    m_btnSaveSettings->setDefault(true);
-    m_btnSettingsCancel = button(m_tsEditSettings, "btnSettingsCancel", QStringLiteral("CANCEL"));
-    connect(m_btnSaveSettings, &QPushButton::clicked, this, &TSettingsSection::btnSaveSettingsClick);
-    connect(m_btnSettingsCancel, &QPushButton::clicked, this, &TSettingsSection::btnSettingsCancelClick);
-    order << m_btnSaveSettings << m_btnSettingsCancel;
+    m_saveButton = button(m_editPage, "btnSaveSettings", QStringLiteral("SAVE"));
+    m_saveButton->setDefault(true);
+    m_cancelButton = button(m_editPage, "btnSettingsCancel", QStringLiteral("CANCEL"));
+    connect(m_saveButton, &QPushButton::clicked, this, &SettingsSection::onSaveClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &SettingsSection::onCancelClicked);
+    order << m_saveButton << m_cancelButton;
 
     // Return in an entry box saves, as on a dialog. Escape drops nothing that was
     // typed: only CANCEL does.
     for (QWidget* w : order)
         if (auto* edit = qobject_cast<QLineEdit*>(w))
-            connect(edit, &QLineEdit::returnPressed, m_btnSaveSettings, &QPushButton::click);
+            connect(edit, &QLineEdit::returnPressed, m_saveButton, &QPushButton::click);
 
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(m_companylogo);
-    side->addWidget(m_btnloadlogo);
+    side->addWidget(m_logo);
+    side->addWidget(m_loadLogoButton);
     side->addStretch(1);
     side->addWidget(legendFrame);
 
@@ -360,10 +360,10 @@ void TSettingsSection::buildEditPage()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_btnSaveSettings);
-    buttons->addWidget(m_btnSettingsCancel);
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_cancelButton);
 
-    auto* page = new QVBoxLayout(m_tsEditSettings);
+    auto* page = new QVBoxLayout(m_editPage);
     page->addLayout(top);
     page->addStretch(1);
     page->addLayout(buttons);
@@ -372,34 +372,34 @@ void TSettingsSection::buildEditPage()
 // The rate box is bound by hand: the record's money field takes only amounts, and a
 // refused amount must stay visible in the box (and be refused at SAVE) rather than be
 // written as 0 or thrown out of a key press.
-void TSettingsSection::bindHourlyRate()
+void SettingsSection::bindHourlyRate()
 {
-    rw::DataSource* source = services().data ? services().data->dsSettings() : nullptr;
+    rw::DataSource* source = services().data ? services().data->settingsSource() : nullptr;
     if (!source)
         return;
-    connect(source, &rw::DataSource::stateChanged, this, &TSettingsSection::loadRateBox);
+    connect(source, &rw::DataSource::stateChanged, this, &SettingsSection::loadRateBox);
     connect(source, &rw::DataSource::dataChanged, this, [this] {
-        rw::Table* t = services().data->TableSettings();
+        rw::Table* t = services().data->settingsTable();
         const QVariant now = t->isActive() ? t->value(kRateField) : QVariant();
         if (now != m_rateInBox)
             loadRateBox();
     });
-    connect(m_dbeHourlyRate, &QLineEdit::textEdited, this, &TSettingsSection::rateEdited);
+    connect(m_hourlyRateEdit, &QLineEdit::textEdited, this, &SettingsSection::rateEdited);
     loadRateBox();
 }
 
-void TSettingsSection::loadRateBox()
+void SettingsSection::loadRateBox()
 {
-    rw::Table* t = services().data ? services().data->TableSettings() : nullptr;
+    rw::Table* t = services().data ? services().data->settingsTable() : nullptr;
     const bool active = t && t->isActive();
     m_rateInBox = active ? t->value(kRateField) : QVariant();
     const QString text = m_rateInBox.isValid() ? rw::settings::hourlyRateEditText(m_rateInBox.toDouble()) : QString();
-    if (m_dbeHourlyRate->text() != text)
-        m_dbeHourlyRate->setText(text);
-    m_dbeHourlyRate->setReadOnly(!active);
+    if (m_hourlyRateEdit->text() != text)
+        m_hourlyRateEdit->setText(text);
+    m_hourlyRateEdit->setReadOnly(!active);
 }
 
-void TSettingsSection::rateEdited(const QString& text)
+void SettingsSection::rateEdited(const QString& text)
 {
     QVariant amount;
     if (!text.trimmed().isEmpty()) {
@@ -408,48 +408,48 @@ void TSettingsSection::rateEdited(const QString& text)
             return; // not an amount: the record keeps its last one and SAVE refuses
         amount = *parsed;
     }
-    rw::DataSource* source = services().data->dsSettings();
+    rw::DataSource* source = services().data->settingsSource();
     try {
         if (!source->ensureEditing())
             return;
         m_rateInBox = amount;
-        services().data->TableSettings()->setValue(kRateField, amount);
+        services().data->settingsTable()->setValue(kRateField, amount);
     } catch (const rw::DbError&) {
         // The box keeps the text; SAVE writes the amount again before posting.
     }
 }
 
-QString TSettingsSection::workingFolder() const
+QString SettingsSection::workingFolder() const
 {
     return services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
 }
 
-void TSettingsSection::showDisplayPage() { rw::showPages(m_PageControl4, m_tsSettingsDisplay); }
+void SettingsSection::showDisplayPage() { rw::showPages(m_pages, m_displayPage); }
 
-void TSettingsSection::showEditPage() { rw::showPages(m_PageControl4, m_tsEditSettings); }
+void SettingsSection::showEditPage() { rw::showPages(m_pages, m_editPage); }
 
-bool TSettingsSection::enter()
+bool SettingsSection::enter()
 {
     try {
-        services().data->TableSettings()->edit();
+        services().data->settingsTable()->edit();
     } catch (const rw::DbError&) {
         error(kOpenError);
         return false;
     }
     showDisplayPage();
-    m_btnEditSettings->setFocus();
+    m_editButton->setFocus();
     return true;
 }
 
-void TSettingsSection::btnSettingsBackClick()
+void SettingsSection::onHomeClicked()
 {
     // The record keeps its mode and any pending changes.
     emit homeRequested();
 }
 
-void TSettingsSection::btnEditSettingsClick()
+void SettingsSection::onEditClicked()
 {
-    rw::Table* t = services().data->TableSettings();
+    rw::Table* t = services().data->settingsTable();
     try {
         t->edit();
     } catch (const rw::DbError&) {
@@ -462,12 +462,12 @@ void TSettingsSection::btnEditSettingsClick()
         const QTime time = t->field(field).asTime();
         return time.isValid() ? QTime(time.hour(), time.minute()) : QTime(0, 0);
     };
-    m_workstart->setTime(pickerTime(kStartField));
-    m_workend->setTime(pickerTime(kEndField));
-    m_dbeAgencyName->setFocus();
+    m_workStartEdit->setTime(pickerTime(kStartField));
+    m_workEndEdit->setTime(pickerTime(kEndField));
+    m_agencyNameEdit->setFocus();
 }
 
-void TSettingsSection::btnloadlogoClick()
+void SettingsSection::onLoadLogoClicked()
 {
     try {
         const rw::PictureChoice choice = rw::choosePicture(this, workingFolder());
@@ -477,7 +477,7 @@ void TSettingsSection::btnloadlogoClick()
             error(kPictureError);
             return;
         }
-        rw::Table* t = services().data->TableSettings();
+        rw::Table* t = services().data->settingsTable();
         t->edit();
         t->setValue(kLogoField, choice.stored);
     } catch (const rw::DbError&) {
@@ -485,7 +485,7 @@ void TSettingsSection::btnloadlogoClick()
     }
 }
 
-void TSettingsSection::btnSaveSettingsClick()
+void SettingsSection::onSaveClicked()
 {
     int faults = 0;
     QWidget* firstFault = nullptr;
@@ -494,51 +494,51 @@ void TSettingsSection::btnSaveSettingsClick()
         if (!firstFault)
             firstFault = w;
     };
-    if (m_dbeAgencyName->text().trimmed().isEmpty())
-        fault(m_dbeAgencyName);
-    if (m_dbeHourlyRate->text().trimmed().isEmpty())
-        fault(m_dbeHourlyRate);
-    if (m_workstart->time() > m_workend->time())
-        fault(m_workstart);
+    if (m_agencyNameEdit->text().trimmed().isEmpty())
+        fault(m_agencyNameEdit);
+    if (m_hourlyRateEdit->text().trimmed().isEmpty())
+        fault(m_hourlyRateEdit);
+    if (m_workStartEdit->time() > m_workEndEdit->time())
+        fault(m_workStartEdit);
     if (faults != 0) {
         error(QStringLiteral("(") + QString::number(faults) + (faults == 1 ? kOneFault : kSeveralFaults));
         firstFault->setFocus();
         return;
     }
-    const auto rate = rw::settings::parseHourlyRate(m_dbeHourlyRate->text());
+    const auto rate = rw::settings::parseHourlyRate(m_hourlyRateEdit->text());
     if (!rate) {
         error(kRateError.arg(rw::settings::hourlyRateEditText(12.5)));
-        m_dbeHourlyRate->setFocus();
-        m_dbeHourlyRate->selectAll();
+        m_hourlyRateEdit->setFocus();
+        m_hourlyRateEdit->selectAll();
         return;
     }
 
     if (rw::Messages::confirm(kSaveQuestion)) {
-        rw::Table* t = services().data->TableSettings();
+        rw::Table* t = services().data->settingsTable();
         try {
             t->edit();
             // The box shows the amount rounded to the currency's places: an untouched box
             // must not round what is stored.
             const QVariant pending = t->value(kRateField);
-            if (!pending.isValid() || m_dbeHourlyRate->text() != rw::settings::hourlyRateEditText(pending.toDouble())) {
+            if (!pending.isValid() || m_hourlyRateEdit->text() != rw::settings::hourlyRateEditText(pending.toDouble())) {
                 m_rateInBox = *rate;
                 t->setValue(kRateField, *rate);
             }
-            t->setValue(kStartField, m_workstart->time());
-            t->setValue(kEndField, m_workend->time());
+            t->setValue(kStartField, m_workStartEdit->time());
+            t->setValue(kEndField, m_workEndEdit->time());
             t->post();
         } catch (const rw::DbError&) {
             error(kSaveError);
         }
     }
     showDisplayPage();
-    m_btnEditSettings->setFocus();
+    m_editButton->setFocus();
 }
 
-void TSettingsSection::btnSettingsCancelClick()
+void SettingsSection::onCancelClicked()
 {
     if (services().data)
-        services().data->TableSettings()->cancel();
+        services().data->settingsTable()->cancel();
     showDisplayPage();
-    m_btnEditSettings->setFocus();
+    m_editButton->setFocus();
 }

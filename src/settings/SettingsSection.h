@@ -11,21 +11,21 @@ class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 
-class TSettingsSection : public rw::Section
+class SettingsSection : public rw::Section
 {
     Q_OBJECT
 public:
-    explicit TSettingsSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit SettingsSection(const rw::Services& services, QWidget* parent = nullptr);
 
     // Puts the settings record into edit mode (a new row on an empty table) and shows
     // the display page; false when the record cannot be edited.
     bool enter() override;
 
-    void btnSettingsBackClick();
-    void btnEditSettingsClick();
-    void btnloadlogoClick();
-    void btnSaveSettingsClick();
-    void btnSettingsCancelClick();
+    void onHomeClicked(); // btnSettingsBackClick
+    void onEditClicked(); // btnEditSettingsClick
+    void onLoadLogoClicked(); // btnloadlogoClick
+    void onSaveClicked(); // btnSaveSettingsClick
+    void onCancelClicked(); // btnSettingsCancelClick
 
 private:
     void buildDisplayPage();
@@ -37,21 +37,21 @@ private:
     void showEditPage();
     QString workingFolder() const;
 
-    QTabWidget* m_PageControl4 = nullptr;
-    QWidget* m_tsSettingsDisplay = nullptr;
-    QWidget* m_tsEditSettings = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_displayPage = nullptr;
+    QWidget* m_editPage = nullptr;
 
-    QLineEdit* m_dbeAgencyName = nullptr;
-    QLineEdit* m_dbeHourlyRate = nullptr;
-    QTimeEdit* m_workstart = nullptr;
-    QTimeEdit* m_workend = nullptr;
-    QLabel* m_companylogo = nullptr;
+    QLineEdit* m_agencyNameEdit = nullptr;
+    QLineEdit* m_hourlyRateEdit = nullptr;
+    QTimeEdit* m_workStartEdit = nullptr;
+    QTimeEdit* m_workEndEdit = nullptr;
+    QLabel* m_logo = nullptr;
 
-    QPushButton* m_btnEditSettings = nullptr;
-    QPushButton* m_btnloadlogo = nullptr;
-    QPushButton* m_btnSaveSettings = nullptr;
-    QPushButton* m_btnSettingsCancel = nullptr;
-    QPushButton* m_btnSettingsBack = nullptr;
+    QPushButton* m_editButton = nullptr;
+    QPushButton* m_loadLogoButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_homeButton = nullptr;
 
     // The rate the edit box last showed or wrote: the box is reloaded only when the
     // record's value moves away from it, so a half-typed amount is never overwritten.

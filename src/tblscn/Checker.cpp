@@ -22,7 +22,7 @@
 #include <limits>
 #include <memory>
 
-namespace tblscn {
+namespace rw::tablescan {
 
 namespace {
 
@@ -1140,4 +1140,4 @@ void Checker::compact()
     m_leaked = false;
 }
 
-} // namespace tblscn
+} // namespace rw::tablescan

@@ -39,7 +39,7 @@
 
 struct sqlite3;
 
-namespace tblscn {
+namespace rw::tablescan {
 
 struct Registration
 {
@@ -151,4 +151,4 @@ private:
     bool m_marked = false; // the note of damage was there at the start
 };
 
-} // namespace tblscn
+} // namespace rw::tablescan

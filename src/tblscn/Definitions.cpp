@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tblscn {
+namespace rw::tablescan {
 
 QString shortText(const TblScnValue& v)
 {
@@ -32,8 +32,8 @@ public:
     {
     }
     int integer() { return next(TBLSCN_INTEGER).value.integer; }
-    QString shortText() { return tblscn::shortText(next(TBLSCN_SHORT_TEXT)); }
-    QString longText() { return tblscn::longText(next(TBLSCN_LONG_TEXT)); }
+    QString shortText() { return rw::tablescan::shortText(next(TBLSCN_SHORT_TEXT)); }
+    QString longText() { return rw::tablescan::longText(next(TBLSCN_LONG_TEXT)); }
     QList<int> byteList()
     {
         QList<int> out;
@@ -221,4 +221,4 @@ rw::TableDef DefinitionReader::finish() const
     return def;
 }
 
-} // namespace tblscn
+} // namespace rw::tablescan

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace tblscn {
+namespace rw::tablescan {
 
 // A mistake in what the caller sent or in what the check found; its text goes to "GET".
 struct Failure
@@ -37,4 +37,4 @@ private:
     int m_checkCount = 0;
 };
 
-} // namespace tblscn
+} // namespace rw::tablescan

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace tblscn;
+using namespace rw::tablescan;
 
 struct State
 {

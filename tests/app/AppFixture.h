@@ -2,13 +2,13 @@
 // The whole program started in this process on a temporary agency, with the printers,
 // label objects, desktop and message boxes scripted.
 #include "TestSupport.h"
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/ProgConf.h"
 #include "app/Startup.h"
 #include "platform/DesktopService.h"
 #include "platform/LabelAutomation.h"
 #include "platform/PrinterService.h"
-#include "scheduling/ScheduleView.h"
+#include "scheduling/SchedulingSection.h"
 
 #include <QFile>
 #include <memory>
@@ -27,7 +27,7 @@ struct RunningAgency
     QString previousDir = QDir::currentPath();
     QStringList checkedFolders;
     bool failCheck = false;
-    std::unique_ptr<TStartup> startup;
+    std::unique_ptr<Startup> startup;
 
     RunningAgency()
     {
@@ -54,10 +54,10 @@ struct RunningAgency
     }
     // The start-up sequence up to the event loop; true when it may go on.
     bool standardSections = true;
-    TStartup::SectionInstaller installer; // in place of the standard sections when set
+    Startup::SectionInstaller installer; // in place of the standard sections when set
     bool runStartup()
     {
-        startup = std::make_unique<TStartup>([this](const QString& dataFolder) {
+        startup = std::make_unique<Startup>([this](const QString& dataFolder) {
             checkedFolders << dataFolder;
             if (failCheck)
                 throw std::runtime_error("Could not find TBLSCN.DLL");
@@ -69,7 +69,7 @@ struct RunningAgency
         return startup->run();
     }
     // The whole start, the main window's own start-up steps included.
-    TFrmControlPanel* start()
+    MainWindow* start()
     {
         writeProgConf();
         if (!runStartup())
@@ -89,6 +89,6 @@ T* ui(const QObject* parent, const char* name)
     return found;
 }
 
-inline TScheduleView* schedule(const QObject* window) { return ui<TScheduleView>(window, "ScheduleView"); }
+inline SchedulingSection* schedule(const QObject* window) { return ui<SchedulingSection>(window, "ScheduleView"); }
 
 } // namespace rwtest

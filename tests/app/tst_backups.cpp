@@ -5,10 +5,10 @@
 #include "database/DataBackups.h"
 #include "database/DbError.h"
 #include "dataui/BusyWork.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Table.h"
 #include "platform/Registry.h"
-#include "scheduling/DaysView.h"
+#include "scheduling/DayView.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QAction>
@@ -28,7 +28,7 @@ namespace {
 struct Agency : RunningAgency
 {
     rw::ScriptedRegistry registry;
-    TFrmControlPanel* window = nullptr;
+    MainWindow* window = nullptr;
     Agency()
     {
         rw::Registry::setService(&registry);
@@ -46,11 +46,11 @@ struct Agency : RunningAgency
         QSqlQuery q(rw::Database::connection(folder.data()));
         return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
     }
-    rw::sched::TJvTFScheduleManager* manager() const { return startup->services().manager; }
+    rw::sched::ScheduleManager* manager() const { return startup->services().manager; }
     QString shownVisit() const
     {
-        const auto* day = rwtest::schedule(window)->JvTFDays1()->colSchedule(0);
-        return day && !day->appts().isEmpty() ? day->appts().first()->Description() : QStringLiteral("<nothing shown>");
+        const auto* day = rwtest::schedule(window)->dayView()->colSchedule(0);
+        return day && !day->appts().isEmpty() ? day->appts().first()->description() : QStringLiteral("<nothing shown>");
     }
 };
 
@@ -143,7 +143,7 @@ void TestBackups::restoreReplacesTheDataEverywhere()
     rw::backupDatabase(a.folder.data(), backup);
 
     // Work after the backup: a visit changed through the schedules, a client added.
-    QPointer<rw::sched::TJvTFAppt> visit = a.manager()->findAppt(QStringLiteral("V1"));
+    QPointer<rw::sched::Appointment> visit = a.manager()->findAppt(QStringLiteral("V1"));
     QVERIFY(visit);
     visit->setDescription(QStringLiteral("Changed later"));
     a.exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Surname) VALUES (2, 'Later')"));
@@ -184,19 +184,19 @@ void TestBackups::restoreReplacesTheDataEverywhere()
     // The tables: the restored rows, and the main tables open on them.
     QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM customer")), QStringLiteral("Marsh"));
     QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo Marsh"));
-    TRTData* data = a.startup->services().data;
-    for (rw::Table* t : {data->TableCustomer(), data->TablePersonal(), data->TableNeeds(), data->TableSettings()})
+    DataModule* data = a.startup->services().data;
+    for (rw::Table* t : {data->customerTable(), data->personnelTable(), data->needsTable(), data->settingsTable()})
         QVERIFY2(t->isActive(), qPrintable(t->objectName()));
-    QCOMPARE(data->TableCustomer()->recordCount(), 1);
+    QCOMPARE(data->customerTable()->recordCount(), 1);
     // The schedule views: the restored visit.
     QCOMPARE(a.shownVisit(), QStringLiteral("Jo Marsh"));
     QVERIFY(visit.isNull()); // what was loaded before is let go, not shown again
 
     // Work after the restore lands in the restored file, not in the kept one.
     a.manager()->findAppt(QStringLiteral("V1"))->setDescription(QStringLiteral("After the restore"));
-    data->TableCustomer()->append();
-    data->TableCustomer()->field(QStringLiteral("Surname")).setValue(QStringLiteral("New"));
-    data->TableCustomer()->post();
+    data->customerTable()->append();
+    data->customerTable()->field(QStringLiteral("Surname")).setValue(QStringLiteral("New"));
+    data->customerTable()->post();
     QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("After the restore"));
     QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM (SELECT Surname FROM customer ORDER BY BusinessUnique)")), QStringLiteral("Marsh,New"));
     {

@@ -3,7 +3,7 @@
 // drops nothing that was typed.
 #include "AppFixture.h"
 #include "customers/CustomerSection.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Table.h"
 #include "personnel/PersonnelSection.h"
 
@@ -53,7 +53,7 @@ private:
     // Runs a script of clicks on named buttons ("click <name>"), starting on the home page.
     void run(const QString& script);
     std::unique_ptr<rwtest::RunningAgency> m_agency;
-    TFrmControlPanel* m_window = nullptr;
+    MainWindow* m_window = nullptr;
 };
 
 void TestKeyboard::init()

@@ -2,14 +2,14 @@
 // keeps its visits across a restart, a rename in Personnel carries the visits and shows
 // in Scheduling at once, and employees and clients added are offered without a restart.
 #include "AppFixture.h"
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "database/Database.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Table.h"
 #include "personnel/PersonnelSection.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -23,8 +23,8 @@
 
 using namespace rwtest;
 using rw::MsgButton;
-using rw::sched::TJvTFAppt;
-using rw::sched::TJvTFDays;
+using rw::sched::Appointment;
+using rw::sched::DayView;
 
 namespace {
 
@@ -60,12 +60,12 @@ void type(QLineEdit* box, const QString& text)
 }
 
 // The identifiers of the visits the day view's first column shows.
-QStringList shown(TJvTFDays* d)
+QStringList shown(DayView* d)
 {
     QStringList ids;
     if (const auto* s = d->colSchedule(0))
-        for (const TJvTFAppt* a : s->appts())
-            ids << a->ID();
+        for (const Appointment* a : s->appts())
+            ids << a->id();
     ids.sort();
     return ids;
 }
@@ -73,14 +73,14 @@ QStringList shown(TJvTFDays* d)
 // Saves a new comment visit on the day view's selected cells through the editor.
 void newComment(const RunningAgency& a, const QString& text)
 {
-    TApptEdit* e = a.startup->services().apptEdit;
+    AppointmentEditor* e = a.startup->services().appointmentEditor;
     QTimer::singleShot(0, e, [e, text] {
-        e->Edit1()->setText(text);
-        e->OKButton()->click();
+        e->commentEdit()->setText(text);
+        e->okButton()->click();
         if (e->isVisible())
             e->reject();
     });
-    schedule(a.startup->mainWindow())->NewApptButtonClick();
+    schedule(a.startup->mainWindow())->onNewAppointmentClicked();
 }
 
 } // namespace
@@ -103,16 +103,16 @@ void TestScheduleLists::longNameKeepsItsVisits()
     RunningAgency a;
     a.exec("INSERT INTO personaldetails (Firstname, Surname) VALUES (' Christopher-Alex', 'Montgomery-Smithe ')");
     addVisit(a, QStringLiteral("V1"), QStringLiteral("09:00:00"), QStringLiteral("09:59:59"), kLong);
-    TFrmControlPanel* w = a.start();
+    MainWindow* w = a.start();
     QVERIFY(w);
-    TScheduleView* v = schedule(w);
+    SchedulingSection* v = schedule(w);
     QCOMPARE(items(ui<QComboBox>(v, "ResourceCombo")), QStringList{kLong});
     QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), QStringList{kLong});
-    QCOMPARE(shown(v->JvTFDays1()), QStringList{"V1"});
+    QCOMPARE(shown(v->dayView()), QStringList{"V1"});
 
-    v->JvTFDays1()->setSelection(0, 20, 0, 20); // 10:00
+    v->dayView()->setSelection(0, 20, 0, 20); // 10:00
     newComment(a, QStringLiteral("Tea"));
-    v->JvTFDays1()->setSelection(0, 19, 0, 19); // 09:30, over V1: asked, and No
+    v->dayView()->setSelection(0, 19, 0, 19); // 09:30, over V1: asked, and No
     newComment(a, QStringLiteral("Lunch"));
     QCOMPARE(a.shown().size(), 1);
     QVERIFY2(a.shown().first().contains(kLong + QStringLiteral(": ")) && a.shown().first().contains(QLatin1String("visit V1")),
@@ -124,7 +124,7 @@ void TestScheduleLists::longNameKeepsItsVisits()
     w = a.start();
     QVERIFY(w);
     v = schedule(w);
-    const QStringList both = shown(v->JvTFDays1());
+    const QStringList both = shown(v->dayView());
     QCOMPARE(both.size(), 2);
     QVERIFY(both.contains(QStringLiteral("V1")));
 }
@@ -137,17 +137,17 @@ void TestScheduleLists::renameShowsAtOnce()
     a.exec("INSERT INTO personaldetails (Firstname, Surname, Postcode) VALUES ('Ann', 'Lee', 'AB1 2CD'), "
            "('Bob', 'Bell', 'AB1 2CD')");
     addVisit(a, QStringLiteral("V1"), QStringLiteral("09:00:00"), QStringLiteral("09:59:59"), QStringLiteral("Ann Lee"));
-    TFrmControlPanel* w = a.start();
+    MainWindow* w = a.start();
     QVERIFY(w);
-    TScheduleView* v = schedule(w);
+    SchedulingSection* v = schedule(w);
     auto* resources = ui<QComboBox>(v, "ResourceCombo");
     resources->setCurrentIndex(resources->findText(QStringLiteral("Ann Lee")));
     emit resources->activated(resources->currentIndex());
-    QCOMPARE(shown(v->JvTFDays1()), QStringList{"V1"});
+    QCOMPARE(shown(v->dayView()), QStringList{"V1"});
 
-    auto* personnel = ui<TPersonnelSection>(w, "tsPersonnelSection");
+    auto* personnel = ui<PersonnelSection>(w, "tsPersonnelSection");
     QTest::mouseClick(ui<QPushButton>(w, "btnPersonnel"), Qt::LeftButton);
-    QVERIFY(a.startup->services().data->TablePersonal()->locate(QStringLiteral("Surname"), QStringLiteral("Lee")));
+    QVERIFY(a.startup->services().data->personnelTable()->locate(QStringLiteral("Surname"), QStringLiteral("Lee")));
     QTest::mouseClick(ui<QPushButton>(personnel, "btnPersonalEdit"), Qt::LeftButton);
     type(ui<QLineEdit>(personnel, "DBEdit1"), QStringLiteral("Anne"));
     a.services.messages.queueAnswer(MsgButton::Yes);
@@ -157,10 +157,10 @@ void TestScheduleLists::renameShowsAtOnce()
     QCOMPARE(value(a, "SELECT SchedName FROM GroupLink WHERE ApptID = 'V1'"), QStringLiteral("Anne Lee"));
     QCOMPARE(items(resources), (QStringList{"Bob Bell", "Anne Lee"}));
     QCOMPARE(resources->currentText(), QStringLiteral("Anne Lee"));
-    QCOMPARE(v->JvTFDays1()->LinearName(), QStringLiteral("Anne Lee"));
-    QCOMPARE(shown(v->JvTFDays1()), QStringList{"V1"});
-    QCOMPARE(a.startup->services().manager->findAppt(QStringLiteral("V1"))->ScheduleNames(), QStringList{"Anne Lee"});
-    QCOMPARE(v->JvTFWeeks1()->SchedNames(), QStringList{"Anne Lee"});
+    QCOMPARE(v->dayView()->linearName(), QStringLiteral("Anne Lee"));
+    QCOMPARE(shown(v->dayView()), QStringList{"V1"});
+    QCOMPARE(a.startup->services().manager->findAppt(QStringLiteral("V1"))->scheduleNames(), QStringList{"Anne Lee"});
+    QCOMPARE(v->weekView()->scheduleNames(), QStringList{"Anne Lee"});
     QCOMPARE(a.startup->services().share->schedules(), (QStringList{"Bob Bell", "Anne Lee"}));
     QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), (QStringList{"Bob Bell", "Anne Lee"}));
     QCOMPARE(a.startup->services().manager->employeeNumber(QStringLiteral("Anne Lee")), std::optional<int>(1));
@@ -172,10 +172,10 @@ void TestScheduleLists::addedEmployeesAndClientsAreOffered()
 {
     RunningAgency a;
     a.exec("INSERT INTO personaldetails (Firstname, Surname, Postcode) VALUES ('Bob', 'Bell', 'AB1 2CD')");
-    TFrmControlPanel* w = a.start();
+    MainWindow* w = a.start();
     QVERIFY(w);
-    TScheduleView* v = schedule(w);
-    auto* personnel = ui<TPersonnelSection>(w, "tsPersonnelSection");
+    SchedulingSection* v = schedule(w);
+    auto* personnel = ui<PersonnelSection>(w, "tsPersonnelSection");
     QTest::mouseClick(ui<QPushButton>(w, "btnPersonnel"), Qt::LeftButton);
     QTest::mouseClick(ui<QPushButton>(personnel, "btnPersonalAdd"), Qt::LeftButton);
     type(ui<QLineEdit>(personnel, "DBEdit1"), QStringLiteral("Cy"));
@@ -199,15 +199,15 @@ void TestScheduleLists::addedEmployeesAndClientsAreOffered()
         type(ui<QLineEdit>(customers, box), QString::fromLatin1(text));
     a.services.messages.queueAnswer(MsgButton::Yes);
     QTest::mouseClick(ui<QPushButton>(customers, "btnCustSave"), Qt::LeftButton);
-    TApptEdit* e = a.startup->services().apptEdit;
+    AppointmentEditor* e = a.startup->services().appointmentEditor;
     QStringList offered;
     QTimer::singleShot(0, e, [&] {
-        for (int i = 0; i < e->cbApptClient()->count(); ++i)
-            offered << e->cbApptClient()->itemText(i);
+        for (int i = 0; i < e->clientCombo()->count(); ++i)
+            offered << e->clientCombo()->itemText(i);
         e->reject();
     });
-    v->JvTFDays1()->setSelection(0, 20, 0, 20);
-    v->NewApptButtonClick();
+    v->dayView()->setSelection(0, 20, 0, 20);
+    v->onNewAppointmentClicked();
     QCOMPARE(offered, QStringList{"Jo Marsh"});
 }
 

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "app/AboutBox.h"
 #include "app/Application.h"
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/DataVerifier.h"
 #include "app/ProgConf.h"
 #include "app/Program.h"
@@ -15,7 +15,7 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "dataui/Section.h"
 #include "platform/DesktopService.h"
 #include "platform/LabelAutomation.h"
@@ -23,9 +23,9 @@
 #include "platform/SingleInstance.h"
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
-#include "scheduling/ScheduleView.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
+#include "scheduling/SchedulingSection.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QAction>
@@ -142,7 +142,7 @@ private slots:
     void startsOnTheHomePageWithEveryFormMadeOnce()
     {
         Agency a;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
         QCOMPARE(a.checkedFolders, QStringList{rw::dataFolderOf(a.folder.working())});
@@ -157,29 +157,29 @@ private slots:
         QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
         QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
         QCOMPARE(ui<QLineEdit>(w, "defaultdirectory")->text(), QDir::currentPath());
-        for (rw::Table* t : {a.startup->services().data->TableCustomer(), a.startup->services().data->TablePersonal(), a.startup->services().data->TableNeeds(), a.startup->services().data->TableSettings()})
+        for (rw::Table* t : {a.startup->services().data->customerTable(), a.startup->services().data->personnelTable(), a.startup->services().data->needsTable(), a.startup->services().data->settingsTable()})
             QVERIFY2(t->isActive(), qPrintable(t->objectName()));
-        QVERIFY(!a.startup->services().data->TableAppoint()->isActive());
-        QCOMPARE(a.startup->services().data->TableAppoint()->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QCOMPARE(a.startup->services().store->SchedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QCOMPARE(a.startup->services().appointmentReport->QueryReport2()->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QVERIFY(a.startup->services().apptEdit && a.startup->services().visibleResources && a.startup->services().share && a.startup->services().printProgress && a.startup->aboutBox() && a.startup->services().search);
-        QCOMPARE(w->findChildren<TfrmAboutBox*>().size(), 1);
+        QVERIFY(!a.startup->services().data->appointmentTable()->isActive());
+        QCOMPARE(a.startup->services().data->appointmentTable()->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(a.startup->services().store->schedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(a.startup->services().appointmentReport->listQuery()->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QVERIFY(a.startup->services().appointmentEditor && a.startup->services().visibleResources && a.startup->services().share && a.startup->services().printProgress && a.startup->aboutBox() && a.startup->services().search);
+        QCOMPARE(w->findChildren<AboutBox*>().size(), 1);
 
         // The scheduling views are set up for one employee, one day, today, 30-minute rows.
-        const TScheduleView* v = schedule(w);
+        const SchedulingSection* v = schedule(w);
         QCOMPARE(ui<QComboBox>(v, "TimeIncCombo")->currentText(), QStringLiteral("30 mins"));
         QCOMPARE(ui<QComboBox>(v, "ModeCombo")->currentText(), QStringLiteral("Single Employee"));
         QCOMPARE(ui<QComboBox>(v, "DaysCombo")->currentText(), QStringLiteral("1 day"));
         QCOMPARE(ui<QTabWidget>(v, "PageControl5")->currentWidget(), ui<QWidget>(v, "tsDayView"));
-        QCOMPARE(v->JvTFDays1()->Granularity(), 30);
-        QCOMPARE(v->JvTFDays1()->LinearDayCount(), 1);
-        QCOMPARE(v->JvTFDays1()->ActiveTemplate(), rw::sched::TJvTFDays::Template::agtLinear);
-        QCOMPARE(v->JvTFDays1()->LinearStartDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
-        QCOMPARE(v->JvTFWeeks1()->DisplayDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
+        QCOMPARE(v->dayView()->granularity(), 30);
+        QCOMPARE(v->dayView()->linearDayCount(), 1);
+        QCOMPARE(v->dayView()->activeTemplate(), rw::sched::DayView::Template::Linear);
+        QCOMPARE(v->dayView()->linearStartDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
+        QCOMPARE(v->weekView()->displayDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
         // The whole day is in the grid, opened at the working day's start.
-        QCOMPARE(v->JvTFDays1()->GridStartTime(), QTime(0, 0));
-        QCOMPARE(v->JvTFDays1()->DayStart(), QTime(6, 0));
+        QCOMPARE(v->dayView()->gridStartTime(), QTime(0, 0));
+        QCOMPARE(v->dayView()->dayStart(), QTime(6, 0));
 
         // Every page has its section, so every button is offered.
         QVERIFY(ui<QPushButton>(w, "btnReports")->isEnabled());
@@ -191,7 +191,7 @@ private slots:
     void menusCarryTheirCaptionsWithoutShortcuts()
     {
         Agency a;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QStringList captions;
         for (QAction* menu : w->menuBar()->actions()) {
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(rw::Program::endRequested());
         QVERIFY(rw::Program::exitCode() != 0);
         QVERIFY(a.labels.requests.isEmpty());
-        QVERIFY(!a.startup->services().apptEdit && !a.startup->aboutBox()); // nothing after the main window's build
+        QVERIFY(!a.startup->services().appointmentEditor && !a.startup->aboutBox()); // nothing after the main window's build
     }
 
     void failedTableCheckEndsTheProgram()
@@ -264,7 +264,7 @@ private slots:
         QFETCH(QStringList, sorted);
         Agency a;
         a.printers.names = printers;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w); // no label automation here: the message, and start-up completes
         QCOMPARE(ui<QCheckBox>(w, "dymo")->isChecked(), dymo);
         QCOMPARE(items(ui<QListWidget>(w, "LMDPrinter")), sorted);
@@ -278,7 +278,7 @@ private slots:
         Agency a;
         a.printers.names = {QStringLiteral("DYMO LabelWriter")};
         a.labels.available = {QStringLiteral("Dymo.DymoAddIn"), QStringLiteral("Dymo.DymoLabels")};
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
         QVERIFY(w->hasLabelObjects());
@@ -306,7 +306,7 @@ private slots:
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (3, 'Carl', 'Brown ')");
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (12, 'Anna', 'Brown')");
         a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Not Listed', 'X1')");
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
         const QStringList names{"Zoe Adams", "Anna Brown", "Carl Brown"};
@@ -320,13 +320,13 @@ private slots:
         QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->currentIndex(), 0);
         QCOMPARE(a.startup->services().visibleResources->ticked(), QStringList{"Zoe Adams"});
         QCOMPARE(a.startup->services().share->ticked(), QStringList());
-        QCOMPARE(schedule(w)->JvTFDays1()->CompNames(), QStringList{"Zoe Adams"});
-        QCOMPARE(schedule(w)->JvTFDays1()->LinearName(), QStringLiteral("Zoe Adams"));
-        QCOMPARE(schedule(w)->JvTFWeeks1()->SchedNames(), QStringList{"Zoe Adams"});
+        QCOMPARE(schedule(w)->dayView()->compNames(), QStringList{"Zoe Adams"});
+        QCOMPARE(schedule(w)->dayView()->linearName(), QStringLiteral("Zoe Adams"));
+        QCOMPARE(schedule(w)->weekView()->scheduleNames(), QStringList{"Zoe Adams"});
 
         // Filled once: an employee added later shows only from the next start.
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (20, 'Dan', 'Able')");
-        a.startup->services().data->TablePersonal()->refresh();
+        a.startup->services().data->personnelTable()->refresh();
         QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->count(), 3);
     }
 
@@ -336,7 +336,7 @@ private slots:
         a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Mary Old', 'A1')");
         a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ben Gone', 'A1')");
         a.exec("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Mary Old', 'A2')");
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
         const QStringList combo = items(ui<QComboBox>(schedule(w), "ResourceCombo"));
@@ -347,23 +347,23 @@ private slots:
         QCOMPARE(a.startup->services().share->schedules(), combo);
         QCOMPARE(ui<QListWidget>(schedule(w), "ResourceComboNum")->count(), 0);
         QCOMPARE(a.startup->services().visibleResources->ticked(), QStringList{combo.first()});
-        QVERIFY(!a.startup->services().store->SchedulesQuery->isActive());
+        QVERIFY(!a.startup->services().store->schedulesQuery->isActive());
     }
 
     void nameListsFromNothing()
     {
         Agency a;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList());
         QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->count(), 0);
         QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->count(), 0);
-        QCOMPARE(a.startup->services().visibleResources->ResourcesCheckList()->count(), 0);
-        QCOMPARE(a.startup->services().share->ResourcesCheckList()->count(), 0);
-        QCOMPARE(schedule(w)->JvTFDays1()->CompNames(), QStringList());
+        QCOMPARE(a.startup->services().visibleResources->checkList()->count(), 0);
+        QCOMPARE(a.startup->services().share->checkList()->count(), 0);
+        QCOMPARE(schedule(w)->dayView()->compNames(), QStringList());
         // The view handlers still ran, and the splash still closed.
-        QCOMPARE(schedule(w)->JvTFDays1()->LinearStartDate(), ui<QDateEdit>(schedule(w), "GotoDatePicker")->date());
-        QCOMPARE(schedule(w)->JvTFWeeks1()->SchedNames(), QStringList{QString()}); // the handler ran on an empty list
+        QCOMPARE(schedule(w)->dayView()->linearStartDate(), ui<QDateEdit>(schedule(w), "GotoDatePicker")->date());
+        QCOMPARE(schedule(w)->weekView()->scheduleNames(), QStringList{QString()}); // the handler ran on an empty list
         QVERIFY(!a.startup->splash());
     }
 
@@ -371,7 +371,7 @@ private slots:
     {
         Agency a;
         a.exec("DROP TABLE GroupLink");
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList{"Error while loading resource combo. [RWL:L0630]"});
         QVERIFY(w->showStepsDone()); // start-up goes on
@@ -382,7 +382,7 @@ private slots:
     {
         Agency a;
         a.exec("DROP TABLE needs");
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(a.shown(), QStringList{kTablesFailed});
         QVERIFY(rw::Program::endRequested());
@@ -466,7 +466,7 @@ private slots:
     void runningCopyComesToTheFrontWhenAsked()
     {
         Agency a;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         w->showMinimized();
         QVERIFY(w->isMinimized());
@@ -481,7 +481,7 @@ private slots:
     {
         Agency a;
         a.standardSections = false;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         auto* section = new FakeSection(a.startup->services(), w);
         w->installSection(QStringLiteral("tsSettings"), section);
@@ -514,7 +514,7 @@ private slots:
     void closeWithYesEnds()
     {
         Agency a;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         a.services.messages.queueAnswer(MsgButton::Yes);
         QVERIFY(w->close());
@@ -525,29 +525,29 @@ private slots:
     {
         // A table already open cannot move: the message, and the ones after it keep "RWL".
         Agency a;
-        TRTData data;
+        DataModule data;
         rw::sched::StoreQueries store;
         rw::Services services;
         services.data = &data;
         services.store = &store;
-        data.TableInvoices()->setDatabaseName(a.folder.data());
-        data.TableInvoices()->open();
-        TFrmControlPanel w(services);
-        QVERIFY(w.FormCreate());
+        data.invoicesTable()->setDatabaseName(a.folder.data());
+        data.invoicesTable()->open();
+        MainWindow w(services);
+        QVERIFY(w.runCreateSteps());
         QCOMPARE(a.shown(), QStringList{QStringLiteral("Error while setting database folder. [RWL:L00490]")});
         const QString folder = rw::dataFolderOf(rw::currentWorkingFolder());
-        QCOMPARE(data.TableSettings()->databaseName(), folder);
-        QCOMPARE(data.TableInvoiceDetails()->databaseName(), QStringLiteral("RWL"));
-        QCOMPARE(data.TableAppoint()->databaseName(), QStringLiteral("RWL"));
-        QCOMPARE(store.SchedulesQuery->databaseName(), QStringLiteral("RWL"));
-        data.TableInvoices()->close();
+        QCOMPARE(data.settingsTable()->databaseName(), folder);
+        QCOMPARE(data.invoiceDetailsTable()->databaseName(), QStringLiteral("RWL"));
+        QCOMPARE(data.appointmentTable()->databaseName(), QStringLiteral("RWL"));
+        QCOMPARE(store.schedulesQuery->databaseName(), QStringLiteral("RWL"));
+        data.invoicesTable()->close();
     }
 
     void sectionPageSwitching()
     {
         Agency a;
         a.standardSections = false;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         auto* section = new FakeSection(a.startup->services(), w);
         w->installSection(QStringLiteral("tsCustomers"), section);
@@ -588,11 +588,11 @@ private slots:
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (7, 'Zoe', 'Adams')");
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (3, ' Carl ', 'Brown')");
         QStringList log;
-        a.installer = [&log](TFrmControlPanel* w, const rw::Services& services) {
+        a.installer = [&log](MainWindow* w, const rw::Services& services) {
             w->installSection(QStringLiteral("tsReports"), new RecordingSection(services, QStringLiteral("A"), &log));
             w->installSection(QStringLiteral("tsInvoices"), new RecordingSection(services, QStringLiteral("B"), &log));
         };
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         const QString names = QStringLiteral("names Zoe Adams #7, Carl Brown #3");
         QCOMPARE(log, (QStringList{"A: choose", "B: choose", "A: " + names, "B: " + names, "A: select", "B: select",
@@ -607,7 +607,7 @@ private slots:
     void standardSectionsSitOnTheirPages()
     {
         Agency a;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QVERIFY(ui<QPushButton>(w, "btnSchedule")->isEnabled() && ui<QPushButton>(w, "btnReports")->isEnabled());
         QVERIFY(ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
@@ -624,7 +624,7 @@ private slots:
     void aboutBoxShowsTheSameSevenLinesEachTime()
     {
         Agency a;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         const QStringList expected{"Rotawell",
                                    " ",
@@ -634,20 +634,20 @@ private slots:
                                    "please visit www.quillon.example.com",
                                    "for more information or other titles."};
         for (int i = 0; i < 2; ++i) {
-            TfrmAboutBox* about = a.startup->aboutBox();
+            AboutBox* about = a.startup->aboutBox();
             QTimer::singleShot(0, about, [about] {
-                QVERIFY(about->aboutscroll()->isScrolling());
-                QTest::mouseClick(about->AboutOKButton(), Qt::LeftButton);
+                QVERIFY(about->aboutText()->isScrolling());
+                QTest::mouseClick(about->okButton(), Qt::LeftButton);
             });
             ui<QAction>(w, "About1")->trigger();
-            QCOMPARE(a.startup->aboutBox()->aboutscroll()->lines(), expected);
-            QVERIFY(!a.startup->aboutBox()->aboutscroll()->isScrolling());
+            QCOMPARE(a.startup->aboutBox()->aboutText()->lines(), expected);
+            QVERIFY(!a.startup->aboutBox()->aboutText()->isScrolling());
             QVERIFY(!a.startup->aboutBox()->isVisible());
         }
         QCOMPARE(a.startup->aboutBox()->windowTitle(), QStringLiteral("About Rotawell"));
         QCOMPARE(a.startup->aboutBox()->size(), QSize(425, 354));
-        QCOMPARE(a.startup->aboutBox()->AboutOKButton()->text(), QStringLiteral("&CLOSE"));
-        QCOMPARE(a.startup->aboutBox()->AboutOKButton()->toolTip(), QStringLiteral("close about box"));
+        QCOMPARE(a.startup->aboutBox()->okButton()->text(), QStringLiteral("&CLOSE"));
+        QCOMPARE(a.startup->aboutBox()->okButton()->toolTip(), QStringLiteral("close about box"));
     }
 
     void aboutBoxVersionFromTheFile_data()
@@ -674,7 +674,7 @@ private slots:
         }
         QVERIFY(a.runStartup()); // a missing file is reported, and start-up goes on
         QCOMPARE(a.shown(), messages);
-        QCOMPARE(a.startup->aboutBox()->Version()->text(), version);
+        QCOMPARE(a.startup->aboutBox()->versionLabel()->text(), version);
     }
 
     void uncaughtErrorsAreShownAndTheLoopGoesOn()

@@ -1,5 +1,5 @@
 #include "app/ProgConf.h"
-#include "app/WinVerUtils.h"
+#include "app/SystemNames.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,14 +172,14 @@ private slots:
         QFETCH(VersionFacts, facts);
         QFETCH(int, code);
         QFETCH(QString, name);
-        QCOMPARE(WinVerUtils::versionCode(facts), code);
-        QCOMPARE(WinVerUtils::versionName(code), name);
+        QCOMPARE(rw::systemnames::versionCode(facts), code);
+        QCOMPARE(rw::systemnames::versionName(code), name);
     }
 
     void thisSystemIsNotRecognized()
     {
-        QCOMPARE(WinVerUtils::currentVersionCode(), 0);
-        QCOMPARE(WinVerUtils::versionName(16), QStringLiteral("Not recognized"));
+        QCOMPARE(rw::systemnames::currentVersionCode(), 0);
+        QCOMPARE(rw::systemnames::versionName(16), QStringLiteral("Not recognized"));
     }
 };
 

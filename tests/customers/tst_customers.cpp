@@ -3,8 +3,8 @@
 #include "TestSupport.h"
 #include "customers/CustomerSection.h"
 #include "customers/NeedsEditor.h"
-#include "database/RTData.h"
-#include "records/SearchDialog.h"
+#include "database/DataModule.h"
+#include "records/NameSearchDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,11 +42,11 @@ struct Fixture
 {
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
-    TRTData data;
-    QCheckBox cbEdit;
-    TfrmSearch search{&data};
+    DataModule data;
+    QCheckBox editingFlag;
+    NameSearchDialog search{&data};
     rw::Services context;
-    std::unique_ptr<TCustomerSection> section;
+    std::unique_ptr<CustomerSection> section;
 
     explicit Fixture(const QList<Client>& clients = {})
     {
@@ -54,13 +54,13 @@ struct Fixture
         for (const Client& c : clients)
             addClient(c);
         data.setDataFolder(agency.data());
-        data.TableCustomer()->open();
-        data.TableNeeds()->open();
+        data.customerTable()->open();
+        data.needsTable()->open();
         context.data = &data;
-        context.cbEdit = &cbEdit;
+        context.editingFlag = &editingFlag;
         context.workingFolder = [this] { return agency.working(); };
         context.search = &search;
-        section = std::make_unique<TCustomerSection>(context);
+        section = std::make_unique<CustomerSection>(context);
         section->resize(689, 530);
         section->show();
         section->enter();
@@ -222,12 +222,12 @@ void TestCustomers::emptyTableThenFirstClient()
     QVERIFY(f.w<QPushButton>(QStringLiteral("BitBtn7"))->isEnabled());
 
     // CANCEL leaves them disabled; a saved client enables them.
-    f.cbEdit.setChecked(true);
+    f.editingFlag.setChecked(true);
     QVERIFY(f.click(QStringLiteral("btnCustInsert")));
-    QVERIFY(!f.cbEdit.isChecked());
-    QCOMPARE(f.section->state(), TCustomerSection::State::Inserting);
+    QVERIFY(!f.editingFlag.isChecked());
+    QCOMPARE(f.section->state(), CustomerSection::State::Inserting);
     QVERIFY(f.click(QStringLiteral("btnCustCancel")));
-    QCOMPARE(f.section->state(), TCustomerSection::State::View);
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
     QVERIFY(!f.w<QPushButton>(QStringLiteral("btnCustEdit"))->isEnabled());
 
     QVERIFY(f.click(QStringLiteral("btnCustInsert")));
@@ -238,7 +238,7 @@ void TestCustomers::emptyTableThenFirstClient()
     f.services.messages.queueAnswer(MsgButton::Yes);
     QVERIFY(f.click(QStringLiteral("btnCustSave")));
     QCOMPARE(f.messages(), QStringList{kSaveNew});
-    QCOMPARE(f.section->state(), TCustomerSection::State::View);
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
     for (const QString& b : kRecordButtons)
         QVERIFY2(f.w<QPushButton>(b)->isEnabled(), qPrintable(b));
 
@@ -304,13 +304,13 @@ void TestCustomers::saveCheck()
     QCOMPARE(f.messages(), (QStringList{kSaveNew, message}));
     for (const QString& b : checked)
         QCOMPARE(f.yellow(b), rejected.contains(b));
-    QCOMPARE(f.section->state(), TCustomerSection::State::Inserting);
+    QCOMPARE(f.section->state(), CustomerSection::State::Inserting);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM customer")), 0);
 
     QVERIFY(f.click(QStringLiteral("btnCustCancel")));
     for (const QString& b : checked)
         QCOMPARE(f.w<QLineEdit>(b)->palette().color(QPalette::Base), QColor(Qt::white));
-    QCOMPARE(f.section->state(), TCustomerSection::State::View);
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM customer")) + f.count(QStringLiteral("SELECT COUNT(*) FROM needs")), 0);
 }
 
@@ -318,14 +318,14 @@ void TestCustomers::saveQuestionRefused()
 {
     Fixture f({{.first = QStringLiteral("Ann"), .surname = QStringLiteral("Lee"), .phone = QString(), .businessName = QStringLiteral("Acme")}});
     QVERIFY(f.click(QStringLiteral("btnCustEdit")));
-    QVERIFY(f.cbEdit.isChecked());
+    QVERIFY(f.editingFlag.isChecked());
     f.type(QStringLiteral("dbeCustSurname"), QStringLiteral("Leigh"));
     f.services.messages.queueAnswer(MsgButton::No);
     QVERIFY(f.click(QStringLiteral("btnCustSave")));
     // No check (the empty phone stays unmarked), no write, still editing.
     QCOMPARE(f.messages(), QStringList{kSaveUpdated});
     QVERIFY(!f.yellow(QStringLiteral("dbeCustTelephone")));
-    QCOMPARE(f.section->state(), TCustomerSection::State::Editing);
+    QCOMPARE(f.section->state(), CustomerSection::State::Editing);
     QCOMPARE(f.value(QStringLiteral("SELECT Surname || BusinessName FROM customer")).toString(), QStringLiteral("LeeAcme"));
 }
 
@@ -382,7 +382,7 @@ void TestCustomers::totals()
     // The editor is emptied when it is put away.
     QCOMPARE(f.section->needsEditor()->totalMinutes(), 0);
     if (onNeedsPage) {
-        QCOMPARE(f.section->state(), TCustomerSection::State::NeedsView);
+        QCOMPARE(f.section->state(), CustomerSection::State::NeedsView);
         QCOMPARE(f.w<QLabel>(QStringLiteral("dbtTotalMins"))->text(), QString::number(total));
         QCOMPARE(f.w<QLabel>(QStringLiteral("dbtT9"))->text(), QString::number(minutes[8]));
         QCOMPARE(f.w<QCheckBox>(QStringLiteral("dbcbN9"))->isChecked(), ticked.contains(9));
@@ -404,7 +404,7 @@ void TestCustomers::clientWithoutNeedsRow()
     QCOMPARE(f.messages(), (QStringList{kSaveUpdated, kNoNeedsRow}));
     QCOMPARE(f.value(QStringLiteral("SELECT Mobile FROM customer")).toString(), QStringLiteral("07700"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs")), 0);
-    QCOMPARE(f.section->state(), TCustomerSection::State::View);
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
 
     // The needs page shows nothing needed; its EDIT then UPDATE makes the row.
     QVERIFY(f.click(QStringLiteral("btnViewNeeds")));
@@ -434,7 +434,7 @@ void TestCustomers::needsCancelReloadsStored()
     f.setTask(1, false, 99);
     f.setTask(2, true, 45);
     QVERIFY(f.click(QStringLiteral("btnCancelNeeds")));
-    QCOMPARE(f.section->state(), TCustomerSection::State::NeedsView);
+    QCOMPARE(f.section->state(), CustomerSection::State::NeedsView);
     QCOMPARE(f.value(QStringLiteral("SELECT T1 || '/' || T2 || '/' || TotalMins FROM needs")).toString(),
              QStringLiteral("20/0/30"));
     QCOMPARE(f.w<QLabel>(QStringLiteral("dbtT1"))->text(), QStringLiteral("20"));
@@ -447,7 +447,7 @@ void TestCustomers::needsCancelReloadsStored()
     QCOMPARE(f.value(QStringLiteral("SELECT N1 || T1 || '/' || T9 || '/' || TotalMins FROM needs")).toString(),
              QStringLiteral("120/10/30"));
     QVERIFY(f.click(QStringLiteral("btnNeedsBack")));
-    QCOMPARE(f.section->state(), TCustomerSection::State::View);
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
     QVERIFY(f.messages().isEmpty());
 }
 
@@ -468,8 +468,8 @@ void TestCustomers::deleteAnswer()
     Fixture f({{.first = QStringLiteral(" Ann  "), .surname = QStringLiteral("Lee "), .phone = QStringLiteral("111"), .needs = {10}},
                {.first = QStringLiteral(" Ann  "), .surname = QStringLiteral("Lee "), .phone = QStringLiteral("222"), .needs = {20}},
                {.first = QStringLiteral("Zoe"), .surname = QStringLiteral("Young"), .needs = {30}}});
-    f.data.TableCustomer()->next();
-    const int key = f.data.TableCustomer()->field(QStringLiteral("BusinessUnique")).asInteger();
+    f.data.customerTable()->next();
+    const int key = f.data.customerTable()->field(QStringLiteral("BusinessUnique")).asInteger();
     f.services.messages.queueAnswer(answer);
     QVERIFY(f.click(QStringLiteral("btnCustDelete")));
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Delete Ann Lee: Are you sure?")});
@@ -478,7 +478,7 @@ void TestCustomers::deleteAnswer()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs")), deleted ? 2 : 3);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs WHERE CustomerID = %1").arg(key)), deleted ? 0 : 1);
     if (deleted) // the table moves to the next client, and the needs page follows it
-        QCOMPARE(f.data.TableNeeds()->field(QStringLiteral("TotalMins")).asInteger(), 30);
+        QCOMPARE(f.data.needsTable()->field(QStringLiteral("TotalMins")).asInteger(), 30);
 }
 
 void TestCustomers::needsLookupUsesIndex()
@@ -504,13 +504,13 @@ void TestCustomers::deleteLastClient()
 
     // The handlers refuse an empty table themselves as well.
     f.services.messages.clear();
-    f.section->btnCustDeleteClick();
-    f.section->btnCustEditClick();
-    f.section->btnCustSearchClick();
+    f.section->onDeleteClicked();
+    f.section->onEditClicked();
+    f.section->onSearchClicked();
     QCOMPARE(f.messages(), (QStringList{QStringLiteral("Unable to DELETE as there are no records. [RWL:L01658]"),
                                         QStringLiteral("Unable to EDIT as there are no customer records. [RWL:L01697]"),
                                         QStringLiteral("Unable to search = no customer records in database. [RWL:L00775]")}));
-    QCOMPARE(f.section->state(), TCustomerSection::State::View);
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
 }
 
 void TestCustomers::businessNameOverwritten()
@@ -585,22 +585,22 @@ void TestCustomers::failures()
     }
     QCOMPARE(f.messages().last(), message);
     QCOMPARE(f.messages().size(), 2);
-    QCOMPARE(f.section->state(), TCustomerSection::State::View);
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM customer")), clients);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs")), needsRows);
     // Whatever failed, the old row's needs minutes are untouched and nothing half-written
     // stays pending in the needs table.
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs WHERE T2 = 40")), 0);
-    QVERIFY(f.data.TableNeeds()->state() == rw::Dataset::State::Browse);
-    QCOMPARE(f.data.TableCustomer()->state() != rw::Dataset::State::Browse, clientPending);
+    QVERIFY(f.data.needsTable()->state() == rw::Dataset::State::Browse);
+    QCOMPARE(f.data.customerTable()->state() != rw::Dataset::State::Browse, clientPending);
     if (clientPending) // the typed values are kept, neither written nor dropped
-        QCOMPARE(f.data.TableCustomer()->field(QStringLiteral("Surname")).asString(), QStringLiteral("Cole"));
+        QCOMPARE(f.data.customerTable()->field(QStringLiteral("Surname")).asString(), QStringLiteral("Cole"));
     if (clientPending && action == u"insert") {
         // The unwritten client has no key: its needs cannot be edited into an orphan row.
         QVERIFY(f.click(QStringLiteral("btnViewNeeds")));
         QVERIFY(f.click(QStringLiteral("btnNeedsEdit")));
         QCOMPARE(f.messages().last(), QStringLiteral("Unable to update needs database [RWL:L01720]"));
-        QCOMPARE(f.section->state(), TCustomerSection::State::NeedsView);
+        QCOMPARE(f.section->state(), CustomerSection::State::NeedsView);
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM needs WHERE CustomerID IS NULL")), 0);
     }
 }
@@ -615,12 +615,12 @@ void TestCustomers::needsUpdateFailureKeepsEditing()
     QVERIFY(f.click(QStringLiteral("btnSaveNeeds")));
     QCOMPARE(f.messages().size(), 1);
     QVERIFY2(f.messages().first().contains(QStringLiteral("needs locked")), qPrintable(f.messages().first()));
-    QCOMPARE(f.section->state(), TCustomerSection::State::NeedsEditing);
+    QCOMPARE(f.section->state(), CustomerSection::State::NeedsEditing);
     QCOMPARE(f.section->needsEditor()->minutes(4), 50);
     f.exec(QStringLiteral("DROP TRIGGER refuse"));
     QVERIFY(f.click(QStringLiteral("btnSaveNeeds")));
     QCOMPARE(f.value(QStringLiteral("SELECT TotalMins FROM needs")).toInt(), 55);
-    QCOMPARE(f.section->state(), TCustomerSection::State::NeedsView);
+    QCOMPARE(f.section->state(), CustomerSection::State::NeedsView);
 }
 
 void TestCustomers::statesShowTheirPages()
@@ -731,7 +731,7 @@ void TestCustomers::longInputIsCut()
 
 void TestCustomers::minutesInput()
 {
-    TNeedsEditor editor;
+    NeedsEditor editor;
     editor.show();
     QSpinBox* box = editor.minutesBox(2);
     QCOMPARE(box->text(), QStringLiteral("0"));
@@ -780,18 +780,18 @@ void TestCustomers::searchMovesToClient()
 {
     Fixture f({{QStringLiteral("Ann"), QStringLiteral("Adams")}, {QStringLiteral("John"), QStringLiteral("Smith")},
                {QStringLiteral("Tom"), QStringLiteral("Taylor")}});
-    f.search.nscb()->setChecked(true);
+    f.search.searchPersonnelCheck()->setChecked(true);
     bool groupsHidden = false;
     QTimer::singleShot(0, &f.search, [&] {
         groupsHidden = !f.w<QWidget>(QStringLiteral("navCustomer"))->isVisible() &&
                        !f.w<QWidget>(QStringLiteral("pnlCustButtons"))->isVisible() &&
                        !f.w<QWidget>(QStringLiteral("pnlCustSearch"))->isVisible();
-        f.search.EditSearchSurname()->setText(QStringLiteral("smi"));
-        f.search.btnSearchOK()->click();
+        f.search.surnameEdit()->setText(QStringLiteral("smi"));
+        f.search.okButton()->click();
     });
     QVERIFY(f.click(QStringLiteral("btnCustSearch")));
     QVERIFY(groupsHidden);
-    QVERIFY(!f.search.nscb()->isChecked());
+    QVERIFY(!f.search.searchPersonnelCheck()->isChecked());
     QVERIFY(f.w<QWidget>(QStringLiteral("pnlCustButtons"))->isVisible());
     QCOMPARE(f.w<QLabel>(QStringLiteral("lblCustHeadSurname"))->text(), QStringLiteral("Smith"));
 }

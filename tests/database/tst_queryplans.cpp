@@ -2,7 +2,7 @@
 // for each (EXPLAIN QUERY PLAN) may not read a whole table, and the engine forms of the
 // quoted statements return exactly the rows of the quoted text.
 #include "TestSupport.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Table.h"
 #include "invoices/InvoiceQueries.h"
 #include "reports/ReportQueries.h"
@@ -353,7 +353,7 @@ void TestQueryPlans::cursorStatementsSeek()
     exec(db, QStringLiteral("INSERT INTO invoicedetails (InvoiceUniqueCode) VALUES ('X1'), ('X1'), ('X2')"));
     exec(db, QStringLiteral("INSERT INTO settings (CompanyName) VALUES ('Agency')"));
 
-    TRTData data;
+    DataModule data;
     data.setDataFolder(a.data());
     for (Table* t : data.tables())
         t->setWindowSize(2);
@@ -373,14 +373,14 @@ void TestQueryPlans::cursorStatementsSeek()
         t->hasPrior();
         t->remove();
     }
-    data.TablePersonal()->findNearest({QStringLiteral("co"), QString()});
-    data.TablePersonal()->locate(QStringLiteral("PersonalUnique"), 2);
-    data.TableCustomer()->locate(QStringLiteral("BusinessUnique"), 2);
-    data.TableNeeds()->locate(QStringLiteral("CustomerID"), 2);
-    data.TableAppoint()->locate(QStringLiteral("ApptID"), QStringLiteral("A5"));
-    data.TableAppoint()->insert();
-    data.TableAppoint()->setValue(QStringLiteral("ApptID"), QStringLiteral("A0"));
-    data.TableAppoint()->post();
+    data.personnelTable()->findNearest({QStringLiteral("co"), QString()});
+    data.personnelTable()->locate(QStringLiteral("PersonalUnique"), 2);
+    data.customerTable()->locate(QStringLiteral("BusinessUnique"), 2);
+    data.needsTable()->locate(QStringLiteral("CustomerID"), 2);
+    data.appointmentTable()->locate(QStringLiteral("ApptID"), QStringLiteral("A5"));
+    data.appointmentTable()->insert();
+    data.appointmentTable()->setValue(QStringLiteral("ApptID"), QStringLiteral("A0"));
+    data.appointmentTable()->post();
 
     int checked = 0;
     for (Table* t : data.tables()) {

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "database/DatasetModel.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Table.h"
 #include "dataui/DataControls.h"
 
@@ -394,15 +394,15 @@ void TestRecordModel::masterDetail()
     QFETCH(int, window);
     rwtest::TempAgency a;
     a.createDatabase();
-    TRTData data;
+    DataModule data;
     data.setDataFolder(a.data());
     if (window)
         for (Table* t : data.tables())
             t->setWindowSize(window);
-    data.TableCustomer()->open();
-    data.TableNeeds()->open();
-    Table& c = *data.TableCustomer();
-    Table& n = *data.TableNeeds();
+    data.customerTable()->open();
+    data.needsTable()->open();
+    Table& c = *data.customerTable();
+    Table& n = *data.needsTable();
 
     auto addClient = [&](const QString& surname, int minutes) {
         c.insert();
@@ -470,13 +470,13 @@ void TestRecordModel::masterDetail()
                                     "VALUES ('2024','05','X1'), ('2024','06','X2'), ('2024','07','X3')")));
     QVERIFY(sql.exec(QStringLiteral("INSERT INTO invoicedetails (InvoiceUniqueCode, InvoicePaidMethod) VALUES "
                                     "('X1','a'), ('x1','b'), ('X2','c'), ('X1','d'), ('X1','e'), ('X3', NULL)")));
-    data.TableInvoices()->open();
-    data.TableInvoiceDetails()->open();
+    data.invoicesTable()->open();
+    data.invoiceDetailsTable()->open();
     QStringList seen;
-    for (data.TableInvoices()->first(); !data.TableInvoices()->eof(); data.TableInvoices()->next()) {
+    for (data.invoicesTable()->first(); !data.invoicesTable()->eof(); data.invoicesTable()->next()) {
         QString methods;
-        for (data.TableInvoiceDetails()->first(); !data.TableInvoiceDetails()->eof(); data.TableInvoiceDetails()->next())
-            methods += data.TableInvoiceDetails()->field(QStringLiteral("InvoicePaidMethod")).asString() + QLatin1Char('.');
+        for (data.invoiceDetailsTable()->first(); !data.invoiceDetailsTable()->eof(); data.invoiceDetailsTable()->next())
+            methods += data.invoiceDetailsTable()->field(QStringLiteral("InvoicePaidMethod")).asString() + QLatin1Char('.');
         seen << methods;
     }
     QCOMPARE(seen, QStringList({"a.b.d.e.", "c.", "."}));

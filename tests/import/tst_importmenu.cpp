@@ -4,7 +4,7 @@
 #include "app/AppFixture.h"
 #include "ParadoxFixtures.h"
 #include "app/Program.h"
-#include "import/TImportProgress.h"
+#include "import/ImportProgressDialog.h"
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -46,7 +46,7 @@ void writeAgency(const QString& folder)
     rwtest::writeFixture(folder, other, {});
 }
 
-QAction* importAction(TFrmControlPanel* w) { return rwtest::ui<QAction>(w, "ImportParadoxData1"); }
+QAction* importAction(MainWindow* w) { return rwtest::ui<QAction>(w, "ImportParadoxData1"); }
 
 qint64 count(const QString& data, const QString& sql)
 {
@@ -68,7 +68,7 @@ private slots:
         rwtest::RunningAgency a;
         QTemporaryDir source;
         writeAgency(source.path());
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         QCOMPARE(importAction(w)->text(), QStringLiteral("Import Paradox Data…"));
 
@@ -110,11 +110,11 @@ private slots:
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->itemText(0), QStringLiteral("Ann Lee"));
         QTest::mouseClick(rwtest::ui<QPushButton>(w, "btnSchedule"), Qt::LeftButton);
-        const sched::TJvTFSched* ann = a.startup->services().manager->schedule(QStringLiteral("Ann Lee"), QDate::currentDate());
+        const sched::Schedule* ann = a.startup->services().manager->schedule(QStringLiteral("Ann Lee"), QDate::currentDate());
         QVERIFY(ann);
         QStringList texts;
-        for (const sched::TJvTFAppt* appt : ann->appts())
-            texts << appt->ID() + QLatin1Char(' ') + appt->Description();
+        for (const sched::Appointment* appt : ann->appts())
+            texts << appt->id() + QLatin1Char(' ') + appt->description();
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("V1 Zoë Brontë"), QStringLiteral("V2 Shopping £")}));
         QVERIFY(!importAction(w)->isEnabled()); // not from inside a section
@@ -128,7 +128,7 @@ private slots:
         QTemporaryDir source;
         writeAgency(source.path());
         a.exec(QStringLiteral("INSERT INTO customer (Surname) VALUES ('Kept')"));
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         auto backups = [&] { return QDir(a.folder.data()).entryList({QStringLiteral("*before-import*")}).size(); };
 
@@ -149,7 +149,7 @@ private slots:
         QTimer pressCancel;
         QStringList seen;
         connect(&pressCancel, &QTimer::timeout, this, [&] {
-            auto* progress = w->findChild<paradox::TImportProgress*>(QStringLiteral("ImportProgress"));
+            auto* progress = w->findChild<paradox::ImportProgressDialog*>(QStringLiteral("ImportProgress"));
             if (!progress || !progress->isVisible())
                 return;
             const QString table = rwtest::ui<QLabel>(progress, "LabelTable")->text();
@@ -173,7 +173,7 @@ private slots:
     {
         rwtest::RunningAgency a;
         QTemporaryDir empty;
-        TFrmControlPanel* w = a.start();
+        MainWindow* w = a.start();
         QVERIFY(w);
         a.services.files.queueFile(empty.path());
         importAction(w)->trigger();

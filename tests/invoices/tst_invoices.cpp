@@ -3,7 +3,7 @@
 // the results grid, the cancel buttons, the edit page and the invoice grids.
 #include "TestSupport.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/TableModel.h"
 #include "dataui/DBGrid.h"
 #include "dataui/DataControls.h"
@@ -45,9 +45,9 @@ struct Fixture
 {
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
-    TRTData data;
+    DataModule data;
     rw::Services context;
-    std::unique_ptr<TInvoicesSection> section;
+    std::unique_ptr<InvoicesSection> section;
 
     explicit Fixture(int invoices = 0, bool enter = true)
     {
@@ -64,7 +64,7 @@ struct Fixture
         data.setDataFolder(agency.data());
         context.data = &data;
         context.workingFolder = [this] { return agency.working(); };
-        section = std::make_unique<TInvoicesSection>(context);
+        section = std::make_unique<InvoicesSection>(context);
         section->resize(900, 600);
         section->show();
         if (enter && !section->enter())
@@ -216,7 +216,7 @@ void TestInvoices::enteringAndTheProposedNumber()
     QFETCH(bool, edit);
     QFETCH(QString, number);
     Fixture f(invoices);
-    QVERIFY(f.data.TableInvoices()->isActive() && f.data.TableInvoiceDetails()->isActive());
+    QVERIFY(f.data.invoicesTable()->isActive() && f.data.invoiceDetailsTable()->isActive());
     QCOMPARE(f.pages(), QStringList{"tsInvoice"});
     QCOMPARE(f.w<QPushButton>("btnEditInvoices")->isEnabled(), edit);
     QVERIFY(f.click("btnInsertInvoice"));
@@ -301,8 +301,8 @@ void TestInvoices::monthSearch()
     QCOMPARE(f.found(), rows);
     // The window: the month's first day at midnight up to the next month's first day.
     const QDate first(year, f.section->chosenMonth(), 1);
-    QCOMPARE(f.section->QueryInvoice()->param(QStringLiteral("D1")).toDateTime(), QDateTime(first, QTime(0, 0)));
-    QCOMPARE(f.section->QueryInvoice()->param(QStringLiteral("D2")).toDateTime(),
+    QCOMPARE(f.section->invoiceQuery()->param(QStringLiteral("D1")).toDateTime(), QDateTime(first, QTime(0, 0)));
+    QCOMPARE(f.section->invoiceQuery()->param(QStringLiteral("D2")).toDateTime(),
              QDateTime(first.addMonths(1), QTime(0, 0)));
 }
 
@@ -326,7 +326,7 @@ void TestInvoices::resultsGridColumns()
         last << m->index(m->rowCount() - 1, c).data().toString();
     QCOMPARE(last, QStringList({"2", "Client 2", "D31", "31/12/2019", "23:00:00", "01/01/2020", "01:00:00",
                                 "2 Mill Lane", "", "York", "Yorkshire", "YO1 1BB", "7", "Ann Lee"}));
-    QCOMPARE(f.section->dsQueryInvoice()->dataset(), f.section->QueryInvoice());
+    QCOMPARE(f.section->invoiceQuerySource()->dataset(), f.section->invoiceQuery());
 }
 
 // Without the lower CANCEL between them, a second search shows its own month only; one
@@ -346,7 +346,7 @@ void TestInvoices::anotherMonthReplacesTheResults()
     QCOMPARE(f.messages(), QStringList{kNoAppointments});
     QCOMPARE(f.services.messages.shown.first().type, MsgType::Error);
     QCOMPARE(f.found(), QStringList());
-    QVERIFY(!f.section->QueryInvoice()->isActive());
+    QVERIFY(!f.section->invoiceQuery()->isActive());
     QCOMPARE(f.pages(), QStringList{"tsInvoiceNew"});
 }
 
@@ -456,11 +456,11 @@ void TestInvoices::leavingAndComingBack()
     QSignalSpy home(f.section.get(), &rw::Section::homeRequested);
     QVERIFY(f.click("btnInvoicesBack"));
     QCOMPARE(home.size(), 1);
-    QVERIFY(!f.data.TableInvoices()->isActive() && !f.data.TableInvoiceDetails()->isActive());
-    QVERIFY(f.section->QueryInvoice()->isActive());
+    QVERIFY(!f.data.invoicesTable()->isActive() && !f.data.invoiceDetailsTable()->isActive());
+    QVERIFY(f.section->invoiceQuery()->isActive());
 
     QVERIFY(f.section->enter());
-    QVERIFY(f.data.TableInvoices()->isActive() && f.data.TableInvoiceDetails()->isActive());
+    QVERIFY(f.data.invoicesTable()->isActive() && f.data.invoiceDetailsTable()->isActive());
     QCOMPARE(f.pages(), QStringList{"tsInvoiceEdit"});
     QVERIFY(f.w<QCheckBox>("cbPaid1")->isChecked());
     QCOMPARE(f.found(), QStringList{"M10 Ann Lee"});
@@ -475,7 +475,7 @@ void TestInvoices::enteringRefusedWhenTablesCannotOpen()
     QVERIFY2(f.messages().first().contains(QLatin1String("invoicedetails"), Qt::CaseInsensitive),
              qPrintable(f.messages().first()));
     QCOMPARE(f.services.messages.shown.first().type, MsgType::Error);
-    QVERIFY(!f.data.TableInvoices()->isActive() && !f.data.TableInvoiceDetails()->isActive());
+    QVERIFY(!f.data.invoicesTable()->isActive() && !f.data.invoiceDetailsTable()->isActive());
 }
 
 // The invoices grid lists the invoices in the table's order with the current one
@@ -499,7 +499,7 @@ void TestInvoices::invoiceGridsFollowTheInvoice()
     // A row chosen in the grid.
     QTest::mouseClick(invoices->viewport(), Qt::LeftButton, {},
                       invoices->visualRect(invoices->model()->index(2, 1)).center());
-    QCOMPARE(f.data.TableInvoices()->field(QStringLiteral("InvoiceUniqueCode")).asString(), QStringLiteral("B"));
+    QCOMPARE(f.data.invoicesTable()->field(QStringLiteral("InvoiceUniqueCode")).asString(), QStringLiteral("B"));
     QCOMPARE(f.gridColumn("DBGrid2", 4), QStringList{"CHEQUE"});
 
     // The navigator moves the table; the grids follow.
@@ -522,8 +522,8 @@ void TestInvoices::detailGridReadsPastItsFirstPage()
                    .arg(i, 3, 10, QLatin1Char('0')));
     f.exec(QStringLiteral("INSERT INTO invoicedetails (InvoiceUniqueCode, InvoicePaidMethod) VALUES ('B', 'other')"));
     QVERIFY(f.section->enter());
-    rw::Table* invoices = f.data.TableInvoices();
-    rw::Table* details = f.data.TableInvoiceDetails();
+    rw::Table* invoices = f.data.invoicesTable();
+    rw::Table* details = f.data.invoiceDetailsTable();
     auto* grid = f.w<rw::DBGrid>("DBGrid2");
     QCOMPARE(grid->model()->rowCount(), rw::TableModel::kPage);
 

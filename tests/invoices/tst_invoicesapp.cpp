@@ -2,7 +2,7 @@
 // left through HOME, which the new-invoice page withholds; an entry the tables refuse
 // keeps the home page.
 #include "app/AppFixture.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,13 +22,13 @@ private slots:
 void TestInvoicesApp::enteredAndLeft()
 {
     rwtest::RunningAgency a;
-    TFrmControlPanel* w = a.start();
+    MainWindow* w = a.start();
     QVERIFY(w);
     w->show();
     auto* main = ui<QTabWidget>(w, "PageControl1");
     QTest::mouseClick(ui<QPushButton>(w, "LMDShapeButton1"), Qt::LeftButton);
     QCOMPARE(main->currentWidget()->objectName(), QStringLiteral("tsInvoices"));
-    QVERIFY(a.startup->services().data->TableInvoices()->isActive());
+    QVERIFY(a.startup->services().data->invoicesTable()->isActive());
     QCOMPARE(ui<QPushButton>(w, "btnInvoicesBack")->toolTip(), QStringLiteral("click to close this section"));
 
     QTest::mouseClick(ui<QPushButton>(w, "btnInsertInvoice"), Qt::LeftButton);
@@ -37,14 +37,14 @@ void TestInvoicesApp::enteredAndLeft()
     QTest::mouseClick(ui<QPushButton>(w, "btnInvoicesBack"), Qt::LeftButton);
     QCOMPARE(main->currentWidget()->objectName(), QStringLiteral("tsMain"));
     QVERIFY(!main->isTabVisible(main->indexOf(ui<QWidget>(w, "tsInvoices"))));
-    QVERIFY(!a.startup->services().data->TableInvoices()->isActive());
+    QVERIFY(!a.startup->services().data->invoicesTable()->isActive());
     QVERIFY(a.shown().isEmpty());
 }
 
 void TestInvoicesApp::refusedEntryStaysHome()
 {
     rwtest::RunningAgency a;
-    TFrmControlPanel* w = a.start();
+    MainWindow* w = a.start();
     QVERIFY(w);
     w->show();
     a.exec(QStringLiteral("DROP TABLE invoices"));

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "dataui/DataControls.h"
-#include "personnel/NIMaskEdit.h"
+#include "personnel/NationalInsuranceEdit.h"
 #include "personnel/PersonnelSection.h"
 #include "records/DateBox.h"
-#include "records/SearchDialog.h"
+#include "records/NameSearchDialog.h"
 #include "scheduling/core/StoreQueries.h"
 
 #include <QBuffer>
@@ -25,7 +25,7 @@
 #include <QtEndian>
 
 using namespace rw;
-using State = TPersonnelSection::State;
+using State = PersonnelSection::State;
 
 namespace {
 const QString kEmptyNI = QStringLiteral("  -  -  -  - ");
@@ -103,19 +103,19 @@ private:
     void answer(MsgButton b) { m_services->messages.queueAnswer(b); }
     QStringList messages() const { return m_services->messages.texts(); }
     QVariant stored(const QString& sql);
-    Table* table() const { return m_data->TablePersonal(); }
+    Table* table() const { return m_data->personnelTable(); }
     QString writeFile(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<rwtest::TempAgency> m_agency;
     std::unique_ptr<rwtest::ScriptedServices> m_services;
-    std::unique_ptr<TRTData> m_data;
-    std::unique_ptr<QCheckBox> m_cbEdit;
+    std::unique_ptr<DataModule> m_data;
+    std::unique_ptr<QCheckBox> m_editingFlag;
     std::unique_ptr<QWidget> m_window;
-    TfrmSearch* m_search = nullptr;
+    NameSearchDialog* m_search = nullptr;
     std::unique_ptr<sched::StoreQueries> m_store;
     std::unique_ptr<ChangeNotices> m_notices;
     Services m_context;
-    TPersonnelSection* s = nullptr;
+    PersonnelSection* s = nullptr;
 
     // A control of the section, found by its object name.
     template <class T>
@@ -132,11 +132,11 @@ void TestPersonnelSection::init()
     m_agency = std::make_unique<rwtest::TempAgency>();
     m_agency->createDatabase();
     m_services = std::make_unique<rwtest::ScriptedServices>();
-    m_data = std::make_unique<TRTData>();
+    m_data = std::make_unique<DataModule>();
     m_data->setDataFolder(m_agency->data());
-    m_data->TablePersonal()->open();
-    m_data->TableCustomer()->open();
-    m_cbEdit = std::make_unique<QCheckBox>();
+    m_data->personnelTable()->open();
+    m_data->customerTable()->open();
+    m_editingFlag = std::make_unique<QCheckBox>();
     m_store = std::make_unique<sched::StoreQueries>();
     for (Query* q : m_store->all())
         q->setDatabaseName(m_agency->data());
@@ -150,7 +150,7 @@ void TestPersonnelSection::cleanup()
     m_notices.reset();
     m_context = Services();
     m_data.reset();
-    m_cbEdit.reset();
+    m_editingFlag.reset();
     m_services.reset();
     m_agency.reset();
     s = nullptr;
@@ -171,15 +171,15 @@ void TestPersonnelSection::addPeople(const QList<Person>& people)
 void TestPersonnelSection::start()
 {
     m_window = std::make_unique<QWidget>();
-    m_search = new TfrmSearch(m_data.get(), m_window.get());
+    m_search = new NameSearchDialog(m_data.get(), m_window.get());
     m_context.data = m_data.get();
-    m_context.cbEdit = m_cbEdit.get();
+    m_context.editingFlag = m_editingFlag.get();
     m_context.search = m_search;
     m_context.store = m_store.get();
     m_context.notices = m_notices.get();
     const QString working = m_agency->working();
     m_context.workingFolder = [working] { return working; };
-    s = new TPersonnelSection(m_context, m_window.get());
+    s = new PersonnelSection(m_context, m_window.get());
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(s);
@@ -353,11 +353,11 @@ void TestPersonnelSection::emptyTableRefusals()
     start();
     // The buttons are disabled on an empty table; the handlers still refuse on their own.
     if (handler == QLatin1String("edit"))
-        s->btnPersonalEditClick();
+        s->onEditClicked();
     else if (handler == QLatin1String("delete"))
-        s->btnPersonalDeleteClick();
+        s->onDeleteClicked();
     else
-        s->btnPersonalSearchClick();
+        s->onSearchClicked();
     QCOMPARE(messages(), QStringList{message});
     QCOMPARE(m_services->messages.shown.first().type, MsgType::Error);
     QCOMPARE(s->state(), State::View);
@@ -369,14 +369,14 @@ void TestPersonnelSection::insertDefaultsAndSave()
 {
     addPeople({{"Zed", "Young"}});
     start();
-    m_cbEdit->setChecked(true);
+    m_editingFlag->setChecked(true);
     click(ui<QPushButton>("btnPersonalAdd"));
-    QVERIFY(!m_cbEdit->isChecked());
+    QVERIFY(!m_editingFlag->isChecked());
     QCOMPARE(table()->state(), Dataset::State::Insert);
     QCOMPARE(ui<DateBox>("dobedit")->date(), QDate(1980, 1, 1));
     QCOMPARE(ui<DateBox>("joinedit")->date(), QDate::currentDate());
     QCOMPARE(ui<DateBox>("dobedit")->displayFormat(), QStringLiteral("dd/MM/yyyy"));
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), kEmptyNI);
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), kEmptyNI);
     QVERIFY(ui<QLineEdit>("DBEdit1")->text().isEmpty());
 
     type(ui<QLineEdit>("DBEdit1"), QStringLiteral("ann"));
@@ -409,10 +409,10 @@ void TestPersonnelSection::editLoadsStoredValues()
     table()->post();
     start();
     click(ui<QPushButton>("btnPersonalEdit"));
-    QVERIFY(m_cbEdit->isChecked());
+    QVERIFY(m_editingFlag->isChecked());
     QCOMPARE(table()->state(), Dataset::State::Edit);
     QCOMPARE(ui<QLineEdit>("DBEdit1")->text(), QStringLiteral("Ann"));
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));
     QCOMPARE(ui<DateBox>("joinedit")->date(), QDate(2001, 2, 3));
     QVERIFY(ui<DateBox>("dobedit")->isNull()); // no date of birth stored: none shown
     answer(MsgButton::Yes);
@@ -827,19 +827,19 @@ void TestPersonnelSection::niMaskTyping()
     addPeople({{"Ann", "Lee"}});
     start();
     click(ui<QPushButton>("btnPersonalEdit"));
-    ui<TNIMaskEdit>("NImask")->setFocus();
-    ui<TNIMaskEdit>("NImask")->home(false);
-    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("ab123456c"));
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
+    ui<NationalInsuranceEdit>("NImask")->setFocus();
+    ui<NationalInsuranceEdit>("NImask")->home(false);
+    type(ui<NationalInsuranceEdit>("NImask"), QStringLiteral("ab123456c"));
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
     // Letters cannot go where digits belong.
-    ui<TNIMaskEdit>("NImask")->setStoredText(QString());
-    ui<TNIMaskEdit>("NImask")->home(false);
-    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("abXY12"));
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-  -  - "));
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Escape);
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), kEmptyNI);
+    ui<NationalInsuranceEdit>("NImask")->setStoredText(QString());
+    ui<NationalInsuranceEdit>("NImask")->home(false);
+    type(ui<NationalInsuranceEdit>("NImask"), QStringLiteral("abXY12"));
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("AB-12-  -  - "));
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Escape);
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), kEmptyNI);
 
-    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("zx987654y"));
+    type(ui<NationalInsuranceEdit>("NImask"), QStringLiteral("zx987654y"));
     answer(MsgButton::Yes);
     click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(stored("SELECT NatInsuranceNo FROM personaldetails").toString(), QStringLiteral("ZX-98-76-54-Y"));
@@ -854,31 +854,31 @@ void TestPersonnelSection::niMaskRefusesPartFill()
     table()->post();
     start();
     click(ui<QPushButton>("btnPersonalEdit"));
-    ui<TNIMaskEdit>("NImask")->setFocus();
-    ui<TNIMaskEdit>("NImask")->end(false);
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Backspace);
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Tab);
+    ui<NationalInsuranceEdit>("NImask")->setFocus();
+    ui<NationalInsuranceEdit>("NImask")->end(false);
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Backspace);
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Tab);
     QCOMPARE(messages(), QStringList{"Invalid input value.  Use escape key to abandon changes"});
-    QTRY_VERIFY(ui<TNIMaskEdit>("NImask")->hasFocus());
+    QTRY_VERIFY(ui<NationalInsuranceEdit>("NImask")->hasFocus());
 
     // Clicking SAVE is one more try to leave: one refusal, and no question is asked.
     click(ui<QPushButton>("btnSaveNew"));
     QCOMPARE(messages().size(), 2);
     QCOMPARE(s->state(), State::Editing);
-    QTRY_VERIFY(ui<TNIMaskEdit>("NImask")->hasFocus());
+    QTRY_VERIFY(ui<NationalInsuranceEdit>("NImask")->hasFocus());
 
     // Escape brings back the number as it was on entering the box.
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Escape);
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Tab);
-    QVERIFY(!ui<TNIMaskEdit>("NImask")->hasFocus());
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Escape);
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Tab);
+    QVERIFY(!ui<NationalInsuranceEdit>("NImask")->hasFocus());
     QCOMPARE(messages().size(), 2);
 
     // An entirely emptied box may be left: it stores the empty form.
-    ui<TNIMaskEdit>("NImask")->setFocus();
-    ui<TNIMaskEdit>("NImask")->selectAll();
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Backspace);
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Tab);
+    ui<NationalInsuranceEdit>("NImask")->setFocus();
+    ui<NationalInsuranceEdit>("NImask")->selectAll();
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Backspace);
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Tab);
     QCOMPARE(messages().size(), 2);
     answer(MsgButton::Yes);
     click(ui<QPushButton>("btnSaveNew"));
@@ -890,18 +890,18 @@ void TestPersonnelSection::niMaskHasNoClipboard()
     start();
     click(ui<QPushButton>("btnPersonalAdd"));
     QApplication::clipboard()->setText(QStringLiteral("ZZ999999Z"));
-    ui<TNIMaskEdit>("NImask")->setFocus();
-    ui<TNIMaskEdit>("NImask")->home(false);
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Insert, Qt::ShiftModifier);
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), kEmptyNI);
-    type(ui<TNIMaskEdit>("NImask"), QStringLiteral("ab123456c"));
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
-    ui<TNIMaskEdit>("NImask")->selectAll();
-    QTest::keyClick(ui<TNIMaskEdit>("NImask"), Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
-    QCOMPARE(ui<TNIMaskEdit>("NImask")->contextMenuPolicy(), Qt::NoContextMenu);
+    ui<NationalInsuranceEdit>("NImask")->setFocus();
+    ui<NationalInsuranceEdit>("NImask")->home(false);
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), kEmptyNI);
+    type(ui<NationalInsuranceEdit>("NImask"), QStringLiteral("ab123456c"));
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
+    ui<NationalInsuranceEdit>("NImask")->selectAll();
+    QTest::keyClick(ui<NationalInsuranceEdit>("NImask"), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("AB-12-34-56-C"));
+    QCOMPARE(ui<NationalInsuranceEdit>("NImask")->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
 void TestPersonnelSection::photo_data()
@@ -980,18 +980,18 @@ void TestPersonnelSection::searchHidesGroupsAndMoves()
     addPeople({{"Ann", "Adams"}, {"Adam", "Smith"}, {"John", "Smith"}, {"Tom", "Taylor"}});
     table()->first();
     start();
-    m_search->nscb()->setChecked(false);
+    m_search->searchPersonnelCheck()->setChecked(false);
     bool groupsHidden = false;
     QTimer::singleShot(0, this, [&] {
         groupsHidden = !ui<QWidget>("pnlSearch")->isVisible() && !ui<QWidget>("pnlButtons")->isVisible() && !ui<DBNavigator>("DBNavigator1")->isVisible();
         QVERIFY(m_search->isVisible());
-        m_search->EditSearchSurname()->setText(QStringLiteral("smith"));
-        m_search->EditSearchFirstName()->setText(QStringLiteral("j"));
-        QTest::mouseClick(m_search->btnSearchOK(), Qt::LeftButton);
+        m_search->surnameEdit()->setText(QStringLiteral("smith"));
+        m_search->firstNameEdit()->setText(QStringLiteral("j"));
+        QTest::mouseClick(m_search->okButton(), Qt::LeftButton);
     });
     click(ui<QPushButton>("btnPersonalSearch"));
     QVERIFY(groupsHidden);
-    QVERIFY(m_search->nscb()->isChecked());
+    QVERIFY(m_search->searchPersonnelCheck()->isChecked());
     QVERIFY(!m_search->isVisible());
     QVERIFY(ui<QWidget>("pnlSearch")->isVisible() && ui<QWidget>("pnlButtons")->isVisible() && ui<DBNavigator>("DBNavigator1")->isVisible());
     QCOMPARE(ui<QLabel>("DBTextFirstname")->text(), QStringLiteral("John"));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "database/RTData.h"
-#include "records/SearchDialog.h"
+#include "database/DataModule.h"
+#include "records/NameSearchDialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -42,8 +42,8 @@ private:
     void search(const QString& surname, const QString& first);
     std::unique_ptr<rwtest::TempAgency> m_agency;
     std::unique_ptr<rwtest::ScriptedServices> m_services;
-    std::unique_ptr<TRTData> m_data;
-    std::unique_ptr<TfrmSearch> m_dialog;
+    std::unique_ptr<DataModule> m_data;
+    std::unique_ptr<NameSearchDialog> m_dialog;
 };
 
 void TestNameSearch::init()
@@ -51,15 +51,15 @@ void TestNameSearch::init()
     m_agency = std::make_unique<rwtest::TempAgency>();
     m_agency->createDatabase();
     m_services = std::make_unique<rwtest::ScriptedServices>();
-    m_data = std::make_unique<TRTData>();
+    m_data = std::make_unique<DataModule>();
     m_data->setDataFolder(m_agency->data());
-    m_data->TablePersonal()->open();
-    m_data->TableCustomer()->open();
+    m_data->personnelTable()->open();
+    m_data->customerTable()->open();
     for (auto [s, f] : {std::pair{"Taylor", "Tom"}, {"Smith", "John"}, {"Adams", "Ann"}, {"Smith", "Adam"}})
-        addPerson(m_data->TablePersonal(), QString::fromLatin1(s), QString::fromLatin1(f));
+        addPerson(m_data->personnelTable(), QString::fromLatin1(s), QString::fromLatin1(f));
     for (auto [s, f] : {std::pair{"Brown", "Bea"}, {"Smithers", "Sam"}, {"Young", "Yan"}})
-        addPerson(m_data->TableCustomer(), QString::fromLatin1(s), QString::fromLatin1(f));
-    m_dialog = std::make_unique<TfrmSearch>(m_data.get());
+        addPerson(m_data->customerTable(), QString::fromLatin1(s), QString::fromLatin1(f));
+    m_dialog = std::make_unique<NameSearchDialog>(m_data.get());
 }
 
 void TestNameSearch::cleanup()
@@ -73,9 +73,9 @@ void TestNameSearch::cleanup()
 void TestNameSearch::search(const QString& surname, const QString& first)
 {
     m_dialog->show();
-    m_dialog->EditSearchSurname()->setText(surname);
-    m_dialog->EditSearchFirstName()->setText(first);
-    QTest::mouseClick(m_dialog->btnSearchOK(), Qt::LeftButton);
+    m_dialog->surnameEdit()->setText(surname);
+    m_dialog->firstNameEdit()->setText(first);
+    QTest::mouseClick(m_dialog->okButton(), Qt::LeftButton);
 }
 
 void TestNameSearch::look()
@@ -83,26 +83,26 @@ void TestNameSearch::look()
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Name Search"));
-    QVERIFY(m_dialog->btnSearchOK()->isDefault());
-    QCOMPARE(m_dialog->btnSearchOK()->text(), QStringLiteral("&OK"));
-    QCOMPARE(m_dialog->btnSearchCancel()->text(), QStringLiteral("&Cancel"));
-    QCOMPARE(m_dialog->EditSearchFirstName()->toolTip(), QStringLiteral("enter a first name"));
-    QCOMPARE(m_dialog->EditSearchSurname()->toolTip(), QStringLiteral("enter a surname"));
-    QCOMPARE(m_dialog->btnSearchOK()->toolTip(), QStringLiteral("search now"));
-    QCOMPARE(m_dialog->btnSearchCancel()->toolTip(), QStringLiteral("cancel search"));
-    QVERIFY(!m_dialog->nscb()->isVisible());
-    QCOMPARE(m_dialog->focusWidget(), m_dialog->EditSearchFirstName());
+    QVERIFY(m_dialog->okButton()->isDefault());
+    QCOMPARE(m_dialog->okButton()->text(), QStringLiteral("&OK"));
+    QCOMPARE(m_dialog->cancelButton()->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(m_dialog->firstNameEdit()->toolTip(), QStringLiteral("enter a first name"));
+    QCOMPARE(m_dialog->surnameEdit()->toolTip(), QStringLiteral("enter a surname"));
+    QCOMPARE(m_dialog->okButton()->toolTip(), QStringLiteral("search now"));
+    QCOMPARE(m_dialog->cancelButton()->toolTip(), QStringLiteral("cancel search"));
+    QVERIFY(!m_dialog->searchPersonnelCheck()->isVisible());
+    QCOMPARE(m_dialog->focusWidget(), m_dialog->firstNameEdit());
     QVERIFY(!(m_dialog->windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(m_dialog->windowFlags() & Qt::WindowStaysOnTopHint);
 
     // Enter searches, Escape cancels.
-    m_dialog->EditSearchSurname()->setText(QStringLiteral("Taylor"));
-    QTest::keyClick(m_dialog->EditSearchFirstName(), Qt::Key_Return);
+    m_dialog->surnameEdit()->setText(QStringLiteral("Taylor"));
+    QTest::keyClick(m_dialog->firstNameEdit(), Qt::Key_Return);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
-    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Taylor Tom"));
+    QCOMPARE(currentName(m_data->personnelTable()), QStringLiteral("Taylor Tom"));
     m_dialog->show();
-    QTest::keyClick(m_dialog->EditSearchFirstName(), Qt::Key_Escape);
+    QTest::keyClick(m_dialog->firstNameEdit(), Qt::Key_Escape);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
 }
@@ -128,52 +128,52 @@ void TestNameSearch::nearestKey()
     QFETCH(QString, surname);
     QFETCH(QString, first);
     QFETCH(QString, found);
-    m_data->TablePersonal()->last();
+    m_data->personnelTable()->last();
     search(surname, first);
     QVERIFY(!m_dialog->isVisible());
-    QCOMPARE(currentName(m_data->TablePersonal()), found);
+    QCOMPARE(currentName(m_data->personnelTable()), found);
     QVERIFY(m_services->messages.shown.isEmpty());
-    QCOMPARE(m_data->TablePersonal()->recordCount(), 4);
+    QCOMPARE(m_data->personnelTable()->recordCount(), 4);
 }
 
 void TestNameSearch::emptySurnameWarnsAndStays()
 {
-    m_data->TablePersonal()->first();
+    m_data->personnelTable()->first();
     search(QString(), QStringLiteral("Tom"));
     QCOMPARE(m_services->messages.texts(), QStringList{QStringLiteral("Please enter a surname or part thereof")});
     QCOMPARE(m_services->messages.shown.first().type, MsgType::Warning);
     QVERIFY(m_dialog->isVisible());
-    QCOMPARE(m_dialog->focusWidget(), m_dialog->EditSearchSurname());
-    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Adams Ann"));
+    QCOMPARE(m_dialog->focusWidget(), m_dialog->surnameEdit());
+    QCOMPARE(currentName(m_data->personnelTable()), QStringLiteral("Adams Ann"));
 }
 
 void TestNameSearch::cancelLeavesTable()
 {
-    m_data->TablePersonal()->first();
-    m_data->TablePersonal()->next();
+    m_data->personnelTable()->first();
+    m_data->personnelTable()->next();
     m_dialog->show();
-    m_dialog->EditSearchSurname()->setText(QStringLiteral("Taylor"));
-    QTest::mouseClick(m_dialog->btnSearchCancel(), Qt::LeftButton);
+    m_dialog->surnameEdit()->setText(QStringLiteral("Taylor"));
+    QTest::mouseClick(m_dialog->cancelButton(), Qt::LeftButton);
     QVERIFY(!m_dialog->isVisible());
-    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
+    QCOMPARE(currentName(m_data->personnelTable()), QStringLiteral("Smith Adam"));
 }
 
 void TestNameSearch::textsKeptAcrossTargets()
 {
-    m_data->TablePersonal()->first();
-    m_data->TableCustomer()->first();
-    m_dialog->nscb()->setChecked(true);
+    m_data->personnelTable()->first();
+    m_data->customerTable()->first();
+    m_dialog->searchPersonnelCheck()->setChecked(true);
     search(QStringLiteral("Smi"), QStringLiteral("Jo"));
-    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
+    QCOMPARE(currentName(m_data->personnelTable()), QStringLiteral("Smith Adam"));
 
     // The client search opens on the same texts and moves only the customer table.
-    m_dialog->nscb()->setChecked(false);
+    m_dialog->searchPersonnelCheck()->setChecked(false);
     m_dialog->show();
-    QCOMPARE(m_dialog->EditSearchSurname()->text(), QStringLiteral("Smi"));
-    QCOMPARE(m_dialog->EditSearchFirstName()->text(), QStringLiteral("Jo"));
-    QTest::mouseClick(m_dialog->btnSearchOK(), Qt::LeftButton);
-    QCOMPARE(currentName(m_data->TableCustomer()), QStringLiteral("Smithers Sam"));
-    QCOMPARE(currentName(m_data->TablePersonal()), QStringLiteral("Smith Adam"));
+    QCOMPARE(m_dialog->surnameEdit()->text(), QStringLiteral("Smi"));
+    QCOMPARE(m_dialog->firstNameEdit()->text(), QStringLiteral("Jo"));
+    QTest::mouseClick(m_dialog->okButton(), Qt::LeftButton);
+    QCOMPARE(currentName(m_data->customerTable()), QStringLiteral("Smithers Sam"));
+    QCOMPARE(currentName(m_data->personnelTable()), QStringLiteral("Smith Adam"));
 }
 
 QTEST_MAIN(TestNameSearch)

@@ -32,7 +32,7 @@ struct Small
         row.name = QStringLiteral("row");
         row.kind = ReportElement::Kind::DataField;
         row.dataField = QStringLiteral("n");
-        row.OnPrint = [](QString& text) { text = QStringLiteral("row ") + text; };
+        row.onPrint = [](QString& text) { text = QStringLiteral("row ") + text; };
         report.addBand(QStringLiteral("detail"), BandType::Detail, 10).elements << row;
         report.addBand(QStringLiteral("footer"), BandType::PageFooter, 8);
     }

@@ -5,13 +5,13 @@
 #include "app/AppFixture.h"
 #include "app/Program.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "reports/BandedReport.h"
-#include "reports/DaysPrinter.h"
+#include "reports/DayPrinter.h"
 #include "reports/ReportForms.h"
 #include "reports/ReportsSection.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
 #include "settings/SettingsFormat.h"
 
 #include <QCalendarWidget>
@@ -63,7 +63,7 @@ QStringList pdfPages(const QString& file)
 struct Agency : rwtest::RunningAgency
 {
     QTemporaryDir out;
-    TFrmControlPanel* w = nullptr;
+    MainWindow* w = nullptr;
 
     Agency()
     {
@@ -113,8 +113,8 @@ struct Agency : rwtest::RunningAgency
         w = start();
         return w != nullptr;
     }
-    TReportsSection* reports() const { return ui<TReportsSection>(w, "ReportsSection"); }
-    TScheduleView* scheduling() const { return rwtest::schedule(w); }
+    ReportsSection* reports() const { return ui<ReportsSection>(w, "ReportsSection"); }
+    SchedulingSection* scheduling() const { return rwtest::schedule(w); }
     template <class T>
     T* get(const char* name) const
     {
@@ -140,12 +140,12 @@ struct Agency : rwtest::RunningAgency
     // The list of a day laid out as the report prints it, on A4 within its margins.
     rw::report::ReportDocument laidOut(const QDate& day) const
     {
-        TfrmQRAppointmentReport1* form = startup->services().appointmentReport;
-        rw::Query* q = form->QueryReport2();
+        AppointmentListReport* form = startup->services().appointmentReport;
+        rw::Query* q = form->listQuery();
         q->setParam(QStringLiteral("d1"), day);
         q->setParam(QStringLiteral("d2"), day);
         q->open();
-        const std::optional<rw::report::ReportDocument> d = form->QRAppointmentReport().layout(QSizeF(184.6, 271.6));
+        const std::optional<rw::report::ReportDocument> d = form->report().layout(QSizeF(184.6, 271.6));
         q->close();
         return d.value_or(rw::report::ReportDocument{});
     }
@@ -266,7 +266,7 @@ void TestReports::dayWithoutAppointmentsShowsNoPreview()
         QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Error);
     }
     QVERIFY(a.printers.jobs.isEmpty());
-    QVERIFY(!a.startup->services().appointmentReport->QueryReport2()->isActive());
+    QVERIFY(!a.startup->services().appointmentReport->listQuery()->isActive());
     // The day after has its one visit: the night visit ends that day but began before.
     a.services.messages.clear();
     a.printList(kDay.addDays(1));
@@ -304,7 +304,7 @@ void TestReports::dailyListPagesAndTexts()
     QVERIFY(a.shown().isEmpty());
     QCOMPARE(a.printers.previewed().size(), 1);
     QVERIFY(a.printers.printed().isEmpty()); // the user prints from the preview, or not
-    QVERIFY(!a.startup->services().appointmentReport->QueryReport2()->isActive());
+    QVERIFY(!a.startup->services().appointmentReport->listQuery()->isActive());
 
     const QStringList pages = pdfPages(a.printers.previewed().first().file);
     QCOMPARE(pages.size(), 4); // Ann over two pages, Bob, and the one no longer employed
@@ -328,7 +328,7 @@ void TestReports::dailyListPagesAndTexts()
     for (const QString& absent : {QStringLiteral("Night Client"), QStringLiteral("Comment")})
         QVERIFY(!pages.join(QLatin1Char(' ')).contains(absent));
     // The look-ups leave the tables on the last employee and client they found.
-    QCOMPARE(a.startup->services().data->TablePersonal()->field(QStringLiteral("Surname")).asString(),
+    QCOMPARE(a.startup->services().data->personnelTable()->field(QStringLiteral("Surname")).asString(),
              QStringLiteral("Moss"));
 }
 
@@ -510,7 +510,7 @@ void TestReports::graphicalReportPutsTheViewsOnTheEmployeeAndDay()
     a.addVisit(QStringLiteral("B2"), 2, 10, QStringLiteral("Client"), kDay.addDays(3), QStringLiteral("12:00:00"),
                QStringLiteral("13:00:00"));
     QVERIFY(a.run());
-    rw::sched::TJvTFDays* day = a.scheduling()->JvTFDays1();
+    rw::sched::DayView* day = a.scheduling()->dayView();
     day->setCompNames({QStringLiteral("Ann Lee"), QStringLiteral("Cy Nash")});
     a.choose("DaysCombo", days);
     a.choose("ModeCombo", mode);
@@ -524,10 +524,10 @@ void TestReports::graphicalReportPutsTheViewsOnTheEmployeeAndDay()
     a.click("LMDButton2");
     QCOMPARE(a.shown(), QStringList{"Print out the schedule for Bob Moss: Are you sure?"});
     QVERIFY(a.printers.jobs.isEmpty());
-    QCOMPARE(day->LinearName(), QStringLiteral("Bob Moss"));
-    QCOMPARE(a.scheduling()->JvTFWeeks1()->SchedNames(), QStringList{"Bob Moss"});
-    QCOMPARE(a.scheduling()->JvTFMonths1()->SchedNames(), QStringList{"Bob Moss"});
-    QCOMPARE(a.scheduling()->JvTFWeeks1()->DisplayDate(), kDay);
+    QCOMPARE(day->linearName(), QStringLiteral("Bob Moss"));
+    QCOMPARE(a.scheduling()->weekView()->scheduleNames(), QStringList{"Bob Moss"});
+    QCOMPARE(a.scheduling()->monthView()->scheduleNames(), QStringList{"Bob Moss"});
+    QCOMPARE(a.scheduling()->weekView()->displayDate(), kDay);
     QCOMPARE(a.get<QDateEdit>("GotoDatePicker")->date(), kDay);
     QCOMPARE(day->currentDate(), kDay);
     QCOMPARE(a.get<QComboBox>("ResourceCombo")->currentText(), QStringLiteral("Ann Lee")); // not changed
@@ -556,11 +556,11 @@ void TestReports::graphicalReportNeedsAnEmployee()
     a.enterReports();
     a.get<QCheckBox>("JvSwitch1")->setChecked(true);
     a.get<QComboBox>("cbreportemployees")->setCurrentIndex(-1);
-    const QString before = a.scheduling()->JvTFDays1()->LinearName();
+    const QString before = a.scheduling()->dayView()->linearName();
     a.click("LMDButton2");
     QCOMPARE(a.shown(), QStringList{kNoPerson});
     QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Error);
-    QCOMPARE(a.scheduling()->JvTFDays1()->LinearName(), before);
+    QCOMPARE(a.scheduling()->dayView()->linearName(), before);
     QVERIFY(a.printers.jobs.isEmpty());
 }
 
@@ -584,12 +584,12 @@ void TestReports::manyDaysGoOnFurtherPagesAcross()
     }
     for (int d = 1; d <= 31; ++d)
         QVERIFY2(all.contains(shortDate(QDate(2025, 3, d))), qPrintable(shortDate(QDate(2025, 3, d))));
-    const rw::reports::TJvTFDaysPrinter* printer =
-        a.w->findChild<rw::reports::TJvTFDaysPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
+    const rw::reports::DayPrinter* printer =
+        a.w->findChild<rw::reports::DayPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
     QVERIFY(printer);
     QCOMPARE(printer->colCount(), 31);
-    QCOMPARE(printer->GridLineColor(), QColor(Qt::black));
-    QCOMPARE(printer->RowsPerPage(), 48);
+    QCOMPARE(printer->gridLineColor(), QColor(Qt::black));
+    QCOMPARE(printer->rowsPerPage(), 48);
 }
 
 void TestReports::progressNeverShowsAStepAboveItsTotal()
@@ -603,14 +603,14 @@ void TestReports::progressNeverShowsAStepAboveItsTotal()
     a.choose("DaysCombo", 5); // 2 days
     a.choose("TimeIncCombo", 3); // 15 minutes: two pages
     a.scheduling()->setGotoDate(kDay);
-    QCOMPARE(a.scheduling()->JvTFDays1()->colSchedule(1)->appts().size(), 1);
-    TPrintProgress* progress = a.startup->services().printProgress;
+    QCOMPARE(a.scheduling()->dayView()->colSchedule(1)->appts().size(), 1);
+    PrintProgressDialog* progress = a.startup->services().printProgress;
     QStringList lines;
     bool shownFirst = false;
-    connect(progress->ProgressBar1(), &QProgressBar::valueChanged, this, [&] {
-        lines << progress->Label2()->text();
+    connect(progress->progressBar(), &QProgressBar::valueChanged, this, [&] {
+        lines << progress->statusLabel()->text();
         shownFirst = shownFirst || progress->isVisible();
-        QVERIFY(progress->ProgressBar1()->value() <= progress->ProgressBar1()->maximum());
+        QVERIFY(progress->progressBar()->value() <= progress->progressBar()->maximum());
     });
     a.click("PrintButton");
     QCOMPARE(lines, (QStringList{"Processing...", "Processing appointment 1 of 1 (estimated)",
@@ -621,8 +621,8 @@ void TestReports::progressNeverShowsAStepAboveItsTotal()
     QCOMPARE(progress->windowTitle(), QStringLiteral("Print Progress"));
     // Shown again, it starts afresh.
     progress->show();
-    QCOMPARE(progress->Label2()->text(), QStringLiteral("Processing..."));
-    QCOMPARE(progress->ProgressBar1()->value(), 0);
+    QCOMPARE(progress->statusLabel()->text(), QStringLiteral("Processing..."));
+    QCOMPARE(progress->progressBar()->value(), 0);
     progress->hide();
 }
 
@@ -642,14 +642,14 @@ void TestReports::cancelStopsAtTheNextPage()
     QVERIFY(a.run());
     a.enterScheduling();
     a.choose("TimeIncCombo", 3); // two pages
-    TPrintProgress* progress = a.startup->services().printProgress;
+    PrintProgressDialog* progress = a.startup->services().printProgress;
     QStringList lines;
     // Cancel is pressed as soon as events are let through after that line.
-    const QMetaObject::Connection watch = connect(progress->ProgressBar1(), &QProgressBar::valueChanged, this, [&] {
-        lines << progress->Label2()->text();
+    const QMetaObject::Connection watch = connect(progress->progressBar(), &QProgressBar::valueChanged, this, [&] {
+        lines << progress->statusLabel()->text();
         if (lines.last() == cancelAfter)
-            QTimer::singleShot(0, progress->CancelButton(), [progress] {
-                QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+            QTimer::singleShot(0, progress->cancelButton(), [progress] {
+                QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
             });
     });
     a.click("PrintButton");

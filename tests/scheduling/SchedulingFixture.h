@@ -5,12 +5,12 @@
 // Bob Bell (2), Cy Cole (3).
 #include "TestSupport.h"
 #include "database/Database.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "dataui/Section.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
 #include "scheduling/ScheduleDialogs.h"
-#include "scheduling/ScheduleView.h"
+#include "scheduling/SchedulingSection.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/StoreQueries.h"
 
@@ -23,7 +23,7 @@
 
 using namespace rw;
 using namespace rw::sched;
-using Days = TJvTFDays;
+using Days = DayView;
 
 namespace rwtest {
 
@@ -31,13 +31,13 @@ struct Scheduling
 {
     rwtest::TempAgency agency;
     rwtest::ScriptedServices scripted;
-    TRTData data;
+    DataModule data;
     StoreQueries queries;
-    TJvTFScheduleManager manager;
-    std::unique_ptr<TAppointmentStore> store;
+    ScheduleManager manager;
+    std::unique_ptr<AppointmentStore> store;
     QWidget owner;
     Services services;
-    TScheduleView* view = nullptr;
+    SchedulingSection* view = nullptr;
 
     // stored: writes the appointments the views find when they first load.
     // employeeNumbers: false when the names came from the link table (no employees).
@@ -50,17 +50,17 @@ struct Scheduling
         data.setDataFolder(agency.data());
         for (Query* q : queries.all())
             q->setDatabaseName(agency.data());
-        data.TableSettings()->open();
-        data.TableCustomer()->open();
-        data.TableNeeds()->open();
-        store = std::make_unique<TAppointmentStore>(&queries, &manager);
+        data.settingsTable()->open();
+        data.customerTable()->open();
+        data.needsTable()->open();
+        store = std::make_unique<AppointmentStore>(&queries, &manager);
         services.data = &data;
         services.store = &queries;
         services.manager = &manager;
-        services.apptEdit = new TApptEdit(&data, &manager, &owner);
-        services.visibleResources = new TVisibleResources(&owner);
-        services.share = new TShare(&owner);
-        view = new TScheduleView(services, &owner);
+        services.appointmentEditor = new AppointmentEditor(&data, &manager, &owner);
+        services.visibleResources = new VisibleSchedulesDialog(&owner);
+        services.share = new ShareDialog(&owner);
+        view = new SchedulingSection(services, &owner);
         QList<ScheduleName> names;
         int n = 1;
         for (const QString& e : employees)
@@ -74,7 +74,7 @@ struct Scheduling
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
     }
-    Days* days() const { return view->JvTFDays1(); }
+    Days* days() const { return view->dayView(); }
     template <class T>
     T* ui(const char* name) const
     {
@@ -103,7 +103,7 @@ struct Scheduling
     QRect rectOf(const QString& id) const
     {
         for (const auto& [a, r] : days()->apptRects())
-            if (a->ID() == id)
+            if (a->id() == id)
                 return r;
         return {};
     }

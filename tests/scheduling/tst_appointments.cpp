@@ -106,9 +106,9 @@ void groupOf(Scheduling& s, const QStringList& names)
     s.choose("ModeCombo", 1);
 }
 
-TJvTFAppt* select(Scheduling& s, const QString& id, int col = 0)
+Appointment* select(Scheduling& s, const QString& id, int col = 0)
 {
-    TJvTFAppt* a = s.manager.findAppt(id);
+    Appointment* a = s.manager.findAppt(id);
     if (!a)
         return nullptr;
     s.days()->setSelection(col, 6, col, 6);
@@ -191,7 +191,7 @@ void TestAppointments::newAppointment()
     QFETCH(int, employee);
     Scheduling s(addClients);
     const QDate today = QDate::currentDate();
-    s.services.apptEdit->setClock([&] { return QDateTime(today, now); });
+    s.services.appointmentEditor->setClock([&] { return QDateTime(today, now); });
     s.choose("ResourceCombo", 1); // Bob Bell, number 2
     if (group)
         groupOf(s, {kAnn, kBob, kCy});
@@ -199,27 +199,27 @@ void TestAppointments::newAppointment()
         s.days()->clearSelection();
     else
         s.days()->setSelection(cells[0], cells[1], cells[2], cells[3]);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
         QCOMPARE(e->windowTitle(), QStringLiteral("Add Appointment"));
         QVERIFY(e->isNew());
-        QVERIFY(!e->cbApptEdit()->isChecked());
-        QVERIFY(e->Edit1()->isVisible() && !e->cbApptClient()->isVisible());
-        QVERIFY(!e->btnAdjustTime()->isEnabled());
-        QCOMPARE(e->Edit1()->text(), QString());
-        QVERIFY(!e->AlarmEnabledCheck()->isChecked());
-        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("15"));
-        QCOMPARE(listed(e->cbApptClient()), (QStringList{"Al Brook", "Di Cole", "Jo Marsh", "Big Needs"}));
-        QCOMPARE(listed(e->cbApptClientNum()), (QStringList{"2", "3", "1", "4"}));
-        QCOMPARE(listed(e->cbApptClientMins()), (QStringList{"0", "0", "95", "1440"}));
-        e->cbApptEdit()->click();
-        QVERIFY(e->cbApptClient()->isVisible() && !e->Edit1()->isVisible());
-        QVERIFY(e->btnAdjustTime()->isEnabled());
-        e->cbApptClient()->setCurrentIndex(2);
-        e->OKButton()->click();
+        QVERIFY(!e->clientCheck()->isChecked());
+        QVERIFY(e->commentEdit()->isVisible() && !e->clientCombo()->isVisible());
+        QVERIFY(!e->adjustTimeButton()->isEnabled());
+        QCOMPARE(e->commentEdit()->text(), QString());
+        QVERIFY(!e->alarmEnabledCheck()->isChecked());
+        QCOMPARE(e->alarmAdvanceEdit()->text(), QStringLiteral("15"));
+        QCOMPARE(listed(e->clientCombo()), (QStringList{"Al Brook", "Di Cole", "Jo Marsh", "Big Needs"}));
+        QCOMPARE(listed(e->clientNumberCombo()), (QStringList{"2", "3", "1", "4"}));
+        QCOMPARE(listed(e->clientMinutesCombo()), (QStringList{"0", "0", "95", "1440"}));
+        e->clientCheck()->click();
+        QVERIFY(e->clientCombo()->isVisible() && !e->commentEdit()->isVisible());
+        QVERIFY(e->adjustTimeButton()->isEnabled());
+        e->clientCombo()->setCurrentIndex(2);
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     QCOMPARE(s.scripted.messages.texts(), QStringList());
     QCOMPARE(count(s, "GroupAppt"), QStringLiteral("1"));
     QCOMPARE(count(s, "appointment"), QStringLiteral("1"));
@@ -234,9 +234,9 @@ void TestAppointments::newAppointment()
                                     "appointment")),
              id + QStringLiteral(",1,Jo Marsh,%1").arg(employee));
     // Shown where it belongs, and no longer kept for the dialog's sake.
-    TJvTFAppt* a = s.manager.findAppt(id);
+    Appointment* a = s.manager.findAppt(id);
     QVERIFY(a);
-    QVERIFY(!a->Persistent());
+    QVERIFY(!a->persistent());
     QVERIFY(!s.rectOf(id).isNull());
     QVERIFY(!e->appointment());
 }
@@ -256,27 +256,27 @@ void TestAppointments::cancelWritesNothing()
         addVisit(s, QStringLiteral("E1"), {kAnn}, 0, QStringLiteral("Staff meeting"));
     });
     const QString before = rowsOf(s);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
-        e->Edit1()->setText(QStringLiteral("changed"));
-        e->EndTimePicker()->setTime(QTime(12, 0));
-        e->AlarmEnabledCheck()->setChecked(true);
-        e->CancelButton()->click();
+        e->commentEdit()->setText(QStringLiteral("changed"));
+        e->endTimePicker()->setTime(QTime(12, 0));
+        e->alarmEnabledCheck()->setChecked(true);
+        e->cancelButton()->click();
         QVERIFY(!e->isVisible());
     });
     if (existing) {
         QVERIFY(select(s, QStringLiteral("E1")));
-        s.view->EditApptButtonClick();
+        s.view->onEditAppointmentClicked();
     } else {
         s.days()->setSelection(0, 6, 0, 6);
-        s.view->NewApptButtonClick();
+        s.view->onNewAppointmentClicked();
     }
     QCOMPARE(rowsOf(s), before);
     QCOMPARE(s.manager.appts().size(), 1); // a new one is gone, the old one as it was
-    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("E1"));
-    QVERIFY(a && !a->Modified());
-    QCOMPARE(a->Description(), QStringLiteral("Staff meeting"));
-    QCOMPARE(a->EndTime(), QTime(9, 59, 59));
+    Appointment* a = s.manager.findAppt(QStringLiteral("E1"));
+    QVERIFY(a && !a->modified());
+    QCOMPARE(a->description(), QStringLiteral("Staff meeting"));
+    QCOMPARE(a->endTime(), QTime(9, 59, 59));
 }
 
 void TestAppointments::existingOpensInItsMode_data()
@@ -310,25 +310,25 @@ void TestAppointments::existingOpensInItsMode()
         s.exec(QStringLiteral("UPDATE GroupAppt SET AlarmEnabled = 1, AlarmAdvance = 20"));
     });
     QVERIFY(select(s, QStringLiteral("E1")));
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
         QCOMPARE(e->windowTitle(), QStringLiteral("Edit Appointment"));
         QVERIFY(!e->isNew());
-        QCOMPARE(e->StartTimePicker()->time(), QTime(10, 0));
-        QCOMPARE(e->EndTimePicker()->time(), QTime(11, 0));
-        QCOMPARE(e->StartDatePicker()->date(), QDate::currentDate());
-        QVERIFY(e->AlarmEnabledCheck()->isChecked());
-        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("20"));
-        QCOMPARE(e->UpDown1()->Position(), 20);
-        QCOMPARE(e->cbApptEdit()->isChecked(), clientMode);
-        QVERIFY(e->cbApptEdit()->isEnabled());
-        QCOMPARE(e->cbApptClient()->isVisible(), clientMode);
-        QCOMPARE(e->Edit1()->isVisible(), !clientMode);
-        QCOMPARE(clientMode ? e->cbApptClient()->currentText() : e->Edit1()->text(), shown);
-        e->OKButton()->click();
+        QCOMPARE(e->startTimePicker()->time(), QTime(10, 0));
+        QCOMPARE(e->endTimePicker()->time(), QTime(11, 0));
+        QCOMPARE(e->startDatePicker()->date(), QDate::currentDate());
+        QVERIFY(e->alarmEnabledCheck()->isChecked());
+        QCOMPARE(e->alarmAdvanceEdit()->text(), QStringLiteral("20"));
+        QCOMPARE(e->alarmArrows()->position(), 20);
+        QCOMPARE(e->clientCheck()->isChecked(), clientMode);
+        QVERIFY(e->clientCheck()->isEnabled());
+        QCOMPARE(e->clientCombo()->isVisible(), clientMode);
+        QCOMPARE(e->commentEdit()->isVisible(), !clientMode);
+        QCOMPARE(clientMode ? e->clientCombo()->currentText() : e->commentEdit()->text(), shown);
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
-    s.view->EditApptButtonClick();
+    s.view->onEditAppointmentClicked();
     QCOMPARE(s.scripted.messages.texts(), QStringList());
     QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName || ',' || EmployeeID FROM appointment WHERE "
                                     "ApptID = 'E1'")),
@@ -344,21 +344,21 @@ void TestAppointments::clientTextThatIsNoEntry()
 {
     Scheduling s(addClients);
     s.days()->setSelection(0, 20, 0, 20);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
-        e->cbApptEdit()->click();
-        e->cbApptClient()->setEditText(QStringLiteral("Jo Mars"));
-        e->btnAdjustTime()->click();
-        QCOMPARE(e->EndTimePicker()->time(), QTime(10, 29, 59));
-        e->OKButton()->click();
+        e->clientCheck()->click();
+        e->clientCombo()->setEditText(QStringLiteral("Jo Mars"));
+        e->adjustTimeButton()->click();
+        QCOMPARE(e->endTimePicker()->time(), QTime(10, 29, 59));
+        e->okButton()->click();
         QVERIFY(e->isVisible());
         QCOMPARE(s.scripted.messages.texts(), QStringList{"Please pick a client from the list."});
         QCOMPARE(count(s, "GroupAppt"), QStringLiteral("0"));
-        e->cbApptClient()->setEditText(QStringLiteral("Jo Marsh"));
-        e->OKButton()->click();
+        e->clientCombo()->setEditText(QStringLiteral("Jo Marsh"));
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment")),
              QStringLiteral("1,Jo Marsh"));
 }
@@ -371,35 +371,35 @@ void TestAppointments::noClientDetails()
         addVisit(s, QStringLiteral("C1"), {kAnn}, 5, QStringLiteral("Old Client"), QStringLiteral("10:00:00"),
                  QStringLiteral("11:00:00"));
     });
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     auto emptyList = [e] {
-        QCOMPARE(listed(e->cbApptClient()), QStringList{"NO CLIENT DETAILS"});
-        QCOMPARE(listed(e->cbApptClientNum()), QStringList{"0"});
-        QCOMPARE(listed(e->cbApptClientMins()), QStringList{"0"});
-        QVERIFY(e->cbNoCustomers()->isChecked());
-        QVERIFY(!e->cbApptEdit()->isChecked());
-        QVERIFY(!e->cbApptEdit()->isEnabled());
-        QVERIFY(!e->btnAdjustTime()->isEnabled());
+        QCOMPARE(listed(e->clientCombo()), QStringList{"NO CLIENT DETAILS"});
+        QCOMPARE(listed(e->clientNumberCombo()), QStringList{"0"});
+        QCOMPARE(listed(e->clientMinutesCombo()), QStringList{"0"});
+        QVERIFY(e->noClientsCheck()->isChecked());
+        QVERIFY(!e->clientCheck()->isChecked());
+        QVERIFY(!e->clientCheck()->isEnabled());
+        QVERIFY(!e->adjustTimeButton()->isEnabled());
     };
     whileShown(e, [&] {
         emptyList();
-        QVERIFY(e->Edit1()->isVisible());
-        e->Edit1()->setText(QStringLiteral("Team meeting"));
-        e->OKButton()->click();
+        QVERIFY(e->commentEdit()->isVisible());
+        e->commentEdit()->setText(QStringLiteral("Team meeting"));
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
     s.days()->setSelection(0, 2, 0, 3);
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
 
     QVERIFY(select(s, QStringLiteral("C1")));
     whileShown(e, [&] {
         emptyList();
-        QVERIFY(e->cbApptClient()->isVisible());
-        e->EndTimePicker()->setTime(QTime(11, 30));
-        e->OKButton()->click();
+        QVERIFY(e->clientCombo()->isVisible());
+        e->endTimePicker()->setTime(QTime(11, 30));
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
-    s.view->EditApptButtonClick();
+    s.view->onEditAppointmentClicked();
     QCOMPARE(s.scripted.messages.texts(), QStringList());
     QCOMPARE(s.value(QStringLiteral("SELECT Description || ',' || EndTime FROM GroupAppt WHERE ApptID = 'C1'")),
              QStringLiteral("Old Client,11:30:00"));
@@ -436,30 +436,30 @@ void TestAppointments::adjustEndTime()
     QFETCH(QString, refusedWith);
     Scheduling s(addClients);
     s.days()->setSelection(0, 20, 0, 20); // 10:00-10:29:59
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
-        e->cbApptEdit()->click();
-        e->cbApptClient()->setCurrentIndex(client);
-        e->StartTimePicker()->setTime(start);
-        e->btnAdjustTime()->click();
-        QCOMPARE(e->EndTimePicker()->time(), end);
-        QCOMPARE(e->EndDatePicker()->date(), QDate::currentDate());
+        e->clientCheck()->click();
+        e->clientCombo()->setCurrentIndex(client);
+        e->startTimePicker()->setTime(start);
+        e->adjustTimeButton()->click();
+        QCOMPARE(e->endTimePicker()->time(), end);
+        QCOMPARE(e->endDatePicker()->date(), QDate::currentDate());
         QCOMPARE(s.scripted.messages.texts(), said);
         s.scripted.messages.clear();
-        e->OKButton()->click();
+        e->okButton()->click();
         if (!refusedWith.isEmpty()) {
             // Refused: the dialog stays as it was, nothing is written; a later end date is taken.
             QVERIFY(e->isVisible());
             QCOMPARE(s.scripted.messages.texts(), QStringList{refusedWith});
-            QCOMPARE(e->EndTimePicker()->time(), end);
+            QCOMPARE(e->endTimePicker()->time(), end);
             QCOMPARE(count(s, "appointment"), QStringLiteral("0"));
             QCOMPARE(count(s, "GroupAppt"), QStringLiteral("0"));
-            e->EndDatePicker()->setDate(QDate::currentDate().addDays(1));
-            e->OKButton()->click();
+            e->endDatePicker()->setDate(QDate::currentDate().addDays(1));
+            e->okButton()->click();
         }
         QVERIFY(!e->isVisible());
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     QCOMPARE(s.value(QStringLiteral("SELECT StartTime || '-' || EndTime FROM GroupAppt")),
              start.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('-') + end.toString(QStringLiteral("HH:mm:ss")));
 }
@@ -469,12 +469,12 @@ void TestAppointments::longCommentIsCutInTheRowOnly()
     Scheduling s;
     const QString comment = QStringLiteral("0123456789").repeated(6);
     s.days()->setSelection(0, 6, 0, 6);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
-        e->Edit1()->setText(comment);
-        e->OKButton()->click();
+        e->commentEdit()->setText(comment);
+        e->okButton()->click();
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), comment);
     QCOMPARE(s.value(QStringLiteral("SELECT ClientName FROM appointment")), comment.left(50));
 }
@@ -485,23 +485,23 @@ void TestAppointments::reminder()
 {
     Scheduling s;
     s.days()->setSelection(0, 6, 0, 6);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
-        TUpDown* arrows = e->UpDown1();
+        StepArrows* arrows = e->alarmArrows();
         for (int i = 0; i < 50; ++i)
             arrows->upButton()->click();
-        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("60"));
-        QTest::keyClick(e->AlarmAdvanceEdit(), Qt::Key_Down);
-        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("59"));
+        QCOMPARE(e->alarmAdvanceEdit()->text(), QStringLiteral("60"));
+        QTest::keyClick(e->alarmAdvanceEdit(), Qt::Key_Down);
+        QCOMPARE(e->alarmAdvanceEdit()->text(), QStringLiteral("59"));
         for (int i = 0; i < 70; ++i)
             arrows->downButton()->click();
-        QCOMPARE(e->AlarmAdvanceEdit()->text(), QStringLiteral("0"));
-        QTest::keyClick(e->AlarmAdvanceEdit(), Qt::Key_Up);
-        QTest::keyClick(e->AlarmAdvanceEdit(), Qt::Key_Up);
-        e->AlarmEnabledCheck()->setChecked(true);
-        e->OKButton()->click();
+        QCOMPARE(e->alarmAdvanceEdit()->text(), QStringLiteral("0"));
+        QTest::keyClick(e->alarmAdvanceEdit(), Qt::Key_Up);
+        QTest::keyClick(e->alarmAdvanceEdit(), Qt::Key_Up);
+        e->alarmEnabledCheck()->setChecked(true);
+        e->okButton()->click();
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     QCOMPARE(s.value(QStringLiteral("SELECT AlarmEnabled || ',' || CAST(AlarmAdvance AS INTEGER) FROM GroupAppt")),
              QStringLiteral("1,2"));
 }
@@ -533,12 +533,12 @@ void TestAppointments::saveIsAllOrNothing()
         QVERIFY(select(s, QStringLiteral("E1")));
     else
         s.days()->setSelection(0, 22, 0, 22);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
-        e->cbApptEdit()->click();
-        e->cbApptClient()->setCurrentIndex(2);
-        e->EndTimePicker()->setTime(QTime(12, 0));
-        e->OKButton()->click();
+        e->clientCheck()->click();
+        e->clientCombo()->setCurrentIndex(2);
+        e->endTimePicker()->setTime(QTime(12, 0));
+        e->okButton()->click();
         QVERIFY(e->isVisible());
         QCOMPARE(s.scripted.messages.shown.size(), 1);
         const QString said = s.scripted.messages.texts().first();
@@ -546,25 +546,25 @@ void TestAppointments::saveIsAllOrNothing()
                      said.contains(QLatin1String("the disk is failing")),
                  qPrintable(said));
         QCOMPARE(rowsOf(s), before);
-        TJvTFAppt* a = e->appointment();
+        Appointment* a = e->appointment();
         QVERIFY(a);
-        QVERIFY(!a->Modified() || !existing);
+        QVERIFY(!a->modified() || !existing);
         if (existing) {
-            QCOMPARE(a->Description(), QStringLiteral("Staff meeting"));
-            QCOMPARE(a->EndTime(), QTime(9, 59, 59));
-            QCOMPARE(a->ScheduleNames(), QStringList{kAnn});
+            QCOMPARE(a->description(), QStringLiteral("Staff meeting"));
+            QCOMPARE(a->endTime(), QTime(9, 59, 59));
+            QCOMPARE(a->scheduleNames(), QStringList{kAnn});
         } else {
-            QVERIFY(a->ScheduleNames().isEmpty());
-            QVERIFY(a->Persistent());
+            QVERIFY(a->scheduleNames().isEmpty());
+            QVERIFY(a->persistent());
         }
         s.exec(QStringLiteral("DROP TRIGGER failing"));
-        e->OKButton()->click();
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
     if (existing)
-        s.view->EditApptButtonClick();
+        s.view->onEditAppointmentClicked();
     else
-        s.view->NewApptButtonClick();
+        s.view->onNewAppointmentClicked();
     QCOMPARE(s.scripted.messages.shown.size(), 1);
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM appointment WHERE ClientName = 'Jo Marsh' AND ClientID = 1")),
              QStringLiteral("1"));
@@ -580,13 +580,13 @@ void TestAppointments::noEmployeeNumbers()
 {
     Scheduling s(addClients, false);
     s.days()->setSelection(0, 6, 0, 6);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
-        e->cbApptEdit()->click();
-        e->cbApptClient()->setCurrentIndex(0);
-        e->OKButton()->click();
+        e->clientCheck()->click();
+        e->clientCombo()->setCurrentIndex(0);
+        e->okButton()->click();
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || EmployeeID FROM appointment")), QStringLiteral("2,0"));
     QCOMPARE(s.scripted.messages.texts(),
              QStringList{"There are no employees yet: the visit is saved, but it will not appear on the daily "
@@ -598,8 +598,8 @@ void TestAppointments::noEmployeeNumbers()
 void TestAppointments::callers()
 {
     Scheduling s([](Scheduling& s) { addVisit(s, QStringLiteral("E1"), {kAnn}, 0); });
-    TApptEdit* e = s.services.apptEdit;
-    s.view->EditApptButtonClick();
+    AppointmentEditor* e = s.services.appointmentEditor;
+    s.view->onEditAppointmentClicked();
     QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment to edit."});
     QCOMPARE(s.scripted.messages.shown.first().type, MsgType::Information);
     s.scripted.messages.clear();
@@ -607,13 +607,13 @@ void TestAppointments::callers()
     QString caption;
     auto record = [&] {
         caption = e->windowTitle();
-        e->CancelButton()->click();
+        e->cancelButton()->click();
     };
     s.days()->clearSelection();
-    s.view->JvTFDays1DblClick(); // nothing opens: a dialog would stay open here
+    s.view->onDayViewDoubleClicked(); // nothing opens: a dialog would stay open here
     whileShown(e, record);
     s.days()->setSelection(0, 2, 0, 2);
-    s.view->JvTFDays1DblClick();
+    s.view->onDayViewDoubleClicked();
     QCOMPARE(caption, QStringLiteral("Add Appointment"));
     QVERIFY(select(s, QStringLiteral("E1")));
     whileShown(e, record);
@@ -649,18 +649,18 @@ void TestAppointments::clashes()
     QVERIFY(!d->hintAt(s.rectOf(QStringLiteral("C3")).center()).contains(QLatin1String("Clashes")));
 
     d->setSelection(0, 20, 0, 20); // 10:00-10:29:59 overlaps C2 only
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     s.scripted.messages.queueAnswer(MsgButton::No);
     s.scripted.messages.queueAnswer(MsgButton::Yes);
     whileShown(e, [&] {
-        e->Edit1()->setText(QStringLiteral("Check-up"));
-        e->OKButton()->click();
+        e->commentEdit()->setText(QStringLiteral("Check-up"));
+        e->okButton()->click();
         QVERIFY(e->isVisible()); // No: back to the dialog, nothing written
         QCOMPARE(count(s, "GroupAppt"), QStringLiteral("3"));
-        e->OKButton()->click();
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     const QStringList said = s.scripted.messages.texts();
     QCOMPARE(said.size(), 2);
     QVERIFY2(said[0].startsWith(QLatin1String("This visit overlaps another visit on the same schedule:\nAnn Lee: ")) &&
@@ -685,28 +685,28 @@ void TestAppointments::repeatWeek()
     });
     QStringList steps;
     QTimer::singleShot(0, &s.owner, [&] {
-        auto* d = qobject_cast<TRepeatWeek*>(QApplication::activeModalWidget());
+        auto* d = qobject_cast<RepeatWeekDialog*>(QApplication::activeModalWidget());
         QVERIFY(d);
         auto close = qScopeGuard([d] {
             if (d->isVisible())
                 d->reject();
         });
         // A week with nothing in it: said, nothing written.
-        d->RepeatWeekPicker()->setDate(today.addDays(-70));
-        d->btnRepeatOK()->click();
+        d->weekPicker()->setDate(today.addDays(-70));
+        d->okButton()->click();
         steps << s.scripted.messages.texts();
-        d->RepeatWeekPicker()->setDate(today);
-        d->RepeatWeeksSpin()->setValue(2);
-        d->btnRepeatOK()->click(); // checks first: the clash is listed
+        d->weekPicker()->setDate(today);
+        d->weeksSpin()->setValue(2);
+        d->okButton()->click(); // checks first: the clash is listed
         QVERIFY(d->isVisible());
-        QCOMPARE(d->RepeatClashList()->count(), 1);
-        const QString listed = d->RepeatClashList()->item(0)->text();
+        QCOMPARE(d->clashList()->count(), 1);
+        const QString listed = d->clashList()->item(0)->text();
         QVERIFY2(listed.startsWith(QLatin1String("Ann Lee: ")) &&
                      listed.endsWith(QLatin1String(" 09:00-09:59 Jo Marsh clashes with 09:30-10:30 visit R2")),
                  qPrintable(listed));
-        QCOMPARE(d->RepeatClashList()->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(d->clashList()->item(0)->checkState(), Qt::Checked);
         QCOMPARE(count(s, "GroupAppt"), QStringLiteral("2"));
-        d->btnRepeatOK()->click();
+        d->okButton()->click();
         QVERIFY(!d->isVisible());
     });
     s.view->findChild<QPushButton*>(QStringLiteral("RepeatWeekButton"))->click();
@@ -722,10 +722,10 @@ void TestAppointments::repeatWeek()
              QStringLiteral("1,Jo Marsh"));
     // Shown where it was put.
     s.days()->setCurrentDate(today.addDays(14));
-    const TJvTFSched* sched = s.days()->colSchedule(0);
+    const Schedule* sched = s.days()->colSchedule(0);
     QVERIFY(sched);
     QCOMPARE(sched->appts().size(), 1);
-    QCOMPARE(sched->appts().first()->Description(), QStringLiteral("Jo Marsh"));
+    QCOMPARE(sched->appts().first()->description(), QStringLiteral("Jo Marsh"));
 }
 
 void TestAppointments::share_data()
@@ -751,24 +751,24 @@ void TestAppointments::share()
     QFETCH(bool, kept);
     Scheduling s([](Scheduling& s) { addVisit(s, QStringLiteral("S1"), {kAnn, kBob}, 0); });
     groupOf(s, {kAnn, kBob, kCy});
-    s.view->ShareButtonClick();
+    s.view->onShareClicked();
     QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment."});
     s.scripted.messages.clear();
 
     QVERIFY(select(s, QStringLiteral("S1")));
     for (MsgButton b : answers)
         s.scripted.messages.queueAnswer(b);
-    TShare* d = s.services.share;
+    ShareDialog* d = s.services.share;
     whileShown(d, [&] {
         QCOMPARE(d->ticked(), (QStringList{kAnn, kBob}));
         d->tickOnly(tick);
-        d->OKButton()->click();
+        d->okButton()->click();
         const bool stays = answers == QList<MsgButton>{MsgButton::No};
         QCOMPARE(d->isVisible(), stays);
         if (stays)
-            d->CancelButton()->click();
+            d->cancelButton()->click();
     });
-    s.view->ShareButtonClick();
+    s.view->onShareClicked();
     QCOMPARE(::links(s, QStringLiteral("S1")), links);
     QCOMPARE(count(s, "GroupAppt"), kept ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(count(s, "appointment"), QStringLiteral("1")); // the client's row stays either way
@@ -778,10 +778,10 @@ void TestAppointments::share()
                              "appointment to be deleted.\nAre you sure this is what you want to do?"});
     // The views show it on exactly its schedules.
     for (int col = 0; col < 3; ++col) {
-        const TJvTFSched* sched = s.days()->colSchedule(col);
+        const Schedule* sched = s.days()->colSchedule(col);
         QVERIFY(sched);
         const bool shows = std::any_of(sched->appts().begin(), sched->appts().end(),
-                                       [](TJvTFAppt* a) { return a->ID() == QLatin1String("S1"); });
+                                       [](Appointment* a) { return a->id() == QLatin1String("S1"); });
         QCOMPARE(shows, links.contains(s.days()->colSchedName(col)));
     }
 }
@@ -793,26 +793,26 @@ void TestAppointments::visibleSchedules()
     Scheduling s;
     groupOf(s, {kAnn, kBob, kCy});
     s.days()->setSelection(1, 0, 1, 0);
-    s.view->HideSchedButtonClick();
-    TVisibleResources* d = s.services.visibleResources;
+    s.view->onHideScheduleClicked();
+    VisibleSchedulesDialog* d = s.services.visibleResources;
     QStringList shown;
     whileShown(d, [&] {
         shown = d->ticked();
         d->tickOnly({kCy, kBob});
-        d->CancelButton()->click();
+        d->cancelButton()->click();
     });
-    s.view->ViewSchedsButtonClick();
+    s.view->onViewSchedulesClicked();
     QCOMPARE(shown, (QStringList{kAnn, kCy}));
-    QCOMPARE(s.days()->CompNames(), (QStringList{kAnn, kCy}));
+    QCOMPARE(s.days()->compNames(), (QStringList{kAnn, kCy}));
 
     whileShown(d, [&] {
         d->tickOnly({kCy, kBob});
-        d->OKButton()->click();
+        d->okButton()->click();
     });
-    s.view->ViewSchedsButtonClick();
-    QCOMPARE(s.days()->CompNames(), (QStringList{kBob, kCy}));
-    QCOMPARE(s.view->JvTFWeeks1()->SchedNames(), (QStringList{kBob, kCy}));
-    QCOMPARE(s.view->JvTFMonths1()->SchedNames(), (QStringList{kBob, kCy}));
+    s.view->onViewSchedulesClicked();
+    QCOMPARE(s.days()->compNames(), (QStringList{kBob, kCy}));
+    QCOMPARE(s.view->weekView()->scheduleNames(), (QStringList{kBob, kCy}));
+    QCOMPARE(s.view->monthView()->scheduleNames(), (QStringList{kBob, kCy}));
     QCOMPARE(columns(s.days()).size(), 2);
     QVERIFY(columns(s.days()).first().startsWith(kBob));
 }
@@ -874,7 +874,7 @@ void TestAppointments::deleteAppointment()
         addVisit(s, QStringLiteral("D1"), scheds, withRow ? std::optional<int>(0) : std::nullopt);
     });
     groupOf(s, {kAnn, kBob});
-    s.view->DeleteApptButtonClick();
+    s.view->onDeleteAppointmentClicked();
     QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment to delete."});
     s.scripted.messages.clear();
     if (!failing.isEmpty())
@@ -886,7 +886,7 @@ void TestAppointments::deleteAppointment()
         s.days()->clearSelection();
     for (MsgButton b : answers)
         s.scripted.messages.queueAnswer(b);
-    s.view->DeleteApptButtonClick();
+    s.view->onDeleteAppointmentClicked();
     // An engine's failure is said after what Rotawell says of it.
     const QStringList texts = s.scripted.messages.texts();
     QCOMPARE(texts.size(), said.size());
@@ -897,11 +897,11 @@ void TestAppointments::deleteAppointment()
                  links(s, QStringLiteral("D1")),
              after);
     // The views show what the tables hold.
-    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("D1"));
+    Appointment* a = s.manager.findAppt(QStringLiteral("D1"));
     if (after.startsWith(QLatin1Char('0')))
         QVERIFY(!a);
     else
-        QCOMPARE(a->ScheduleNames().join(QLatin1Char(',')), after.section(QLatin1Char(' '), 2));
+        QCOMPARE(a->scheduleNames().join(QLatin1Char(',')), after.section(QLatin1Char(' '), 2));
 }
 
 // The shared-delete question as the user sees it: Escape on the real message box leaves
@@ -923,10 +923,10 @@ void TestAppointments::escapeOnTheSharedQuestion()
             asked = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
             QTest::keyClick(box, key);
         });
-        s.view->DeleteApptButtonClick();
+        s.view->onDeleteAppointmentClicked();
         QVERIFY2(asked.startsWith(QLatin1String("This appointment is shared with other schedules.")), qPrintable(asked));
         QCOMPARE(rowsOf(s), before);
-        QCOMPARE(s.manager.findAppt(QStringLiteral("D1"))->ScheduleNames(), (QStringList{kAnn, kBob}));
+        QCOMPARE(s.manager.findAppt(QStringLiteral("D1"))->scheduleNames(), (QStringList{kAnn, kBob}));
     }
 }
 
@@ -963,10 +963,10 @@ void TestAppointments::employeeFollowsTheSchedule()
     groupOf(s, {kAnn, kBob, kCy});
     Days* d = s.days();
     d->scrollToTime(QTime(8, 0));
-    const int from = int(d->CompNames().indexOf(dragged));
+    const int from = int(d->compNames().indexOf(dragged));
     QRect at;
     for (const auto& [a, r] : d->apptRects())
-        if (a->ID() == QLatin1String("V1") && d->cellRect(from, 0).left() <= r.left() && r.right() <= d->cellRect(from, 0).right())
+        if (a->id() == QLatin1String("V1") && d->cellRect(from, 0).left() <= r.left() && r.right() <= d->cellRect(from, 0).right())
             at = r;
     QVERIFY(!at.isNull());
     const QPoint to(d->cellRect(1, 0).center().x(), at.center().y());
@@ -1010,12 +1010,12 @@ void TestAppointments::editKeepsTheClient()
     QTest::keyClick(text, Qt::Key_Return);
     QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo - key safe 4711"));
 
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     QString shown;
     whileShown(e, [&] {
-        shown = e->cbApptClient()->currentText();
-        QVERIFY(e->cbApptEdit()->isChecked());
-        e->OKButton()->click();
+        shown = e->clientCombo()->currentText();
+        QVERIFY(e->clientCheck()->isChecked());
+        e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
     QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, at);
@@ -1044,7 +1044,7 @@ void TestAppointments::newWithoutCells()
     QFETCH(int, employee);
     QFETCH(QString, saved);
     Scheduling s(addClients);
-    s.services.apptEdit->setClock([] { return QDateTime(QDate::currentDate(), QTime(14, 10)); });
+    s.services.appointmentEditor->setClock([] { return QDateTime(QDate::currentDate(), QTime(14, 10)); });
     if (employee >= 0)
         s.choose("ResourceCombo", employee);
     else
@@ -1053,19 +1053,19 @@ void TestAppointments::newWithoutCells()
         groupOf(s, {kAnn, kBob});
     s.view->setGotoDate(QDate(2025, 12, 20));
     s.days()->clearSelection();
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     bool opened = false;
     // Whatever opens is saved as a client visit.
     QTimer::singleShot(0, e, [&] {
         if (!e->isVisible())
             return;
         opened = true;
-        e->cbApptEdit()->click();
-        e->OKButton()->click();
+        e->clientCheck()->click();
+        e->okButton()->click();
         if (e->isVisible())
             e->reject();
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     if (saved.isEmpty()) {
         QVERIFY(!opened);
         QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select the cells of the new appointment's time and schedule."});
@@ -1087,11 +1087,11 @@ void TestAppointments::clientFoundByPartOfTheName()
 {
     Scheduling s(addClients);
     s.days()->setSelection(0, 18, 0, 18);
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     QStringList offered;
     whileShown(e, [&] {
-        e->cbApptEdit()->click();
-        QComboBox* box = e->cbApptClient();
+        e->clientCheck()->click();
+        QComboBox* box = e->clientCombo();
         QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), QStringLiteral("Client"));
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), QStringLiteral("ars"));
@@ -1102,9 +1102,9 @@ void TestAppointments::clientFoundByPartOfTheName()
         QTest::keyClick(c->popup(), Qt::Key_Down);
         QTest::keyClick(c->popup(), Qt::Key_Return);
         QCOMPARE(box->currentText(), QStringLiteral("Jo Marsh"));
-        e->OKButton()->click();
+        e->okButton()->click();
     });
-    s.view->NewApptButtonClick();
+    s.view->onNewAppointmentClicked();
     QCOMPARE(offered, QStringList{"Jo Marsh"});
     QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment")), QStringLiteral("1,Jo Marsh"));
 }

@@ -328,7 +328,7 @@ void TestCalendarFile::visitsOfOneCarerAreRead()
                    }));
     QCOMPARE(reader.read(a.data(), QStringLiteral("Bob Bell"), QDate(2024, 5, 2), QDate(2024, 5, 2)).size(), 2);
     QVERIFY(reader.read(a.data(), QStringLiteral("Nobody"), QDate(2024, 5, 1), QDate(2024, 5, 31)).isEmpty());
-    QVERIFY(!reader.CalendarVisitsQuery()->isActive());
+    QVERIFY(!reader.visitsQuery()->isActive());
 }
 
 void TestCalendarFile::savedFromTheSchedulingSection()
@@ -342,25 +342,25 @@ void TestCalendarFile::savedFromTheSchedulingSection()
         s.addStored(QStringLiteral("V2"), QDate::currentDate(), QStringLiteral("11:00:00"), QStringLiteral("12:00:00"),
                     {QStringLiteral("Bob Bell")});
     });
-    auto* dialog = s.view->findChild<TCalendarFileDialog*>(QStringLiteral("CalendarFileDialog"));
+    auto* dialog = s.view->findChild<CalendarFileDialog*>(QStringLiteral("CalendarFileDialog"));
     QVERIFY(dialog);
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("ann.ics"));
     s.scripted.files.queueFile(file);
     bool checked = false;
     whileShown(dialog, [&] {
-        QCOMPARE(dialog->cbCalendarEmployee()->currentText(), QStringLiteral("Ann Lee"));
-        QCOMPARE(dialog->cbCalendarEmployee()->count(), 3);
-        QCOMPARE(dialog->CalendarFromPicker()->date(), QDate::currentDate());
-        QCOMPARE(dialog->CalendarToPicker()->date(), QDate::currentDate().addDays(6));
+        QCOMPARE(dialog->employeeCombo()->currentText(), QStringLiteral("Ann Lee"));
+        QCOMPARE(dialog->employeeCombo()->count(), 3);
+        QCOMPARE(dialog->fromPicker()->date(), QDate::currentDate());
+        QCOMPARE(dialog->toPicker()->date(), QDate::currentDate().addDays(6));
         // The last day before the first is refused, and the dialog stays.
-        dialog->CalendarToPicker()->setDate(QDate::currentDate().addDays(-1));
-        QTest::mouseClick(dialog->btnCalendarSave(), Qt::LeftButton);
+        dialog->toPicker()->setDate(QDate::currentDate().addDays(-1));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QVERIFY(dialog->isVisible());
         QCOMPARE(s.scripted.messages.texts(),
                  QStringList{"The last day comes before the first. Please choose the days again."});
-        dialog->CalendarToPicker()->setDate(QDate::currentDate());
-        QTest::mouseClick(dialog->btnCalendarSave(), Qt::LeftButton);
+        dialog->toPicker()->setDate(QDate::currentDate());
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         checked = true;
     });
     QTest::mouseClick(s.ui<QPushButton>("CalendarFileButton"), Qt::LeftButton);

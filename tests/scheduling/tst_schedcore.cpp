@@ -23,8 +23,8 @@ struct Store
 {
     rwtest::TempAgency agency;
     StoreQueries queries;
-    TJvTFScheduleManager manager;
-    std::unique_ptr<TAppointmentStore> store;
+    ScheduleManager manager;
+    std::unique_ptr<AppointmentStore> store;
     QStringList batches;
     int posts = 0;
     int deletes = 0;
@@ -34,20 +34,20 @@ struct Store
         agency.createDatabase();
         for (Query* q : queries.all())
             q->setDatabaseName(agency.data());
-        store = std::make_unique<TAppointmentStore>(&queries, &manager);
+        store = std::make_unique<AppointmentStore>(&queries, &manager);
         // Watch the events on their way to the store.
-        auto load = manager.OnLoadBatch;
-        manager.OnLoadBatch = [this, load](const QString& n, const QDate& a, const QDate& b) {
+        auto load = manager.onLoadBatch;
+        manager.onLoadBatch = [this, load](const QString& n, const QDate& a, const QDate& b) {
             batches << QStringLiteral("%1 %2..%3").arg(n, a.toString(QStringLiteral("d/M")), b.toString(QStringLiteral("d/M")));
             load(n, a, b);
         };
-        auto post = manager.OnPostAppt;
-        manager.OnPostAppt = [this, post](TJvTFAppt* a) {
+        auto post = manager.onPostAppt;
+        manager.onPostAppt = [this, post](Appointment* a) {
             ++posts;
             post(a);
         };
-        auto del = manager.OnDeleteAppt;
-        manager.OnDeleteAppt = [this, del](TJvTFAppt* a) {
+        auto del = manager.onDeleteAppt;
+        manager.onDeleteAppt = [this, del](Appointment* a) {
             ++deletes;
             del(a);
         };
@@ -164,18 +164,18 @@ void TestSchedCore::periodRule()
     QFETCH(QTime, endTime);
     QFETCH(QString, refusal);
     QFETCH(QTime, storedEnd);
-    TJvTFScheduleManager manager;
-    TJvTFAppt* a = manager.MakeAppt(QStringLiteral("P1"));
-    a->SetPeriod(QDate(2000, 1, 1), QTime(1, 0), QDate(2000, 1, 1), QTime(2, 0));
+    ScheduleManager manager;
+    Appointment* a = manager.makeAppointment(QStringLiteral("P1"));
+    a->setPeriod(QDate(2000, 1, 1), QTime(1, 0), QDate(2000, 1, 1), QTime(2, 0));
     try {
-        a->SetPeriod(startDate, startTime, endDate, endTime);
+        a->setPeriod(startDate, startTime, endDate, endTime);
         QVERIFY2(refusal.isEmpty(), "accepted a period that breaks the rule");
-        QCOMPARE(a->EndTime(), storedEnd);
-        QCOMPARE(a->StartDate(), startDate);
+        QCOMPARE(a->endTime(), storedEnd);
+        QCOMPARE(a->startDate(), startDate);
     } catch (const ScheduleError& e) {
         QCOMPARE(e.text(), refusal);
-        QCOMPARE(a->StartDate(), QDate(2000, 1, 1)); // the period stays as it was
-        QCOMPARE(a->EndTime(), QTime(2, 0));
+        QCOMPARE(a->startDate(), QDate(2000, 1, 1)); // the period stays as it was
+        QCOMPARE(a->endTime(), QTime(2, 0));
     }
 }
 
@@ -211,13 +211,13 @@ void TestSchedCore::batches()
     s.batches.clear();
     s.need(&one, QStringLiteral("Ann Lee"), kMar9, 2);
     QCOMPARE(s.batches, QStringList{"Ann Lee 9/3..10/3"});
-    TJvTFAppt* night = s.manager.findAppt(QStringLiteral("A1"));
+    Appointment* night = s.manager.findAppt(QStringLiteral("A1"));
     QVERIFY(night);
     QCOMPARE(night->start(), QDateTime(kMar9, QTime(22, 0)));
-    QCOMPARE(night->Description(), QStringLiteral("text A1"));
-    QVERIFY(night->AlarmEnabled());
-    QCOMPARE(night->AlarmAdvance(), 15);
-    QVERIFY(!night->Modified()); // what is loaded is not a change
+    QCOMPARE(night->description(), QStringLiteral("text A1"));
+    QVERIFY(night->alarmEnabled());
+    QCOMPARE(night->alarmAdvance(), 15);
+    QVERIFY(!night->modified()); // what is loaded is not a change
     QCOMPARE(s.posts, 0);
     // It stands on both days' schedules.
     QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9)->appts().contains(night));
@@ -236,10 +236,10 @@ void TestSchedCore::sharedAppointmentIsReadOnce()
                 {QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
     QObject view;
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
-    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("S1"));
+    Appointment* a = s.manager.findAppt(QStringLiteral("S1"));
     QVERIFY(a);
-    QCOMPARE(a->ScheduleNames(), (QStringList{"Ann Lee", "Bob Bell"}));
-    QVERIFY(a->IsShared());
+    QCOMPARE(a->scheduleNames(), (QStringList{"Ann Lee", "Bob Bell"}));
+    QVERIFY(a->isShared());
     // Changed in memory but not saved: a batch of the second schedule finds it loaded
     // and does not read it again.
     s.manager.setNeeds(&view, {});
@@ -248,7 +248,7 @@ void TestSchedCore::sharedAppointmentIsReadOnce()
     s.exec(QStringLiteral("UPDATE GroupAppt SET Description = 'changed behind' WHERE ApptID = 'S1'"));
     s.manager.setNeeds(&view, {{QStringLiteral("Ann Lee"), kMar9}, {QStringLiteral("Bob Bell"), kMar9}});
     QCOMPARE(s.manager.findAppt(QStringLiteral("S1")), a);
-    QCOMPARE(a->Description(), QStringLiteral("text S1"));
+    QCOMPARE(a->description(), QStringLiteral("text S1"));
     QVERIFY(s.manager.schedule(QStringLiteral("Bob Bell"), kMar9)->appts().contains(a));
 }
 
@@ -257,15 +257,15 @@ void TestSchedCore::saving()
     Store s;
     QObject view;
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
-    TJvTFAppt* a = s.manager.MakeAppt(QStringLiteral("N1"));
-    a->BeginChange();
-    a->SetPeriod(kMar9, QTime(9, 0), kMar9, QTime(9, 59, 59));
+    Appointment* a = s.manager.makeAppointment(QStringLiteral("N1"));
+    a->beginChange();
+    a->setPeriod(kMar9, QTime(9, 0), kMar9, QTime(9, 59, 59));
     a->setDescription(QStringLiteral("Visit"));
-    a->AddScheduleName(QStringLiteral("Ann Lee"));
-    a->AddScheduleName(QStringLiteral("Bob Bell"));
-    a->AddScheduleName(QStringLiteral("Cy Cole"));
+    a->addScheduleName(QStringLiteral("Ann Lee"));
+    a->addScheduleName(QStringLiteral("Bob Bell"));
+    a->addScheduleName(QStringLiteral("Cy Cole"));
     QCOMPARE(s.posts, 0);
-    a->EndChange();
+    a->endChange();
     QCOMPARE(s.posts, 1); // the bracket posts once
     // A new appointment's row is appended, its links written.
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt WHERE ApptID = 'N1'")), QStringLiteral("1"));
@@ -273,14 +273,14 @@ void TestSchedCore::saving()
     QCOMPARE(s.links(QStringLiteral("N1")), QStringLiteral("Ann Lee,Bob Bell,Cy Cole"));
     QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9)->appts().contains(a));
     // Saved again: the same row edited; a name removed takes exactly its link.
-    a->RemoveScheduleName(QStringLiteral("Bob Bell"));
+    a->removeScheduleName(QStringLiteral("Bob Bell"));
     QCOMPARE(s.posts, 2); // outside a bracket: at once
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt")), QStringLiteral("1"));
     QCOMPARE(s.links(QStringLiteral("N1")), QStringLiteral("Ann Lee,Cy Cole"));
     a->setAlarmAdvance(-5); // never negative
     QCOMPARE(s.value(QStringLiteral("SELECT AlarmAdvance FROM GroupAppt")).toDouble(), 0.0);
     // No names at all: the row stays and no link, so no batch finds it again.
-    a->ReplaceScheduleNames({});
+    a->replaceScheduleNames({});
     QCOMPARE(s.links(QStringLiteral("N1")), QString());
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt")), QStringLiteral("1"));
 }
@@ -294,22 +294,22 @@ void TestSchedCore::savingFailsWhole()
     s.addStored(QStringLiteral("F1"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
                 {QStringLiteral("Ann Lee")});
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
-    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("F1"));
+    Appointment* a = s.manager.findAppt(QStringLiteral("F1"));
     QVERIFY(a);
     s.exec(QStringLiteral("CREATE TRIGGER no_bob BEFORE INSERT ON GroupLink WHEN NEW.SchedName = 'Bob Bell' "
                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
     try {
-        a->BeginChange();
+        a->beginChange();
         a->setDescription(QStringLiteral("new text"));
-        a->ReplaceScheduleNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
-        a->EndChange();
+        a->replaceScheduleNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
+        a->endChange();
         QFAIL("the save did not fail");
     } catch (const DbError& e) {
         QVERIFY2(e.text().contains(QStringLiteral("refused by the test")), qPrintable(e.text()));
     }
     QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("text F1"));
     QCOMPARE(s.links(QStringLiteral("F1")), QStringLiteral("Ann Lee"));
-    QVERIFY(a->Modified()); // a later post tries again
+    QVERIFY(a->modified()); // a later post tries again
 }
 
 void TestSchedCore::deleting()
@@ -320,8 +320,8 @@ void TestSchedCore::deleting()
                 {QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
     s.exec(QStringLiteral("INSERT INTO appointment VALUES ('D1', 3, 'Client', 1)"));
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
-    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("D1"));
-    s.manager.DiscardAppt(a);
+    Appointment* a = s.manager.findAppt(QStringLiteral("D1"));
+    s.manager.discardAppointment(a);
     QCOMPARE(s.deletes, 1);
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt")), QStringLiteral("0"));
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupLink")), QStringLiteral("0"));
@@ -334,34 +334,34 @@ void TestSchedCore::deleting()
 void TestSchedCore::postingRules()
 {
     Store s;
-    TJvTFAppt* a = s.manager.MakeAppt(QStringLiteral("R1"));
+    Appointment* a = s.manager.makeAppointment(QStringLiteral("R1"));
     a->setDescription(QStringLiteral("one"));
     QCOMPARE(s.posts, 1); // outside a bracket, each change at once
     a->setDescription(QStringLiteral("one"));
     QCOMPARE(s.posts, 1); // the same value is no change
-    a->AddScheduleName(QStringLiteral("Ann Lee"));
-    a->AddScheduleName(QStringLiteral("Ann Lee"));
+    a->addScheduleName(QStringLiteral("Ann Lee"));
+    a->addScheduleName(QStringLiteral("Ann Lee"));
     QCOMPARE(s.posts, 2);
-    a->RemoveScheduleName(QStringLiteral("Nobody"));
+    a->removeScheduleName(QStringLiteral("Nobody"));
     QCOMPARE(s.posts, 2);
-    a->BeginChange();
+    a->beginChange();
     a->setAlarmEnabled(true);
     a->setAlarmAdvance(30);
-    QVERIFY(a->Modified());
+    QVERIFY(a->modified());
     QCOMPARE(s.posts, 2);
-    a->EndChange();
+    a->endChange();
     QCOMPARE(s.posts, 3);
-    QVERIFY(!a->Modified());
-    a->BeginChange();
-    a->EndChange(); // nothing changed: nothing posted
+    QVERIFY(!a->modified());
+    a->beginChange();
+    a->endChange(); // nothing changed: nothing posted
     QCOMPARE(s.posts, 3);
     // Posting all posts only what was changed.
-    a->BeginChange();
+    a->beginChange();
     a->setDescription(QStringLiteral("two"));
-    s.manager.PostAllAppts();
+    s.manager.postAllAppointments();
     QCOMPARE(s.posts, 4);
-    QVERIFY(!a->InChange()); // posting ends an open bracket
-    s.manager.PostAllAppts();
+    QVERIFY(!a->inChange()); // posting ends an open bracket
+    s.manager.postAllAppointments();
     QCOMPARE(s.posts, 4);
 }
 
@@ -381,10 +381,10 @@ void TestSchedCore::badStoredPeriodStopsTheLoad()
     }
     // The row's appointment stays with a new one's period and no schedules; the manager
     // goes on working.
-    TJvTFAppt* bad = s.manager.findAppt(QStringLiteral("B1"));
+    Appointment* bad = s.manager.findAppt(QStringLiteral("B1"));
     QVERIFY(bad);
-    QVERIFY(bad->ScheduleNames().isEmpty());
-    QCOMPARE(bad->StartDate(), QDate::currentDate());
+    QVERIFY(bad->scheduleNames().isEmpty());
+    QCOMPARE(bad->startDate(), QDate::currentDate());
     QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9));
     s.need(&view, QStringLiteral("Bob Bell"), kMar9, 1);
     QCOMPARE(s.batches.last(), QStringLiteral("Bob Bell 9/3..9/3"));
@@ -392,15 +392,15 @@ void TestSchedCore::badStoredPeriodStopsTheLoad()
 
 void TestSchedCore::makeApptRefusesALoadedId()
 {
-    TJvTFScheduleManager m;
-    m.MakeAppt(QStringLiteral("X1"));
+    ScheduleManager m;
+    m.makeAppointment(QStringLiteral("X1"));
     try {
-        m.MakeAppt(QStringLiteral("X1"));
+        m.makeAppointment(QStringLiteral("X1"));
         QFAIL("a loaded identifier was made twice");
     } catch (const ScheduleError& e) {
         QCOMPARE(e.text(), QStringLiteral("Could not create new appointment. Appointment with given ID already exists"));
     }
-    QVERIFY(!m.MakeAppt()->ID().isEmpty());
+    QVERIFY(!m.makeAppointment()->id().isEmpty());
 }
 
 void TestSchedCore::releasedSchedulesLetAppointmentsGo()
@@ -410,15 +410,15 @@ void TestSchedCore::releasedSchedulesLetAppointmentsGo()
                 {QStringLiteral("Ann Lee")});
     QObject view;
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
-    TJvTFAppt* a = s.manager.findAppt(QStringLiteral("G1"));
-    a->BeginChange();
+    Appointment* a = s.manager.findAppt(QStringLiteral("G1"));
+    a->beginChange();
     a->setDescription(QStringLiteral("changed"));
     // Released while changed: saved before it goes.
     s.manager.releaseNeeds(&view);
     QVERIFY(!s.manager.findAppt(QStringLiteral("G1")));
     QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("changed"));
     // A persistent one stays although nothing shows it.
-    TJvTFAppt* kept = s.manager.MakeAppt(QStringLiteral("K1"));
+    Appointment* kept = s.manager.makeAppointment(QStringLiteral("K1"));
     kept->setPersistent(true);
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
     s.manager.releaseNeeds(&view);
@@ -477,11 +477,11 @@ void TestSchedCore::clashes()
         QCOMPARE(found.first().description, QStringLiteral("text C1"));
     }
     // The same rule between appointments in memory.
-    TJvTFAppt* a = s.manager.MakeAppt(QStringLiteral("A"));
-    TJvTFAppt* b = s.manager.MakeAppt(QStringLiteral("B"));
-    a->SetPeriod(at(stored.section(QLatin1Char('|'), 0, 0)).date(), at(stored.section(QLatin1Char('|'), 0, 0)).time(),
+    Appointment* a = s.manager.makeAppointment(QStringLiteral("A"));
+    Appointment* b = s.manager.makeAppointment(QStringLiteral("B"));
+    a->setPeriod(at(stored.section(QLatin1Char('|'), 0, 0)).date(), at(stored.section(QLatin1Char('|'), 0, 0)).time(),
                  at(stored.section(QLatin1Char('|'), 1)).date(), at(stored.section(QLatin1Char('|'), 1)).time());
-    b->SetPeriod(at(asked.section(QLatin1Char('|'), 0, 0)).date(), at(asked.section(QLatin1Char('|'), 0, 0)).time(),
+    b->setPeriod(at(asked.section(QLatin1Char('|'), 0, 0)).date(), at(asked.section(QLatin1Char('|'), 0, 0)).time(),
                  at(asked.section(QLatin1Char('|'), 1)).date(), at(asked.section(QLatin1Char('|'), 1)).time());
     QCOMPARE(overlaps(a, b), clash || !scheds.contains(askedFor));
 }

@@ -2,11 +2,11 @@
 // rows, dates, selection and mouse work, and the week and month views, over a real
 // database through the schedule manager and the appointment store.
 #include "SchedulingFixture.h"
-#include "database/RTData.h"
-#include "scheduling/DaysView.h"
-#include "scheduling/GlanceViews.h"
+#include "database/DataModule.h"
+#include "scheduling/DayView.h"
+#include "scheduling/GlanceView.h"
 #include "scheduling/ScheduleDialogs.h"
-#include "scheduling/ScheduleView.h"
+#include "scheduling/SchedulingSection.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/StoreQueries.h"
 
@@ -53,9 +53,9 @@ QString stored(const Scheduling& s)
 }
 
 // Runs act while the modal appointment editor is up, then cancels it if still open.
-void whileEditorShown(Scheduling& s, const std::function<void(TApptEdit*)>& act)
+void whileEditorShown(Scheduling& s, const std::function<void(AppointmentEditor*)>& act)
 {
-    TApptEdit* e = s.services.apptEdit;
+    AppointmentEditor* e = s.services.appointmentEditor;
     QTimer::singleShot(0, e, [e, act] {
         act(e);
         if (e->isVisible())
@@ -69,8 +69,8 @@ QWidget* showView(Scheduling& s, int page)
     auto* pages = s.ui<QTabWidget>("PageControl5");
     pages->setCurrentIndex(page);
     QWidget* view = page == 0 ? static_cast<QWidget*>(s.days())
-                    : page == 1 ? static_cast<QWidget*>(s.view->JvTFWeeks1())
-                                : static_cast<QWidget*>(s.view->JvTFMonths1());
+                    : page == 1 ? static_cast<QWidget*>(s.view->weekView())
+                                : static_cast<QWidget*>(s.view->monthView());
     QApplication::processEvents();
     return view;
 }
@@ -111,16 +111,16 @@ void TestScheduleView::startsAsStartUpLeavesIt()
 {
     Scheduling s;
     Days* d = s.days();
-    QCOMPARE(d->ActiveTemplate(), Days::Template::agtLinear);
-    QCOMPARE(d->LinearName(), QStringLiteral("Ann Lee"));
-    QCOMPARE(d->LinearDayCount(), 1);
-    QCOMPARE(d->LinearStartDate(), QDate::currentDate());
-    QCOMPARE(d->Granularity(), 30);
+    QCOMPARE(d->activeTemplate(), Days::Template::Linear);
+    QCOMPARE(d->linearName(), QStringLiteral("Ann Lee"));
+    QCOMPARE(d->linearDayCount(), 1);
+    QCOMPARE(d->linearStartDate(), QDate::currentDate());
+    QCOMPARE(d->granularity(), 30);
     // The whole day, opened at the working day's start (06:00 until the section is entered).
-    QCOMPARE(d->GridStartTime(), QTime(0, 0));
+    QCOMPARE(d->gridStartTime(), QTime(0, 0));
     QCOMPARE(d->topTime(), QTime(6, 0));
-    QCOMPARE(d->CompNames(), QStringList{"Ann Lee"});
-    QCOMPARE(s.view->JvTFWeeks1()->SchedNames(), QStringList{"Ann Lee"});
+    QCOMPARE(d->compNames(), QStringList{"Ann Lee"});
+    QCOMPARE(s.view->weekView()->scheduleNames(), QStringList{"Ann Lee"});
     QCOMPARE(s.ui<QComboBox>("TimeIncCombo")->currentText(), QStringLiteral("30 mins"));
     QVERIFY(!s.ui<QPushButton>("ViewSchedsButton")->isVisibleTo(s.view));
     QVERIFY(s.ui<QComboBox>("ResourceCombo")->isVisibleTo(s.view));
@@ -143,24 +143,24 @@ void TestScheduleView::granularity()
 {
     QFETCH(int, asked);
     QFETCH(int, taken);
-    TJvTFScheduleManager m;
+    ScheduleManager m;
     Days d(&m);
     d.setGranularity(asked);
-    QCOMPARE(d.Granularity(), taken);
+    QCOMPARE(d.granularity(), taken);
 }
 
 void TestScheduleView::rowTimes()
 {
-    TJvTFScheduleManager m;
+    ScheduleManager m;
     Days d(&m);
     d.setGridStartTime(QTime(6, 0));
     d.setGranularity(30);
-    QCOMPARE(d.RowStartTime(0), QTime(6, 0));
-    QCOMPARE(d.RowStartTime(6), QTime(9, 0));
-    QCOMPARE(d.RowEndTime(6), QTime(9, 29, 59));
+    QCOMPARE(d.rowStartTime(0), QTime(6, 0));
+    QCOMPARE(d.rowStartTime(6), QTime(9, 0));
+    QCOMPARE(d.rowEndTime(6), QTime(9, 29, 59));
     QCOMPARE(d.rowCount(), 36);
-    QCOMPARE(d.RowEndTime(35), QTime(23, 59, 59));
-    QCOMPARE(d.RowStartTime(500), QTime(23, 59, 59, 999)); // capped
+    QCOMPARE(d.rowEndTime(35), QTime(23, 59, 59));
+    QCOMPARE(d.rowStartTime(500), QTime(23, 59, 59, 999)); // capped
     d.setGranularity(60);
     d.setGridStartTime(QTime(0, 0));
     QCOMPARE(d.rowCount(), 24);
@@ -171,7 +171,7 @@ void TestScheduleView::incrementListFollowsTheView()
     Scheduling s;
     auto* list = s.ui<QComboBox>("TimeIncCombo");
     s.choose("TimeIncCombo", 3);
-    QCOMPARE(s.days()->Granularity(), 15);
+    QCOMPARE(s.days()->granularity(), 15);
     // The view changes its increment itself: the list follows.
     for (auto [minutes, index] : {std::pair{60, 0}, {20, 2}, {4, 8}, {2, 10}, {1, 11}, {7, 6}}) {
         s.days()->setGranularity(minutes);
@@ -203,15 +203,15 @@ void TestScheduleView::dateNavigation()
     QTest::mouseClick(s.ui<QPushButton>("NextDateButton"), Qt::LeftButton);
     QCOMPARE(d->currentDate(), mar3.addDays(1));
     QCOMPARE(s.ui<QDateEdit>("GotoDatePicker")->date(), mar3.addDays(1));
-    QCOMPARE(s.view->JvTFWeeks1()->DisplayDate(), mar3.addDays(1));
-    QCOMPARE(s.view->JvTFMonths1()->DisplayDate(), mar3.addDays(1));
+    QCOMPARE(s.view->weekView()->displayDate(), mar3.addDays(1));
+    QCOMPARE(s.view->monthView()->displayDate(), mar3.addDays(1));
     if (!group)
         QCOMPARE(columns(d).first() + QLatin1Char('|') + columns(d).last(), QStringLiteral("Ann Lee 4/3|Ann Lee 10/3"));
     QTest::mouseClick(s.ui<QPushButton>("PrevDateButton"), Qt::LeftButton);
     QTest::mouseClick(s.ui<QPushButton>("PrevDateButton"), Qt::LeftButton);
     QCOMPARE(d->currentDate(), mar3.addDays(-1));
-    QCOMPARE(group ? d->CompDate() : d->LinearStartDate(), mar3.addDays(-1));
-    QCOMPARE(s.view->JvTFWeeks1()->DisplayDate(), mar3.addDays(-1));
+    QCOMPARE(group ? d->compDate() : d->linearStartDate(), mar3.addDays(-1));
+    QCOMPARE(s.view->weekView()->displayDate(), mar3.addDays(-1));
 }
 
 void TestScheduleView::modesShowTheirSchedules()
@@ -219,14 +219,14 @@ void TestScheduleView::modesShowTheirSchedules()
     Scheduling s;
     s.days()->setCompNames({QStringLiteral("Bob Bell"), QStringLiteral("Cy Cole")});
     s.choose("ModeCombo", 1);
-    QCOMPARE(s.days()->ActiveTemplate(), Days::Template::agtComparative);
-    QCOMPARE(s.days()->grouping(), Days::Grouping::grDate);
+    QCOMPARE(s.days()->activeTemplate(), Days::Template::Comparative);
+    QCOMPARE(s.days()->grouping(), Days::Grouping::ByDate);
     const QString today = QDate::currentDate().toString(QStringLiteral("d/M"));
     QCOMPARE(columns(s.days()), (QStringList{"Bob Bell " + today, "Cy Cole " + today}));
     QVERIFY(s.ui<QPushButton>("HideSchedButton")->isVisibleTo(s.view));
     QVERIFY(!s.ui<QComboBox>("DaysCombo")->isVisibleTo(s.view));
     // The week view does not follow the mode.
-    QCOMPARE(s.view->JvTFWeeks1()->SchedNames(), QStringList{"Ann Lee"});
+    QCOMPARE(s.view->weekView()->scheduleNames(), QStringList{"Ann Lee"});
     s.choose("ModeCombo", 0);
     QCOMPARE(columns(s.days()), QStringList{"Ann Lee " + today});
 }
@@ -241,7 +241,7 @@ void TestScheduleView::hideSchedules()
     QCOMPARE(s.scripted.messages.shown.last().type, MsgType::Information);
     s.days()->setSelection(1, 4, 2, 6);
     QTest::mouseClick(s.ui<QPushButton>("HideSchedButton"), Qt::LeftButton);
-    QCOMPARE(s.days()->CompNames(), QStringList{"Ann Lee"});
+    QCOMPARE(s.days()->compNames(), QStringList{"Ann Lee"});
     // Hiding the last one leaves no columns; the dialog's ticks are not touched.
     s.days()->setSelection(0, 0, 0, 0);
     QTest::keyClick(s.days(), Qt::Key_Delete, Qt::ShiftModifier);
@@ -253,14 +253,14 @@ void TestScheduleView::enteringReadsWorkingHours()
 {
     Scheduling s;
     QVERIFY(s.view->enter());
-    QCOMPARE(s.days()->DayStart(), QTime(0, 0)); // an empty settings table
+    QCOMPARE(s.days()->dayStart(), QTime(0, 0)); // an empty settings table
     s.exec(QStringLiteral("INSERT INTO settings (CompanyName, StartTime, EndTime) VALUES ('A', '08:00:00', '17:30:00')"));
-    s.data.TableSettings()->refresh();
+    s.data.settingsTable()->refresh();
     QVERIFY(s.view->enter());
-    QCOMPARE(s.days()->DayStart(), QTime(8, 0));
-    QCOMPARE(s.days()->PrimeTimeStart(), QTime(8, 0));
-    QCOMPARE(s.days()->PrimeTimeEnd(), QTime(17, 30));
-    QCOMPARE(s.days()->GridStartTime(), QTime(0, 0)); // the grid keeps the whole day
+    QCOMPARE(s.days()->dayStart(), QTime(8, 0));
+    QCOMPARE(s.days()->primeTimeStart(), QTime(8, 0));
+    QCOMPARE(s.days()->primeTimeEnd(), QTime(17, 30));
+    QCOMPARE(s.days()->gridStartTime(), QTime(0, 0)); // the grid keeps the whole day
     QCOMPARE(s.days()->topTime(), QTime(8, 0));        // shown from the working day's start
 }
 
@@ -357,13 +357,13 @@ void TestScheduleView::weekAndMonthViews()
                 {"Ann Lee", "Bob Bell"});
     s.addStored(QStringLiteral("W3"), QDate(2025, 3, 20), QStringLiteral("12:00:00"), QStringLiteral("13:00:00"),
                 {"Bob Bell"});
-    TJvTFGlance* week = s.view->JvTFWeeks1();
-    TJvTFGlance* month = s.view->JvTFMonths1();
+    GlanceView* week = s.view->weekView();
+    GlanceView* month = s.view->monthView();
     s.ui<QDateEdit>("GotoDatePicker")->setDate(mar5);
     QCOMPARE(week->dates().first(), QDate(2025, 3, 2)); // from Sunday
     QCOMPARE(week->dates().size(), 7);
     QCOMPARE(week->linesOf(mar5), (QStringList{"08:00-08:30 visit W2", "09:00-10:00 visit W1"}));
-    month->setSchedNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
+    month->setScheduleNames({QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
     QCOMPARE(month->dates().size(), 42);
     QCOMPARE(month->title(), QLocale().toString(mar5, QStringLiteral("MMMM yyyy")));
     // A shared appointment once, under the first name that shows it.
@@ -385,7 +385,7 @@ void TestScheduleView::visitsOutsideTheWorkingDay()
         addSpan(s, QStringLiteral("E6"), QDateTime(today, QTime(5, 0)), QDateTime(today, QTime(6, 29)), {kBob});
         s.exec(QStringLiteral("INSERT INTO settings (CompanyName, StartTime, EndTime) VALUES ('A', '08:00:00', '18:00:00')"));
     });
-    s.data.TableSettings()->refresh();
+    s.data.settingsTable()->refresh();
     QVERIFY(s.view->enter());
     Days* d = s.days();
     QCOMPARE(d->topTime(), QTime(8, 0));
@@ -400,14 +400,14 @@ void TestScheduleView::visitsOutsideTheWorkingDay()
     QVERIFY(qAbs(n1.bottom() - d->cellRect(1, 11).bottom()) <= 2);
 
     QString opened;
-    whileEditorShown(s, [&](TApptEdit* e) {
-        opened = e->appointment()->ID() + QLatin1Char(' ') + e->StartTimePicker()->time().toString(QStringLiteral("HH:mm"));
+    whileEditorShown(s, [&](AppointmentEditor* e) {
+        opened = e->appointment()->id() + QLatin1Char(' ') + e->startTimePicker()->time().toString(QStringLiteral("HH:mm"));
     });
     // A double click comes after a press, which QTest does not send with it.
     QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, e5.center());
     QTest::mouseDClick(d->viewport(), Qt::LeftButton, {}, e5.center());
     QCOMPARE(opened, QStringLiteral("E5 05:00"));
-    whileEditorShown(s, [&](TApptEdit* e) { opened = e->appointment()->ID() + QLatin1Char(' ') + e->StartDatePicker()->date().toString(Qt::ISODate); });
+    whileEditorShown(s, [&](AppointmentEditor* e) { opened = e->appointment()->id() + QLatin1Char(' ') + e->startDatePicker()->date().toString(Qt::ISODate); });
     QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, n1.center());
     QTest::mouseDClick(d->viewport(), Qt::LeftButton, {}, n1.center());
     QCOMPARE(opened, QStringLiteral("N1 ") + yesterday.toString(Qt::ISODate));
@@ -442,17 +442,17 @@ void TestScheduleView::clashesOverMidnight()
     });
     s.days()->setCompNames({kAnn, kBob});
     s.choose("ModeCombo", 1);
-    for (TJvTFGlance* g : {s.view->JvTFWeeks1(), s.view->JvTFMonths1()})
-        g->setSchedNames({kAnn, kBob});
+    for (GlanceView* g : {s.view->weekView(), s.view->monthView()})
+        g->setScheduleNames({kAnn, kBob});
     s.view->setGotoDate(day);
     showView(s, view);
     auto clashes = [&](const char* id, const QDate& on) {
-        TJvTFAppt* a = s.manager.findAppt(QString::fromLatin1(id));
+        Appointment* a = s.manager.findAppt(QString::fromLatin1(id));
         if (!a)
             return QStringList{QStringLiteral("<not loaded>")};
         if (view == 0)
-            return s.days()->clashesOf(a, a->ScheduleNames().contains(kAnn) ? 0 : 1);
-        return (view == 1 ? s.view->JvTFWeeks1() : s.view->JvTFMonths1())->clashesOf(a, on);
+            return s.days()->clashesOf(a, a->scheduleNames().contains(kAnn) ? 0 : 1);
+        return (view == 1 ? s.view->weekView() : s.view->monthView())->clashesOf(a, on);
     };
     QCOMPARE(clashes("N1", day), QStringList{"05:30-06:30 visit M1"});
     QCOMPARE(clashes("M1", day), QStringList{"22:00-06:00 visit N1"});
@@ -562,7 +562,7 @@ void TestScheduleView::namesInSight()
     QVERIFY(d->hintAt(s.rectOf(QStringLiteral("S1")).center()).contains(QLatin1String("Margaret Thompson-Whitfield of Long Lane")));
 
     // Eight visits in a day of the week view that has room for some.
-    auto* week = static_cast<TJvTFGlance*>(showView(s, 1));
+    auto* week = static_cast<GlanceView*>(showView(s, 1));
     week->resize(1400, 160);
     const QStringList lines = week->shownLinesOf(day.addDays(1));
     QVERIFY2(lines.size() >= 2 && lines.size() < 8, qPrintable(lines.join(QLatin1Char('|'))));
@@ -570,7 +570,7 @@ void TestScheduleView::namesInSight()
     QCOMPARE(lines.first(), QStringLiteral("08:00-08:30 visit W0"));
     // A double click on a visit opens it in the editor; on "+N more", its day.
     QString opened;
-    whileEditorShown(s, [&](TApptEdit* e) { opened = e->appointment()->ID(); });
+    whileEditorShown(s, [&](AppointmentEditor* e) { opened = e->appointment()->id(); });
     int w0 = -1;
     for (int i = 0; i < week->visitCount(); ++i)
         if (week->visitName(i) == QLatin1String("08:00 to 08:30, visit W0"))
@@ -609,33 +609,33 @@ void TestScheduleView::keyboard()
     // The arrow keys move onto a visit, keep it while within it, and leave it after.
     d->setSelection(0, 17, 0, 17); // 08:30
     QTest::keyClick(d, Qt::Key_Down);
-    QCOMPARE(d->SelAppt() ? d->SelAppt()->ID() : QString(), QStringLiteral("K1"));
+    QCOMPARE(d->selAppt() ? d->selAppt()->id() : QString(), QStringLiteral("K1"));
     QTest::keyClick(d, Qt::Key_Down);
-    QCOMPARE(d->SelAppt() ? d->SelAppt()->ID() : QString(), QStringLiteral("K1"));
+    QCOMPARE(d->selAppt() ? d->selAppt()->id() : QString(), QStringLiteral("K1"));
     QString opened;
-    whileEditorShown(s, [&](TApptEdit* e) { opened = e->appointment() ? e->appointment()->ID() : QString(); });
+    whileEditorShown(s, [&](AppointmentEditor* e) { opened = e->appointment() ? e->appointment()->id() : QString(); });
     QTest::keyClick(d, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(opened, QStringLiteral("K1"));
     QApplication::setActiveWindow(&s.owner); // the offscreen desktop leaves the closed editor active
     QTest::keyClick(d, Qt::Key_Down);
-    QVERIFY(!d->SelAppt());
-    s.view->EditApptButtonClick();
+    QVERIFY(!d->selAppt());
+    s.view->onEditAppointmentClicked();
     QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment to edit."});
     s.scripted.messages.clear();
 
     // Tab from visit to visit, then on out of the view; Delete asks about the one selected.
     d->setFocus();
     QTest::keyClick(d, Qt::Key_Tab);
-    QCOMPARE(d->SelAppt()->ID(), QStringLiteral("K1"));
+    QCOMPARE(d->selAppt()->id(), QStringLiteral("K1"));
     QTest::keyClick(d, Qt::Key_Tab);
-    QCOMPARE(d->SelAppt()->ID(), QStringLiteral("K2"));
+    QCOMPARE(d->selAppt()->id(), QStringLiteral("K2"));
     QTest::keyClick(d, Qt::Key_Backtab);
-    QCOMPARE(d->SelAppt()->ID(), QStringLiteral("K1"));
+    QCOMPARE(d->selAppt()->id(), QStringLiteral("K1"));
     QTest::keyClick(d, Qt::Key_Delete);
     QCOMPARE(s.scripted.messages.texts(), QStringList{"Are you sure you want to delete the selected appointment?"});
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupAppt")), QStringLiteral("2")); // its default is No
     QTest::keyClick(d, Qt::Key_Tab);
-    QCOMPARE(d->SelAppt()->ID(), QStringLiteral("K2"));
+    QCOMPARE(d->selAppt()->id(), QStringLiteral("K2"));
     QTest::keyClick(d, Qt::Key_Tab);
     QVERIFY(!d->hasFocus());
 
@@ -693,7 +693,7 @@ void TestScheduleView::screenReader()
     QVERIFY(visit->state().selected);
     QVERIFY(visit->state().focused);
     QString opened;
-    whileEditorShown(s, [&](TApptEdit* e) { opened = e->appointment() ? e->appointment()->ID() : QString(); });
+    whileEditorShown(s, [&](AppointmentEditor* e) { opened = e->appointment() ? e->appointment()->id() : QString(); });
     QTest::keyClick(shown, Qt::Key_Return);
     QCOMPARE(opened, QStringLiteral("A2"));
 

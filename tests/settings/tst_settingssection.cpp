@@ -2,7 +2,7 @@
 // compulsory check, the save question's answers, cancel, leaving and coming back, the
 // empty table, the logo and the failures.
 #include "TestSupport.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "settings/SettingsFormat.h"
 #include "settings/SettingsSection.h"
 
@@ -36,9 +36,9 @@ struct Fixture
 {
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
-    TRTData data;
+    DataModule data;
     Services context;
-    std::unique_ptr<TSettingsSection> section;
+    std::unique_ptr<SettingsSection> section;
 
     // withRow: the table holds the agency's one row (Acme, 12.5, 08:00-17:30, a red logo).
     explicit Fixture(bool withRow, bool open = true)
@@ -46,9 +46,9 @@ struct Fixture
         agency.createDatabase();
         data.setDataFolder(agency.data());
         if (open)
-            data.TableSettings()->open();
+            data.settingsTable()->open();
         if (withRow) {
-            Table* t = data.TableSettings();
+            Table* t = data.settingsTable();
             t->insert();
             t->setValue(QStringLiteral("CompanyName"), QStringLiteral("Acme Care"));
             t->setValue(QStringLiteral("Address1"), QStringLiteral("1 High Street"));
@@ -60,7 +60,7 @@ struct Fixture
         }
         context.data = &data;
         context.workingFolder = [this] { return agency.working(); };
-        section = std::make_unique<TSettingsSection>(context);
+        section = std::make_unique<SettingsSection>(context);
         section->resize(689, 530);
         section->show();
         section->activateWindow(); // keyboard shortcuts act only in the active window
@@ -118,7 +118,7 @@ struct Fixture
         QSqlQuery q(Database::connection(agency.data()));
         return q.exec(QStringLiteral("SELECT COUNT(*) FROM settings")) && q.next() ? q.value(0).toInt() : -1;
     }
-    State state() const { return data.TableSettings()->state(); }
+    State state() const { return data.settingsTable()->state(); }
 };
 
 } // namespace
@@ -196,7 +196,7 @@ void TestSettingsSection::compulsoryCheck()
         QVERIFY(f.onEditPage());
         // The typed name stays pending; nothing reached the file.
         QCOMPARE(f.state(), State::Edit);
-        QCOMPARE(f.data.TableSettings()->field(QStringLiteral("CompanyName")).asString(), name);
+        QCOMPARE(f.data.settingsTable()->field(QStringLiteral("CompanyName")).asString(), name);
     }
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Care"));
     QCOMPARE(f.stored(QStringLiteral("StartTime")).toString(), QStringLiteral("08:00:00"));
@@ -293,9 +293,9 @@ void TestSettingsSection::untouchedRateKeepsItsPlaces()
 {
     // The box shows two places; saving other changes must not round the stored rate.
     Fixture f(true);
-    f.data.TableSettings()->edit();
-    f.data.TableSettings()->setValue(QStringLiteral("PricePerHour"), 12.345);
-    f.data.TableSettings()->post();
+    f.data.settingsTable()->edit();
+    f.data.settingsTable()->setValue(QStringLiteral("PricePerHour"), 12.345);
+    f.data.settingsTable()->post();
     QVERIFY(f.section->enter());
     f.click("btnEditSettings");
     f.type("dbeCounty", QStringLiteral("Kent"));
@@ -395,7 +395,7 @@ void TestSettingsSection::homeKeepsPendingChanges()
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Care"));
 
     // Another part moving the table to its first row posts them.
-    f.data.TableSettings()->first();
+    f.data.settingsTable()->first();
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Pending Name"));
 }
 
@@ -452,13 +452,13 @@ void TestSettingsSection::logo()
     QCOMPARE(f.services.files.requests.size(), 1);
     QCOMPARE(f.services.files.requests.first().title, QStringLiteral("Select a Picture"));
     QCOMPARE(f.services.files.requests.first().directory, photosFolderOf(f.agency.working()));
-    QVERIFY(!f.data.TableSettings()->modified());
+    QVERIFY(!f.data.settingsTable()->modified());
 
     // A chosen picture becomes a pending bitmap, shown at once; CANCEL keeps the stored logo.
     f.services.files.queueFile(png);
     f.click("btnloadlogo");
     QVERIFY(f.services.messages.shown.isEmpty());
-    const QByteArray pending = f.data.TableSettings()->field(QStringLiteral("Logo")).asBlob();
+    const QByteArray pending = f.data.settingsTable()->field(QStringLiteral("Logo")).asBlob();
     QVERIFY(bmpFromPictureField(pending).has_value());
     QCOMPARE(imageFromPictureField(pending).pixelColor(0, 0), QColor(Qt::blue));
     QCOMPARE(f.get<QLabel>("companylogo")->pixmap().toImage().pixelColor(0, 0), QColor(Qt::blue));
@@ -505,14 +505,14 @@ void TestSettingsSection::badLogoFiles()
     }
     QVERIFY(f.section->enter());
     f.click("btnEditSettings");
-    const QByteArray before = f.data.TableSettings()->field(QStringLiteral("Logo")).asBlob();
+    const QByteArray before = f.data.settingsTable()->field(QStringLiteral("Logo")).asBlob();
     f.services.files.queueFile(path);
     f.click("btnloadlogo");
 
     QCOMPARE(f.services.messages.texts(),
              QStringList{QStringLiteral("There was a problem while opening the picture dialog [RWL:L02610]")});
     QVERIFY(f.onEditPage());
-    QCOMPARE(f.data.TableSettings()->field(QStringLiteral("Logo")).asBlob(), before);
+    QCOMPARE(f.data.settingsTable()->field(QStringLiteral("Logo")).asBlob(), before);
     QCOMPARE(f.get<QLabel>("companylogo")->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
 }
 

@@ -6,7 +6,7 @@
 #include "database/Table.h"
 #include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
-#include "dataui/FormStatus.h"
+#include "dataui/DataCheckWindow.h"
 #include "platform/Registry.h"
 
 #include <QDirIterator>
@@ -46,7 +46,7 @@ uint8_t recordingCallback(const TblScnStatus* s)
     std::memcpy(&total, &s->total, 4);
     std::memcpy(&number, &s->number, 4);
     g_records.append({s->code, number, total, lengthPrefixed(s->table), lengthPrefixed(s->action)});
-    return StatusCallback(s);
+    return statusEntry(s);
 }
 
 // Runs the check as the program does, recording what the library reports.
@@ -56,7 +56,7 @@ QString runCheck(const QString& folder)
     TblScnValues p;
     p.boolean(false).longText(folder).routine(reinterpret_cast<const void*>(&recordingCallback));
     try {
-        CheckTables(p.span());
+        runTableCheck(p.span());
         return {};
     } catch (const CheckTablesError& e) {
         return e.text();
@@ -295,7 +295,7 @@ private slots:
         for (const Record& r : std::as_const(g_records))
             if (r.code >= 2)
                 QVERIFY(r.total == 10 && r.number >= 1 && r.number <= 10);
-        QCOMPARE(FormStatus, nullptr);
+        QCOMPARE(activeDataCheckWindow, nullptr);
 
         // A healthy database: verified only, nothing changed, no copy made.
         const QByteArray before = readAll(dbFile(data));
@@ -685,8 +685,8 @@ private slots:
         const QString data = QDir(dir.path()).filePath(QStringLiteral("data"));
         // The library lets window messages through between its steps: Cancel acts there.
         QTimer::singleShot(0, [] {
-            QVERIFY(FormStatus);
-            QTest::mouseClick(FormStatus->findChild<QPushButton*>(QStringLiteral("BitBtnCancel")), Qt::LeftButton);
+            QVERIFY(activeDataCheckWindow);
+            QTest::mouseClick(activeDataCheckWindow->findChild<QPushButton*>(QStringLiteral("BitBtnCancel")), Qt::LeftButton);
         });
 
         QCOMPARE(runCheck(data), QString());
@@ -694,7 +694,7 @@ private slots:
         QCOMPARE(g_records.last().code, int(TBLSCN_FINISH));
         QVERIFY(actions(TBLSCN_CREATE).size() <= 1);
         QVERIFY(schema(data).size() < referenceSchema().size());
-        QCOMPARE(FormStatus, nullptr);
+        QCOMPARE(activeDataCheckWindow, nullptr);
     }
 
     void aFailureOfTheProgramsOwnStepGoesOn()
@@ -707,7 +707,7 @@ private slots:
         } failing;
         Messages::setService(&failing);
         QTemporaryDir dir;
-        QTimer::singleShot(0, [] { FormStatus->BitBtnCancelClick(); });
+        QTimer::singleShot(0, [] { activeDataCheckWindow->onCancelClicked(); });
         QString text;
         try {
             checkTablesIn(dir.path());
@@ -716,7 +716,7 @@ private slots:
         }
         Messages::setService(nullptr);
         QCOMPARE(text, QStringLiteral("no message box"));
-        QCOMPARE(FormStatus, nullptr);
+        QCOMPARE(activeDataCheckWindow, nullptr);
     }
 
     void aRefusedDefinitionRecordIsAnError()
@@ -798,7 +798,7 @@ private slots:
         const QString text = runCheck(data);
         QVERIFY2(QRegularExpression(error).match(text).hasMatch(), qPrintable(text));
         QCOMPARE(g_records.last().code, int(TBLSCN_FINISH));
-        QCOMPARE(FormStatus, nullptr);
+        QCOMPARE(activeDataCheckWindow, nullptr);
         holder.reset();
         if (QFileInfo(data).isDir()) {
             QCOMPARE(filesIn(data), before); // nothing left behind, nothing made
@@ -881,11 +881,11 @@ private slots:
         rwtest::TempAgency agency;
         void* held = nullptr;
         TblScnValues p;
-        p.boolean(false).longText(agency.data()).routine(reinterpret_cast<const void*>(&StatusCallback));
+        p.boolean(false).longText(agency.data()).routine(reinterpret_cast<const void*>(&statusEntry));
 
         if (kind == QLatin1String("not a Boolean")) {
             p = TblScnValues();
-            p.integer(0).longText(agency.data()).routine(reinterpret_cast<const void*>(&StatusCallback));
+            p.integer(0).longText(agency.data()).routine(reinterpret_cast<const void*>(&statusEntry));
         } else if (kind == QLatin1String("missing")) {
             registry.setValue(RegistryRoot::LocalMachine, key, QStringLiteral("DLLPath"), empty.path());
         } else if (kind == QLatin1String("without DEF")) {
@@ -903,7 +903,7 @@ private slots:
 
         QString text;
         try {
-            CheckTables(p.span());
+            runTableCheck(p.span());
         } catch (const CheckTablesError& e) {
             text = e.text();
         }
@@ -1004,13 +1004,13 @@ private slots:
         TblScnStatus s;
         std::memset(&s, 0, sizeof s);
         s.code = TBLSCN_START;
-        QCOMPARE(StatusCallback(&s), uint8_t(1));
-        QVERIFY(FormStatus && FormStatus->isVisible());
-        QCOMPARE(FormStatus->windowTitle(), QStringLiteral("Rotawell"));
-        QVERIFY(FormStatus->windowFlags() & Qt::WindowStaysOnTopHint);
-        auto label = [](const char* name) { return FormStatus->findChild<QLabel*>(QLatin1String(name))->text(); };
+        QCOMPARE(statusEntry(&s), uint8_t(1));
+        QVERIFY(activeDataCheckWindow && activeDataCheckWindow->isVisible());
+        QCOMPARE(activeDataCheckWindow->windowTitle(), QStringLiteral("Rotawell"));
+        QVERIFY(activeDataCheckWindow->windowFlags() & Qt::WindowStaysOnTopHint);
+        auto label = [](const char* name) { return activeDataCheckWindow->findChild<QLabel*>(QLatin1String(name))->text(); };
         QCOMPARE(label("LabelOperation"), QStringLiteral("Start"));
-        QCOMPARE(FormStatus->findChild<QFrame*>(QStringLiteral("ShapeProgress"))->width(), 0);
+        QCOMPARE(activeDataCheckWindow->findChild<QFrame*>(QStringLiteral("ShapeProgress"))->width(), 0);
 
         s.code = uint8_t(code);
         s.total = total;
@@ -1020,16 +1020,16 @@ private slots:
         std::memcpy(s.table + 1, name.constData(), size_t(name.size()));
         s.action[0] = uint8_t(action.size());
         std::memcpy(s.action + 1, action.constData(), size_t(action.size()));
-        QCOMPARE(StatusCallback(&s), uint8_t(1));
+        QCOMPARE(statusEntry(&s), uint8_t(1));
         QCOMPARE(label("LabelTables"), tables);
         QCOMPARE(label("LabelCurrent"), QStringLiteral("customer.DB"));
         QCOMPARE(label("LabelOperation"), operation);
         QCOMPARE(label("LabelAction"), QStringLiteral("verifying table"));
-        QCOMPARE(FormStatus->findChild<QFrame*>(QStringLiteral("ShapeProgress"))->width(), bar);
+        QCOMPARE(activeDataCheckWindow->findChild<QFrame*>(QStringLiteral("ShapeProgress"))->width(), bar);
 
         s.code = TBLSCN_FINISH;
-        QCOMPARE(StatusCallback(&s), uint8_t(1));
-        QCOMPARE(FormStatus, nullptr);
+        QCOMPARE(statusEntry(&s), uint8_t(1));
+        QCOMPARE(activeDataCheckWindow, nullptr);
         QVERIFY(services.messages.shown.isEmpty());
     }
 
@@ -1049,15 +1049,15 @@ private slots:
         services.messages.queueAnswer(MsgButton(answer));
         TblScnStatus s;
         std::memset(&s, 0, sizeof s);
-        StatusCallback(&s);
+        statusEntry(&s);
 
         s.code = TBLSCN_FIX;
         s.total = 10;
         s.number = 7;
         std::memcpy(s.table, "\x08needs.DB", 9);
-        QCOMPARE(StatusCallback(&s), uint8_t(goOn));
-        QCOMPARE(FormStatus->findChild<QLabel*>(QStringLiteral("LabelOperation"))->text(), QStringLiteral("Fix"));
-        QVERIFY(FormStatus->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(statusEntry(&s), uint8_t(goOn));
+        QCOMPARE(activeDataCheckWindow->findChild<QLabel*>(QStringLiteral("LabelOperation"))->text(), QStringLiteral("Fix"));
+        QVERIFY(activeDataCheckWindow->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(services.messages.shown.size(), 1);
         const ShownMessage& m = services.messages.shown.first();
         QCOMPARE(m.text, QStringLiteral("Table needs seems to be corrupted. Rotawell is now going to try to fix it. "
@@ -1070,13 +1070,13 @@ private slots:
 
         // Once refused, every later step is refused too, and the end says so.
         s.code = TBLSCN_VERIFY;
-        QCOMPARE(StatusCallback(&s), uint8_t(goOn));
+        QCOMPARE(statusEntry(&s), uint8_t(goOn));
         s.code = TBLSCN_FINISH;
-        QCOMPARE(StatusCallback(&s), uint8_t(goOn));
+        QCOMPARE(statusEntry(&s), uint8_t(goOn));
         QCOMPARE(services.messages.shown.size(), goOn ? 1 : 2);
         if (!goOn)
             QCOMPARE(services.messages.shown.last().text, QStringLiteral("Operation terminated by user"));
-        QCOMPARE(FormStatus, nullptr);
+        QCOMPARE(activeDataCheckWindow, nullptr);
     }
 
     void escapeCancelsWithoutClosing()
@@ -1084,12 +1084,12 @@ private slots:
         rwtest::ScriptedServices services;
         TblScnStatus s;
         std::memset(&s, 0, sizeof s);
-        StatusCallback(&s);
-        QTest::keyClick(FormStatus, Qt::Key_Escape);
-        QCOMPARE(FormStatus->tag(), -1);
-        QVERIFY(FormStatus->isVisible());
+        statusEntry(&s);
+        QTest::keyClick(activeDataCheckWindow, Qt::Key_Escape);
+        QCOMPARE(activeDataCheckWindow->tag(), -1);
+        QVERIFY(activeDataCheckWindow->isVisible());
         s.code = TBLSCN_FINISH;
-        QCOMPARE(StatusCallback(&s), uint8_t(0));
+        QCOMPARE(statusEntry(&s), uint8_t(0));
         QCOMPARE(services.messages.texts(), QStringList{QStringLiteral("Operation terminated by user")});
     }
 };

@@ -10,7 +10,7 @@
 
 namespace rw::sched {
 
-TJvTFAppt::TJvTFAppt(TJvTFScheduleManager* manager, const QString& id) : m_manager(manager), m_id(id)
+Appointment::Appointment(ScheduleManager* manager, const QString& id) : m_manager(manager), m_id(id)
 {
     // A new appointment lasts from now for one minute, today.
     const QTime now = QTime::currentTime();
@@ -21,7 +21,7 @@ TJvTFAppt::TJvTFAppt(TJvTFScheduleManager* manager, const QString& id) : m_manag
         m_endTime = QTime(23, 59, 59);
 }
 
-void TJvTFAppt::SetPeriod(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime)
+void Appointment::setPeriod(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime)
 {
     QTime end = endTime.isValid() ? endTime : QTime(0, 0);
     const QTime start = startTime.isValid() ? startTime : QTime(0, 0);
@@ -39,7 +39,7 @@ void TJvTFAppt::SetPeriod(const QDate& startDate, const QTime& startTime, const 
     changed(true);
 }
 
-void TJvTFAppt::setDescription(const QString& text)
+void Appointment::setDescription(const QString& text)
 {
     if (text == m_description)
         return;
@@ -47,7 +47,7 @@ void TJvTFAppt::setDescription(const QString& text)
     changed(false);
 }
 
-void TJvTFAppt::setAlarmEnabled(bool on)
+void Appointment::setAlarmEnabled(bool on)
 {
     if (on == m_alarmEnabled)
         return;
@@ -55,7 +55,7 @@ void TJvTFAppt::setAlarmEnabled(bool on)
     changed(false);
 }
 
-void TJvTFAppt::setAlarmAdvance(int minutes)
+void Appointment::setAlarmAdvance(int minutes)
 {
     minutes = qMax(0, minutes);
     if (minutes == m_alarmAdvance)
@@ -64,7 +64,7 @@ void TJvTFAppt::setAlarmAdvance(int minutes)
     changed(false);
 }
 
-void TJvTFAppt::AddScheduleName(const QString& name)
+void Appointment::addScheduleName(const QString& name)
 {
     if (m_scheduleNames.contains(name))
         return;
@@ -72,14 +72,14 @@ void TJvTFAppt::AddScheduleName(const QString& name)
     changed(true);
 }
 
-void TJvTFAppt::RemoveScheduleName(const QString& name)
+void Appointment::removeScheduleName(const QString& name)
 {
     if (!m_scheduleNames.removeOne(name))
         return;
     changed(true);
 }
 
-void TJvTFAppt::ReplaceScheduleNames(const QStringList& names)
+void Appointment::replaceScheduleNames(const QStringList& names)
 {
     QStringList distinct;
     for (const QString& n : names)
@@ -89,19 +89,19 @@ void TJvTFAppt::ReplaceScheduleNames(const QStringList& names)
     changed(true);
 }
 
-ApptState TJvTFAppt::state() const
+ApptState Appointment::state() const
 {
     return {m_startDate,   m_startTime,     m_endDate,       m_endTime,   m_description, m_alarmEnabled,
             m_alarmAdvance, m_scheduleNames, m_persistent, m_modified, m_inChange};
 }
 
-void TJvTFAppt::EndChange()
+void Appointment::endChange()
 {
     m_inChange = false;
-    m_manager->PostApptIfModified(this);
+    m_manager->postAppointmentIfModified(this);
 }
 
-void TJvTFAppt::changed(bool scheduleOrPeriod)
+void Appointment::changed(bool scheduleOrPeriod)
 {
     if (scheduleOrPeriod)
         m_manager->connectAppt(this);
@@ -109,7 +109,7 @@ void TJvTFAppt::changed(bool scheduleOrPeriod)
     if (!m_manager->loading()) {
         m_modified = true;
         if (!m_inChange)
-            m_manager->PostApptIfModified(this);
+            m_manager->postAppointmentIfModified(this);
     }
     m_manager->apptChanged();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // An appointment on one or more employee schedules: its identifier, its period (set
-// only through SetPeriod, which keeps it valid), its text and reminder, and the ordered
+// only through setPeriod, which keeps it valid), its text and reminder, and the ordered
 // list of schedule names that show it. Changes mark it modified (not while its manager
 // loads it from the tables) and are handed to the manager, which posts them at once, or
 // once at the end of a change bracket.
@@ -12,8 +12,8 @@
 
 namespace rw::sched {
 
-class TJvTFScheduleManager;
-class TJvTFSched;
+class ScheduleManager;
+class Schedule;
 
 // A refusal of the scheduling core (a period that breaks the rule, an identifier already
 // loaded): its text is the message the user sees.
@@ -44,16 +44,17 @@ struct ApptState
     bool inChange = false;
 };
 
-class TJvTFAppt : public QObject
+// Component name: TJvTFAppt.
+class Appointment : public QObject
 {
     Q_OBJECT
 public:
-    QString ID() const { return m_id; }
+    QString id() const { return m_id; }
 
-    QDate StartDate() const { return m_startDate; }
-    QTime StartTime() const { return m_startTime; }
-    QDate EndDate() const { return m_endDate; }
-    QTime EndTime() const { return m_endTime; }
+    QDate startDate() const { return m_startDate; }
+    QTime startTime() const { return m_startTime; }
+    QDate endDate() const { return m_endDate; }
+    QTime endTime() const { return m_endTime; }
     // As the clock on the wall reads: no time zone, so that no change of the clocks
     // moves, lengthens or shortens a visit (and comparing them costs no zone look-up).
     QDateTime start() const { return QDateTime(m_startDate, m_startTime, Qt::UTC); }
@@ -61,40 +62,40 @@ public:
     // An end at or just after midnight means the end of the end date; an end date before
     // the start date, or on one date a start not before the end, is refused with
     // ScheduleError and the period stays as it was.
-    void SetPeriod(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime);
+    void setPeriod(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime);
 
-    QString Description() const { return m_description; }
+    QString description() const { return m_description; }
     void setDescription(const QString& text);
-    bool AlarmEnabled() const { return m_alarmEnabled; }
+    bool alarmEnabled() const { return m_alarmEnabled; }
     void setAlarmEnabled(bool on);
-    int AlarmAdvance() const { return m_alarmAdvance; }
+    int alarmAdvance() const { return m_alarmAdvance; }
     void setAlarmAdvance(int minutes); // a negative value is stored as 0
 
-    const QStringList& ScheduleNames() const { return m_scheduleNames; }
-    void AddScheduleName(const QString& name);    // a name already there changes nothing
-    void RemoveScheduleName(const QString& name); // a name not there changes nothing
-    void ReplaceScheduleNames(const QStringList& names);
-    bool IsShared() const { return m_scheduleNames.size() > 1; }
+    const QStringList& scheduleNames() const { return m_scheduleNames; }
+    void addScheduleName(const QString& name);    // a name already there changes nothing
+    void removeScheduleName(const QString& name); // a name not there changes nothing
+    void replaceScheduleNames(const QStringList& names);
+    bool isShared() const { return m_scheduleNames.size() > 1; }
 
     // While set, the manager keeps the appointment even when no loaded schedule shows it.
-    bool Persistent() const { return m_persistent; }
+    bool persistent() const { return m_persistent; }
     void setPersistent(bool on) { m_persistent = on; }
 
-    bool Modified() const { return m_modified; }
-    // Changes inside the bracket are posted once, at EndChange; brackets do not nest.
-    void BeginChange() { m_inChange = true; }
-    void EndChange();
-    bool InChange() const { return m_inChange; }
+    bool modified() const { return m_modified; }
+    // Changes inside the bracket are posted once, at endChange; brackets do not nest.
+    void beginChange() { m_inChange = true; }
+    void endChange();
+    bool inChange() const { return m_inChange; }
 
-    TJvTFScheduleManager* manager() const { return m_manager; }
+    ScheduleManager* manager() const { return m_manager; }
     ApptState state() const;
 
 private:
-    friend class TJvTFScheduleManager;
-    TJvTFAppt(TJvTFScheduleManager* manager, const QString& id);
+    friend class ScheduleManager;
+    Appointment(ScheduleManager* manager, const QString& id);
     void changed(bool scheduleOrPeriod);
 
-    TJvTFScheduleManager* m_manager;
+    ScheduleManager* m_manager;
     QString m_id;
     QDate m_startDate;
     QTime m_startTime;
@@ -107,7 +108,7 @@ private:
     bool m_persistent = false;
     bool m_modified = false;
     bool m_inChange = false;
-    QList<TJvTFSched*> m_shownBy; // the loaded schedules that show it
+    QList<Schedule*> m_shownBy; // the loaded schedules that show it
 };
 
 // A new appointment's identifier: the current date and time as a day number (days since

@@ -10,22 +10,22 @@ namespace rw::sched {
 
 class StoreQueries;
 
-class TAppointmentStore
+class AppointmentStore
 {
 public:
     // Answers the manager's events from now on.
-    TAppointmentStore(StoreQueries* queries, TJvTFScheduleManager* manager);
+    AppointmentStore(StoreQueries* queries, ScheduleManager* manager);
 
-    void utfScheduleManager1LoadBatch(const QString& batchName, const QDate& batchStartDate,
+    void loadBatch(const QString& batchName, const QDate& batchStartDate,
                                       const QDate& batchEndDate);
-    void utfScheduleManager1PostAppt(TJvTFAppt* appt);
-    void utfScheduleManager1DeleteAppt(TJvTFAppt* appt);
+    void postAppointment(Appointment* appt); // utfScheduleManager1PostAppt
+    void deleteAppointment(Appointment* appt); // utfScheduleManager1DeleteAppt
 
 private:
-    void keepCarer(TJvTFAppt* appt);
+    void keepCarer(Appointment* appt);
 
     StoreQueries* m_queries;
-    TJvTFScheduleManager* m_manager;
+    ScheduleManager* m_manager;
 };
 
 } // namespace rw::sched

@@ -11,7 +11,7 @@
 
 namespace rw::sched {
 
-bool overlaps(const TJvTFAppt* a, const TJvTFAppt* b) { return overlaps(a->start(), a->end(), b->start(), b->end()); }
+bool overlaps(const Appointment* a, const Appointment* b) { return overlaps(a->start(), a->end(), b->start(), b->end()); }
 
 QString StoredVisit::describe(const QDate& on) const
 {

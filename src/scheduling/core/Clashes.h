@@ -8,7 +8,7 @@
 
 namespace rw::sched {
 
-class TJvTFAppt;
+class Appointment;
 
 // Two periods overlap when each starts before the other ends: one ending as the next
 // starts is no clash.
@@ -16,7 +16,7 @@ inline bool overlaps(const QDateTime& start1, const QDateTime& end1, const QDate
 {
     return start1 < end2 && start2 < end1;
 }
-bool overlaps(const TJvTFAppt* a, const TJvTFAppt* b);
+bool overlaps(const Appointment* a, const Appointment* b);
 
 // A stored visit as a clash names it: when, what, and on whose schedule.
 struct StoredVisit

@@ -18,36 +18,36 @@ private:
     int& m_counter;
 };
 
-bool shows(const TJvTFAppt* a, const SchedKey& k)
+bool shows(const Appointment* a, const SchedKey& k)
 {
-    return a->ScheduleNames().contains(k.name) && k.date >= a->StartDate() && k.date <= a->EndDate();
+    return a->scheduleNames().contains(k.name) && k.date >= a->startDate() && k.date <= a->endDate();
 }
 
-bool startsBefore(const TJvTFAppt* a, const TJvTFAppt* b)
+bool startsBefore(const Appointment* a, const Appointment* b)
 {
-    return a->start() != b->start() ? a->start() < b->start() : a->ID() < b->ID();
+    return a->start() != b->start() ? a->start() < b->start() : a->id() < b->id();
 }
 
-void insertSorted(QList<TJvTFAppt*>& appts, TJvTFAppt* a)
+void insertSorted(QList<Appointment*>& appts, Appointment* a)
 {
     appts.insert(std::upper_bound(appts.begin(), appts.end(), a, startsBefore), a);
 }
 } // namespace
 
-TJvTFScheduleManager::TJvTFScheduleManager(QObject* parent) : QObject(parent) {}
+ScheduleManager::ScheduleManager(QObject* parent) : QObject(parent) {}
 
-TJvTFScheduleManager::~TJvTFScheduleManager()
+ScheduleManager::~ScheduleManager()
 {
     qDeleteAll(m_schedules);
     qDeleteAll(m_appts);
 }
 
-const TJvTFSched* TJvTFScheduleManager::schedule(const QString& name, const QDate& date) const
+const Schedule* ScheduleManager::schedule(const QString& name, const QDate& date) const
 {
     return m_schedules.value(SchedKey{name, date});
 }
 
-void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
+void ScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
 {
     if (keys.isEmpty())
         m_needs.remove(view);
@@ -64,7 +64,7 @@ void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& 
             ++it;
             continue;
         }
-        for (TJvTFAppt* a : std::as_const(it.value()->m_appts))
+        for (Appointment* a : std::as_const(it.value()->m_appts))
             a->m_shownBy.removeOne(it.value());
         delete it.value();
         it = m_schedules.erase(it);
@@ -89,17 +89,17 @@ void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& 
             // to them; a failed batch leaves them loaded, not asked for again and again.
             for (qsizetype d = i; d <= j; ++d) {
                 const SchedKey key{it.key(), dates[d]};
-                auto* s = new TJvTFSched(key.name, key.date);
-                for (TJvTFAppt* a : std::as_const(m_appts))
+                auto* s = new Schedule(key.name, key.date);
+                for (Appointment* a : std::as_const(m_appts))
                     if (shows(a, key)) {
                         insertSorted(s->m_appts, a);
                         a->m_shownBy.append(s);
                     }
                 m_schedules.insert(key, s);
             }
-            if (OnLoadBatch) {
+            if (onLoadBatch) {
                 Loading scope(m_loading);
-                OnLoadBatch(it.key(), dates[i], dates[j]);
+                onLoadBatch(it.key(), dates[i], dates[j]);
             }
             i = j + 1;
         }
@@ -107,11 +107,11 @@ void TJvTFScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& 
     emit changed();
 }
 
-void TJvTFScheduleManager::reload()
+void ScheduleManager::reload()
 {
-    PostAllAppts();
-    for (TJvTFSched* s : std::as_const(m_schedules)) {
-        for (TJvTFAppt* a : std::as_const(s->m_appts))
+    postAllAppointments();
+    for (Schedule* s : std::as_const(m_schedules)) {
+        for (Appointment* a : std::as_const(s->m_appts))
             a->m_shownBy.removeOne(s);
         delete s;
     }
@@ -126,7 +126,7 @@ void TJvTFScheduleManager::reload()
     setNeeds(first.key(), QList<SchedKey>(first.value().cbegin(), first.value().cend()));
 }
 
-void TJvTFScheduleManager::reloadAll()
+void ScheduleManager::reloadAll()
 {
     qDeleteAll(m_schedules);
     m_schedules.clear();
@@ -140,45 +140,45 @@ void TJvTFScheduleManager::reloadAll()
     }
 }
 
-std::pair<TJvTFAppt*, bool> TJvTFScheduleManager::FindOrCreateAppt(const QString& id)
+std::pair<Appointment*, bool> ScheduleManager::findOrCreateAppointment(const QString& id)
 {
-    if (TJvTFAppt* a = m_appts.value(id))
+    if (Appointment* a = m_appts.value(id))
         return {a, false};
-    auto* a = new TJvTFAppt(this, id);
+    auto* a = new Appointment(this, id);
     m_appts.insert(id, a);
     return {a, true};
 }
 
-TJvTFAppt* TJvTFScheduleManager::MakeAppt(const QString& id)
+Appointment* ScheduleManager::makeAppointment(const QString& id)
 {
     const QString key = id.isEmpty() ? makeApptId() : id;
     if (m_appts.contains(key))
         throw ScheduleError(QStringLiteral("Could not create new appointment. Appointment with given ID already exists"));
-    return FindOrCreateAppt(key).first;
+    return findOrCreateAppointment(key).first;
 }
 
-void TJvTFScheduleManager::PostApptIfModified(TJvTFAppt* appt)
+void ScheduleManager::postAppointmentIfModified(Appointment* appt)
 {
     appt->m_inChange = false;
     if (!appt->m_modified)
         return;
     // A failed post leaves the mark, so that a later post tries again.
-    if (OnPostAppt)
-        OnPostAppt(appt);
+    if (onPostAppt)
+        onPostAppt(appt);
     appt->m_modified = false;
     emit changed();
 }
 
-void TJvTFScheduleManager::PostAllAppts()
+void ScheduleManager::postAllAppointments()
 {
-    for (TJvTFAppt* a : m_appts.values())
-        PostApptIfModified(a);
+    for (Appointment* a : m_appts.values())
+        postAppointmentIfModified(a);
 }
 
-void TJvTFScheduleManager::DiscardAppt(TJvTFAppt* appt)
+void ScheduleManager::discardAppointment(Appointment* appt)
 {
-    if (OnDeleteAppt)
-        OnDeleteAppt(appt);
+    if (onDeleteAppt)
+        onDeleteAppt(appt);
     appt->m_scheduleNames.clear();
     appt->m_modified = false;
     appt->m_inChange = false;
@@ -188,7 +188,7 @@ void TJvTFScheduleManager::DiscardAppt(TJvTFAppt* appt)
     emit changed();
 }
 
-void TJvTFScheduleManager::restore(TJvTFAppt* appt, const ApptState& state)
+void ScheduleManager::restore(Appointment* appt, const ApptState& state)
 {
     appt->m_startDate = state.startDate;
     appt->m_startTime = state.startTime;
@@ -205,7 +205,7 @@ void TJvTFScheduleManager::restore(TJvTFAppt* appt, const ApptState& state)
     emit changed();
 }
 
-void TJvTFScheduleManager::dispose(TJvTFAppt* appt)
+void ScheduleManager::dispose(Appointment* appt)
 {
     appt->m_scheduleNames.clear();
     connectAppt(appt);
@@ -213,22 +213,22 @@ void TJvTFScheduleManager::dispose(TJvTFAppt* appt)
     emit changed();
 }
 
-void TJvTFScheduleManager::forget(TJvTFAppt* appt)
+void ScheduleManager::forget(Appointment* appt)
 {
-    m_appts.remove(appt->ID());
+    m_appts.remove(appt->id());
     delete appt;
 }
 
 // Off every schedule that shows it, then onto each loaded schedule of its names over its
 // dates, in order of start: a look-up per name and date, not a walk over every schedule.
-void TJvTFScheduleManager::connectAppt(TJvTFAppt* appt)
+void ScheduleManager::connectAppt(Appointment* appt)
 {
-    for (TJvTFSched* s : std::as_const(appt->m_shownBy))
+    for (Schedule* s : std::as_const(appt->m_shownBy))
         s->m_appts.removeOne(appt);
     appt->m_shownBy.clear();
-    for (const QString& name : appt->ScheduleNames())
-        for (QDate d = appt->StartDate(); d <= appt->EndDate(); d = d.addDays(1)) {
-            TJvTFSched* s = m_schedules.value(SchedKey{name, d});
+    for (const QString& name : appt->scheduleNames())
+        for (QDate d = appt->startDate(); d <= appt->endDate(); d = d.addDays(1)) {
+            Schedule* s = m_schedules.value(SchedKey{name, d});
             if (!s)
                 continue;
             insertSorted(s->m_appts, appt);
@@ -237,23 +237,23 @@ void TJvTFScheduleManager::connectAppt(TJvTFAppt* appt)
 }
 
 // Appointments that no loaded schedule shows any more are let go, once saved.
-void TJvTFScheduleManager::releaseOrphans()
+void ScheduleManager::releaseOrphans()
 {
-    for (TJvTFAppt* a : m_appts.values()) {
+    for (Appointment* a : m_appts.values()) {
         if (!a->m_shownBy.isEmpty() || a->m_persistent)
             continue;
-        PostApptIfModified(a);
+        postAppointmentIfModified(a);
         forget(a);
     }
 }
 
-std::optional<int> TJvTFScheduleManager::employeeNumber(const QString& schedName) const
+std::optional<int> ScheduleManager::employeeNumber(const QString& schedName) const
 {
     const auto it = m_employeeNumbers.constFind(schedName);
     return it == m_employeeNumbers.cend() ? std::nullopt : std::optional<int>(*it);
 }
 
-std::optional<int> TJvTFScheduleManager::carerFor(std::optional<int> current, const QStringList& schedNames) const
+std::optional<int> ScheduleManager::carerFor(std::optional<int> current, const QStringList& schedNames) const
 {
     if (current && *current != 0)
         for (const QString& name : schedNames)
@@ -265,11 +265,11 @@ std::optional<int> TJvTFScheduleManager::carerFor(std::optional<int> current, co
     return std::nullopt;
 }
 
-void TJvTFScheduleManager::renameSchedule(const QString& from, const QString& to)
+void ScheduleManager::renameSchedule(const QString& from, const QString& to)
 {
     if (from == to)
         return;
-    for (TJvTFAppt* a : std::as_const(m_appts)) {
+    for (Appointment* a : std::as_const(m_appts)) {
         const qsizetype at = a->m_scheduleNames.indexOf(from);
         if (at < 0)
             continue;
@@ -284,12 +284,12 @@ void TJvTFScheduleManager::renameSchedule(const QString& from, const QString& to
     emit changed();
 }
 
-QList<TJvTFScheduleManager::StateImage> TJvTFScheduleManager::StateImageMap(const TJvTFAppt* appt)
+QList<ScheduleManager::StateImage> ScheduleManager::stateImages(const Appointment* appt)
 {
-    QList<StateImage> pics{appt->AlarmEnabled() ? AlarmEnabled : AlarmDisabled};
-    if (appt->Modified())
+    QList<StateImage> pics{appt->alarmEnabled() ? AlarmEnabled : AlarmDisabled};
+    if (appt->modified())
         pics << Modified;
-    if (appt->IsShared())
+    if (appt->isShared())
         pics << Shared;
     return pics;
 }

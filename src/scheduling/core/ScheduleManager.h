@@ -32,38 +32,39 @@ struct SchedKey
 inline size_t qHash(const SchedKey& k, size_t seed = 0) { return ::qHash(k.name, seed) ^ ::qHash(k.date.toJulianDay()); }
 
 // One schedule name on one date, with the appointments it shows in order of start.
-class TJvTFSched
+class Schedule
 {
 public:
-    TJvTFSched(QString name, QDate date) : m_name(std::move(name)), m_date(date) {}
-    QString SchedName() const { return m_name; }
-    QDate SchedDate() const { return m_date; }
-    const QList<TJvTFAppt*>& appts() const { return m_appts; }
+    Schedule(QString name, QDate date) : m_name(std::move(name)), m_date(date) {}
+    QString name() const { return m_name; }
+    QDate date() const { return m_date; }
+    const QList<Appointment*>& appts() const { return m_appts; }
 
 private:
-    friend class TJvTFScheduleManager;
+    friend class ScheduleManager;
     QString m_name;
     QDate m_date;
-    QList<TJvTFAppt*> m_appts;
+    QList<Appointment*> m_appts;
 };
 
-class TJvTFScheduleManager : public QObject
+// Component name: TJvTFScheduleManager.
+class ScheduleManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit TJvTFScheduleManager(QObject* parent = nullptr);
-    ~TJvTFScheduleManager() override;
+    explicit ScheduleManager(QObject* parent = nullptr);
+    ~ScheduleManager() override;
 
     // The events the appointment store answers.
-    std::function<void(const QString& name, const QDate& first, const QDate& last)> OnLoadBatch;
-    std::function<void(TJvTFAppt* appt)> OnPostAppt;
-    std::function<void(TJvTFAppt* appt)> OnDeleteAppt;
+    std::function<void(const QString& name, const QDate& first, const QDate& last)> onLoadBatch;
+    std::function<void(Appointment* appt)> onPostAppt;
+    std::function<void(Appointment* appt)> onDeleteAppt;
 
     // The whole set of schedules a view needs now: what is missing is loaded (one batch
     // per name and run of consecutive dates), what no view needs any more is released.
     void setNeeds(const QObject* view, const QList<SchedKey>& keys);
     void releaseNeeds(const QObject* view) { setNeeds(view, {}); }
-    const TJvTFSched* schedule(const QString& name, const QDate& date) const;
+    const Schedule* schedule(const QString& name, const QDate& date) const;
     // Reads every schedule the views need again, after rows were written around the
     // manager; changes not yet saved are saved first.
     void reload();
@@ -74,22 +75,22 @@ public:
     bool loading() const { return m_loading > 0; }
 
     // The loaded appointment with this identifier, or a new empty one; second: new.
-    std::pair<TJvTFAppt*, bool> FindOrCreateAppt(const QString& id);
+    std::pair<Appointment*, bool> findOrCreateAppointment(const QString& id);
     // A new appointment with an identifier made by the rule (or the one given); an
     // identifier already loaded is refused.
-    TJvTFAppt* MakeAppt(const QString& id = QString());
-    TJvTFAppt* findAppt(const QString& id) const { return m_appts.value(id); }
-    QList<TJvTFAppt*> appts() const { return m_appts.values(); }
+    Appointment* makeAppointment(const QString& id = QString());
+    Appointment* findAppt(const QString& id) const { return m_appts.value(id); }
+    QList<Appointment*> appts() const { return m_appts.values(); }
 
-    void PostApptIfModified(TJvTFAppt* appt);
-    void PostAllAppts();
+    void postAppointmentIfModified(Appointment* appt);
+    void postAllAppointments();
     // Tells the handlers the appointment is deleted, then takes it off every schedule.
-    void DiscardAppt(TJvTFAppt* appt);
+    void discardAppointment(Appointment* appt);
     // Puts an appointment back as it was, without any event: what a failed save changed
     // in memory is undone, as the tables were.
-    void restore(TJvTFAppt* appt, const ApptState& state);
+    void restore(Appointment* appt, const ApptState& state);
     // Forgets an appointment without any event: a new one that is not to be kept.
-    void dispose(TJvTFAppt* appt);
+    void dispose(Appointment* appt);
 
     // The employee whose schedule each name is (PersonalUnique), as the employee lists
     // give them; names read from the link table alone have none.
@@ -107,15 +108,15 @@ public:
     // The state pictures that apply to an appointment, by their place in the views'
     // picture list.
     enum StateImage { AlarmEnabled = 0, AlarmDisabled = 1, Modified = 2, Shared = 3 };
-    static QList<StateImage> StateImageMap(const TJvTFAppt* appt);
+    static QList<StateImage> stateImages(const Appointment* appt);
 
 signals:
     // Appointments or schedules changed: views draw again.
     void changed();
 
 private:
-    friend class TJvTFAppt;
-    void connectAppt(TJvTFAppt* appt);
+    friend class Appointment;
+    void connectAppt(Appointment* appt);
     // Views hear of a change at once, but of a load only when it has ended.
     void apptChanged()
     {
@@ -123,10 +124,10 @@ private:
             emit changed();
     }
     void releaseOrphans();
-    void forget(TJvTFAppt* appt);
+    void forget(Appointment* appt);
 
-    QHash<QString, TJvTFAppt*> m_appts;
-    QMap<SchedKey, TJvTFSched*> m_schedules;
+    QHash<QString, Appointment*> m_appts;
+    QMap<SchedKey, Schedule*> m_schedules;
     QHash<const QObject*, QSet<SchedKey>> m_needs;
     QHash<QString, int> m_employeeNumbers;
     int m_loading = 0;

@@ -40,22 +40,22 @@ Select SchedName From Names Where SchedName Is Not Null)";
 StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
 {
     QObject* owner = this;
-    NeedApptsQuery = make(owner, "NeedApptsQuery",
+    needApptsQuery = make(owner, "NeedApptsQuery",
                           {QStringLiteral("Select * From GroupLink, GroupAppt"),
                            QStringLiteral("  Where (SchedName = :SchedName)"),
                            QStringLiteral("    And (GroupLink.ApptID = GroupAppt.ApptID)"),
                            QStringLiteral("    And ((StartDate <= :D2) and (EndDate >= :D1))")},
                           false, QString::fromLatin1(kNeedApptsEngine));
-    ApptSchedulesQuery = make(owner, "ApptSchedulesQuery",
+    apptSchedulesQuery = make(owner, "ApptSchedulesQuery",
                               {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true);
     ApptLinksQuery = make(owner, "ApptLinksQuery",
                           {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, false);
-    GetApptQuery = make(owner, "GetApptQuery",
+    getApptQuery = make(owner, "GetApptQuery",
                         {QStringLiteral("Select * From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, true);
-    DeleteApptLinkQuery = make(owner, "DeleteApptLinkQuery",
+    deleteApptLinkQuery = make(owner, "DeleteApptLinkQuery",
                                {QStringLiteral("Delete From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")},
                                false);
-    DeleteApptQuery = make(owner, "DeleteApptQuery",
+    deleteApptQuery = make(owner, "DeleteApptQuery",
                            {QStringLiteral("Delete From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, false);
     ApptCarerQuery = make(owner, "ApptCarerQuery",
                           {QStringLiteral("Select ClientID, EmployeeID From Appointment"),
@@ -74,15 +74,15 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                                   QStringLiteral("  Where (SchedName = :OldName) And ApptID In"),
                                   QStringLiteral("    (Select ApptID From GroupLink Where SchedName = :NewName)")},
                                  false);
-    SchedulesQuery = make(owner, "SchedulesQuery", {QStringLiteral("Select Distinct(SchedName) From GroupLink")},
+    schedulesQuery = make(owner, "SchedulesQuery", {QStringLiteral("Select Distinct(SchedName) From GroupLink")},
                           false, QString::fromLatin1(kSchedulesEngine));
 }
 
 QList<Query*> StoreQueries::all() const
 {
-    return {NeedApptsQuery, ApptSchedulesQuery, ApptLinksQuery,      GetApptQuery,          DeleteApptLinkQuery,
-            DeleteApptQuery, ApptCarerQuery,    SetApptCarerQuery,   RenameScheduleQuery,   DropDoubledLinksQuery,
-            SchedulesQuery};
+    return {needApptsQuery, apptSchedulesQuery, ApptLinksQuery,      getApptQuery,          deleteApptLinkQuery,
+            deleteApptQuery, ApptCarerQuery,    SetApptCarerQuery,   RenameScheduleQuery,   DropDoubledLinksQuery,
+            schedulesQuery};
 }
 
 } // namespace rw::sched

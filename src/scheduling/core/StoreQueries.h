@@ -13,16 +13,16 @@ public:
     explicit StoreQueries(QObject* parent = nullptr);
     // One schedule's appointments that touch [D1, D2]: that start on or before D2 and
     // end on or after D1.
-    Query* NeedApptsQuery;
+    Query* needApptsQuery;
     // The links of one appointment (live: links are appended through it).
-    Query* ApptSchedulesQuery;
+    Query* apptSchedulesQuery;
     // The same links, only read: a load reads them for every appointment it brings, and
     // a read-only query opens without the work of one that can be written through.
     Query* ApptLinksQuery;
     // One appointment's row (live: appended and edited through it).
-    Query* GetApptQuery;
-    Query* DeleteApptLinkQuery;
-    Query* DeleteApptQuery;
+    Query* getApptQuery;
+    Query* deleteApptLinkQuery;
+    Query* deleteApptQuery;
     // The client and the carer an appointment's "appointment.DB" row names.
     Query* ApptCarerQuery;
     Query* SetApptCarerQuery;
@@ -31,7 +31,7 @@ public:
     Query* RenameScheduleQuery;
     Query* DropDoubledLinksQuery;
     // Every schedule name that has at least one appointment.
-    Query* SchedulesQuery;
+    Query* schedulesQuery;
 
     QList<Query*> all() const;
 };

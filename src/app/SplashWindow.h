@@ -6,14 +6,15 @@
 
 class QProgressBar;
 
-class Tfrmsplash : public QWidget
+// Form name: Tfrmsplash.
+class SplashWindow : public QWidget
 {
     Q_OBJECT
 public:
     using TableCheck = std::function<void(const QString& dataFolder)>;
-    explicit Tfrmsplash(TableCheck check, QWidget* parent = nullptr);
+    explicit SplashWindow(TableCheck check, QWidget* parent = nullptr);
 
-    QProgressBar* ProgressBar1() const { return m_ProgressBar1; }
+    QProgressBar* progressBar() const { return m_progressBar; }
 
     void setProgress(int value);
     bool checkFailed() const { return m_failed; }
@@ -22,10 +23,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
+    void runShowSteps(); // FormShow
     void fail(const QString& reason);
     TableCheck m_check;
     bool m_checked = false;
     bool m_failed = false;
-    QProgressBar* m_ProgressBar1 = nullptr;
+    QProgressBar* m_progressBar = nullptr;
 };

@@ -5,11 +5,11 @@
 // be left half typed, and Escape abandons what was typed since entering it.
 #include <QLineEdit>
 
-class TNIMaskEdit : public QLineEdit
+class NationalInsuranceEdit : public QLineEdit
 {
     Q_OBJECT
 public:
-    explicit TNIMaskEdit(QWidget* parent = nullptr);
+    explicit NationalInsuranceEdit(QWidget* parent = nullptr);
 
     // 13 characters: "AB-12-34-56-C", or "  -  -  -  - " when empty.
     QString storedText() const;

@@ -1,9 +1,9 @@
 #pragma once
 // The day view: a grid of time rows under one column per schedule and date, in which
 // appointments are shown, selected, made, moved, resized, shared and edited.
-//  - The linear template shows one schedule (LinearName) over LinearDayCount dates from
-//    LinearStartDate; the comparative template shows the CompNames schedules on CompDate.
-//  - Rows start at GridStartTime and are Granularity minutes apart (a divisor of 60).
+//  - The linear template shows one schedule (linearName) over linearDayCount dates from
+//    linearStartDate; the comparative template shows the compNames schedules on compDate.
+//  - Rows start at gridStartTime and are granularity minutes apart (a divisor of 60).
 //  - A cell range is selected with the mouse or the arrow keys; an appointment by
 //    clicking it, or from the keyboard: the arrow keys select the visit under the cell
 //    they move to, Tab and Shift+Tab go from visit to visit, Enter opens the selected
@@ -29,65 +29,66 @@ class QLineEdit;
 
 namespace rw::sched {
 
-class TJvTFDays : public QAbstractScrollArea, public VisitList
+// Component name: TJvTFDays.
+class DayView : public QAbstractScrollArea, public VisitList
 {
     Q_OBJECT
 public:
-    enum class Template { agtLinear, agtComparative };
-    enum class Grouping { grResource, grDate };
+    enum class Template { Linear, Comparative };
+    enum class Grouping { ByResource, ByDate };
 
-    explicit TJvTFDays(TJvTFScheduleManager* manager, QWidget* parent = nullptr);
-    ~TJvTFDays() override;
+    explicit DayView(ScheduleManager* manager, QWidget* parent = nullptr);
+    ~DayView() override;
 
     // Events. Each runs at once, on this thread; a failure reaches the caller's caller.
-    std::function<void(const QDate& date)> OnDateChanging; // before the current date changes
-    std::function<void(const QDate& date)> OnDateChanged;
-    std::function<void(int minutes)> OnGranularityChanged;
-    std::function<void()> OnDblClick;
-    std::function<void()> OnOpenAppt; // Enter with an appointment selected
+    std::function<void(const QDate& date)> onDateChanging; // before the current date changes
+    std::function<void(const QDate& date)> onDateChanged;
+    std::function<void(int minutes)> onGranularityChanged;
+    std::function<void()> onDoubleClick;
+    std::function<void()> onOpenAppt; // Enter with an appointment selected
     // Whether the appointment may be put on these schedules over this period, asked
     // before a move, a resize, a share or a typed visit is kept: false leaves it as it
     // was. Unset: always.
-    std::function<bool(const TJvTFAppt* appt, const QStringList& schedNames, const QDateTime& start,
+    std::function<bool(const Appointment* appt, const QStringList& schedNames, const QDateTime& start,
                        const QDateTime& end)>
         OnConfirmPlace;
 
     // The template.
-    Template ActiveTemplate() const { return m_template; }
+    Template activeTemplate() const { return m_template; }
     void setActiveTemplate(Template t);
-    QString LinearName() const { return m_linearName; }
+    QString linearName() const { return m_linearName; }
     void setLinearName(const QString& name);
-    int LinearDayCount() const { return m_linearDayCount; }
+    int linearDayCount() const { return m_linearDayCount; }
     void setLinearDayCount(int days);
-    QDate LinearStartDate() const { return m_linearStartDate; }
+    QDate linearStartDate() const { return m_linearStartDate; }
     void setLinearStartDate(const QDate& date);
-    QStringList CompNames() const { return m_compNames; }
+    QStringList compNames() const { return m_compNames; }
     void setCompNames(const QStringList& names);
-    QDate CompDate() const { return m_compDate; }
+    QDate compDate() const { return m_compDate; }
     void setCompDate(const QDate& date);
     Grouping grouping() const { return m_grouping; }
     void setGrouping(Grouping g);
-    // The template's current date: LinearStartDate or CompDate. Moving it to another day
-    // runs OnDateChanging first and OnDateChanged after; the same day changes nothing.
+    // The template's current date: linearStartDate or compDate. Moving it to another day
+    // runs onDateChanging first and onDateChanged after; the same day changes nothing.
     QDate currentDate() const;
     void setCurrentDate(const QDate& date);
-    void PrevDate() { setCurrentDate(currentDate().addDays(-1)); }
-    void NextDate() { setCurrentDate(currentDate().addDays(1)); }
+    void prevDate() { setCurrentDate(currentDate().addDays(-1)); }
+    void nextDate() { setCurrentDate(currentDate().addDays(1)); }
 
     // Rows. The increment is a divisor of 60 from 1 to 60: below 1 is 1, above 60 is 60,
     // anything else is lowered to the next divisor.
-    int Granularity() const { return m_granularity; }
+    int granularity() const { return m_granularity; }
     void setGranularity(int minutes);
-    QTime GridStartTime() const { return m_gridStart; }
+    QTime gridStartTime() const { return m_gridStart; }
     void setGridStartTime(const QTime& t);
-    QTime DayStart() const { return m_dayStart; } // start of the day's time blocks
+    QTime dayStart() const { return m_dayStart; } // start of the day's time blocks
     void setDayStart(const QTime& t);
-    QTime PrimeTimeStart() const { return m_primeStart; }
-    QTime PrimeTimeEnd() const { return m_primeEnd; }
+    QTime primeTimeStart() const { return m_primeStart; }
+    QTime primeTimeEnd() const { return m_primeEnd; }
     void setPrimeTime(const QTime& start, const QTime& end);
     int rowCount() const;
-    QTime RowStartTime(int row) const; // capped at 23:59:59.999
-    QTime RowEndTime(int row) const;   // one increment later less one second
+    QTime rowStartTime(int row) const; // capped at 23:59:59.999
+    QTime rowEndTime(int row) const;   // one increment later less one second
     // Scrolls so that this time of day is at the top (as soon as the view has its size).
     void scrollToTime(const QTime& t);
     QTime topTime() const; // the time of day at the top of the visible rows
@@ -97,27 +98,27 @@ public:
     QString colSchedName(int col) const;
     QDate colSchedDate(int col) const;
     // The loaded schedule a column shows (null without one).
-    const TJvTFSched* colSchedule(int col) const;
+    const Schedule* colSchedule(int col) const;
 
     // Selection.
-    bool HasSelection() const;
-    int SelStartCol() const { return qMin(m_selAnchor.x(), m_selEnd.x()); }
-    int SelEndCol() const { return qMax(m_selAnchor.x(), m_selEnd.x()); }
-    int SelStartRow() const { return qMin(m_selAnchor.y(), m_selEnd.y()); }
-    int SelEndRow() const { return qMax(m_selAnchor.y(), m_selEnd.y()); }
+    bool hasSelection() const;
+    int selStartCol() const { return qMin(m_selAnchor.x(), m_selEnd.x()); }
+    int selEndCol() const { return qMax(m_selAnchor.x(), m_selEnd.x()); }
+    int selStartRow() const { return qMin(m_selAnchor.y(), m_selEnd.y()); }
+    int selEndRow() const { return qMax(m_selAnchor.y(), m_selEnd.y()); }
     void setSelection(int col1, int row1, int col2, int row2);
     void clearSelection();
-    TJvTFAppt* SelAppt() const { return m_selAppt; }
-    void setSelAppt(TJvTFAppt* appt);
+    Appointment* selAppt() const { return m_selAppt; }
+    void setSelAppt(Appointment* appt);
 
     // The rectangles the appointments are drawn in (viewport coordinates), for tests and
     // hints; side by side where they overlap.
-    QList<std::pair<TJvTFAppt*, QRect>> apptRects() const;
+    QList<std::pair<Appointment*, QRect>> apptRects() const;
     // What an appointment in a column clashes with on that column's schedule (empty when
     // nothing overlaps it there).
-    QStringList clashesOf(const TJvTFAppt* appt, int col) const;
+    QStringList clashesOf(const Appointment* appt, int col) const;
     // The texts drawn in an appointment's box in a column, first line first.
-    QStringList shownTextOf(const TJvTFAppt* appt, int col) const;
+    QStringList shownTextOf(const Appointment* appt, int col) const;
     // The hint shown over a point of the viewport (empty over nothing).
     QString hintAt(const QPoint& pos) const;
     // Where a cell is drawn (viewport coordinates).
@@ -139,10 +140,10 @@ public:
     void render(QPainter& p, const QSize& size) const;
 
     // The sizes the view draws with, in its own pixels, for the printed day to copy.
-    int RowHdrWidth() const;
-    int GroupHdrHeight() const;
-    int ColHdrHeight() const;
-    int MinColWidth() const;
+    int rowHdrWidth() const;
+    int groupHdrHeight() const;
+    int colHdrHeight() const;
+    int minColWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -166,7 +167,7 @@ private:
     };
     struct Placed
     {
-        TJvTFAppt* appt;
+        Appointment* appt;
         int col;
         QRectF rect; // in grid coordinates: x from the column's left, y from row 0
         // Laid out once per layout, not at every paint.
@@ -184,7 +185,7 @@ private:
 
     void rebuildColumns();
     void paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool selected) const;
-    Placed place(TJvTFAppt* appt, int col, const QRectF& rect) const;
+    Placed place(Appointment* appt, int col, const QRectF& rect) const;
     void relayout();
     void layOut() const;
     const QList<Placed>& placed() const;
@@ -203,17 +204,17 @@ private:
     void paintHeaders(QPainter& p, const QPoint& origin, const QSize& area) const;
     void drop(const QPoint& pos, bool share);
     void resizeTo(const QPoint& pos, bool startEdge);
-    void startEditing(TJvTFAppt* appt, const QString& first, bool isNew);
+    void startEditing(Appointment* appt, const QString& first, bool isNew);
     void finishEditing(bool keep);
     void report(const std::exception& e) const;
-    bool placeAccepted(const TJvTFAppt* appt, const QStringList& names, const QDateTime& start,
+    bool placeAccepted(const Appointment* appt, const QStringList& names, const QDateTime& start,
                        const QDateTime& end) const;
-    TJvTFAppt* visitAtCell(int col, int row) const;
+    Appointment* visitAtCell(int col, int row) const;
     void applyPendingScroll();
 
-    TJvTFScheduleManager* m_manager;
-    Template m_template = Template::agtLinear;
-    Grouping m_grouping = Grouping::grResource;
+    ScheduleManager* m_manager;
+    Template m_template = Template::Linear;
+    Grouping m_grouping = Grouping::ByResource;
     QString m_linearName;
     int m_linearDayCount = 1;
     QDate m_linearStartDate = QDate::currentDate();
@@ -230,7 +231,7 @@ private:
     mutable bool m_layoutDirty = true;
     QPoint m_selAnchor{-1, -1};
     QPoint m_selEnd{-1, -1};
-    QPointer<TJvTFAppt> m_selAppt;
+    QPointer<Appointment> m_selAppt;
 
     Drag m_drag = Drag::None;
     QPoint m_pressPos;
@@ -239,7 +240,7 @@ private:
     QPoint m_dragTo;
 
     QLineEdit* m_editor = nullptr;
-    QPointer<TJvTFAppt> m_editing;
+    QPointer<Appointment> m_editing;
     bool m_editingNew = false;
 
     std::optional<QTime> m_pendingScroll;

@@ -7,11 +7,11 @@
 // Its own settings are fixed (title, margins, no header or footer band); the rest is
 // copied from a day view before each print. The printable width is shared by the
 // columns, never narrower than the view's smallest column: columns that would be
-// narrower go on further pages across. Rows share the printable height by RowsPerPage;
+// narrower go on further pages across. Rows share the printable height by rowsPerPage;
 // a longer time range goes on further pages down.
 //
 // Printing runs on this thread and lets pending events through after every page, so
-// that Abort() (the progress dialog's Cancel) can act: it stops the assembly of pages,
+// that abort() (the progress dialog's Cancel) can act: it stops the assembly of pages,
 // or, once pages are being sent, aborts the job.
 #include "platform/PagedOutput.h"
 
@@ -24,58 +24,59 @@
 #include <functional>
 
 namespace rw::sched {
-class TJvTFDays;
-class TJvTFScheduleManager;
+class DayView;
+class ScheduleManager;
 } // namespace rw::sched
 
 namespace rw::reports {
 
-class TJvTFDaysPrinter : public QObject
+// Component name: TJvTFDaysPrinter.
+class DayPrinter : public QObject
 {
     Q_OBJECT
 public:
-    enum class Grouping { grResource, grDate };
+    enum class Grouping { ByResource, ByDate };
 
-    explicit TJvTFDaysPrinter(sched::TJvTFScheduleManager* manager, QObject* parent = nullptr);
-    ~TJvTFDaysPrinter() override;
+    explicit DayPrinter(sched::ScheduleManager* manager, QObject* parent = nullptr);
+    ~DayPrinter() override;
 
     // Progress while printing: the current step and the total.
-    std::function<void(int current, int total)> OnApptProgress;     // appointments processed (total estimated)
-    std::function<void(int current, int total)> OnAssembleProgress; // pages assembled
-    std::function<void(int current, int total)> OnPrintProgress;    // pages sent
+    std::function<void(int current, int total)> onApptProgress;     // appointments processed (total estimated)
+    std::function<void(int current, int total)> onAssembleProgress; // pages assembled
+    std::function<void(int current, int total)> onPrintProgress;    // pages sent
 
     // Fixed settings.
-    QString Title() const { return QStringLiteral("Rotawell"); }
+    QString title() const { return QStringLiteral("Rotawell"); }
     // Left, top, right and bottom, in hundredths of an inch.
-    QMargins Margins() const { return QMargins(25, 17, 25, 63); }
-    double HeaderHeight() const { return 0; }
-    double FooterHeight() const { return 0; }
+    QMargins pageMargins() const { return QMargins(25, 17, 25, 63); }
+    double headerHeight() const { return 0; }
+    double footerHeight() const { return 0; }
     // The paper is the printer's; the title and margins are the printer's own.
     PageSetup pageSetup() const;
 
     // Set before each print.
-    int RowsPerPage() const { return m_rowsPerPage; }
+    int rowsPerPage() const { return m_rowsPerPage; }
     void setRowsPerPage(int rows) { m_rowsPerPage = qMax(1, rows); }
-    int ColsPerPage() const { return m_colsPerPage; } // 0: all columns on each page
+    int colsPerPage() const { return m_colsPerPage; } // 0: all columns on each page
     void setColsPerPage(int cols) { m_colsPerPage = qMax(0, cols); }
-    QColor GridLineColor() const { return m_gridLineColor; }
+    QColor gridLineColor() const { return m_gridLineColor; }
     void setGridLineColor(const QColor& c) { m_gridLineColor = c; }
 
     // Copied from a day view.
-    void copyDisplaySettings(const sched::TJvTFDays& view);
-    void copyColumns(const sched::TJvTFDays& view);
+    void copyDisplaySettings(const sched::DayView& view);
+    void copyColumns(const sched::DayView& view);
     int colCount() const { return int(m_cols.size()); }
     QString colSchedName(int col) const { return m_cols.value(col).name; }
     QDate colSchedDate(int col) const { return m_cols.value(col).date; }
-    int Granularity() const { return m_granularity; }
-    QTime GridStartTime() const { return m_gridStart; }
+    int granularity() const { return m_granularity; }
+    QTime gridStartTime() const { return m_gridStart; }
     int rowCount() const;
     Grouping grouping() const { return m_grouping; }
 
     // Prints straight to the output; returns when printing has finished (true) or was
     // aborted (false). A failure of the output is thrown as PrintError.
-    bool PrintDirect(PagedOutput& output);
-    void Abort() { m_aborted = true; }
+    bool printDirect(PagedOutput& output);
+    void abort() { m_aborted = true; }
     bool printing() const { return m_printing; }
 
 private:
@@ -110,7 +111,7 @@ private:
     void drawRow(QPainter& p, const QRectF& band, double dpm, int colPage, int row) const;
     void drawBoxes(QPainter& p, double dpm, int colPage, int firstRow, int lastRow, double rowsTopMm) const;
 
-    sched::TJvTFScheduleManager* m_manager;
+    sched::ScheduleManager* m_manager;
     int m_rowsPerPage = 48;
     int m_colsPerPage = 0;
     QColor m_gridLineColor = Qt::black;
@@ -121,7 +122,7 @@ private:
     QTime m_gridStart = QTime(0, 0);
     QTime m_dayStart = QTime(6, 0);
     QTime m_primeStart = QTime(6, 0), m_primeEnd = QTime(22, 0);
-    Grouping m_grouping = Grouping::grResource;
+    Grouping m_grouping = Grouping::ByResource;
     QFont m_font;
     double m_viewDpi = 96;
     int m_rowHeaderWidth = 64, m_groupHeight = 20, m_columnHeight = 30, m_minColWidth = 90;

@@ -1,4 +1,4 @@
-#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 
 #include "app/AboutBox.h"
 #include "app/Artwork.h"
@@ -7,11 +7,11 @@
 #include "database/DataBackups.h"
 #include "dataui/BusyWork.h"
 #include "database/Query.h"
-#include "database/RTData.h"
+#include "database/DataModule.h"
 #include "database/Shared.h"
 #include "dataui/Pages.h"
 #include "dataui/Section.h"
-#include "import/TImportParadoxData.h"
+#include "import/ParadoxImportSteps.h"
 #include "platform/DesktopService.h"
 #include "platform/FileDialogService.h"
 #include "platform/LabelAutomation.h"
@@ -81,36 +81,36 @@ QPushButton* makeHomeButton(QWidget* parent, const char* name, const QString& ca
 }
 } // namespace
 
-TFrmControlPanel::TFrmControlPanel(rw::Services& services, QWidget* parent)
+MainWindow::MainWindow(rw::Services& services, QWidget* parent)
     : QMainWindow(parent), m_services(services)
 {
     setObjectName(QStringLiteral("FrmControlPanel"));
     setWindowTitle(tr("Rotawell"));
     setWindowIcon(QIcon(rw::artwork::logo(64)));
 
-    m_PageControl1 = new QTabWidget(this);
-    m_PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    m_PageControl1->setTabPosition(QTabWidget::South);
-    m_PageControl1->setDocumentMode(true);
-    m_tsMain = makePage(m_PageControl1, "tsMain", tr("Home Page"));
-    QWidget* personnel = makePage(m_PageControl1, "tsPersonnel", tr("Personnel"));
-    QWidget* schedule = makePage(m_PageControl1, "tsSchedule", tr("Scheduling"));
-    QWidget* customers = makePage(m_PageControl1, "tsCustomers", tr("Customers"));
-    QWidget* settings = makePage(m_PageControl1, "tsSettings", tr("Settings"));
-    QWidget* reports = makePage(m_PageControl1, "tsReports", tr("Reports"));
-    QWidget* invoices = makePage(m_PageControl1, "tsInvoices", tr("Invoices"));
-    rw::showPages(m_PageControl1, m_tsMain);
-    setCentralWidget(m_PageControl1);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setTabPosition(QTabWidget::South);
+    m_pages->setDocumentMode(true);
+    m_homePage = makePage(m_pages, "tsMain", tr("Home Page"));
+    QWidget* personnel = makePage(m_pages, "tsPersonnel", tr("Personnel"));
+    QWidget* schedule = makePage(m_pages, "tsSchedule", tr("Scheduling"));
+    QWidget* customers = makePage(m_pages, "tsCustomers", tr("Customers"));
+    QWidget* settings = makePage(m_pages, "tsSettings", tr("Settings"));
+    QWidget* reports = makePage(m_pages, "tsReports", tr("Reports"));
+    QWidget* invoices = makePage(m_pages, "tsInvoices", tr("Invoices"));
+    rw::showPages(m_pages, m_homePage);
+    setCentralWidget(m_pages);
 
     buildHomePage();
     buildMenus();
     buildHiddenState();
-    m_buttonOfPage = {{schedule, m_btnSchedule},   {customers, m_btnCustomers}, {personnel, m_btnPersonnel},
-                      {settings, m_btnSettings},   {reports, m_btnReports},     {invoices, m_LMDShapeButton1}};
-    m_services.cbEdit = m_cbEdit;
+    m_buttonOfPage = {{schedule, m_scheduleButton},   {customers, m_customersButton}, {personnel, m_personnelButton},
+                      {settings, m_settingsButton},   {reports, m_reportsButton},     {invoices, m_invoicesButton}};
+    m_services.editingFlag = m_editingFlag;
     m_services.workingFolder = [this] { return workingFolder(); };
     // The day's copy of the data is taken once the window is up.
-    connect(this, &TFrmControlPanel::started, this, &TFrmControlPanel::makeDailyBackup);
+    connect(this, &MainWindow::started, this, &MainWindow::makeDailyBackup);
 
     // Client area 689 x 530 below the menu bar, centred on the desktop.
     const QSize client(689, 530);
@@ -120,37 +120,37 @@ TFrmControlPanel::TFrmControlPanel(rw::Services& services, QWidget* parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, screen->availableGeometry()));
 }
 
-TFrmControlPanel::~TFrmControlPanel() { waitForDailyBackup(); }
+MainWindow::~MainWindow() { waitForDailyBackup(); }
 
-void TFrmControlPanel::buildHomePage()
+void MainWindow::buildHomePage()
 {
-    auto* frame = new QFrame(m_tsMain);
+    auto* frame = new QFrame(m_homePage);
     frame->setObjectName(QStringLiteral("homeFrame"));
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setStyleSheet(QStringLiteral("QFrame#homeFrame { background: #f4f6f9; border: 1px solid #d5dbe3;"
                                         " border-radius: 12px; }"));
-    m_tsMain->layout()->setContentsMargins(10, 10, 10, 10);
-    m_tsMain->layout()->addWidget(frame);
+    m_homePage->layout()->setContentsMargins(10, 10, 10, 10);
+    m_homePage->layout()->addWidget(frame);
 
     auto* picture = new rw::BannerPicture(frame);
     picture->setObjectName(QStringLiteral("Image1"));
 
     const QColor green(0x2e, 0x9e, 0x5b), purple(0x7b, 0x4f, 0xb5), blue(0x2f, 0x78, 0xc4), red(0xc9, 0x43, 0x43);
-    m_btnSchedule = makeHomeButton(frame, "btnSchedule", tr("Scheduler"), tr("click to see scheduler"), green);
-    m_btnCustomers = makeHomeButton(frame, "btnCustomers", tr("Customers"), tr("click to see clients/customers"), green);
-    m_btnPersonnel = makeHomeButton(frame, "btnPersonnel", tr("Personnel"), tr("click to see employees"), green);
-    m_btnSettings = makeHomeButton(frame, "btnSettings", tr("Settings"), tr("click to see program settings"), purple);
-    m_btnReports = makeHomeButton(frame, "btnReports", tr("Reports"), tr("click to print reports"), blue);
-    m_LMDShapeButton1 = makeHomeButton(frame, "LMDShapeButton1", tr("Invoices"), tr("click for invoices"), red);
+    m_scheduleButton = makeHomeButton(frame, "btnSchedule", tr("Scheduler"), tr("click to see scheduler"), green);
+    m_customersButton = makeHomeButton(frame, "btnCustomers", tr("Customers"), tr("click to see clients/customers"), green);
+    m_personnelButton = makeHomeButton(frame, "btnPersonnel", tr("Personnel"), tr("click to see employees"), green);
+    m_settingsButton = makeHomeButton(frame, "btnSettings", tr("Settings"), tr("click to see program settings"), purple);
+    m_reportsButton = makeHomeButton(frame, "btnReports", tr("Reports"), tr("click to print reports"), blue);
+    m_invoicesButton = makeHomeButton(frame, "LMDShapeButton1", tr("Invoices"), tr("click for invoices"), red);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
-    grid->addWidget(m_btnSchedule, 0, 0);
-    grid->addWidget(m_btnCustomers, 0, 1);
-    grid->addWidget(m_btnPersonnel, 0, 2);
-    grid->addWidget(m_btnSettings, 1, 0);
-    grid->addWidget(m_btnReports, 1, 1);
-    grid->addWidget(m_LMDShapeButton1, 1, 2);
+    grid->addWidget(m_scheduleButton, 0, 0);
+    grid->addWidget(m_customersButton, 0, 1);
+    grid->addWidget(m_personnelButton, 0, 2);
+    grid->addWidget(m_settingsButton, 1, 0);
+    grid->addWidget(m_reportsButton, 1, 1);
+    grid->addWidget(m_invoicesButton, 1, 2);
 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -160,72 +160,72 @@ void TFrmControlPanel::buildHomePage()
 
     // A page without its section has nothing to show and no way back: its button
     // stays disabled until a section that can be entered is installed.
-    for (QPushButton* b : {m_btnSchedule, m_btnCustomers, m_btnPersonnel, m_btnSettings, m_btnReports, m_LMDShapeButton1})
+    for (QPushButton* b : {m_scheduleButton, m_customersButton, m_personnelButton, m_settingsButton, m_reportsButton, m_invoicesButton})
         b->setEnabled(false);
 
-    setTabOrder(m_btnSchedule, m_btnCustomers);
-    setTabOrder(m_btnCustomers, m_btnPersonnel);
-    setTabOrder(m_btnPersonnel, m_btnSettings);
-    setTabOrder(m_btnSettings, m_btnReports);
-    setTabOrder(m_btnReports, m_LMDShapeButton1);
+    setTabOrder(m_scheduleButton, m_customersButton);
+    setTabOrder(m_customersButton, m_personnelButton);
+    setTabOrder(m_personnelButton, m_settingsButton);
+    setTabOrder(m_settingsButton, m_reportsButton);
+    setTabOrder(m_reportsButton, m_invoicesButton);
 }
 
-void TFrmControlPanel::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    m_PrinterSetup1 = file->addAction(tr("&Printer Setup"));
-    m_PrinterSetup1->setObjectName(QStringLiteral("PrinterSetup1"));
-    m_ImportParadoxData1 = file->addAction(tr("Import Paradox Data…"));
-    m_ImportParadoxData1->setObjectName(QStringLiteral("ImportParadoxData1"));
-    m_Exit1 = file->addAction(tr("E&xit"));
-    m_Exit1->setObjectName(QStringLiteral("Exit1"));
+    m_printerSetupAction = file->addAction(tr("&Printer Setup"));
+    m_printerSetupAction->setObjectName(QStringLiteral("PrinterSetup1"));
+    m_importParadoxDataAction = file->addAction(tr("Import Paradox Data…"));
+    m_importParadoxDataAction->setObjectName(QStringLiteral("ImportParadoxData1"));
+    m_exitAction = file->addAction(tr("E&xit"));
+    m_exitAction->setObjectName(QStringLiteral("Exit1"));
     buildBackupMenu(file);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    m_RotawellWebsite1 = help->addAction(tr("&Rotawell Website"));
-    m_RotawellWebsite1->setObjectName(QStringLiteral("RotawellWebsite1"));
-    m_QuillonSoftwareWebsite1 = help->addAction(tr("Quillon Software &Website"));
-    m_QuillonSoftwareWebsite1->setObjectName(QStringLiteral("QuillonSoftwareWebsite1"));
+    m_rotawellWebsiteAction = help->addAction(tr("&Rotawell Website"));
+    m_rotawellWebsiteAction->setObjectName(QStringLiteral("RotawellWebsite1"));
+    m_quillonSoftwareWebsiteAction = help->addAction(tr("Quillon Software &Website"));
+    m_quillonSoftwareWebsiteAction->setObjectName(QStringLiteral("QuillonSoftwareWebsite1"));
     help->addSeparator();
-    m_About1 = help->addAction(tr("&About"));
-    m_About1->setObjectName(QStringLiteral("About1"));
+    m_aboutAction = help->addAction(tr("&About"));
+    m_aboutAction->setObjectName(QStringLiteral("About1"));
 
-    connect(m_PrinterSetup1, &QAction::triggered, this, &TFrmControlPanel::PrinterSetup1Click);
-    connect(m_ImportParadoxData1, &QAction::triggered, this, &TFrmControlPanel::ImportParadoxData1Click);
-    connect(m_Exit1, &QAction::triggered, this, &TFrmControlPanel::Exit1Click);
-    connect(m_RotawellWebsite1, &QAction::triggered, this, &TFrmControlPanel::RotawellWebsite1Click);
-    connect(m_QuillonSoftwareWebsite1, &QAction::triggered, this, &TFrmControlPanel::QuillonSoftwareWebsite1Click);
-    connect(m_About1, &QAction::triggered, this, &TFrmControlPanel::About1Click);
+    connect(m_printerSetupAction, &QAction::triggered, this, &MainWindow::onPrinterSetupClicked);
+    connect(m_importParadoxDataAction, &QAction::triggered, this, &MainWindow::onImportParadoxDataClicked);
+    connect(m_exitAction, &QAction::triggered, this, &MainWindow::onExitClicked);
+    connect(m_rotawellWebsiteAction, &QAction::triggered, this, &MainWindow::onRotawellWebsiteClicked);
+    connect(m_quillonSoftwareWebsiteAction, &QAction::triggered, this, &MainWindow::onQuillonSoftwareWebsiteClicked);
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::onAboutClicked);
 }
 
-void TFrmControlPanel::buildHiddenState()
+void MainWindow::buildHiddenState()
 {
     auto* hidden = new QWidget(this);
     hidden->setObjectName(QStringLiteral("hiddenState"));
     hidden->hide();
-    m_defaultdirectory = new QLineEdit(hidden);
-    m_defaultdirectory->setObjectName(QStringLiteral("defaultdirectory"));
-    m_dymo = new QCheckBox(hidden);
-    m_dymo->setObjectName(QStringLiteral("dymo"));
-    m_LMDPrinter = new QListWidget(hidden);
-    m_LMDPrinter->setObjectName(QStringLiteral("LMDPrinter"));
-    m_cbEdit = new QCheckBox(hidden);
-    m_cbEdit->setObjectName(QStringLiteral("cbEdit"));
+    m_workingFolderEdit = new QLineEdit(hidden);
+    m_workingFolderEdit->setObjectName(QStringLiteral("defaultdirectory"));
+    m_labelPrinterFlag = new QCheckBox(hidden);
+    m_labelPrinterFlag->setObjectName(QStringLiteral("dymo"));
+    m_printerList = new QListWidget(hidden);
+    m_printerList->setObjectName(QStringLiteral("LMDPrinter"));
+    m_editingFlag = new QCheckBox(hidden);
+    m_editingFlag->setObjectName(QStringLiteral("cbEdit"));
 }
 
-QString TFrmControlPanel::workingFolder() const
+QString MainWindow::workingFolder() const
 {
-    return m_defaultdirectory->text().trimmed();
+    return m_workingFolderEdit->text().trimmed();
 }
 
-QString TFrmControlPanel::dataFolder() const
+QString MainWindow::dataFolder() const
 {
     return rw::dataFolderOf(workingFolder());
 }
 
-bool TFrmControlPanel::FormCreate()
+bool MainWindow::runCreateSteps()
 {
     if (!checkPrinters())
         return false;
@@ -234,13 +234,13 @@ bool TFrmControlPanel::FormCreate()
     return true;
 }
 
-bool TFrmControlPanel::checkPrinters()
+bool MainWindow::checkPrinters()
 {
     QStringList names = rw::Printers::installedPrinters();
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    m_LMDPrinter->clear();
-    m_LMDPrinter->addItems(names);
+    m_printerList->clear();
+    m_printerList->addItems(names);
     if (names.isEmpty()) {
         rw::Messages::error(tr("Unable to continue because there are no printers installed [RWL:L00462]"));
         rw::Program::requestEnd(1);
@@ -249,13 +249,13 @@ bool TFrmControlPanel::checkPrinters()
     // Case-sensitive on purpose: label printers name themselves in capitals.
     const bool found = std::any_of(names.cbegin(), names.cend(),
                                    [](const QString& n) { return n.contains(QLatin1String("DYMO")); });
-    m_dymo->setChecked(found);
+    m_labelPrinterFlag->setChecked(found);
     return true;
 }
 
-void TFrmControlPanel::createLabelObjects()
+void MainWindow::createLabelObjects()
 {
-    if (!m_dymo->isChecked())
+    if (!m_labelPrinterFlag->isChecked())
         return;
     rw::LabelAutomationService& labels = rw::LabelAutomation::service();
     m_dymoAddIn = labels.create(QStringLiteral("Dymo.DymoAddIn"), QStringLiteral("{09DAFAE1-8EB0-11D2-8E5D-00A02415E90F}"));
@@ -266,9 +266,9 @@ void TFrmControlPanel::createLabelObjects()
         rw::Messages::error(tr("Unable to create Dymo Label ActiveX objects. [RWL:L00474]"));
 }
 
-void TFrmControlPanel::assignFolders()
+void MainWindow::assignFolders()
 {
-    m_defaultdirectory->setText(rw::currentWorkingFolder());
+    m_workingFolderEdit->setText(rw::currentWorkingFolder());
     // The tables first, then the appointment store's statements.
     QList<rw::Dataset*> datasets;
     for (rw::Table* t : m_services.data->tables())
@@ -283,20 +283,20 @@ void TFrmControlPanel::assignFolders()
     }
 }
 
-void TFrmControlPanel::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        runShowSteps();
     }
 }
 
-void TFrmControlPanel::FormShow()
+void MainWindow::runShowSteps()
 {
     if (!openTables())
         return;
-    m_PageControl1->setCurrentWidget(m_tsMain);
+    m_pages->setCurrentWidget(m_homePage);
     for (rw::Section* s : std::as_const(m_sections))
         s->chooseInitial();
     const QList<rw::ScheduleName> names = readScheduleNames();
@@ -330,14 +330,14 @@ void TFrmControlPanel::FormShow()
     emit started();
 }
 
-bool TFrmControlPanel::openTables()
+bool MainWindow::openTables()
 {
-    TRTData* data = m_services.data;
+    DataModule* data = m_services.data;
     try {
-        data->TableCustomer()->open();
-        data->TablePersonal()->open();
-        data->TableNeeds()->open();
-        data->TableSettings()->open();
+        data->customerTable()->open();
+        data->personnelTable()->open();
+        data->needsTable()->open();
+        data->settingsTable()->open();
     } catch (const rw::DbError&) {
         rw::Messages::error(tr("There was a problem while opening the data tables [RWL:L00538]"));
         rw::Program::requestEnd(1);
@@ -351,10 +351,10 @@ bool TFrmControlPanel::openTables()
 // schedule name that has an appointment. An engine error keeps the names read so far.
 // At start-up the personnel table is walked; later the names are read beside it, so
 // that the Personnel section stays on the employee it shows.
-QList<rw::ScheduleName> TFrmControlPanel::readScheduleNames(bool walkTable)
+QList<rw::ScheduleName> MainWindow::readScheduleNames(bool walkTable)
 {
     QList<rw::ScheduleName> names;
-    rw::Table* personal = m_services.data->TablePersonal();
+    rw::Table* personal = m_services.data->personnelTable();
     if (!walkTable) {
         rw::Query employees;
         employees.setObjectName(QStringLiteral("EmployeeNamesQuery"));
@@ -392,7 +392,7 @@ QList<rw::ScheduleName> TFrmControlPanel::readScheduleNames(bool walkTable)
         return names;
     }
 
-    rw::Query* schedules = m_services.store->SchedulesQuery;
+    rw::Query* schedules = m_services.store->schedulesQuery;
     try {
         schedules->open();
         for (schedules->first(); !schedules->eof(); schedules->next())
@@ -408,16 +408,16 @@ QList<rw::ScheduleName> TFrmControlPanel::readScheduleNames(bool walkTable)
 
 // ---- Sections and pages -----------------------------------------------------------
 
-void TFrmControlPanel::installSection(const QString& pageName, rw::Section* section)
+void MainWindow::installSection(const QString& pageName, rw::Section* section)
 {
-    QWidget* page = m_PageControl1->findChild<QWidget*>(pageName, Qt::FindDirectChildrenOnly);
+    QWidget* page = m_pages->findChild<QWidget*>(pageName, Qt::FindDirectChildrenOnly);
     if (!page)
-        page = m_PageControl1->findChild<QWidget*>(pageName);
+        page = m_pages->findChild<QWidget*>(pageName);
     Q_ASSERT(page);
     section->setParent(page);
     page->layout()->addWidget(section);
     m_sections.append(section);
-    connect(section, &rw::Section::homeRequested, this, &TFrmControlPanel::showHomePage);
+    connect(section, &rw::Section::homeRequested, this, &MainWindow::showHomePage);
     QPushButton* button = m_buttonOfPage.value(page);
     if (button && section->offersEntry()) {
         button->setEnabled(true);
@@ -425,7 +425,7 @@ void TFrmControlPanel::installSection(const QString& pageName, rw::Section* sect
     }
 }
 
-void TFrmControlPanel::enterSection(QWidget* page, rw::Section* section)
+void MainWindow::enterSection(QWidget* page, rw::Section* section)
 {
     if (!section->enter())
         return; // the section refused: stay home
@@ -434,19 +434,19 @@ void TFrmControlPanel::enterSection(QWidget* page, rw::Section* section)
 
 // The import replaces every table: it is offered only from the home page, where no
 // section holds changes of its own that it would write over.
-void TFrmControlPanel::showSectionPage(QWidget* page)
+void MainWindow::showSectionPage(QWidget* page)
 {
-    rw::showPages(m_PageControl1, page);
-    m_ImportParadoxData1->setEnabled(false);
+    rw::showPages(m_pages, page);
+    m_importParadoxDataAction->setEnabled(false);
 }
 
-void TFrmControlPanel::showHomePage()
+void MainWindow::showHomePage()
 {
-    rw::showPages(m_PageControl1, m_tsMain);
-    m_ImportParadoxData1->setEnabled(true);
+    rw::showPages(m_pages, m_homePage);
+    m_importParadoxDataAction->setEnabled(true);
 }
 
-void TFrmControlPanel::comeToFront()
+void MainWindow::comeToFront()
 {
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -457,7 +457,7 @@ void TFrmControlPanel::comeToFront()
 
 // ---- Menus and closing ------------------------------------------------------------
 
-void TFrmControlPanel::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_exitConfirmed || rw::Messages::confirm(closeQuestion())) {
         event->accept();
@@ -467,7 +467,7 @@ void TFrmControlPanel::closeEvent(QCloseEvent* event)
     }
 }
 
-void TFrmControlPanel::Exit1Click()
+void MainWindow::onExitClicked()
 {
     if (!rw::Messages::confirm(closeQuestion()))
         return;
@@ -476,13 +476,13 @@ void TFrmControlPanel::Exit1Click()
     rw::Program::requestEnd(0);
 }
 
-void TFrmControlPanel::ImportParadoxData1Click()
+void MainWindow::onImportParadoxDataClicked()
 {
-    if (!m_ImportParadoxData1->isEnabled())
+    if (!m_importParadoxDataAction->isEnabled())
         return;
     // The day's backup reads the data file; the import's own backup and writes come after it.
     waitForDailyBackup();
-    if (!rw::paradox::TImportParadoxData(this, dataFolder(), workingFolder()).run())
+    if (!rw::paradox::ParadoxImportSteps(this, dataFolder(), workingFolder()).run())
         return;
     // Everything this run has read is of the data as it was: the program ends, and its
     // next start reads the imported tables.
@@ -491,22 +491,22 @@ void TFrmControlPanel::ImportParadoxData1Click()
     rw::Program::requestEnd(0);
 }
 
-void TFrmControlPanel::PrinterSetup1Click()
+void MainWindow::onPrinterSetupClicked()
 {
     rw::Printers::setup(this);
 }
 
-void TFrmControlPanel::RotawellWebsite1Click()
+void MainWindow::onRotawellWebsiteClicked()
 {
     rw::Desktop::open(QUrl(rw::web::productAddress()));
 }
 
-void TFrmControlPanel::QuillonSoftwareWebsite1Click()
+void MainWindow::onQuillonSoftwareWebsiteClicked()
 {
     rw::Desktop::open(QUrl(rw::web::makerAddress()));
 }
 
-void TFrmControlPanel::About1Click()
+void MainWindow::onAboutClicked()
 {
     if (m_aboutBox)
         m_aboutBox->exec();
@@ -549,23 +549,23 @@ QList<rw::Dataset*> openDatasets(const rw::Services& services, const QList<QObje
 }
 } // namespace
 
-void TFrmControlPanel::buildBackupMenu(QMenu* file)
+void MainWindow::buildBackupMenu(QMenu* file)
 {
-    m_BackUpData1 = new QAction(tr("Back Up Data…"), file);
-    m_BackUpData1->setObjectName(QStringLiteral("BackUpData1"));
-    m_RestoreData1 = new QAction(tr("Restore Data…"), file);
-    m_RestoreData1->setObjectName(QStringLiteral("RestoreData1"));
-    file->insertSeparator(m_Exit1);
-    file->insertAction(m_Exit1, m_BackUpData1);
-    file->insertAction(m_Exit1, m_RestoreData1);
-    file->insertSeparator(m_Exit1);
-    connect(m_BackUpData1, &QAction::triggered, this, &TFrmControlPanel::BackUpData1Click);
-    connect(m_RestoreData1, &QAction::triggered, this, &TFrmControlPanel::RestoreData1Click);
+    m_backUpDataAction = new QAction(tr("Back Up Data…"), file);
+    m_backUpDataAction->setObjectName(QStringLiteral("BackUpData1"));
+    m_restoreDataAction = new QAction(tr("Restore Data…"), file);
+    m_restoreDataAction->setObjectName(QStringLiteral("RestoreData1"));
+    file->insertSeparator(m_exitAction);
+    file->insertAction(m_exitAction, m_backUpDataAction);
+    file->insertAction(m_exitAction, m_restoreDataAction);
+    file->insertSeparator(m_exitAction);
+    connect(m_backUpDataAction, &QAction::triggered, this, &MainWindow::onBackUpDataClicked);
+    connect(m_restoreDataAction, &QAction::triggered, this, &MainWindow::onRestoreDataClicked);
 }
 
 // The folder last written to, while it exists; else the automatic backups' folder, or
 // the working folder before there is one.
-QString TFrmControlPanel::backupFolder() const
+QString MainWindow::backupFolder() const
 {
     const std::optional<QString> chosen =
         rw::Registry::readString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, -1);
@@ -575,7 +575,7 @@ QString TFrmControlPanel::backupFolder() const
     return QFileInfo(automatic).isDir() ? automatic : workingFolder();
 }
 
-void TFrmControlPanel::BackUpData1Click()
+void MainWindow::onBackUpDataClicked()
 {
     const QString folder =
         rw::FileDialogs::getExistingDirectory(this, {tr("Back Up Data"), backupFolder(), QString(), QString()});
@@ -598,9 +598,9 @@ void TFrmControlPanel::BackUpData1Click()
 
 // A backup replaces the data only from the home page: no section is then in the middle
 // of a change that closing its tables would leave half done.
-void TFrmControlPanel::RestoreData1Click()
+void MainWindow::onRestoreDataClicked()
 {
-    if (m_PageControl1->currentWidget() != m_tsMain) {
+    if (m_pages->currentWidget() != m_homePage) {
         rw::Messages::information(tr("Go back to the home page to restore data."));
         return;
     }
@@ -635,7 +635,7 @@ void TFrmControlPanel::RestoreData1Click()
     // Changed appointments are saved into the file being replaced, which is kept.
     try {
         if (m_services.manager)
-            m_services.manager->PostAllAppts();
+            m_services.manager->postAllAppointments();
     } catch (const rw::DbError& e) {
         rw::Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged);
         return;
@@ -663,7 +663,7 @@ void TFrmControlPanel::RestoreData1Click()
 // opens them again on what is there, whatever happened, and has the schedules read
 // again. A DbError of `change` goes to *failure; the errors of opening again are
 // returned.
-QStringList TFrmControlPanel::withTablesClosed(const std::function<void()>& change, QString* failure)
+QStringList MainWindow::withTablesClosed(const std::function<void()>& change, QString* failure)
 {
     QList<QObject*> owners{this};
     if (m_services.store)
@@ -699,7 +699,7 @@ QStringList TFrmControlPanel::withTablesClosed(const std::function<void()>& chan
 // The day's backup copies the whole data file, which takes a second or more for an
 // agency with years of visits: it runs beside the user's work, and only a failure is
 // told.
-void TFrmControlPanel::makeDailyBackup()
+void MainWindow::makeDailyBackup()
 {
     if (m_dailyBackup)
         return;
@@ -721,7 +721,7 @@ void TFrmControlPanel::makeDailyBackup()
     m_dailyBackup->start(QThread::LowPriority);
 }
 
-void TFrmControlPanel::waitForDailyBackup()
+void MainWindow::waitForDailyBackup()
 {
     if (m_dailyBackup)
         m_dailyBackup->wait();

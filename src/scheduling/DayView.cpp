@@ -1,4 +1,4 @@
-#include "scheduling/DaysView.h"
+#include "scheduling/DayView.h"
 
 #include "database/DbError.h"
 #include "platform/MessageService.h"
@@ -39,15 +39,15 @@ QTime timeOfMs(qint64 ms) { return QTime::fromMSecsSinceStartOfDay(int(qBound<qi
 QString hhmm(const QTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 
 // The part of an appointment that falls on one date, in milliseconds of that day.
-std::pair<int, int> segmentOn(const TJvTFAppt* a, const QDate& date)
+std::pair<int, int> segmentOn(const Appointment* a, const QDate& date)
 {
-    const int start = date == a->StartDate() ? msOf(a->StartTime()) : 0;
-    const int end = date == a->EndDate() ? msOf(a->EndTime()) : kLastMs;
+    const int start = date == a->startDate() ? msOf(a->startTime()) : 0;
+    const int end = date == a->endDate() ? msOf(a->endTime()) : kLastMs;
     return {start, end};
 }
 } // namespace
 
-TJvTFDays::TJvTFDays(TJvTFScheduleManager* manager, QWidget* parent) : QAbstractScrollArea(parent), m_manager(manager)
+DayView::DayView(ScheduleManager* manager, QWidget* parent) : QAbstractScrollArea(parent), m_manager(manager)
 {
     // Before anything asks for its accessible interface (naming it does).
     installViewAccessibility();
@@ -59,18 +59,18 @@ TJvTFDays::TJvTFDays(TJvTFScheduleManager* manager, QWidget* parent) : QAbstract
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_manager, &TJvTFScheduleManager::changed, this, [this] {
-        if (!m_selAppt.isNull() && !m_manager->findAppt(m_selAppt->ID()))
+    connect(m_manager, &ScheduleManager::changed, this, [this] {
+        if (!m_selAppt.isNull() && !m_manager->findAppt(m_selAppt->id()))
             m_selAppt = nullptr;
         relayout();
     });
 }
 
-TJvTFDays::~TJvTFDays() { m_manager->releaseNeeds(this); }
+DayView::~DayView() { m_manager->releaseNeeds(this); }
 
 // ---- template -------------------------------------------------------------------
 
-void TJvTFDays::setActiveTemplate(Template t)
+void DayView::setActiveTemplate(Template t)
 {
     if (t == m_template)
         return;
@@ -78,19 +78,19 @@ void TJvTFDays::setActiveTemplate(Template t)
     rebuildColumns();
 }
 
-void TJvTFDays::setLinearName(const QString& name)
+void DayView::setLinearName(const QString& name)
 {
     m_linearName = name;
     rebuildColumns();
 }
 
-void TJvTFDays::setLinearDayCount(int days)
+void DayView::setLinearDayCount(int days)
 {
     m_linearDayCount = qMax(1, days);
     rebuildColumns();
 }
 
-void TJvTFDays::setLinearStartDate(const QDate& date)
+void DayView::setLinearStartDate(const QDate& date)
 {
     if (date == m_linearStartDate)
         return;
@@ -98,13 +98,13 @@ void TJvTFDays::setLinearStartDate(const QDate& date)
     rebuildColumns();
 }
 
-void TJvTFDays::setCompNames(const QStringList& names)
+void DayView::setCompNames(const QStringList& names)
 {
     m_compNames = names;
     rebuildColumns();
 }
 
-void TJvTFDays::setCompDate(const QDate& date)
+void DayView::setCompDate(const QDate& date)
 {
     if (date == m_compDate)
         return;
@@ -112,36 +112,36 @@ void TJvTFDays::setCompDate(const QDate& date)
     rebuildColumns();
 }
 
-void TJvTFDays::setGrouping(Grouping g)
+void DayView::setGrouping(Grouping g)
 {
     m_grouping = g;
     viewport()->update();
 }
 
-QDate TJvTFDays::currentDate() const
+QDate DayView::currentDate() const
 {
-    return m_template == Template::agtLinear ? m_linearStartDate : m_compDate;
+    return m_template == Template::Linear ? m_linearStartDate : m_compDate;
 }
 
-void TJvTFDays::setCurrentDate(const QDate& date)
+void DayView::setCurrentDate(const QDate& date)
 {
     if (!date.isValid() || date == currentDate())
         return;
-    if (OnDateChanging)
-        OnDateChanging(date);
-    if (m_template == Template::agtLinear)
+    if (onDateChanging)
+        onDateChanging(date);
+    if (m_template == Template::Linear)
         setLinearStartDate(date);
     else
         setCompDate(date);
-    if (OnDateChanged)
-        OnDateChanged(date);
+    if (onDateChanged)
+        onDateChanged(date);
 }
 
-void TJvTFDays::rebuildColumns()
+void DayView::rebuildColumns()
 {
     finishEditing(true);
     QList<Column> cols;
-    if (m_template == Template::agtLinear) {
+    if (m_template == Template::Linear) {
         if (!m_linearName.isEmpty())
             for (int d = 0; d < m_linearDayCount; ++d)
                 cols.append({m_linearName, m_linearStartDate.addDays(d)});
@@ -161,7 +161,7 @@ void TJvTFDays::rebuildColumns()
 
 // ---- rows -------------------------------------------------------------------------
 
-void TJvTFDays::setGranularity(int minutes)
+void DayView::setGranularity(int minutes)
 {
     int m = qBound(1, minutes, 60);
     while (60 % m != 0)
@@ -171,77 +171,77 @@ void TJvTFDays::setGranularity(int minutes)
     m_granularity = m;
     m_selAnchor = m_selEnd = QPoint(-1, -1);
     relayout();
-    if (OnGranularityChanged)
-        OnGranularityChanged(m_granularity);
+    if (onGranularityChanged)
+        onGranularityChanged(m_granularity);
 }
 
-void TJvTFDays::setGridStartTime(const QTime& t)
+void DayView::setGridStartTime(const QTime& t)
 {
     m_gridStart = t.isValid() ? t : QTime(0, 0);
     m_selAnchor = m_selEnd = QPoint(-1, -1);
     relayout();
 }
 
-void TJvTFDays::setDayStart(const QTime& t)
+void DayView::setDayStart(const QTime& t)
 {
     m_dayStart = t;
     viewport()->update();
 }
 
-void TJvTFDays::setPrimeTime(const QTime& start, const QTime& end)
+void DayView::setPrimeTime(const QTime& start, const QTime& end)
 {
     m_primeStart = start;
     m_primeEnd = end;
     viewport()->update();
 }
 
-int TJvTFDays::rowCount() const
+int DayView::rowCount() const
 {
     const qint64 span = qint64(kMsPerDay) - msOf(m_gridStart);
     const qint64 step = qint64(m_granularity) * 60000;
     return int((span + step - 1) / step);
 }
 
-QTime TJvTFDays::RowStartTime(int row) const
+QTime DayView::rowStartTime(int row) const
 {
     return timeOfMs(qint64(msOf(m_gridStart)) + qint64(row) * m_granularity * 60000);
 }
 
-QTime TJvTFDays::RowEndTime(int row) const
+QTime DayView::rowEndTime(int row) const
 {
-    return timeOfMs(qint64(msOf(RowStartTime(row))) + qint64(m_granularity) * 60000 - 1000);
+    return timeOfMs(qint64(msOf(rowStartTime(row))) + qint64(m_granularity) * 60000 - 1000);
 }
 
 // ---- columns and selection ---------------------------------------------------------
 
-QString TJvTFDays::colSchedName(int col) const { return col >= 0 && col < m_cols.size() ? m_cols[col].name : QString(); }
+QString DayView::colSchedName(int col) const { return col >= 0 && col < m_cols.size() ? m_cols[col].name : QString(); }
 
-QDate TJvTFDays::colSchedDate(int col) const { return col >= 0 && col < m_cols.size() ? m_cols[col].date : QDate(); }
+QDate DayView::colSchedDate(int col) const { return col >= 0 && col < m_cols.size() ? m_cols[col].date : QDate(); }
 
-const TJvTFSched* TJvTFDays::colSchedule(int col) const
+const Schedule* DayView::colSchedule(int col) const
 {
     return col >= 0 && col < m_cols.size() ? m_manager->schedule(m_cols[col].name, m_cols[col].date) : nullptr;
 }
 
-bool TJvTFDays::HasSelection() const
+bool DayView::hasSelection() const
 {
-    return m_selAnchor.x() >= 0 && m_selEnd.x() >= 0 && SelEndCol() < colCount() && SelEndRow() < rowCount();
+    return m_selAnchor.x() >= 0 && m_selEnd.x() >= 0 && selEndCol() < colCount() && selEndRow() < rowCount();
 }
 
-void TJvTFDays::setSelection(int col1, int row1, int col2, int row2)
+void DayView::setSelection(int col1, int row1, int col2, int row2)
 {
     m_selAnchor = QPoint(qBound(0, col1, colCount() - 1), qBound(0, row1, rowCount() - 1));
     m_selEnd = QPoint(qBound(0, col2, colCount() - 1), qBound(0, row2, rowCount() - 1));
     viewport()->update();
 }
 
-void TJvTFDays::clearSelection()
+void DayView::clearSelection()
 {
     m_selAnchor = m_selEnd = QPoint(-1, -1);
     viewport()->update();
 }
 
-void TJvTFDays::setSelAppt(TJvTFAppt* appt)
+void DayView::setSelAppt(Appointment* appt)
 {
     m_selAppt = appt;
     viewport()->update();
@@ -249,32 +249,32 @@ void TJvTFDays::setSelAppt(TJvTFAppt* appt)
 
 // ---- geometry ----------------------------------------------------------------------
 
-int TJvTFDays::rowHeight() const { return fontMetrics().height() + 6; }
+int DayView::rowHeight() const { return fontMetrics().height() + 6; }
 
-int TJvTFDays::colWidth() const
+int DayView::colWidth() const
 {
     const int n = qMax(1, colCount());
     return qMax(kMinColumn, (viewport()->width() - rowHeaderWidth()) / n);
 }
 
-int TJvTFDays::headerHeight() const { return kGroupHeader + kColumnHeader; }
+int DayView::headerHeight() const { return kGroupHeader + kColumnHeader; }
 
-double TJvTFDays::yOf(const QTime& t) const
+double DayView::yOf(const QTime& t) const
 {
     return (msOf(t) - msOf(m_gridStart)) / (m_granularity * 60000.0) * rowHeight();
 }
 
-QTime TJvTFDays::timeAt(double y) const
+QTime DayView::timeAt(double y) const
 {
     return timeOfMs(qint64(msOf(m_gridStart) + y / rowHeight() * m_granularity * 60000.0));
 }
 
-QPoint TJvTFDays::origin() const
+QPoint DayView::origin() const
 {
     return QPoint(rowHeaderWidth() - horizontalScrollBar()->value(), headerHeight() - verticalScrollBar()->value());
 }
 
-int TJvTFDays::colAt(int x) const
+int DayView::colAt(int x) const
 {
     const int gx = x - origin().x();
     if (x < rowHeaderWidth() || gx < 0)
@@ -283,7 +283,7 @@ int TJvTFDays::colAt(int x) const
     return c < colCount() ? c : -1;
 }
 
-int TJvTFDays::rowAt(int y) const
+int DayView::rowAt(int y) const
 {
     const int gy = y - origin().y();
     if (y < headerHeight() || gy < 0)
@@ -292,13 +292,13 @@ int TJvTFDays::rowAt(int y) const
     return r < rowCount() ? r : -1;
 }
 
-QRect TJvTFDays::cellRect(int col, int row) const
+QRect DayView::cellRect(int col, int row) const
 {
     const QPoint o = origin();
     return QRect(o.x() + col * colWidth(), o.y() + row * rowHeight(), colWidth(), rowHeight());
 }
 
-void TJvTFDays::updateScrollBars()
+void DayView::updateScrollBars()
 {
     const int gridW = colCount() * colWidth();
     const int gridH = rowCount() * rowHeight();
@@ -314,21 +314,21 @@ void TJvTFDays::updateScrollBars()
 // column's width by the lanes it needs.
 // Changes come in bursts (a save sets the period, the text and the reminder, then posts):
 // they only mark the layout, which is made once, when it is next needed.
-void TJvTFDays::relayout()
+void DayView::relayout()
 {
     m_layoutDirty = true;
     updateScrollBars();
     viewport()->update();
 }
 
-const QList<TJvTFDays::Placed>& TJvTFDays::placed() const
+const QList<DayView::Placed>& DayView::placed() const
 {
     if (m_layoutDirty)
         layOut();
     return m_placed;
 }
 
-void TJvTFDays::layOut() const
+void DayView::layOut() const
 {
     m_layoutDirty = false;
     m_placed.clear();
@@ -336,17 +336,17 @@ void TJvTFDays::layOut() const
     const double width = colWidth();
     const double bottom = rowCount() * rowHeight();
     for (int c = 0; c < m_cols.size(); ++c) {
-        const TJvTFSched* s = m_manager->schedule(m_cols[c].name, m_cols[c].date);
+        const Schedule* s = m_manager->schedule(m_cols[c].name, m_cols[c].date);
         if (!s)
             continue;
         struct Item
         {
-            TJvTFAppt* appt;
+            Appointment* appt;
             double y1, y2;
             int lane = 0;
         };
         QList<Item> items;
-        for (TJvTFAppt* a : s->appts()) {
+        for (Appointment* a : s->appts()) {
             const auto [startMs, endMs] = segmentOn(a, m_cols[c].date);
             if (endMs <= msOf(m_gridStart))
                 continue; // ends above the grid's first row
@@ -378,10 +378,10 @@ void TJvTFDays::layOut() const
                                  QRectF(items[k].lane * laneWidth + 2, items[k].y1 + 1, laneWidth - 4,
                                         items[k].y2 - items[k].y1 - 2));
                 // Whole periods are compared, so a visit over midnight clashes on both days.
-                for (const TJvTFAppt* other : s->appts())
+                for (const Appointment* other : s->appts())
                     if (other != p.appt && overlaps(p.appt, other))
-                        p.clashes << hhmm(other->StartTime()) + QLatin1Char('-') + hhmm(other->EndTime()) +
-                                         QLatin1Char(' ') + other->Description();
+                        p.clashes << hhmm(other->startTime()) + QLatin1Char('-') + hhmm(other->endTime()) +
+                                         QLatin1Char(' ') + other->description();
                 m_placed.append(p);
             }
             i = j;
@@ -389,38 +389,38 @@ void TJvTFDays::layOut() const
     }
 }
 
-TJvTFDays::Placed TJvTFDays::place(TJvTFAppt* a, int col, const QRectF& rect) const
+DayView::Placed DayView::place(Appointment* a, int col, const QRectF& rect) const
 {
     Placed p{a, col, rect, {}, {}, {}, {}};
     const QFontMetrics fm(font());
     const QRectF text = rect.adjusted(3, 2, -3, -2);
-    const int pictures = int(TJvTFScheduleManager::StateImageMap(a).size()) * (kStatePictureSize + 2) + 2;
+    const int pictures = int(ScheduleManager::stateImages(a).size()) * (kStatePictureSize + 2) + 2;
     // A visit too short for two lines shows its text (the client's name) on its one line,
     // cut to fit; its hint holds the whole of it, and its place in the grid its times.
     const bool oneLine = text.height() < 2 * fm.height();
-    const QString times = hhmm(a->StartTime()) + QLatin1Char('-') + hhmm(a->EndTime());
-    const QString first = oneLine && !a->Description().isEmpty() ? a->Description() : times;
+    const QString times = hhmm(a->startTime()) + QLatin1Char('-') + hhmm(a->endTime());
+    const QString first = oneLine && !a->description().isEmpty() ? a->description() : times;
     p.times.setText(fm.elidedText(first, Qt::ElideRight, qMax(0, int(text.width()) - pictures)));
     p.times.setTextFormat(Qt::PlainText);
     p.times.prepare(QTransform(), font());
     // Wrapped to the appointment's width; what does not fit below is cut off when drawn.
-    p.text.setText(oneLine ? QString() : a->Description());
+    p.text.setText(oneLine ? QString() : a->description());
     p.text.setTextFormat(Qt::PlainText);
     p.text.setTextWidth(qMax(1.0, text.width()));
     p.text.prepare(QTransform(), font());
     return p;
 }
 
-QList<std::pair<TJvTFAppt*, QRect>> TJvTFDays::apptRects() const
+QList<std::pair<Appointment*, QRect>> DayView::apptRects() const
 {
-    QList<std::pair<TJvTFAppt*, QRect>> out;
+    QList<std::pair<Appointment*, QRect>> out;
     const QPoint o = origin();
     for (const Placed& p : placed())
         out.append({p.appt, p.rect.translated(o.x() + p.col * colWidth(), o.y()).toRect()});
     return out;
 }
 
-const TJvTFDays::Placed* TJvTFDays::placedAt(const QPoint& pos) const
+const DayView::Placed* DayView::placedAt(const QPoint& pos) const
 {
     const QPoint o = origin();
     if (pos.x() < rowHeaderWidth() || pos.y() < headerHeight())
@@ -439,7 +439,7 @@ const TJvTFDays::Placed* TJvTFDays::placedAt(const QPoint& pos) const
 
 // ---- painting ---------------------------------------------------------------------
 
-void TJvTFDays::paintEvent(QPaintEvent* event)
+void DayView::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().base());
@@ -460,7 +460,7 @@ void TJvTFDays::paintEvent(QPaintEvent* event)
     paintHeaders(p, o, viewport()->size());
 }
 
-void TJvTFDays::render(QPainter& p, const QSize& size) const
+void DayView::render(QPainter& p, const QSize& size) const
 {
     const QPoint o(rowHeaderWidth(), headerHeight());
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
@@ -471,7 +471,7 @@ void TJvTFDays::render(QPainter& p, const QSize& size) const
     paintHeaders(p, o, size);
 }
 
-void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
+void DayView::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
 {
     p.setFont(font());
     const int rh = rowHeight();
@@ -484,13 +484,13 @@ void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
         const int y = o.y() + r * rh;
         if (y > clip.bottom() || y + rh < clip.top())
             continue;
-        const int t = msOf(RowStartTime(r));
+        const int t = msOf(rowStartTime(r));
         const bool prime = t >= primeStart && t < primeEnd;
         p.fillRect(QRect(o.x(), y, gridW, rh), prime ? Qt::white : kOutsidePrime);
     }
-    if (HasSelection()) {
-        const QRect a = cellRect(SelStartCol(), SelStartRow());
-        const QRect b = cellRect(SelEndCol(), SelEndRow());
+    if (hasSelection()) {
+        const QRect a = cellRect(selStartCol(), selStartRow());
+        const QRect b = cellRect(selEndCol(), selEndRow());
         p.fillRect(QRect(a.topLeft(), b.bottomRight()).translated(o - origin()), kTeal);
     }
     p.setPen(QPen(Qt::black, 0));
@@ -538,7 +538,7 @@ void TJvTFDays::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
     }
 }
 
-void TJvTFDays::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool selected) const
+void DayView::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool selected) const
 {
     const QFontMetrics fm(font());
     const QColor ink = selected ? Qt::black : kMaroon;
@@ -560,7 +560,7 @@ void TJvTFDays::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool s
     }
     QRectF text = r.adjusted(3, 2, -3, -2);
     int x = int(text.left());
-    for (TJvTFScheduleManager::StateImage pic : TJvTFScheduleManager::StateImageMap(pl.appt)) {
+    for (ScheduleManager::StateImage pic : ScheduleManager::stateImages(pl.appt)) {
         p.drawPixmap(x, int(text.top()) + 1, statePicture(pic));
         x += kStatePictureSize + 2;
     }
@@ -578,7 +578,7 @@ void TJvTFDays::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool s
     }
 }
 
-void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) const
+void DayView::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) const
 {
     const int width = area.width();
     const int cw = colWidth();
@@ -588,7 +588,7 @@ void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) co
     p.fillRect(QRect(0, 0, width, headerHeight()), kHeader);
     p.setPen(QPen(Qt::black, 0));
     auto groupKey = [&](int c) {
-        return m_grouping == Grouping::grResource ? m_cols[c].name : locale.toString(m_cols[c].date, QLocale::ShortFormat);
+        return m_grouping == Grouping::ByResource ? m_cols[c].name : locale.toString(m_cols[c].date, QLocale::ShortFormat);
     };
     p.save();
     p.setClipRect(QRect(rowHeaderWidth(), 0, width - rowHeaderWidth(), headerHeight()));
@@ -606,7 +606,7 @@ void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) co
         for (int k = c; k <= end; ++k) {
             const QRect h(o.x() + k * cw, kGroupHeader, cw, kColumnHeader);
             p.drawRect(h);
-            const QString caption = m_grouping == Grouping::grResource
+            const QString caption = m_grouping == Grouping::ByResource
                                         ? locale.toString(m_cols[k].date, QLocale::ShortFormat)
                                         : m_cols[k].name;
             p.drawText(h.adjusted(4, 0, -4, 0), Qt::AlignCenter, caption);
@@ -642,7 +642,7 @@ void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) co
         const int y = o.y() + r * rh;
         if (y + rh < headerHeight() || y > area.height())
             continue;
-        const QTime t = RowStartTime(r);
+        const QTime t = rowStartTime(r);
         p.drawLine(t.minute() == 0 ? 0 : rowHeaderWidth() / 2, y, rowHeaderWidth(), y);
         if (t.minute() == 0) {
             p.setFont(large);
@@ -660,29 +660,29 @@ void TJvTFDays::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) co
     p.setFont(font());
 }
 
-void TJvTFDays::resizeEvent(QResizeEvent* event)
+void DayView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
     applyPendingScroll();
 }
 
-void TJvTFDays::scrollContentsBy(int, int)
+void DayView::scrollContentsBy(int, int)
 {
     finishEditing(true);
     viewport()->update();
 }
 
-void TJvTFDays::scrollToTime(const QTime& t)
+void DayView::scrollToTime(const QTime& t)
 {
     m_pendingScroll = t;
     applyPendingScroll();
 }
 
-QTime TJvTFDays::topTime() const { return timeAt(verticalScrollBar()->value()); }
+QTime DayView::topTime() const { return timeAt(verticalScrollBar()->value()); }
 
 // Until the view has been laid out its scroll range is empty: the scroll waits for it.
-void TJvTFDays::applyPendingScroll()
+void DayView::applyPendingScroll()
 {
     if (!m_pendingScroll || !isVisible() || viewport()->height() <= 0)
         return;
@@ -691,7 +691,7 @@ void TJvTFDays::applyPendingScroll()
     m_pendingScroll.reset();
 }
 
-void TJvTFDays::showEvent(QShowEvent* event)
+void DayView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
     applyPendingScroll();
@@ -699,7 +699,7 @@ void TJvTFDays::showEvent(QShowEvent* event)
 
 // Tab and Shift+Tab go from visit to visit; past the last (or before the first) they
 // leave the view as usual.
-bool TJvTFDays::focusNextPrevChild(bool next)
+bool DayView::focusNextPrevChild(bool next)
 {
     if (!m_editor) {
         const int count = visitCount();
@@ -713,10 +713,10 @@ bool TJvTFDays::focusNextPrevChild(bool next)
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
-TJvTFAppt* TJvTFDays::visitAtCell(int col, int row) const
+Appointment* DayView::visitAtCell(int col, int row) const
 {
     const double y = (row + 0.5) * rowHeight();
-    TJvTFAppt* found = nullptr;
+    Appointment* found = nullptr;
     for (const Placed& p : placed()) {
         if (p.col != col || y < p.rect.top() - 1 || y > p.rect.bottom() + 1)
             continue;
@@ -730,18 +730,18 @@ TJvTFAppt* TJvTFDays::visitAtCell(int col, int row) const
 
 // ---- the visits, one by one ---------------------------------------------------------
 
-int TJvTFDays::visitCount() const { return int(placed().size()); }
+int DayView::visitCount() const { return int(placed().size()); }
 
-QString TJvTFDays::visitName(int index) const
+QString DayView::visitName(int index) const
 {
     const QList<Placed>& all = placed();
     if (index < 0 || index >= all.size())
         return {};
-    const TJvTFAppt* a = all[index].appt;
-    return visitText(hhmm(a->StartTime()), hhmm(a->EndTime()), a->Description());
+    const Appointment* a = all[index].appt;
+    return visitText(hhmm(a->startTime()), hhmm(a->endTime()), a->description());
 }
 
-QString TJvTFDays::visitDescription(int index) const
+QString DayView::visitDescription(int index) const
 {
     const QList<Placed>& all = placed();
     if (index < 0 || index >= all.size())
@@ -749,17 +749,17 @@ QString TJvTFDays::visitDescription(int index) const
     const Placed& p = all[index];
     const QLocale locale;
     QString d = m_cols[p.col].name + QStringLiteral(", ") + locale.toString(m_cols[p.col].date, QLocale::LongFormat);
-    const TJvTFAppt* a = p.appt;
-    if (a->StartDate() != a->EndDate())
+    const Appointment* a = p.appt;
+    if (a->startDate() != a->endDate())
         d += QStringLiteral(", ") + tr("from %1 to %2")
-                                        .arg(locale.toString(a->StartDate(), QLocale::ShortFormat),
-                                             locale.toString(a->EndDate(), QLocale::ShortFormat));
+                                        .arg(locale.toString(a->startDate(), QLocale::ShortFormat),
+                                             locale.toString(a->endDate(), QLocale::ShortFormat));
     if (!p.clashes.isEmpty())
         d += QStringLiteral(", ") + tr("Clashes with: %1").arg(p.clashes.join(QStringLiteral("; ")));
     return d;
 }
 
-QRect TJvTFDays::visitRect(int index) const
+QRect DayView::visitRect(int index) const
 {
     const QList<Placed>& all = placed();
     if (index < 0 || index >= all.size())
@@ -770,7 +770,7 @@ QRect TJvTFDays::visitRect(int index) const
 }
 
 // The selected appointment where the selected cells are, else wherever it shows first.
-int TJvTFDays::selectedVisit() const
+int DayView::selectedVisit() const
 {
     if (m_selAppt.isNull())
         return -1;
@@ -779,7 +779,7 @@ int TJvTFDays::selectedVisit() const
     for (int i = 0; i < all.size(); ++i) {
         if (all[i].appt != m_selAppt)
             continue;
-        if (HasSelection() && all[i].col == m_selAnchor.x())
+        if (hasSelection() && all[i].col == m_selAnchor.x())
             return i;
         if (first < 0)
             first = i;
@@ -787,7 +787,7 @@ int TJvTFDays::selectedVisit() const
     return first;
 }
 
-void TJvTFDays::selectVisit(int index)
+void DayView::selectVisit(int index)
 {
     const QList<Placed>& all = placed();
     if (index < 0 || index >= all.size())
@@ -810,16 +810,16 @@ void TJvTFDays::selectVisit(int index)
     visitSelectionChanged(this, selectedVisit());
 }
 
-void TJvTFDays::openVisit(int index)
+void DayView::openVisit(int index)
 {
     selectVisit(index);
-    if (m_selAppt && OnOpenAppt)
-        OnOpenAppt();
+    if (m_selAppt && onOpenAppt)
+        onOpenAppt();
 }
 
 // ---- mouse --------------------------------------------------------------------------
 
-void TJvTFDays::mousePressEvent(QMouseEvent* event)
+void DayView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
@@ -853,7 +853,7 @@ void TJvTFDays::mousePressEvent(QMouseEvent* event)
     }
     if (col >= 0 && row >= 0) {
         m_selAnchor = m_selEnd = QPoint(col, row);
-        if (event->modifiers() & Qt::ShiftModifier && HasSelection())
+        if (event->modifiers() & Qt::ShiftModifier && hasSelection())
             m_selEnd = QPoint(col, row);
     }
     viewport()->update();
@@ -861,7 +861,7 @@ void TJvTFDays::mousePressEvent(QMouseEvent* event)
         visitSelectionChanged(this, selectedVisit());
 }
 
-void TJvTFDays::mouseMoveEvent(QMouseEvent* event)
+void DayView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_drag == Drag::None) {
@@ -885,7 +885,7 @@ void TJvTFDays::mouseMoveEvent(QMouseEvent* event)
     viewport()->update();
 }
 
-void TJvTFDays::mouseReleaseEvent(QMouseEvent* event)
+void DayView::mouseReleaseEvent(QMouseEvent* event)
 {
     const Drag drag = std::exchange(m_drag, Drag::None);
     const bool started = std::exchange(m_dragStarted, false);
@@ -901,30 +901,30 @@ void TJvTFDays::mouseReleaseEvent(QMouseEvent* event)
     viewport()->update();
 }
 
-void TJvTFDays::mouseDoubleClickEvent(QMouseEvent* event)
+void DayView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     m_drag = Drag::None;
-    if (OnDblClick)
-        OnDblClick();
+    if (onDoubleClick)
+        onDoubleClick();
 }
 
 // The appointment dropped at pos: shared with that column's schedule (Ctrl held), or
 // moved there with its length kept, off the schedule it was taken from and onto the one
 // dropped on, in the same place of its list (the first is its client's employee's).
-void TJvTFDays::drop(const QPoint& pos, bool share)
+void DayView::drop(const QPoint& pos, bool share)
 {
     const int col = colAt(pos.x());
     const int fromCol = colAt(m_pressPos.x());
     if (col < 0 || fromCol < 0)
         return;
-    TJvTFAppt* a = m_selAppt;
+    Appointment* a = m_selAppt;
     const QString to = m_cols[col].name, from = m_cols[fromCol].name;
     if (share) {
-        if (a->ScheduleNames().contains(to) || !placeAccepted(a, {to}, a->start(), a->end()))
+        if (a->scheduleNames().contains(to) || !placeAccepted(a, {to}, a->start(), a->end()))
             return;
-        a->AddScheduleName(to);
+        a->addScheduleName(to);
         return;
     }
     const qint64 length = a->start().secsTo(a->end());
@@ -934,7 +934,7 @@ void TJvTFDays::drop(const QPoint& pos, bool share)
     const int fromGrid = msOf(start.time()) - msOf(m_gridStart);
     start.setTime(timeOfMs(msOf(m_gridStart) + qint64(std::floor(double(fromGrid) / step)) * step));
     const QDateTime end = start.addSecs(length);
-    QStringList names = a->ScheduleNames();
+    QStringList names = a->scheduleNames();
     if (to != from) {
         const qsizetype at = names.indexOf(from);
         if (names.contains(to) || at < 0)
@@ -944,24 +944,24 @@ void TJvTFDays::drop(const QPoint& pos, bool share)
         if (!names.contains(to))
             names.append(to);
     }
-    if (start == a->start() && names == a->ScheduleNames())
+    if (start == a->start() && names == a->scheduleNames())
         return;
     if (!placeAccepted(a, names, start, end))
         return;
-    a->BeginChange();
+    a->beginChange();
     try {
-        a->SetPeriod(start.date(), start.time(), end.date(), end.time());
-        if (names != a->ScheduleNames())
-            a->ReplaceScheduleNames(names);
+        a->setPeriod(start.date(), start.time(), end.date(), end.time());
+        if (names != a->scheduleNames())
+            a->replaceScheduleNames(names);
     } catch (...) {
-        a->EndChange();
+        a->endChange();
         throw;
     }
-    a->EndChange();
+    a->endChange();
 }
 
 // The start or the end moved to the row dropped on, in the column dropped on.
-void TJvTFDays::resizeTo(const QPoint& pos, bool startEdge)
+void DayView::resizeTo(const QPoint& pos, bool startEdge)
 {
     int col = colAt(pos.x());
     if (col < 0)
@@ -971,20 +971,20 @@ void TJvTFDays::resizeTo(const QPoint& pos, bool startEdge)
     int row = rowAt(pos.y());
     if (row < 0)
         row = pos.y() < headerHeight() ? 0 : rowCount() - 1;
-    TJvTFAppt* a = m_selAppt;
+    Appointment* a = m_selAppt;
     const QDate date = m_cols[col].date;
     QDateTime start = a->start(), end = a->end();
     if (startEdge)
-        start = QDateTime(date, RowStartTime(row), Qt::UTC);
+        start = QDateTime(date, rowStartTime(row), Qt::UTC);
     else
-        end = QDateTime(date, RowEndTime(row), Qt::UTC);
+        end = QDateTime(date, rowEndTime(row), Qt::UTC);
     // Only a longer visit can make a new clash; a refused period is refused by the rule.
-    if ((start < a->start() || end > a->end()) && start < end && !placeAccepted(a, a->ScheduleNames(), start, end))
+    if ((start < a->start() || end > a->end()) && start < end && !placeAccepted(a, a->scheduleNames(), start, end))
         return;
-    a->SetPeriod(start.date(), start.time(), end.date(), end.time());
+    a->setPeriod(start.date(), start.time(), end.date(), end.time());
 }
 
-bool TJvTFDays::placeAccepted(const TJvTFAppt* appt, const QStringList& names, const QDateTime& start,
+bool DayView::placeAccepted(const Appointment* appt, const QStringList& names, const QDateTime& start,
                               const QDateTime& end) const
 {
     if (!OnConfirmPlace)
@@ -1001,22 +1001,22 @@ bool TJvTFDays::placeAccepted(const TJvTFAppt* appt, const QStringList& names, c
 
 // ---- keyboard ----------------------------------------------------------------------
 
-void TJvTFDays::keyPressEvent(QKeyEvent* event)
+void DayView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     try {
         if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
             if (colCount() == 0)
                 return;
-            QPoint at = HasSelection() ? m_selEnd : QPoint(0, int(yOf(m_primeStart) / rowHeight()));
-            if (HasSelection()) {
+            QPoint at = hasSelection() ? m_selEnd : QPoint(0, int(yOf(m_primeStart) / rowHeight()));
+            if (hasSelection()) {
                 at += key == Qt::Key_Left    ? QPoint(-1, 0)
                       : key == Qt::Key_Right ? QPoint(1, 0)
                       : key == Qt::Key_Up    ? QPoint(0, -1)
                                              : QPoint(0, 1);
             }
             at = QPoint(qBound(0, at.x(), colCount() - 1), qBound(0, at.y(), rowCount() - 1));
-            const bool extending = (event->modifiers() & Qt::ShiftModifier) && HasSelection();
+            const bool extending = (event->modifiers() & Qt::ShiftModifier) && hasSelection();
             if (!extending)
                 m_selAnchor = at;
             m_selEnd = at;
@@ -1033,31 +1033,31 @@ void TJvTFDays::keyPressEvent(QKeyEvent* event)
             return;
         }
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_selAppt) {
-            if (OnOpenAppt)
-                OnOpenAppt();
+            if (onOpenAppt)
+                onOpenAppt();
             return;
         }
         // Enter on selected cells makes a visit there, as a double click does.
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && HasSelection()) {
-            if (OnDblClick)
-                OnDblClick();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && hasSelection()) {
+            if (onDoubleClick)
+                onDoubleClick();
             return;
         }
         if (key == Qt::Key_F2 && m_selAppt) {
-            startEditing(m_selAppt, m_selAppt->Description(), false);
+            startEditing(m_selAppt, m_selAppt->description(), false);
             return;
         }
         const QString text = event->text();
         if (!text.isEmpty() && text.front().isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            HasSelection() && !m_selAppt) {
+            hasSelection() && !m_selAppt) {
             // Typing over selected cells makes a new appointment there.
-            TJvTFAppt* a = m_manager->MakeAppt();
+            Appointment* a = m_manager->makeAppointment();
             a->setPersistent(true);
-            a->BeginChange();
-            QTime end = RowEndTime(SelEndRow());
-            a->SetPeriod(colSchedDate(SelStartCol()), RowStartTime(SelStartRow()), colSchedDate(SelEndCol()), end);
-            for (int c = SelStartCol(); c <= SelEndCol(); ++c)
-                a->AddScheduleName(m_cols[c].name);
+            a->beginChange();
+            QTime end = rowEndTime(selEndRow());
+            a->setPeriod(colSchedDate(selStartCol()), rowStartTime(selStartRow()), colSchedDate(selEndCol()), end);
+            for (int c = selStartCol(); c <= selEndCol(); ++c)
+                a->addScheduleName(m_cols[c].name);
             m_selAppt = a;
             startEditing(a, text, true);
             return;
@@ -1071,7 +1071,7 @@ void TJvTFDays::keyPressEvent(QKeyEvent* event)
 
 // ---- editing in place ---------------------------------------------------------------
 
-void TJvTFDays::startEditing(TJvTFAppt* appt, const QString& first, bool isNew)
+void DayView::startEditing(Appointment* appt, const QString& first, bool isNew)
 {
     finishEditing(true);
     m_editing = appt;
@@ -1081,8 +1081,8 @@ void TJvTFDays::startEditing(TJvTFAppt* appt, const QString& first, bool isNew)
     for (const auto& [a, r] : apptRects())
         if (a == appt)
             where = r;
-    if (where.isNull() && HasSelection())
-        where = QRect(cellRect(SelStartCol(), SelStartRow()).topLeft(), cellRect(SelEndCol(), SelEndRow()).bottomRight());
+    if (where.isNull() && hasSelection())
+        where = QRect(cellRect(selStartCol(), selStartRow()).topLeft(), cellRect(selEndCol(), selEndRow()).bottomRight());
     m_editor = new QLineEdit(viewport());
     m_editor->setObjectName(QStringLiteral("ApptTextEditor"));
     m_editor->setAccessibleName(tr("Appointment text"));
@@ -1094,7 +1094,7 @@ void TJvTFDays::startEditing(TJvTFAppt* appt, const QString& first, bool isNew)
     m_editor->installEventFilter(this);
 }
 
-void TJvTFDays::finishEditing(bool keep)
+void DayView::finishEditing(bool keep)
 {
     if (!m_editor)
         return;
@@ -1103,7 +1103,7 @@ void TJvTFDays::finishEditing(bool keep)
     editor->hide();
     editor->setObjectName(QString());
     editor->deleteLater();
-    TJvTFAppt* a = m_editing;
+    Appointment* a = m_editing;
     const bool isNew = std::exchange(m_editingNew, false);
     m_editing = nullptr;
     if (!a)
@@ -1116,7 +1116,7 @@ void TJvTFDays::finishEditing(bool keep)
         }
         return;
     }
-    if (isNew && !placeAccepted(a, a->ScheduleNames(), a->start(), a->end())) {
+    if (isNew && !placeAccepted(a, a->scheduleNames(), a->start(), a->end())) {
         m_selAppt = nullptr;
         m_manager->dispose(a);
         return;
@@ -1124,11 +1124,11 @@ void TJvTFDays::finishEditing(bool keep)
     a->setDescription(editor->text());
     if (isNew) {
         a->setPersistent(false);
-        a->EndChange();
+        a->endChange();
     }
 }
 
-bool TJvTFDays::eventFilter(QObject* watched, QEvent* event)
+bool DayView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor) {
         try {
@@ -1157,28 +1157,28 @@ bool TJvTFDays::eventFilter(QObject* watched, QEvent* event)
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-QString TJvTFDays::hintAt(const QPoint& pos) const
+QString DayView::hintAt(const QPoint& pos) const
 {
     QString tip;
     if (const Placed* hit = placedAt(pos)) {
-        const TJvTFAppt* a = hit->appt;
+        const Appointment* a = hit->appt;
         const QLocale locale;
         tip = QStringLiteral("%1 %2 - %3 %4\n%5")
-                  .arg(locale.toString(a->StartDate(), QLocale::ShortFormat), hhmm(a->StartTime()),
-                       locale.toString(a->EndDate(), QLocale::ShortFormat), hhmm(a->EndTime()), a->Description());
-        if (a->IsShared())
-            tip += QLatin1Char('\n') + tr("Shared with: %1").arg(a->ScheduleNames().join(QStringLiteral(", ")));
+                  .arg(locale.toString(a->startDate(), QLocale::ShortFormat), hhmm(a->startTime()),
+                       locale.toString(a->endDate(), QLocale::ShortFormat), hhmm(a->endTime()), a->description());
+        if (a->isShared())
+            tip += QLatin1Char('\n') + tr("Shared with: %1").arg(a->scheduleNames().join(QStringLiteral(", ")));
         if (!hit->clashes.isEmpty())
             tip += QLatin1Char('\n') + tr("Clashes with: %1").arg(hit->clashes.join(QStringLiteral("; ")));
-    } else if (HasSelection()) {
+    } else if (hasSelection()) {
         const int col = colAt(pos.x()), row = rowAt(pos.y());
-        if (col >= SelStartCol() && col <= SelEndCol() && row >= SelStartRow() && row <= SelEndRow())
-            tip = hhmm(RowStartTime(SelStartRow())) + QStringLiteral(" - ") + hhmm(RowEndTime(SelEndRow()));
+        if (col >= selStartCol() && col <= selEndCol() && row >= selStartRow() && row <= selEndRow())
+            tip = hhmm(rowStartTime(selStartRow())) + QStringLiteral(" - ") + hhmm(rowEndTime(selEndRow()));
     }
     return tip;
 }
 
-QStringList TJvTFDays::shownTextOf(const TJvTFAppt* appt, int col) const
+QStringList DayView::shownTextOf(const Appointment* appt, int col) const
 {
     for (const Placed& p : placed())
         if (p.appt == appt && p.col == col) {
@@ -1190,7 +1190,7 @@ QStringList TJvTFDays::shownTextOf(const TJvTFAppt* appt, int col) const
     return {};
 }
 
-QStringList TJvTFDays::clashesOf(const TJvTFAppt* appt, int col) const
+QStringList DayView::clashesOf(const Appointment* appt, int col) const
 {
     for (const Placed& p : placed())
         if (p.appt == appt && p.col == col)
@@ -1198,7 +1198,7 @@ QStringList TJvTFDays::clashesOf(const TJvTFAppt* appt, int col) const
     return {};
 }
 
-bool TJvTFDays::viewportEvent(QEvent* event)
+bool DayView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -1212,15 +1212,15 @@ bool TJvTFDays::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-int TJvTFDays::RowHdrWidth() const { return rowHeaderWidth(); }
+int DayView::rowHdrWidth() const { return rowHeaderWidth(); }
 
-int TJvTFDays::GroupHdrHeight() const { return kGroupHeader; }
+int DayView::groupHdrHeight() const { return kGroupHeader; }
 
-int TJvTFDays::ColHdrHeight() const { return kColumnHeader; }
+int DayView::colHdrHeight() const { return kColumnHeader; }
 
-int TJvTFDays::MinColWidth() const { return kMinColumn; }
+int DayView::minColWidth() const { return kMinColumn; }
 
-void TJvTFDays::report(const std::exception& e) const
+void DayView::report(const std::exception& e) const
 {
     if (const auto* s = dynamic_cast<const ScheduleError*>(&e))
         Messages::error(s->text());

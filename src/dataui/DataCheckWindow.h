@@ -8,31 +8,32 @@ class QPushButton;
 
 namespace rw {
 
-class TFormStatus : public QDialog
+// Form name: TFormStatus.
+class DataCheckWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormStatus(QWidget* parent = nullptr);
+    explicit DataCheckWindow(QWidget* parent = nullptr);
 
     // The cancel mark: -1 once the user has cancelled, else 0.
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-    QLabel* ImageIcon;
-    QLabel* LabelTitle;
-    QFrame* BevelMain;
-    QLabel* LabelTablesT;
-    QLabel* LabelTables;
-    QLabel* LabelCurrentT;
-    QLabel* LabelCurrent;
-    QLabel* LabelOperationT;
-    QLabel* LabelOperation;
-    QLabel* LabelActionT;
-    QLabel* LabelAction;
-    QFrame* ShapeProgress;
-    QPushButton* BitBtnCancel;
+    QLabel* iconLabel;
+    QLabel* titleLabel;
+    QFrame* mainFrame;
+    QLabel* tablesCaption;
+    QLabel* tablesLabel;
+    QLabel* currentCaption;
+    QLabel* currentLabel;
+    QLabel* operationCaption;
+    QLabel* operationLabel;
+    QLabel* actionCaption;
+    QLabel* actionLabel;
+    QFrame* progressShape;
+    QPushButton* cancelButton;
 
-    void BitBtnCancelClick();
+    void onCancelClicked(); // BitBtnCancelClick
 
 protected:
     // Escape and closing the window cancel the check; the window itself stays until
@@ -44,6 +45,6 @@ private:
 };
 
 // The window while the check runs; nullptr otherwise.
-extern TFormStatus* FormStatus;
+extern DataCheckWindow* activeDataCheckWindow;
 
 } // namespace rw

@@ -18,7 +18,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QThread;
-class TfrmAboutBox;
+class AboutBox;
 
 namespace rw {
 class LabelObject;
@@ -27,17 +27,18 @@ struct ScheduleName;
 struct Services;
 } // namespace rw
 
-class TFrmControlPanel : public QMainWindow
+// Form name: TFrmControlPanel.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     // The services must hold the data module and the appointment store's statements.
-    explicit TFrmControlPanel(rw::Services& services, QWidget* parent = nullptr);
-    ~TFrmControlPanel() override;
+    explicit MainWindow(rw::Services& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The printers, the label objects and the folders. False when the program was asked
     // to end.
-    bool FormCreate();
+    bool runCreateSteps(); // FormCreate
     // Brings the window to the front (restored when minimised): a second copy asked.
     void comeToFront();
 
@@ -48,7 +49,7 @@ public:
 
     // The splash window, closed by the last start-up step.
     void setSplash(QWidget* splash) { m_splash = splash; }
-    void setAboutBox(TfrmAboutBox* about) { m_aboutBox = about; }
+    void setAboutBox(AboutBox* about) { m_aboutBox = about; }
     // The working folder (the trimmed text of defaultdirectory) and the data folder below it.
     QString workingFolder() const;
     QString dataFolder() const;
@@ -57,15 +58,15 @@ public:
     bool showStepsDone() const { return m_showStepsDone; }
 
     // Handlers.
-    void Exit1Click();
-    void PrinterSetup1Click();
-    void ImportParadoxData1Click(); // the agency's Paradox tables brought in
-    void RotawellWebsite1Click();
-    void QuillonSoftwareWebsite1Click();
-    void About1Click();
+    void onExitClicked(); // Exit1Click
+    void onPrinterSetupClicked(); // PrinterSetup1Click
+    void onImportParadoxDataClicked(); // ImportParadoxData1Click: the agency's Paradox tables brought in
+    void onRotawellWebsiteClicked(); // RotawellWebsite1Click
+    void onQuillonSoftwareWebsiteClicked(); // QuillonSoftwareWebsite1Click
+    void onAboutClicked(); // About1Click
     // Backups of the data file (File menu).
-    void BackUpData1Click();
-    void RestoreData1Click();
+    void onBackUpDataClicked(); // BackUpData1Click
+    void onRestoreDataClicked(); // RestoreData1Click
 
 signals:
     // The start-up steps have run (the splash is gone).
@@ -92,7 +93,7 @@ private:
     void createLabelObjects();
     void assignFolders();
 
-    void FormShow();
+    void runShowSteps(); // FormShow
     bool openTables();
     QList<rw::ScheduleName> readScheduleNames(bool walkTable = true);
 
@@ -103,33 +104,33 @@ private:
     std::unique_ptr<rw::LabelObject> m_dymoLabels;
     QHash<QWidget*, QPushButton*> m_buttonOfPage;
     QPointer<QWidget> m_splash;
-    TfrmAboutBox* m_aboutBox = nullptr; // a child of this window
+    AboutBox* m_aboutBox = nullptr; // a child of this window
     bool m_shown = false;
     bool m_showStepsDone = false;
     bool m_exitConfirmed = false;
 
     // Pages.
-    QTabWidget* m_PageControl1;
-    QWidget* m_tsMain;
+    QTabWidget* m_pages;
+    QWidget* m_homePage;
     // Home page buttons.
-    QPushButton* m_btnSchedule;
-    QPushButton* m_btnCustomers;
-    QPushButton* m_btnPersonnel;
-    QPushButton* m_btnSettings;
-    QPushButton* m_btnReports;
-    QPushButton* m_LMDShapeButton1;
+    QPushButton* m_scheduleButton;
+    QPushButton* m_customersButton;
+    QPushButton* m_personnelButton;
+    QPushButton* m_settingsButton;
+    QPushButton* m_reportsButton;
+    QPushButton* m_invoicesButton;
     // Menus.
-    QAction* m_PrinterSetup1;
-    QAction* m_ImportParadoxData1;
-    QAction* m_Exit1;
-    QAction* m_BackUpData1;
-    QAction* m_RestoreData1;
-    QAction* m_RotawellWebsite1;
-    QAction* m_QuillonSoftwareWebsite1;
-    QAction* m_About1;
+    QAction* m_printerSetupAction;
+    QAction* m_importParadoxDataAction;
+    QAction* m_exitAction;
+    QAction* m_backUpDataAction;
+    QAction* m_restoreDataAction;
+    QAction* m_rotawellWebsiteAction;
+    QAction* m_quillonSoftwareWebsiteAction;
+    QAction* m_aboutAction;
     // Hidden state the sections share.
-    QLineEdit* m_defaultdirectory;
-    QCheckBox* m_dymo;
-    QListWidget* m_LMDPrinter;
-    QCheckBox* m_cbEdit;
+    QLineEdit* m_workingFolderEdit;
+    QCheckBox* m_labelPrinterFlag;
+    QListWidget* m_printerList;
+    QCheckBox* m_editingFlag;
 };

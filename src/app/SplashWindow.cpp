@@ -1,4 +1,4 @@
-#include "app/Splash.h"
+#include "app/SplashWindow.h"
 
 #include "app/Artwork.h"
 #include "app/Program.h"
@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 
-Tfrmsplash::Tfrmsplash(TableCheck check, QWidget* parent)
+SplashWindow::SplashWindow(TableCheck check, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_check(std::move(check))
 {
     setObjectName(QStringLiteral("frmsplash"));
@@ -29,14 +29,14 @@ Tfrmsplash::Tfrmsplash(TableCheck check, QWidget* parent)
     setFixedSize(picture.size());
     setMask(picture.mask());
 
-    m_ProgressBar1 = new QProgressBar(this);
-    m_ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_ProgressBar1->setAccessibleName(tr("Start-up progress"));
-    m_ProgressBar1->setRange(0, 100);
-    m_ProgressBar1->setValue(0);
-    m_ProgressBar1->setTextVisible(false);
-    m_ProgressBar1->setGeometry(16, height() - 20, width() - 32, 8);
-    m_ProgressBar1->setStyleSheet(QStringLiteral(
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setAccessibleName(tr("Start-up progress"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setGeometry(16, height() - 20, width() - 32, 8);
+    m_progressBar->setStyleSheet(QStringLiteral(
         "QProgressBar { border: none; border-radius: 4px; background: #dde3ea; }"
         "QProgressBar::chunk { border-radius: 4px; background: #3a9ad9; }"));
 
@@ -44,21 +44,21 @@ Tfrmsplash::Tfrmsplash(TableCheck check, QWidget* parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
-void Tfrmsplash::setProgress(int value)
+void SplashWindow::setProgress(int value)
 {
-    m_ProgressBar1->setValue(value);
+    m_progressBar->setValue(value);
 }
 
-void Tfrmsplash::showEvent(QShowEvent* event)
+void SplashWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_checked) {
         m_checked = true;
-        FormShow();
+        runShowSteps();
     }
 }
 
-void Tfrmsplash::FormShow()
+void SplashWindow::runShowSteps()
 {
     const QString dataFolder = rw::dataFolderOf(rw::currentWorkingFolder());
     try {
@@ -73,7 +73,7 @@ void Tfrmsplash::FormShow()
 
 // The check's own explanation goes below the message, so that the user learns what to
 // do (a read-only folder, a file that is no database, ...).
-void Tfrmsplash::fail(const QString& reason)
+void SplashWindow::fail(const QString& reason)
 {
     m_failed = true;
     rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"), reason);

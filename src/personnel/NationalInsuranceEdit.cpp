@@ -1,4 +1,4 @@
-#include "personnel/NIMaskEdit.h"
+#include "personnel/NationalInsuranceEdit.h"
 
 #include "platform/MessageService.h"
 
@@ -36,7 +36,7 @@ bool isClipboardOrUndoKey(QKeyEvent* e)
 }
 } // namespace
 
-TNIMaskEdit::TNIMaskEdit(QWidget* parent) : QLineEdit(parent)
+NationalInsuranceEdit::NationalInsuranceEdit(QWidget* parent) : QLineEdit(parent)
 {
     setInputMask(QStringLiteral(">AA-00-00-00-A;_"));
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -48,14 +48,14 @@ TNIMaskEdit::TNIMaskEdit(QWidget* parent) : QLineEdit(parent)
     });
 }
 
-QString TNIMaskEdit::storedText() const
+QString NationalInsuranceEdit::storedText() const
 {
     QString s = displayText();
     s.replace(kBlank, QLatin1Char(' '));
     return s;
 }
 
-void TNIMaskEdit::setStoredText(const QString& stored)
+void NationalInsuranceEdit::setStoredText(const QString& stored)
 {
     setText(stored);
     m_entryText = text();
@@ -63,7 +63,7 @@ void TNIMaskEdit::setStoredText(const QString& stored)
     m_refusalShown = false;
 }
 
-int TNIMaskEdit::filledPositions() const
+int NationalInsuranceEdit::filledPositions() const
 {
     int n = 0;
     const QString shown = displayText();
@@ -76,27 +76,27 @@ int TNIMaskEdit::filledPositions() const
     return n;
 }
 
-bool TNIMaskEdit::isPartFilled() const
+bool NationalInsuranceEdit::isPartFilled() const
 {
     const int n = filledPositions();
     return n > 0 && n < 9;
 }
 
-void TNIMaskEdit::refuse()
+void NationalInsuranceEdit::refuse()
 {
     m_refusalShown = true;
     rw::Messages::error(QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
     // Focus cannot be taken back from inside the focus change that is under way.
-    QTimer::singleShot(0, this, &TNIMaskEdit::takeFocusBack);
+    QTimer::singleShot(0, this, &NationalInsuranceEdit::takeFocusBack);
 }
 
-void TNIMaskEdit::takeFocusBack()
+void NationalInsuranceEdit::takeFocusBack()
 {
     emit refused();
     setFocus(Qt::OtherFocusReason);
 }
 
-bool TNIMaskEdit::event(QEvent* e)
+bool NationalInsuranceEdit::event(QEvent* e)
 {
     // Escape belongs to the box, not to any shortcut of the window around it.
     if (e->type() == QEvent::ShortcutOverride) {
@@ -109,7 +109,7 @@ bool TNIMaskEdit::event(QEvent* e)
     return QLineEdit::event(e);
 }
 
-void TNIMaskEdit::keyPressEvent(QKeyEvent* e)
+void NationalInsuranceEdit::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         setText(m_entryText);
@@ -137,7 +137,7 @@ void TNIMaskEdit::keyPressEvent(QKeyEvent* e)
     QLineEdit::keyPressEvent(e);
 }
 
-void TNIMaskEdit::mousePressEvent(QMouseEvent* e)
+void NationalInsuranceEdit::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::MiddleButton) {
         e->accept();
@@ -146,7 +146,7 @@ void TNIMaskEdit::mousePressEvent(QMouseEvent* e)
     QLineEdit::mousePressEvent(e);
 }
 
-void TNIMaskEdit::mouseReleaseEvent(QMouseEvent* e)
+void NationalInsuranceEdit::mouseReleaseEvent(QMouseEvent* e)
 {
     // A middle click pastes the selection on some desktops.
     if (e->button() == Qt::MiddleButton) {
@@ -156,7 +156,7 @@ void TNIMaskEdit::mouseReleaseEvent(QMouseEvent* e)
     QLineEdit::mouseReleaseEvent(e);
 }
 
-void TNIMaskEdit::focusInEvent(QFocusEvent* e)
+void NationalInsuranceEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
     // Coming back to refused typing keeps what was there on first entering.
@@ -166,7 +166,7 @@ void TNIMaskEdit::focusInEvent(QFocusEvent* e)
     }
 }
 
-void TNIMaskEdit::focusOutEvent(QFocusEvent* e)
+void NationalInsuranceEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     const bool leaving = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;

@@ -1,7 +1,7 @@
-#include "reports/DaysPrinter.h"
+#include "reports/DayPrinter.h"
 
 #include "reports/BandedReport.h"
-#include "scheduling/DaysView.h"
+#include "scheduling/DayView.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QCoreApplication>
@@ -15,8 +15,8 @@
 
 namespace rw::reports {
 
-using sched::TJvTFAppt;
-using sched::TJvTFDays;
+using sched::Appointment;
+using sched::DayView;
 
 namespace {
 constexpr int kMsPerDay = 86400000;
@@ -30,13 +30,13 @@ QString hhmm(const QTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 // Releases what the printer asked the schedule manager to hold.
 struct NeedsHeld
 {
-    sched::TJvTFScheduleManager* manager;
+    sched::ScheduleManager* manager;
     const QObject* holder;
     ~NeedsHeld() { manager->releaseNeeds(holder); }
 };
 } // namespace
 
-TJvTFDaysPrinter::TJvTFDaysPrinter(sched::TJvTFScheduleManager* manager, QObject* parent)
+DayPrinter::DayPrinter(sched::ScheduleManager* manager, QObject* parent)
     : QObject(parent), m_manager(manager)
 {
     setObjectName(QStringLiteral("JvTFDaysPrinter1"));
@@ -44,91 +44,91 @@ TJvTFDaysPrinter::TJvTFDaysPrinter(sched::TJvTFScheduleManager* manager, QObject
     m_font.setPointSize(9);
 }
 
-TJvTFDaysPrinter::~TJvTFDaysPrinter() { m_manager->releaseNeeds(this); }
+DayPrinter::~DayPrinter() { m_manager->releaseNeeds(this); }
 
-PageSetup TJvTFDaysPrinter::pageSetup() const
+PageSetup DayPrinter::pageSetup() const
 {
-    const QMargins m = Margins();
+    const QMargins m = pageMargins();
     const double mm = 25.4 / 100; // a hundredth of an inch
     PageSetup setup;
-    setup.title = Title();
+    setup.title = title();
     setup.margins = QMarginsF(m.left() * mm, m.top() * mm, m.right() * mm, m.bottom() * mm);
     return setup;
 }
 
-void TJvTFDaysPrinter::copyDisplaySettings(const TJvTFDays& view)
+void DayPrinter::copyDisplaySettings(const DayView& view)
 {
-    m_granularity = view.Granularity();
-    m_gridStart = view.GridStartTime();
-    m_dayStart = view.DayStart();
-    m_primeStart = view.PrimeTimeStart();
-    m_primeEnd = view.PrimeTimeEnd();
-    m_grouping = view.grouping() == TJvTFDays::Grouping::grDate ? Grouping::grDate : Grouping::grResource;
+    m_granularity = view.granularity();
+    m_gridStart = view.gridStartTime();
+    m_dayStart = view.dayStart();
+    m_primeStart = view.primeTimeStart();
+    m_primeEnd = view.primeTimeEnd();
+    m_grouping = view.grouping() == DayView::Grouping::ByDate ? Grouping::ByDate : Grouping::ByResource;
     m_font = view.font();
     m_viewDpi = view.logicalDpiX() > 0 ? view.logicalDpiX() : 96;
-    m_rowHeaderWidth = view.RowHdrWidth();
-    m_groupHeight = view.GroupHdrHeight();
-    m_columnHeight = view.ColHdrHeight();
-    m_minColWidth = view.MinColWidth();
+    m_rowHeaderWidth = view.rowHdrWidth();
+    m_groupHeight = view.groupHdrHeight();
+    m_columnHeight = view.colHdrHeight();
+    m_minColWidth = view.minColWidth();
 }
 
-void TJvTFDaysPrinter::copyColumns(const TJvTFDays& view)
+void DayPrinter::copyColumns(const DayView& view)
 {
     m_cols.clear();
     for (int c = 0; c < view.colCount(); ++c)
         m_cols.append({view.colSchedName(c), view.colSchedDate(c)});
 }
 
-int TJvTFDaysPrinter::rowCount() const
+int DayPrinter::rowCount() const
 {
     const qint64 span = qint64(kMsPerDay) - msOf(m_gridStart);
     const qint64 step = qint64(m_granularity) * 60000;
     return int((span + step - 1) / step);
 }
 
-QString TJvTFDaysPrinter::groupCaption(int col) const
+QString DayPrinter::groupCaption(int col) const
 {
-    return m_grouping == Grouping::grResource ? m_cols[col].name
+    return m_grouping == Grouping::ByResource ? m_cols[col].name
                                               : QLocale().toString(m_cols[col].date, QLocale::ShortFormat);
 }
 
-QString TJvTFDaysPrinter::columnCaption(int col) const
+QString DayPrinter::columnCaption(int col) const
 {
-    return m_grouping == Grouping::grResource ? QLocale().toString(m_cols[col].date, QLocale::ShortFormat)
+    return m_grouping == Grouping::ByResource ? QLocale().toString(m_cols[col].date, QLocale::ShortFormat)
                                               : m_cols[col].name;
 }
 
 // Each column's appointments, side by side where they overlap (as the view lays them).
-void TJvTFDaysPrinter::processAppointments()
+void DayPrinter::processAppointments()
 {
     m_boxes.clear();
     const int gridStart = msOf(m_gridStart);
     const int minLength = m_granularity * 60000 / 2;
     // The estimate counts every appointment once; one that spans several columns is
     // processed in each.
-    QSet<const TJvTFAppt*> distinct;
+    QSet<const Appointment*> distinct;
     for (const Column& c : std::as_const(m_cols))
-        if (const sched::TJvTFSched* s = m_manager->schedule(c.name, c.date))
-            for (const TJvTFAppt* a : s->appts())
+        if (const sched::Schedule* s = m_manager->schedule(c.name, c.date))
+            for (const Appointment* a : s->appts())
                 distinct.insert(a);
     const int estimate = int(distinct.size());
     int done = 0;
     for (int col = 0; col < m_cols.size(); ++col) {
-        const sched::TJvTFSched* s = m_manager->schedule(m_cols[col].name, m_cols[col].date);
+        const sched::Schedule* s = m_manager->schedule(m_cols[col].name, m_cols[col].date);
         if (!s)
             continue;
         QList<Box> boxes;
-        for (const TJvTFAppt* a : s->appts()) {
+        for (const Appointment* a : s->appts()) {
             const QDate date = m_cols[col].date;
-            int start = date == a->StartDate() ? msOf(a->StartTime()) : 0;
-            const int end = date == a->EndDate() ? msOf(a->EndTime()) : kLastMs;
-            if (OnApptProgress)
-                OnApptProgress(++done, estimate);
+            int start = date == a->startDate() ? msOf(a->startTime()) : 0;
+            const int end = date == a->endDate() ? msOf(a->endTime()) : kLastMs;
+            if (onApptProgress)
+                onApptProgress(++done, estimate);
             if (end <= gridStart)
                 continue; // ends above the first row
             start = qMax(start, gridStart);
             boxes.append({col, start, qMin(kLastMs, qMax(end, start + minLength)), 0, 1,
-                          hhmm(a->StartTime()) + QLatin1Char('-') + hhmm(a->EndTime()), a->Description()});
+                          hhmm(a->startTime()) + QLatin1Char('-') + hhmm(a->endTime()), a->description()});
         }
         std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.startMs < b.startMs; });
         for (qsizetype i = 0; i < boxes.size();) {
@@ -156,7 +156,7 @@ void TJvTFDaysPrinter::processAppointments()
     }
 }
 
-TJvTFDaysPrinter::Geometry TJvTFDaysPrinter::geometryFor(const QSizeF& printable) const
+DayPrinter::Geometry DayPrinter::geometryFor(const QSizeF& printable) const
 {
     Geometry g;
     g.rowHeaderWidth = mmOf(m_rowHeaderWidth);
@@ -172,11 +172,11 @@ TJvTFDaysPrinter::Geometry TJvTFDaysPrinter::geometryFor(const QSizeF& printable
     g.colWidth = gridWidth / g.colsPerPage;
     g.colPages = cols == 0 ? 1 : (cols + g.colsPerPage - 1) / g.colsPerPage;
     g.rows = rowCount();
-    g.rowHeight = (printable.height() - HeaderHeight() - FooterHeight() - g.groupHeight - g.columnHeight) / m_rowsPerPage;
+    g.rowHeight = (printable.height() - headerHeight() - footerHeight() - g.groupHeight - g.columnHeight) / m_rowsPerPage;
     return g;
 }
 
-bool TJvTFDaysPrinter::PrintDirect(PagedOutput& output)
+bool DayPrinter::printDirect(PagedOutput& output)
 {
     QScopedValueRollback busy(m_printing, true);
     m_aborted = false;
@@ -230,16 +230,16 @@ bool TJvTFDaysPrinter::PrintDirect(PagedOutput& output)
     boxes.elements << draw;
 
     const std::optional<report::ReportDocument> document = r.layout(printable, [&](int page) {
-        if (OnAssembleProgress)
-            OnAssembleProgress(page, qMax(page, total));
+        if (onAssembleProgress)
+            onAssembleProgress(page, qMax(page, total));
         QCoreApplication::processEvents();
         return !m_aborted;
     });
     if (!document)
         return false;
     return report::BandedReport::render(*document, output, [&](int page, int pages) {
-        if (OnPrintProgress)
-            OnPrintProgress(page, pages);
+        if (onPrintProgress)
+            onPrintProgress(page, pages);
         QCoreApplication::processEvents();
         return !m_aborted;
     });
@@ -247,7 +247,7 @@ bool TJvTFDaysPrinter::PrintDirect(PagedOutput& output)
 
 // ---- drawing ------------------------------------------------------------------------------
 
-void TJvTFDaysPrinter::drawHeaders(QPainter& p, const QRectF& band, double dpm, int colPage) const
+void DayPrinter::drawHeaders(QPainter& p, const QRectF& band, double dpm, int colPage) const
 {
     const Geometry& g = m_geo;
     p.setPen(QPen(m_gridLineColor, 0.15 * dpm));
@@ -276,7 +276,7 @@ void TJvTFDaysPrinter::drawHeaders(QPainter& p, const QRectF& band, double dpm, 
     p.drawLine(QPointF(band.left(), band.bottom()), QPointF(left, band.bottom()));
 }
 
-void TJvTFDaysPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int colPage, int row) const
+void DayPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int colPage, int row) const
 {
     const Geometry& g = m_geo;
     const int first = colPage * g.colsPerPage;
@@ -324,7 +324,7 @@ void TJvTFDaysPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int 
     }
 }
 
-void TJvTFDaysPrinter::drawBoxes(QPainter& p, double dpm, int colPage, int firstRow, int lastRow, double rowsTopMm) const
+void DayPrinter::drawBoxes(QPainter& p, double dpm, int colPage, int firstRow, int lastRow, double rowsTopMm) const
 {
     const Geometry& g = m_geo;
     const int first = colPage * g.colsPerPage;

@@ -11,10 +11,10 @@ namespace rw::paradox {
 struct FoundTable;
 struct ImportReport;
 
-class TImportParadoxData
+class ParadoxImportSteps
 {
 public:
-    TImportParadoxData(QWidget* parent, const QString& dataFolder, const QString& startFolder);
+    ParadoxImportSteps(QWidget* parent, const QString& dataFolder, const QString& startFolder);
 
     // True when the tables were written into the data file.
     bool run();

@@ -1,7 +1,7 @@
-#include "import/TImportParadoxData.h"
+#include "import/ParadoxImportSteps.h"
 
 #include "database/DbError.h"
-#include "import/TImportProgress.h"
+#include "import/ImportProgressDialog.h"
 #include "import/core/ParadoxImport.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
@@ -57,12 +57,12 @@ bool ask(MsgType type, const QString& text, const QString& detail)
 
 } // namespace
 
-TImportParadoxData::TImportParadoxData(QWidget* parent, const QString& dataFolder, const QString& startFolder)
+ParadoxImportSteps::ParadoxImportSteps(QWidget* parent, const QString& dataFolder, const QString& startFolder)
     : m_parent(parent), m_dataFolder(dataFolder), m_startFolder(startFolder)
 {
 }
 
-QString TImportParadoxData::foundText(const FoundTable& t)
+QString ParadoxImportSteps::foundText(const FoundTable& t)
 {
     QString line = t.definition->fileName + QStringLiteral(": ");
     if (t.state != FoundTable::State::Ready)
@@ -73,7 +73,7 @@ QString TImportParadoxData::foundText(const FoundTable& t)
     return line;
 }
 
-QString TImportParadoxData::reportText(const ImportReport& report)
+QString ParadoxImportSteps::reportText(const ImportReport& report)
 {
     QStringList lines;
     for (const TableReport& t : report.tables) {
@@ -100,7 +100,7 @@ QString TImportParadoxData::reportText(const ImportReport& report)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool TImportParadoxData::run()
+bool ParadoxImportSteps::run()
 {
     const QString folder = FileDialogs::getExistingDirectory(m_parent, {tr("Import Paradox Data"), m_startFolder, QString(), QString()});
     if (folder.isEmpty())
@@ -140,7 +140,7 @@ bool TImportParadoxData::run()
 
     ImportReport report;
     {
-        TImportProgress progress(m_parent);
+        ImportProgressDialog progress(m_parent);
         progress.show();
         report = importTables(m_dataFolder, tables, [&progress](const ImportProgress& p) { return progress.step(p); });
     }

@@ -11,18 +11,18 @@ namespace rw::paradox {
 
 struct ImportProgress;
 
-class TImportProgress : public QDialog
+class ImportProgressDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TImportProgress(QWidget* parent = nullptr);
+    explicit ImportProgressDialog(QWidget* parent = nullptr);
 
     // Shows where the import is; lets pending events through so that Cancel can act.
     // False once the user has cancelled.
     bool step(const ImportProgress& progress);
     bool cancelled() const { return m_cancelled; }
 
-    void btnCancelClick();
+    void onCancelClicked(); // btnCancelClick
 
 protected:
     // Escape and closing the window cancel; the window itself stays until the import ends.
@@ -30,10 +30,10 @@ protected:
 
 private:
     bool m_cancelled = false;
-    QLabel* m_LabelTable;
-    QLabel* m_LabelRows;
-    QProgressBar* m_ProgressImport;
-    QPushButton* m_btnCancel;
+    QLabel* m_tableLabel;
+    QLabel* m_rowsLabel;
+    QProgressBar* m_progressBar;
+    QPushButton* m_cancelButton;
 };
 
 } // namespace rw::paradox

@@ -1,4 +1,4 @@
-#include "scheduling/GlanceViews.h"
+#include "scheduling/GlanceView.h"
 
 #include "scheduling/core/Clashes.h"
 
@@ -23,7 +23,7 @@ const char* kDayLetters = "SMTWTFS"; // the week starts on Sunday
 QString hhmm(const QTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 } // namespace
 
-TJvTFGlance::TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* parent)
+GlanceView::GlanceView(Span span, ScheduleManager* manager, QWidget* parent)
     : QWidget(parent), m_span(span), m_manager(manager)
 {
     // Before anything asks for its accessible interface (naming it does).
@@ -35,21 +35,21 @@ TJvTFGlance::TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* pare
     setFont(f);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    connect(m_manager, &TJvTFScheduleManager::changed, this, [this] {
+    connect(m_manager, &ScheduleManager::changed, this, [this] {
         m_linesDirty = true;
         update();
     });
 }
 
-TJvTFGlance::~TJvTFGlance() { m_manager->releaseNeeds(this); }
+GlanceView::~GlanceView() { m_manager->releaseNeeds(this); }
 
-void TJvTFGlance::setSchedNames(const QStringList& names)
+void GlanceView::setScheduleNames(const QStringList& names)
 {
     m_names = names;
     redraw();
 }
 
-void TJvTFGlance::setDisplayDate(const QDate& date)
+void GlanceView::setDisplayDate(const QDate& date)
 {
     if (!date.isValid() || date == m_displayDate)
         return;
@@ -57,7 +57,7 @@ void TJvTFGlance::setDisplayDate(const QDate& date)
     redraw();
 }
 
-QList<QDate> TJvTFGlance::dates() const
+QList<QDate> GlanceView::dates() const
 {
     QDate first;
     int days = 7;
@@ -74,7 +74,7 @@ QList<QDate> TJvTFGlance::dates() const
     return out;
 }
 
-void TJvTFGlance::redraw()
+void GlanceView::redraw()
 {
     QList<SchedKey> keys;
     const QList<QDate> shown = dates();
@@ -89,32 +89,32 @@ void TJvTFGlance::redraw()
 
 // Each visit of the day once, in order of start, with what it overlaps on the schedules
 // shown (whole periods compared, so a visit over midnight clashes on both days).
-QList<TJvTFGlance::Entry> TJvTFGlance::entriesOf(const QDate& date) const
+QList<GlanceView::Entry> GlanceView::entriesOf(const QDate& date) const
 {
     QList<Entry> entries;
-    QHash<const TJvTFAppt*, qsizetype> at;
+    QHash<const Appointment*, qsizetype> at;
     for (const QString& n : m_names) {
-        const TJvTFSched* s = m_manager->schedule(n, date);
+        const Schedule* s = m_manager->schedule(n, date);
         if (!s)
             continue;
-        for (TJvTFAppt* a : s->appts()) {
+        for (Appointment* a : s->appts()) {
             qsizetype i = at.value(a, -1);
             if (i < 0) {
                 // A visit over several days shows where it goes on from or to.
-                const QString from = a->StartDate() == date ? hhmm(a->StartTime()) : QStringLiteral("...");
-                const QString to = a->EndDate() == date ? hhmm(a->EndTime()) : QStringLiteral("...");
-                QString line = from + QLatin1Char('-') + to + QLatin1Char(' ') + a->Description();
+                const QString from = a->startDate() == date ? hhmm(a->startTime()) : QStringLiteral("...");
+                const QString to = a->endDate() == date ? hhmm(a->endTime()) : QStringLiteral("...");
+                QString line = from + QLatin1Char('-') + to + QLatin1Char(' ') + a->description();
                 if (m_names.size() > 1)
                     line = n + QStringLiteral(": ") + line;
                 i = entries.size();
                 at.insert(a, i);
                 entries.append({a, line, {}});
             }
-            for (const TJvTFAppt* other : s->appts()) {
+            for (const Appointment* other : s->appts()) {
                 if (other == a || !overlaps(a, other))
                     continue;
-                const QString with = hhmm(other->StartTime()) + QLatin1Char('-') + hhmm(other->EndTime()) +
-                                     QLatin1Char(' ') + other->Description();
+                const QString with = hhmm(other->startTime()) + QLatin1Char('-') + hhmm(other->endTime()) +
+                                     QLatin1Char(' ') + other->description();
                 if (!entries[i].clashes.contains(with))
                     entries[i].clashes << with;
             }
@@ -125,7 +125,7 @@ QList<TJvTFGlance::Entry> TJvTFGlance::entriesOf(const QDate& date) const
     return entries;
 }
 
-QStringList TJvTFGlance::linesOf(const QDate& date) const
+QStringList GlanceView::linesOf(const QDate& date) const
 {
     QStringList out;
     for (const Entry& e : entriesOf(date))
@@ -133,7 +133,7 @@ QStringList TJvTFGlance::linesOf(const QDate& date) const
     return out;
 }
 
-QStringList TJvTFGlance::clashesOf(const TJvTFAppt* appt, const QDate& date) const
+QStringList GlanceView::clashesOf(const Appointment* appt, const QDate& date) const
 {
     for (const Entry& e : entriesOf(date))
         if (e.appt == appt)
@@ -141,7 +141,7 @@ QStringList TJvTFGlance::clashesOf(const TJvTFAppt* appt, const QDate& date) con
     return {};
 }
 
-QString TJvTFGlance::title() const
+QString GlanceView::title() const
 {
     const QLocale locale;
     if (m_span == Span::Month)
@@ -150,13 +150,13 @@ QString TJvTFGlance::title() const
     return tr("Week of %1").arg(locale.toString(d.first(), QLocale::LongFormat));
 }
 
-QRectF TJvTFGlance::Geometry::cell(int index) const
+QRectF GlanceView::Geometry::cell(int index) const
 {
     return QRectF((index % 7) * cellWidth, titleHeight + letterHeight + (index / 7) * cellHeight, cellWidth,
                   cellHeight);
 }
 
-TJvTFGlance::Geometry TJvTFGlance::geometry() const
+GlanceView::Geometry GlanceView::geometry() const
 {
     QFont titleFont = font();
     titleFont.setBold(true);
@@ -172,7 +172,7 @@ TJvTFGlance::Geometry TJvTFGlance::geometry() const
 
 // As many visits as fit under the day's number; when some do not, the last line that
 // fits says how many more there are.
-const QList<TJvTFGlance::Line>& TJvTFGlance::lines() const
+const QList<GlanceView::Line>& GlanceView::lines() const
 {
     if (!m_linesDirty && m_linesSize == size())
         return m_lines;
@@ -189,7 +189,7 @@ const QList<TJvTFGlance::Line>& TJvTFGlance::lines() const
         const QList<Entry> entries = entriesOf(shown[i]);
         const int fit = qMax(0, int(std::floor((cell.height() - step - fm.height()) / step)) + 1);
         const qsizetype drawn = entries.size() <= fit ? entries.size() : qMax(0, fit - 1);
-        auto add = [&](qsizetype k, TJvTFAppt* appt, const QString& text, bool clash) {
+        auto add = [&](qsizetype k, Appointment* appt, const QString& text, bool clash) {
             Line line;
             line.date = shown[i];
             line.appt = appt;
@@ -208,7 +208,7 @@ const QList<TJvTFGlance::Line>& TJvTFGlance::lines() const
     return m_lines;
 }
 
-QStringList TJvTFGlance::shownLinesOf(const QDate& date) const
+QStringList GlanceView::shownLinesOf(const QDate& date) const
 {
     QStringList out;
     for (const Line& l : lines())
@@ -217,7 +217,7 @@ QStringList TJvTFGlance::shownLinesOf(const QDate& date) const
     return out;
 }
 
-void TJvTFGlance::paintEvent(QPaintEvent*)
+void GlanceView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
@@ -261,7 +261,7 @@ void TJvTFGlance::paintEvent(QPaintEvent*)
 
 // ---- selecting and opening -----------------------------------------------------------
 
-int TJvTFGlance::lineAt(const QPoint& pos) const
+int GlanceView::lineAt(const QPoint& pos) const
 {
     const QList<Line>& all = lines();
     for (int i = 0; i < all.size(); ++i)
@@ -270,7 +270,7 @@ int TJvTFGlance::lineAt(const QPoint& pos) const
     return -1;
 }
 
-int TJvTFGlance::visitLine(int index) const
+int GlanceView::visitLine(int index) const
 {
     const QList<Line>& all = lines();
     int n = -1;
@@ -280,7 +280,7 @@ int TJvTFGlance::visitLine(int index) const
     return -1;
 }
 
-void TJvTFGlance::setSelected(TJvTFAppt* appt, const QDate& date)
+void GlanceView::setSelected(Appointment* appt, const QDate& date)
 {
     m_selAppt = appt;
     m_selDate = date;
@@ -288,21 +288,21 @@ void TJvTFGlance::setSelected(TJvTFAppt* appt, const QDate& date)
     visitSelectionChanged(this, selectedVisit());
 }
 
-void TJvTFGlance::openLine(int line)
+void GlanceView::openLine(int line)
 {
     if (line < 0)
         return;
     const Line l = lines().at(line);
     if (l.appt) {
         setSelected(l.appt, l.date);
-        if (OnOpenAppt)
-            OnOpenAppt(l.appt);
+        if (onOpenAppt)
+            onOpenAppt(l.appt);
     } else if (OnOpenDay) {
         OnOpenDay(l.date);
     }
 }
 
-void TJvTFGlance::mousePressEvent(QMouseEvent* event)
+void GlanceView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
     const int line = lineAt(event->position().toPoint());
@@ -312,13 +312,13 @@ void TJvTFGlance::mousePressEvent(QMouseEvent* event)
         setSelected(nullptr, QDate());
 }
 
-void TJvTFGlance::mouseDoubleClickEvent(QMouseEvent* event)
+void GlanceView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         openLine(lineAt(event->position().toPoint()));
 }
 
-void TJvTFGlance::keyPressEvent(QKeyEvent* event)
+void GlanceView::keyPressEvent(QKeyEvent* event)
 {
     const int count = visitCount();
     const int current = selectedVisit();
@@ -355,7 +355,7 @@ void TJvTFGlance::keyPressEvent(QKeyEvent* event)
 
 // Tab and Shift+Tab go from visit to visit; past the last (or before the first) they
 // leave the view as usual.
-bool TJvTFGlance::focusNextPrevChild(bool next)
+bool GlanceView::focusNextPrevChild(bool next)
 {
     const int count = visitCount();
     const int current = selectedVisit();
@@ -369,7 +369,7 @@ bool TJvTFGlance::focusNextPrevChild(bool next)
 
 // ---- the visits, one by one ---------------------------------------------------------
 
-int TJvTFGlance::visitCount() const
+int GlanceView::visitCount() const
 {
     int n = 0;
     for (const Line& l : lines())
@@ -378,16 +378,16 @@ int TJvTFGlance::visitCount() const
     return n;
 }
 
-QString TJvTFGlance::visitName(int index) const
+QString GlanceView::visitName(int index) const
 {
     const int line = visitLine(index);
     if (line < 0)
         return {};
-    const TJvTFAppt* a = lines().at(line).appt;
-    return visitText(hhmm(a->StartTime()), hhmm(a->EndTime()), a->Description());
+    const Appointment* a = lines().at(line).appt;
+    return visitText(hhmm(a->startTime()), hhmm(a->endTime()), a->description());
 }
 
-QString TJvTFGlance::visitDescription(int index) const
+QString GlanceView::visitDescription(int index) const
 {
     const int line = visitLine(index);
     if (line < 0)
@@ -395,7 +395,7 @@ QString TJvTFGlance::visitDescription(int index) const
     const Line& l = lines().at(line);
     QStringList on;
     for (const QString& n : m_names)
-        if (l.appt->ScheduleNames().contains(n))
+        if (l.appt->scheduleNames().contains(n))
             on << n;
     QString d = on.join(QStringLiteral(", ")) + QStringLiteral(", ") + QLocale().toString(l.date, QLocale::LongFormat);
     const QStringList clashes = clashesOf(l.appt, l.date);
@@ -404,13 +404,13 @@ QString TJvTFGlance::visitDescription(int index) const
     return d;
 }
 
-QRect TJvTFGlance::visitRect(int index) const
+QRect GlanceView::visitRect(int index) const
 {
     const int line = visitLine(index);
     return line < 0 ? QRect() : lines().at(line).rect.toRect();
 }
 
-int TJvTFGlance::selectedVisit() const
+int GlanceView::selectedVisit() const
 {
     if (m_selAppt.isNull())
         return -1;
@@ -429,13 +429,13 @@ int TJvTFGlance::selectedVisit() const
     return first;
 }
 
-void TJvTFGlance::selectVisit(int index)
+void GlanceView::selectVisit(int index)
 {
     const int line = visitLine(index);
     if (line >= 0)
         setSelected(lines().at(line).appt, lines().at(line).date);
 }
 
-void TJvTFGlance::openVisit(int index) { openLine(visitLine(index)); }
+void GlanceView::openVisit(int index) { openLine(visitLine(index)); }
 
 } // namespace rw::sched

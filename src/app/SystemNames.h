@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace WinVerUtils {
+// Unit name: WinVerUtils.
+namespace rw::systemnames {
 
 // The code of the system the facts describe; 0 when no rule names it.
 int versionCode(const rw::VersionFacts& facts);
@@ -13,4 +14,4 @@ int currentVersionCode();
 // The name of a code; codes outside the table are named as code 0.
 QString versionName(int code);
 
-} // namespace WinVerUtils
+} // namespace rw::systemnames

@@ -1,6 +1,6 @@
 #pragma once
-// The week and month views: the appointments of the schedules in SchedNames around
-// DisplayDate, as lines of text per day, under day names of one letter and a title.
+// The week and month views: the appointments of the schedules in scheduleNames around
+// displayDate, as lines of text per day, under day names of one letter and a title.
 // A day shows as many lines as fit and then "+N more"; a visit that overlaps another on
 // the same schedule is marked in red. A visit is selected with the mouse or the
 // keyboard (Tab, the arrow keys) and opened with a double click or Enter; "+N more"
@@ -15,21 +15,21 @@
 
 namespace rw::sched {
 
-class TJvTFGlance : public QWidget, public VisitList
+class GlanceView : public QWidget, public VisitList
 {
     Q_OBJECT
 public:
     enum class Span { Week, Month };
-    TJvTFGlance(Span span, TJvTFScheduleManager* manager, QWidget* parent = nullptr);
-    ~TJvTFGlance() override;
+    GlanceView(Span span, ScheduleManager* manager, QWidget* parent = nullptr);
+    ~GlanceView() override;
 
     // A visit was opened (double click, Enter); "+N more" of a day was opened.
-    std::function<void(TJvTFAppt* appt)> OnOpenAppt;
+    std::function<void(Appointment* appt)> onOpenAppt;
     std::function<void(const QDate& date)> OnOpenDay;
 
-    QStringList SchedNames() const { return m_names; }
-    void setSchedNames(const QStringList& names);
-    QDate DisplayDate() const { return m_displayDate; }
+    QStringList scheduleNames() const { return m_names; }
+    void setScheduleNames(const QStringList& names);
+    QDate displayDate() const { return m_displayDate; }
     void setDisplayDate(const QDate& date);
     // Reads the schedules shown again and draws anew.
     void redraw();
@@ -40,10 +40,10 @@ public:
     QString title() const;
     // What a visit shown on a date overlaps on its schedules there ("10:00-11:00 Jo
     // Marsh"); empty when nothing.
-    QStringList clashesOf(const TJvTFAppt* appt, const QDate& date) const;
+    QStringList clashesOf(const Appointment* appt, const QDate& date) const;
     // The lines drawn in a day's cell, "+N more" included.
     QStringList shownLinesOf(const QDate& date) const;
-    TJvTFAppt* selectedAppt() const { return m_selAppt; }
+    Appointment* selectedAppt() const { return m_selAppt; }
 
     // The visits drawn, day by day and line by line.
     int visitCount() const override;
@@ -66,7 +66,7 @@ private:
     // One visit of a day, as its line says it.
     struct Entry
     {
-        TJvTFAppt* appt;
+        Appointment* appt;
         QString text;
         QStringList clashes;
     };
@@ -74,7 +74,7 @@ private:
     struct Line
     {
         QDate date;
-        TJvTFAppt* appt = nullptr;
+        Appointment* appt = nullptr;
         QRectF rect;
         QStaticText text;
         bool clash = false;
@@ -95,18 +95,18 @@ private:
     const QList<Line>& lines() const;
     int lineAt(const QPoint& pos) const;
     int visitLine(int index) const; // the line of the index-th visit
-    void setSelected(TJvTFAppt* appt, const QDate& date);
+    void setSelected(Appointment* appt, const QDate& date);
     void openLine(int line);
 
     Span m_span;
-    TJvTFScheduleManager* m_manager;
+    ScheduleManager* m_manager;
     QStringList m_names;
     QDate m_displayDate = QDate::currentDate();
     mutable QList<Line> m_lines;
     mutable QSize m_linesSize;
     mutable bool m_linesDirty = true;
     mutable quint64 m_version = 1;
-    QPointer<TJvTFAppt> m_selAppt;
+    QPointer<Appointment> m_selAppt;
     QDate m_selDate;
 };
 

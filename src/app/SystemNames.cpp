@@ -1,8 +1,8 @@
-#include "app/WinVerUtils.h"
+#include "app/SystemNames.h"
 
 #include <array>
 
-namespace WinVerUtils {
+namespace rw::systemnames {
 
 int versionCode(const rw::VersionFacts& f)
 {
@@ -66,4 +66,4 @@ QString versionName(int code)
     return QString::fromLatin1(names[code]);
 }
 
-} // namespace WinVerUtils
+} // namespace rw::systemnames

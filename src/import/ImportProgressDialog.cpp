@@ -1,4 +1,4 @@
-#include "import/TImportProgress.h"
+#include "import/ImportProgressDialog.h"
 
 #include "import/core/ParadoxImport.h"
 
@@ -13,7 +13,7 @@
 
 namespace rw::paradox {
 
-TImportProgress::TImportProgress(QWidget* parent) : QDialog(parent)
+ImportProgressDialog::ImportProgressDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ImportProgress"));
     setWindowTitle(tr("Import Paradox Data"));
@@ -37,52 +37,52 @@ TImportProgress::TImportProgress(QWidget* parent) : QDialog(parent)
         l->setPalette(p);
         return l;
     };
-    m_LabelTable = value("LabelTable", tr("Table"));
-    m_LabelRows = value("LabelRows", tr("Rows"));
-    m_ProgressImport = new QProgressBar(this);
-    m_ProgressImport->setObjectName(QStringLiteral("ProgressImport"));
-    m_ProgressImport->setAccessibleName(tr("Progress"));
-    m_ProgressImport->setRange(0, 1000);
-    m_ProgressImport->setValue(0);
+    m_tableLabel = value("LabelTable", tr("Table"));
+    m_rowsLabel = value("LabelRows", tr("Rows"));
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressImport"));
+    m_progressBar->setAccessibleName(tr("Progress"));
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setValue(0);
 
-    m_btnCancel = new QPushButton(tr("Cancel"), this);
-    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(m_btnCancel, &QPushButton::clicked, this, &TImportProgress::btnCancelClick);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
+    connect(m_cancelButton, &QPushButton::clicked, this, &ImportProgressDialog::onCancelClicked);
 
     auto* form = new QFormLayout;
     auto* tableCaption = new QLabel(tr("Table:"), this);
-    tableCaption->setBuddy(m_LabelTable);
+    tableCaption->setBuddy(m_tableLabel);
     auto* rowsCaption = new QLabel(tr("Rows:"), this);
-    rowsCaption->setBuddy(m_LabelRows);
-    form->addRow(tableCaption, m_LabelTable);
-    form->addRow(rowsCaption, m_LabelRows);
+    rowsCaption->setBuddy(m_rowsLabel);
+    form->addRow(tableCaption, m_tableLabel);
+    form->addRow(rowsCaption, m_rowsLabel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_btnCancel);
+    buttons->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addLayout(form);
-    layout->addWidget(m_ProgressImport);
+    layout->addWidget(m_progressBar);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool TImportProgress::step(const ImportProgress& p)
+bool ImportProgressDialog::step(const ImportProgress& p)
 {
-    m_LabelTable->setText(p.fileName);
+    m_tableLabel->setText(p.fileName);
     const QLocale locale;
-    m_LabelRows->setText(tr("%1 of %2").arg(locale.toString(p.done), locale.toString(p.total)));
-    m_ProgressImport->setValue(p.total > 0 ? int(p.done * 1000 / p.total) : 0);
+    m_rowsLabel->setText(tr("%1 of %2").arg(locale.toString(p.done), locale.toString(p.total)));
+    m_progressBar->setValue(p.total > 0 ? int(p.done * 1000 / p.total) : 0);
     QApplication::processEvents();
     return !m_cancelled;
 }
 
-void TImportProgress::btnCancelClick()
+void ImportProgressDialog::onCancelClicked()
 {
     m_cancelled = true;
-    m_btnCancel->setEnabled(false);
+    m_cancelButton->setEnabled(false);
 }
 
-void TImportProgress::reject() { btnCancelClick(); }
+void ImportProgressDialog::reject() { onCancelClicked(); }
 
 } // namespace rw::paradox
