@@ -30,6 +30,9 @@
 #include <ctime>
 #include <vector>
 
+using rw::MainWindow;
+using rw::Startup;
+
 namespace {
 
 constexpr int kRuns = 7;

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 QWidget* whitePanel(QWidget* parent, const char* name)
 {
@@ -154,3 +156,5 @@ void AboutBox::hideEvent(QHideEvent* event)
     m_aboutText->stop();
     QDialog::hideEvent(event);
 }
+
+} // namespace rw

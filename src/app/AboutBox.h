@@ -8,6 +8,8 @@ namespace rw {
 class ScrollingText;
 }
 
+namespace rw {
+
 // Form name: TfrmAboutBox.
 class AboutBox : public QDialog
 {
@@ -43,3 +45,4 @@ private:
     QPushButton* m_okButton = nullptr;
 };
 
+} // namespace rw

@@ -41,6 +41,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace rw {
+
 namespace {
 QString closeQuestion()
 {
@@ -726,3 +728,5 @@ void MainWindow::waitForDailyBackup()
     if (m_dailyBackup)
         m_dailyBackup->wait();
 }
+
+} // namespace rw

@@ -18,14 +18,14 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QThread;
-class AboutBox;
 
 namespace rw {
 class LabelObject;
 class Section;
 struct ScheduleName;
 struct Services;
-} // namespace rw
+
+class AboutBox;
 
 // Form name: TFrmControlPanel.
 class MainWindow : public QMainWindow
@@ -134,3 +134,5 @@ private:
     QListWidget* m_printerList;
     QCheckBox* m_editingFlag;
 };
+
+} // namespace rw

@@ -7,6 +7,8 @@
 #include "scheduling/SchedulingSection.h"
 #include "settings/SettingsSection.h"
 
+namespace rw {
+
 void installStandardSections(MainWindow* window, const rw::Services& services)
 {
     auto* schedule = new SchedulingSection(services);
@@ -17,3 +19,5 @@ void installStandardSections(MainWindow* window, const rw::Services& services)
     window->installSection(QStringLiteral("tsSettings"), new SettingsSection(services));
     window->installSection(QStringLiteral("tsInvoices"), new InvoicesSection(services));
 }
+
+} // namespace rw

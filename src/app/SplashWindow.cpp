@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QStyle>
 
+namespace rw {
+
 SplashWindow::SplashWindow(TableCheck check, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_check(std::move(check))
 {
@@ -79,3 +81,5 @@ void SplashWindow::fail(const QString& reason)
     rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"), reason);
     rw::Program::requestEnd(1);
 }
+
+} // namespace rw

@@ -6,6 +6,8 @@
 
 class QProgressBar;
 
+namespace rw {
+
 // Form name: Tfrmsplash.
 class SplashWindow : public QWidget
 {
@@ -30,3 +32,5 @@ private:
     bool m_failed = false;
     QProgressBar* m_progressBar = nullptr;
 };
+
+} // namespace rw

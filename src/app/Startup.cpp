@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 
+namespace rw {
+
 Startup::Startup(SplashWindow::TableCheck check)
     : m_installSections(&installStandardSections), m_check(std::move(check))
 {
@@ -117,3 +119,5 @@ void Startup::showMainWindow()
     if (m_mainWindow)
         m_mainWindow->show();
 }
+
+} // namespace rw

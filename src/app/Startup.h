@@ -10,14 +10,14 @@
 #include <functional>
 #include <memory>
 
-class MainWindow;
-class AboutBox;
 namespace rw {
 class SingleInstance;
 namespace sched {
 class AppointmentStore;
 }
-} // namespace rw
+
+class MainWindow;
+class AboutBox;
 
 class Startup
 {
@@ -61,3 +61,5 @@ private:
 
 // The sections of the program, each on its page: one line each.
 void installStandardSections(MainWindow* window, const rw::Services& services);
+
+} // namespace rw

@@ -8,6 +8,9 @@
 
 #include <QTimer>
 
+using rw::MainWindow;
+using rw::Startup;
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--verify-data") {

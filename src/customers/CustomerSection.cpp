@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 
 const QString kNoNeedsRow = QStringLiteral("Unable to update needs database [RWL:L01720]");
@@ -587,3 +589,5 @@ void CustomerSection::onAddressSecondLineEdited() { exitBox(3, Case::Title); }
 void CustomerSection::onTownEdited() { exitBox(4, Case::Title); }
 void CustomerSection::onCountyEdited() { exitBox(5, Case::Title); }
 void CustomerSection::onPostcodeEdited() { exitBox(6, Case::Upper); }
+
+} // namespace rw

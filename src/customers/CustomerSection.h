@@ -32,14 +32,14 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
-class NeedsEditor;
 
 namespace rw {
 class DBNavigator;
 class FieldLink;
 class Table;
 class DataSource;
-} // namespace rw
+
+class NeedsEditor;
 
 class CustomerSection : public rw::RecordSection
 {
@@ -139,3 +139,5 @@ private:
     QWidget* m_needsView = nullptr;
     NeedsEditor* m_needsEditor = nullptr;
 };
+
+} // namespace rw

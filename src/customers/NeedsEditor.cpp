@@ -29,7 +29,6 @@ QString needsTaskCaption(int task)
 QString needsTickField(int task) { return QStringLiteral("N%1").arg(task); }
 QString needsMinutesField(int task) { return QStringLiteral("T%1").arg(task); }
 
-} // namespace rw
 
 namespace {
 const QString kMinutesHint = QStringLiteral("select number of minutes for this task");
@@ -155,3 +154,5 @@ void NeedsEditor::clear()
         m_minutes[task - 1]->setValue(0);
     }
 }
+
+} // namespace rw

@@ -25,7 +25,6 @@ QString needsMinutesField(int task);
 // Column widths shared by the editor and the read-only page so both line up.
 inline constexpr int kNeedsTaskColumnWidth = 280;
 inline constexpr int kNeedsMinutesColumnWidth = 70;
-} // namespace rw
 
 class NeedsEditor : public QWidget
 {
@@ -55,3 +54,5 @@ private:
     QList<QCheckBox*> m_ticks;
     QList<QSpinBox*> m_minutes;
 };
+
+} // namespace rw

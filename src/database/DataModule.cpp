@@ -1,5 +1,7 @@
 #include "database/DataModule.h"
 
+namespace rw {
+
 namespace {
 rw::Table* makeTable(QObject* owner, const char* objectName, const char* file, const char* index)
 {
@@ -53,3 +55,5 @@ void DataModule::setDataFolder(const QString& dataFolder)
     for (rw::Table* t : tables())
         t->setDatabaseName(dataFolder);
 }
+
+} // namespace rw

@@ -5,6 +5,8 @@
 #include "database/DataSource.h"
 #include "database/Table.h"
 
+namespace rw {
+
 // Form name: TRTData.
 class DataModule : public QObject
 {
@@ -48,3 +50,5 @@ private:
     rw::DataSource* m_invoiceDetailsSource;
     rw::DataSource* m_appointmentSource;
 };
+
+} // namespace rw

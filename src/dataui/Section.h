@@ -10,15 +10,16 @@
 #include <optional>
 
 class QCheckBox;
-class AppointmentEditor;
-class PrintProgressDialog;
-class DataModule;
-class ShareDialog;
-class VisibleSchedulesDialog;
-class AppointmentListReport;
-class NameSearchDialog;
 
 namespace rw {
+
+class AppointmentEditor;
+class AppointmentListReport;
+class DataModule;
+class NameSearchDialog;
+class PrintProgressDialog;
+class ShareDialog;
+class VisibleSchedulesDialog;
 
 namespace sched {
 class StoreQueries;
@@ -46,18 +47,18 @@ signals:
 // boxes, file dialogs and the printer are the platform's services (platform/).
 struct Services
 {
-    DataModule* data = nullptr;                  // the data module's tables
-    sched::StoreQueries* store = nullptr;     // the appointment store's statements
+    DataModule* data = nullptr;                // the data module's tables
+    sched::StoreQueries* store = nullptr;      // the appointment store's statements
     sched::ScheduleManager* manager = nullptr; // the schedules and their appointments
-    QCheckBox* editingFlag = nullptr;              // the editing flag: set by EDIT, cleared by INSERT
-    std::function<QString()> workingFolder;   // the trimmed working folder
+    QCheckBox* editingFlag = nullptr;          // the editing flag: set by EDIT, cleared by INSERT
+    std::function<QString()> workingFolder;    // the trimmed working folder
     AppointmentEditor* appointmentEditor = nullptr;
     VisibleSchedulesDialog* visibleResources = nullptr;
     PrintProgressDialog* printProgress = nullptr;
     ShareDialog* share = nullptr;
     AppointmentListReport* appointmentReport = nullptr;
-    NameSearchDialog* search = nullptr;             // the one name search dialog
-    ChangeNotices* notices = nullptr;         // changes one section tells the others
+    NameSearchDialog* search = nullptr;        // the one name search dialog
+    ChangeNotices* notices = nullptr;          // changes one section tells the others
     // The print steps: a day view as it stands, on the program's printer.
     std::function<void(const sched::DayView& view)> printDays;
 };

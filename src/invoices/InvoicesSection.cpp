@@ -27,6 +27,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 
 const QString kNoAppointments = QStringLiteral("There are no appointments for the selected month/year [RWL:L02993]");
@@ -217,9 +219,9 @@ QWidget* InvoicesSection::buildNewPage()
     m_invoiceNumberEdit->setToolTip(QStringLiteral("enter the invoice number"));
 
     m_searchInvoicesButton = button(QStringLiteral("FIND\nAPPOINTMENTS"), "btnSearchInvoices",
-                                 QStringLiteral("click to find appointments"), page);
+                                    QStringLiteral("click to find appointments"), page);
     m_cancelAddingInvoiceButton = button(QStringLiteral("CANCEL"), "btnCancelAddingInvoice",
-                                      QStringLiteral("click to cancel adding new appointment"), page);
+                                         QStringLiteral("click to cancel adding new appointment"), page);
 
     m_resultsGrid = new QTableView(page);
     m_resultsGrid->setObjectName(QStringLiteral("dbgInvoiceResults"));
@@ -287,7 +289,7 @@ QWidget* InvoicesSection::buildEditPage()
     m_paidMethodCombo = new QComboBox(m_paidPanel);
     m_paidMethodCombo->setObjectName(QStringLiteral("cbPaidMethod1"));
     m_paidMethodCombo->addItems({QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("DIRECT DEBIT"),
-                               QStringLiteral("STANDING ORDER"), QStringLiteral("OTHER METHOD")});
+                                 QStringLiteral("STANDING ORDER"), QStringLiteral("OTHER METHOD")});
     m_paidMethodCombo->setAccessibleName(QStringLiteral("How ?"));
     m_paidCalendar = new QCalendarWidget(m_paidPanel);
     m_paidCalendar->setObjectName(QStringLiteral("mcPaid1"));
@@ -432,3 +434,5 @@ void InvoicesSection::onPaidClicked()
         m_paidPanel->hide();
     }
 }
+
+} // namespace rw

@@ -31,7 +31,6 @@ class DataSource;
 class DatasetModel;
 class Query;
 class Table;
-} // namespace rw
 
 class InvoicesSection : public rw::Section
 {
@@ -100,3 +99,5 @@ private:
     rw::DataSource* m_invoiceQuerySource = nullptr;
     rw::DatasetModel* m_resultsModel = nullptr;
 };
+
+} // namespace rw

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+namespace rw {
+
 namespace {
 // The entry mask's blank; the stored form shows a space in its place.
 constexpr QChar kBlank = QLatin1Char('_');
@@ -177,3 +179,5 @@ void NationalInsuranceEdit::focusOutEvent(QFocusEvent* e)
     else
         m_typed = false; // the typing is accepted
 }
+
+} // namespace rw

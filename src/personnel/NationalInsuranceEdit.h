@@ -5,6 +5,8 @@
 // be left half typed, and Escape abandons what was typed since entering it.
 #include <QLineEdit>
 
+namespace rw {
+
 class NationalInsuranceEdit : public QLineEdit
 {
     Q_OBJECT
@@ -44,3 +46,5 @@ private:
     bool m_typed = false;
     bool m_refusalShown = false;
 };
+
+} // namespace rw

@@ -27,6 +27,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 const QDate kDefaultBirthDate(1980, 1, 1);
@@ -71,7 +73,7 @@ PersonnelSection::PersonnelSection(const rw::Services& services, QWidget* parent
     m_editButton = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit");
     m_homeButton = makeButton(QStringLiteral("HOME"), "btnPersonalBack");
     m_buttonsPanel = buttonGroup("pnlButtons", {m_addButton, m_deleteButton, m_editButton, m_homeButton},
-                               Qt::Horizontal);
+                                 Qt::Horizontal);
     m_saveNewButton = makeButton(QStringLiteral("SAVE"), "btnSaveNew");
     m_cancelButton = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel");
     m_savePanel = buttonGroup("pnlSave", {m_saveNewButton, m_cancelButton}, Qt::Horizontal);
@@ -296,7 +298,7 @@ void PersonnelSection::buildEditPage()
 }
 
 QWidget* PersonnelSection::buildMemoPage(const QString& caption, const QString& fieldName, QTextEdit*& edit,
-                                          QPushButton*& back, const char* editName, const char* backName)
+                                         QPushButton*& back, const char* editName, const char* backName)
 {
     auto* page = new QWidget(this);
     edit = new QTextEdit(page);
@@ -524,7 +526,7 @@ void PersonnelSection::writeRecord(const QString& storedName, const QString& sch
         [&] {
             rw::Transaction transaction(table()->databaseName());
             if (renamed && store) {
-                for (rw::Query* q : {store->DropDoubledLinksQuery, store->RenameScheduleQuery}) {
+                for (rw::Query* q : {store->dropDoubledLinksQuery, store->renameScheduleQuery}) {
                     q->setDatabaseName(table()->databaseName());
                     q->setParam(QStringLiteral("OldName"), storedName);
                     q->setParam(QStringLiteral("NewName"), schedName);
@@ -601,3 +603,5 @@ bool PersonnelSection::eventFilter(QObject* watched, QEvent* event)
     }
     return rw::RecordSection::eventFilter(watched, event);
 }
+
+} // namespace rw

@@ -10,7 +10,6 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTextEdit;
-class NationalInsuranceEdit;
 
 namespace rw {
 class Query;
@@ -18,7 +17,8 @@ class DateBox;
 class DBNavigator;
 class FieldLink;
 class Table;
-} // namespace rw
+
+class NationalInsuranceEdit;
 
 class PersonnelSection : public rw::RecordSection
 {
@@ -107,20 +107,22 @@ private:
     QPushButton* m_closeCommentsButton;
     QLabel* m_photo;
     QLabel* m_photoEdit;
-    QLineEdit* m_firstNameEdit;  // first name
-    QLineEdit* m_surnameEdit;  // surname
-    QLineEdit* m_addressFirstLineEdit;  // address, first line
-    QLineEdit* m_addressSecondLineEdit;  // address, second line
-    QLineEdit* m_townEdit;  // town or city
-    QLineEdit* m_countyEdit;  // county
-    QLineEdit* m_postcodeEdit;  // post code
-    QLineEdit* m_emailEdit;  // e-mail
-    QLineEdit* m_nextOfKinEdit;  // next of kin
-    QLineEdit* m_telephoneEdit; // telephone
-    QLineEdit* m_mobileEdit; // mobile
+    QLineEdit* m_firstNameEdit;
+    QLineEdit* m_surnameEdit;
+    QLineEdit* m_addressFirstLineEdit;
+    QLineEdit* m_addressSecondLineEdit;
+    QLineEdit* m_townEdit;
+    QLineEdit* m_countyEdit;
+    QLineEdit* m_postcodeEdit;
+    QLineEdit* m_emailEdit;
+    QLineEdit* m_nextOfKinEdit;
+    QLineEdit* m_telephoneEdit;
+    QLineEdit* m_mobileEdit;
     NationalInsuranceEdit* m_nationalInsuranceEdit;
     rw::DateBox* m_birthDateEdit;
     rw::DateBox* m_joinDateEdit;
-    QTextEdit* m_healthEdit; // health notes
-    QTextEdit* m_commentsEdit; // comments
+    QTextEdit* m_healthEdit;
+    QTextEdit* m_commentsEdit;
 };
+
+} // namespace rw

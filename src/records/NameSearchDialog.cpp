@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 QLabel* boldLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
@@ -119,3 +121,5 @@ void NameSearchDialog::onCancelClicked()
 {
     reject();
 }
+
+} // namespace rw

@@ -7,6 +7,9 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+
+namespace rw {
+
 class DataModule;
 
 // Form name: TfrmSearch.
@@ -37,3 +40,5 @@ private:
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };
+
+} // namespace rw

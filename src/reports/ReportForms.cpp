@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::report::BandType;
 using rw::report::ReportElement;
 
@@ -285,3 +287,5 @@ void AppointmentListReport::onClientAddressPrint(QString& value)
                      trimmedField(customer, "Address3"), trimmedField(customer, "Postcode"),
                      trimmedField(customer, "Telephone"), trimmedField(customer, "Mobile"));
 }
+
+} // namespace rw

@@ -11,7 +11,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class DataModule;
 namespace rw {
 class Query;
 namespace report {
@@ -22,7 +21,8 @@ struct ReportDocument;
 namespace reports {
 class DayPrinter;
 }
-} // namespace rw
+
+class DataModule;
 
 // Form name: TPrintProgress.
 class PrintProgressDialog : public QDialog
@@ -95,3 +95,5 @@ private:
     std::unique_ptr<rw::report::DatasetSource> m_settingsRow;
     std::unique_ptr<rw::report::BandedReport> m_report;
 };
+
+} // namespace rw

@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 const QString kSwitchHint = QStringLiteral("click to show/hide options");
 
@@ -92,9 +94,9 @@ ReportsSection::ReportsSection(const rw::Services& services, SchedulingSection* 
     m_scheduleCover = new QWidget;
     m_scheduleCover->setObjectName(QStringLiteral("panelprinthide1"));
     m_schedulePanel = makePanel("SpkExpandPanel1", tr("Schedule Print"),
-                                  tr("this report prints the schedules for\na selected employee and only lists\n"
-                                     "client and times (graphical report)"),
-                                  m_scheduleOptions, m_scheduleCover);
+                                tr("this report prints the schedules for\na selected employee and only lists\n"
+                                   "client and times (graphical report)"),
+                                m_scheduleOptions, m_scheduleCover);
 
     // "Appointment Info": the daily appointment list.
     m_listOptions = new QWidget;
@@ -109,9 +111,9 @@ ReportsSection::ReportsSection(const rw::Services& services, SchedulingSection* 
     m_listCover = new QWidget;
     m_listCover->setObjectName(QStringLiteral("panelprinthide2"));
     m_listPanel = makePanel("SpkExpandPanel2", tr("Appointment Info"),
-                                  tr("this report prints the schedules in\na simple way with client details\n"
-                                     "including address and phone"),
-                                  m_listOptions, m_listCover);
+                            tr("this report prints the schedules in\na simple way with client details\n"
+                               "including address and phone"),
+                            m_listOptions, m_listCover);
 
     m_scheduleSwitch = makeSwitch(this, "JvSwitch1", tr("Schedule Print options"));
     m_listSwitch = makeSwitch(this, "JvSwitch2", tr("Appointment Info options"));
@@ -153,7 +155,7 @@ ReportsSection::ReportsSection(const rw::Services& services, SchedulingSection* 
 // A framed panel: its heading, and its options with their cover in the same place, so
 // that the panel keeps its size whether they show or not.
 QFrame* ReportsSection::makePanel(const char* name, const QString& heading, const QString& hint, QWidget* options,
-                                   QWidget* cover)
+                                  QWidget* cover)
 {
     auto* panel = new QFrame(this);
     panel->setObjectName(QString::fromLatin1(name));
@@ -283,3 +285,5 @@ void ReportsSection::onPrintListClicked()
         rw::Messages::error(e.text());
     }
 }
+
+} // namespace rw

@@ -11,6 +11,9 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QPushButton;
+
+namespace rw {
+
 class SchedulingSection;
 
 class ReportsSection : public rw::Section
@@ -54,3 +57,5 @@ private:
     QPushButton* m_printListButton;
     QPushButton* m_homeButton;
 };
+
+} // namespace rw

@@ -4,8 +4,9 @@
 // its progress shown in the print progress dialog.
 #include <QObject>
 
+namespace rw {
 class PrintProgressDialog;
-
+}
 namespace rw::sched {
 class DayView;
 class ScheduleManager;

@@ -20,6 +20,8 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+namespace rw {
+
 namespace {
 QDateEdit* makeDatePicker(QWidget* parent, const char* name, const QString& accessible)
 {
@@ -162,3 +164,5 @@ bool CalendarFileDialog::saveCalendar(const Request& r, const QString& path)
                                       .arg(QString::number(visits.size()), r.employee, QDir::toNativeSeparators(path)));
     return true;
 }
+
+} // namespace rw

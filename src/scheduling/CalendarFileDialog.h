@@ -16,7 +16,6 @@ struct Services;
 namespace sched {
 class CalendarVisits;
 }
-} // namespace rw
 
 class CalendarFileDialog : public QDialog
 {
@@ -68,3 +67,5 @@ private:
     QPushButton* m_saveButton;
     QPushButton* m_cancelButton;
 };
+
+} // namespace rw

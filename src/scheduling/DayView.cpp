@@ -987,12 +987,12 @@ void DayView::resizeTo(const QPoint& pos, bool startEdge)
 bool DayView::placeAccepted(const Appointment* appt, const QStringList& names, const QDateTime& start,
                               const QDateTime& end) const
 {
-    if (!OnConfirmPlace)
+    if (!onConfirmPlace)
         return true;
     // Asked from paths that cannot carry a failure on (a scroll ending an in-place edit):
     // a look-up that fails is said here, and the change is not made.
     try {
-        return OnConfirmPlace(appt, names, start, end);
+        return onConfirmPlace(appt, names, start, end);
     } catch (const std::exception& e) {
         report(e);
         return false;

@@ -12,7 +12,7 @@
 //    the schedule it is dropped on. F2 edits its text in place; typing over selected
 //    cells with no appointment selected makes a new one there and edits its text.
 //  - Every change goes to the schedule manager at once; one that puts a visit where it
-//    overlaps another is first put to the user (OnConfirmPlace).
+//    overlaps another is first put to the user (onConfirmPlace).
 #include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -51,7 +51,7 @@ public:
     // was. Unset: always.
     std::function<bool(const Appointment* appt, const QStringList& schedNames, const QDateTime& start,
                        const QDateTime& end)>
-        OnConfirmPlace;
+        onConfirmPlace;
 
     // The template.
     Template activeTemplate() const { return m_template; }

@@ -297,8 +297,8 @@ void GlanceView::openLine(int line)
         setSelected(l.appt, l.date);
         if (onOpenAppt)
             onOpenAppt(l.appt);
-    } else if (OnOpenDay) {
-        OnOpenDay(l.date);
+    } else if (onOpenDay) {
+        onOpenDay(l.date);
     }
 }
 

@@ -25,7 +25,7 @@ public:
 
     // A visit was opened (double click, Enter); "+N more" of a day was opened.
     std::function<void(Appointment* appt)> onOpenAppt;
-    std::function<void(const QDate& date)> OnOpenDay;
+    std::function<void(const QDate& date)> onOpenDay;
 
     QStringList scheduleNames() const { return m_names; }
     void setScheduleNames(const QStringList& names);

@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::sched::WeekRepeat;
 
 namespace {
@@ -23,7 +25,7 @@ QString dayText(const QDate& d) { return QLocale().toString(d, QStringLiteral("d
 } // namespace
 
 RepeatWeekDialog::RepeatWeekDialog(const QString& dataFolder, rw::sched::ScheduleManager* manager, const QStringList& names,
-                         const QDate& week, QWidget* parent)
+                                   const QDate& week, QWidget* parent)
     : QDialog(parent), m_dataFolder(dataFolder), m_manager(manager), m_names(names)
 {
     setObjectName(QStringLiteral("RepeatWeek"));
@@ -200,3 +202,5 @@ void RepeatWeekDialog::onOkClicked()
     rw::Messages::information(said);
     accept();
 }
+
+} // namespace rw

@@ -17,12 +17,14 @@ namespace rw::sched {
 class ScheduleManager;
 }
 
+namespace rw {
+
 class RepeatWeekDialog : public QDialog
 {
     Q_OBJECT
 public:
     RepeatWeekDialog(const QString& dataFolder, rw::sched::ScheduleManager* manager, const QStringList& names,
-                const QDate& week, QWidget* parent = nullptr);
+                     const QDate& week, QWidget* parent = nullptr);
     ~RepeatWeekDialog() override;
 
     // Handlers.
@@ -58,3 +60,5 @@ private:
     QPushButton* m_okButton;
     QPushButton* m_cancelButton;
 };
+
+} // namespace rw

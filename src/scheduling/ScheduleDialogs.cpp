@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::sched::ScheduleError;
 using rw::sched::Appointment;
 
@@ -808,3 +810,5 @@ bool ShareDialog::runCloseSteps(bool ok)
         return false;
     }
 }
+
+} // namespace rw

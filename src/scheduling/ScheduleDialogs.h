@@ -20,7 +20,6 @@ class QListWidget;
 class QPushButton;
 class QTimeEdit;
 class QToolButton;
-class DataModule;
 
 namespace rw {
 class Query;
@@ -30,6 +29,10 @@ class DayView;
 class GlanceView;
 class ScheduleManager;
 } // namespace rw::sched
+
+namespace rw {
+
+class DataModule;
 
 // Up and down arrows that move a position between a minimum and a maximum, without
 // wrapping round.
@@ -237,3 +240,5 @@ public:
 private:
     QPointer<rw::sched::Appointment> m_appt;
 };
+
+} // namespace rw

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::sched::Appointment;
 using rw::sched::DayView;
 
@@ -94,13 +96,13 @@ SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* pare
     m_dayView->onGranularityChanged = [this](int) { onDayViewGranularityChanged(); };
     m_dayView->onDoubleClick = [this] { onDayViewDoubleClicked(); };
     m_dayView->onOpenAppt = [this] { onEditAppointmentClicked(); };
-    m_dayView->OnConfirmPlace = [this](const Appointment* appt, const QStringList& names, const QDateTime& start,
+    m_dayView->onConfirmPlace = [this](const Appointment* appt, const QStringList& names, const QDateTime& start,
                                          const QDateTime& end) {
         return !this->services().data || rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->id());
     };
     for (rw::sched::GlanceView* glance : {m_weekView, m_monthView}) {
         glance->onOpenAppt = [this](Appointment* appt) { openFromGlance(appt); };
-        glance->OnOpenDay = [this](const QDate& date) { openDay(date); };
+        glance->onOpenDay = [this](const QDate& date) { openDay(date); };
     }
     m_calendarFile = new CalendarFileDialog(services, this);
     if (services.appointmentEditor)
@@ -132,7 +134,7 @@ SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* pare
     addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_N), m_newAppointmentButton);
     addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_E), m_editAppointmentButton);
     addShortcut(QKeySequence(Qt::Key_Delete), m_deleteAppointmentButton);
-    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_T), m_TodayButton);
+    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_T), m_todayButton);
 }
 
 void SchedulingSection::addShortcut(const QKeySequence& keys, QPushButton* button)
@@ -159,14 +161,14 @@ void SchedulingSection::buildToolBar()
     m_nextDateButton = makeButton(bar, "NextDateButton", QStringLiteral(">"), tr("Next Day"));
     for (QPushButton* arrow : {m_prevDateButton, m_nextDateButton})
         arrow->setFixedWidth(32);
-    m_TodayButton = makeButton(bar, "TodayButton", tr("Today"), tr("Go to Today (<Ctrl> + T)"));
+    m_todayButton = makeButton(bar, "TodayButton", tr("Today"), tr("Go to Today (<Ctrl> + T)"));
     // Beside the date, as narrow as its caption: the tool bar fits the main window at its smallest.
-    m_TodayButton->setFixedWidth(m_TodayButton->fontMetrics().horizontalAdvance(m_TodayButton->text()) + 20);
+    m_todayButton->setFixedWidth(m_todayButton->fontMetrics().horizontalAdvance(m_todayButton->text()) + 20);
     m_newAppointmentButton = makeButton(bar, "NewApptButton", tr("New"), tr("New Appointment (<Ctrl> + N)"));
     m_editAppointmentButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment (<Ctrl> + E)"));
     m_deleteAppointmentButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment (<Delete>)"));
     // Announced by what they do; their hints add the keys.
-    m_TodayButton->setAccessibleName(tr("Go to Today"));
+    m_todayButton->setAccessibleName(tr("Go to Today"));
     m_newAppointmentButton->setAccessibleName(tr("New Appointment"));
     m_editAppointmentButton->setAccessibleName(tr("Edit Appointment"));
     m_deleteAppointmentButton->setAccessibleName(tr("Delete Appointment"));
@@ -202,7 +204,7 @@ void SchedulingSection::buildToolBar()
     auto* first = new QHBoxLayout;
     first->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_prevDateButton, m_gotoDatePicker, m_nextDateButton,
-                                                     m_TodayButton, m_newAppointmentButton, m_editAppointmentButton,
+                                                     m_todayButton, m_newAppointmentButton, m_editAppointmentButton,
                                                      m_deleteAppointmentButton, m_printButton})
         first->addWidget(w);
     first->addStretch(1);
@@ -237,7 +239,7 @@ void SchedulingSection::buildToolBar()
     connect(m_homeButton, &QPushButton::clicked, this, &SchedulingSection::onHomeClicked);
     connect(m_printButton, &QPushButton::clicked, this, &SchedulingSection::onPrintClicked);
     connect(m_calendarFileButton, &QPushButton::clicked, this, &SchedulingSection::onCalendarFileClicked);
-    connect(m_TodayButton, &QPushButton::clicked, this, &SchedulingSection::TodayButtonClick);
+    connect(m_todayButton, &QPushButton::clicked, this, &SchedulingSection::onTodayClicked);
 }
 
 rw::sched::ScheduleManager* SchedulingSection::manager() const { return services().manager; }
@@ -623,7 +625,7 @@ void SchedulingSection::onRepeatWeekClicked()
     dialog.exec();
 }
 
-void SchedulingSection::TodayButtonClick() { setGotoDate(QDate::currentDate()); }
+void SchedulingSection::onTodayClicked() { setGotoDate(QDate::currentDate()); }
 
 // A visit double-clicked (or opened with Enter) in the week or month view.
 void SchedulingSection::openFromGlance(Appointment* appt)
@@ -669,3 +671,5 @@ void SchedulingSection::onCalendarFileClicked()
         names << m_resourceCombo->itemText(i);
     m_calendarFile->openFor(names, chosenEmployee(), gotoDate());
 }
+
+} // namespace rw

@@ -13,7 +13,6 @@ class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
-class CalendarFileDialog;
 
 namespace rw::sched {
 class Appointment;
@@ -21,6 +20,10 @@ class DayView;
 class GlanceView;
 class ScheduleManager;
 } // namespace rw::sched
+
+namespace rw {
+
+class CalendarFileDialog;
 
 class SchedulingSection : public rw::Section
 {
@@ -65,7 +68,7 @@ public:
     void onViewSchedulesClicked(); // ViewSchedsButtonClick
     void onDeleteAppointmentClicked(); // DeleteApptButtonClick
     void onRepeatWeekClicked(); // RepeatWeekButtonClick
-    void TodayButtonClick();
+    void onTodayClicked();
     void onPrintClicked(); // PrintButtonClick
     // One employee's visits saved as a calendar file.
     void onCalendarFileClicked(); // CalendarFileButtonClick
@@ -111,6 +114,8 @@ private:
     QPushButton* m_homeButton;
     QPushButton* m_repeatWeekButton;
     QPushButton* m_calendarFileButton;
-    QPushButton* m_TodayButton;
+    QPushButton* m_todayButton;
     CalendarFileDialog* m_calendarFile;
 };
+
+} // namespace rw

@@ -18,6 +18,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+namespace rw {
+
 using rw::Messages::error;
 
 namespace {
@@ -542,3 +544,5 @@ void SettingsSection::onCancelClicked()
     showDisplayPage();
     m_editButton->setFocus();
 }
+
+} // namespace rw

@@ -11,6 +11,8 @@ class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 
+namespace rw {
+
 class SettingsSection : public rw::Section
 {
     Q_OBJECT
@@ -57,3 +59,5 @@ private:
     // record's value moves away from it, so a half-typed amount is never overwritten.
     QVariant m_rateInBox;
 };
+
+} // namespace rw

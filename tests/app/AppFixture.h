@@ -15,6 +15,10 @@
 
 namespace rwtest {
 
+using rw::MainWindow;
+using rw::SchedulingSection;
+using rw::Startup;
+
 // One fresh agency per test: folder, database, scripted services, and the program's
 // start-up run in this process.
 struct RunningAgency

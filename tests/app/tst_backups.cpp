@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 
+using rw::DataModule;
+using rw::MainWindow;
 using rwtest::RunningAgency;
 
 namespace {

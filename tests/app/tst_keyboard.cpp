@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+using rw::MainWindow;
 using rwtest::ui;
 
 namespace {

@@ -22,7 +22,11 @@
 #include <QTimer>
 
 using namespace rwtest;
+using rw::AppointmentEditor;
+using rw::MainWindow;
 using rw::MsgButton;
+using rw::PersonnelSection;
+using rw::SchedulingSection;
 using rw::sched::Appointment;
 using rw::sched::DayView;
 

@@ -42,6 +42,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+using rw::AboutBox;
+using rw::DataModule;
+using rw::MainWindow;
+using rw::SchedulingSection;
 using rw::MsgButton;
 using rwtest::schedule;
 using rwtest::ui;

@@ -21,6 +21,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+using rw::CustomerSection;
+using rw::DataModule;
+using rw::NameSearchDialog;
+using rw::NeedsEditor;
 using rw::MsgButton;
 
 namespace {

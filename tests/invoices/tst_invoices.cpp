@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using rw::DataModule;
+using rw::InvoicesSection;
 using rw::MsgType;
 
 namespace {

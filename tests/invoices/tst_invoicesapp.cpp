@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+using rw::MainWindow;
 using rwtest::ui;
 
 class TestInvoicesApp : public QObject

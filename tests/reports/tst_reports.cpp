@@ -29,6 +29,11 @@
 #include <QTest>
 #include <QTimer>
 
+using rw::AppointmentListReport;
+using rw::MainWindow;
+using rw::PrintProgressDialog;
+using rw::ReportsSection;
+using rw::SchedulingSection;
 using rw::MsgButton;
 using rwtest::ui;
 

@@ -21,6 +21,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+using rw::AppointmentEditor;
+using rw::RepeatWeekDialog;
+using rw::ShareDialog;
+using rw::StepArrows;
+using rw::VisibleSchedulesDialog;
 using rwtest::Scheduling;
 using rwtest::columns;
 

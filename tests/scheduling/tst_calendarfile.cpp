@@ -18,6 +18,7 @@
 
 #include <libical/ical.h>
 
+using rw::CalendarFileDialog;
 using rwtest::Scheduling;
 
 namespace {

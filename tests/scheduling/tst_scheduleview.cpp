@@ -25,6 +25,7 @@
 
 using rwtest::Scheduling;
 using rwtest::columns;
+using rw::AppointmentEditor;
 
 namespace {
 

@@ -18,10 +18,10 @@ AppointmentStore::AppointmentStore(StoreQueries* queries, ScheduleManager* manag
 }
 
 void AppointmentStore::loadBatch(const QString& batchName, const QDate& batchStartDate,
-                                                    const QDate& batchEndDate)
+                                 const QDate& batchEndDate)
 {
     Query* need = m_queries->needApptsQuery;
-    Query* links = m_queries->ApptLinksQuery;
+    Query* links = m_queries->apptLinksQuery;
     auto closeBoth = qScopeGuard([&] {
         links->close();
         need->close();
@@ -110,7 +110,7 @@ void AppointmentStore::keepCarer(Appointment* appt)
 {
     if (appt->scheduleNames().isEmpty())
         return;
-    Query* carer = m_queries->ApptCarerQuery;
+    Query* carer = m_queries->apptCarerQuery;
     auto closeCarer = qScopeGuard([carer] { carer->close(); });
     carer->setParam(QStringLiteral("ApptID"), appt->id());
     carer->open();
@@ -121,7 +121,7 @@ void AppointmentStore::keepCarer(Appointment* appt)
     const std::optional<int> wanted = m_manager->carerFor(current, appt->scheduleNames());
     if (!wanted || *wanted == current)
         return;
-    Query* set = m_queries->SetApptCarerQuery;
+    Query* set = m_queries->setApptCarerQuery;
     set->setParam(QStringLiteral("EmployeeID"), *wanted);
     set->setParam(QStringLiteral("ApptID"), appt->id());
     set->execSql();

@@ -16,8 +16,8 @@ public:
     // Answers the manager's events from now on.
     AppointmentStore(StoreQueries* queries, ScheduleManager* manager);
 
-    void loadBatch(const QString& batchName, const QDate& batchStartDate,
-                                      const QDate& batchEndDate);
+    // utfScheduleManager1LoadBatch
+    void loadBatch(const QString& batchName, const QDate& batchStartDate, const QDate& batchEndDate);
     void postAppointment(Appointment* appt); // utfScheduleManager1PostAppt
     void deleteAppointment(Appointment* appt); // utfScheduleManager1DeleteAppt
 

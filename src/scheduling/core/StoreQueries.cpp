@@ -48,7 +48,7 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                           false, QString::fromLatin1(kNeedApptsEngine));
     apptSchedulesQuery = make(owner, "ApptSchedulesQuery",
                               {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true);
-    ApptLinksQuery = make(owner, "ApptLinksQuery",
+    apptLinksQuery = make(owner, "ApptLinksQuery",
                           {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, false);
     getApptQuery = make(owner, "GetApptQuery",
                         {QStringLiteral("Select * From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, true);
@@ -57,19 +57,19 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                                false);
     deleteApptQuery = make(owner, "DeleteApptQuery",
                            {QStringLiteral("Delete From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, false);
-    ApptCarerQuery = make(owner, "ApptCarerQuery",
+    apptCarerQuery = make(owner, "ApptCarerQuery",
                           {QStringLiteral("Select ClientID, EmployeeID From Appointment"),
                            QStringLiteral("  Where ApptID = :ApptID")},
                           false);
-    SetApptCarerQuery = make(owner, "SetApptCarerQuery",
+    setApptCarerQuery = make(owner, "SetApptCarerQuery",
                              {QStringLiteral("Update Appointment Set EmployeeID = :EmployeeID"),
                               QStringLiteral("  Where ApptID = :ApptID")},
                              false);
-    RenameScheduleQuery = make(owner, "RenameScheduleQuery",
+    renameScheduleQuery = make(owner, "RenameScheduleQuery",
                                {QStringLiteral("Update GroupLink Set SchedName = :NewName"),
                                 QStringLiteral("  Where SchedName = :OldName")},
                                false);
-    DropDoubledLinksQuery = make(owner, "DropDoubledLinksQuery",
+    dropDoubledLinksQuery = make(owner, "DropDoubledLinksQuery",
                                  {QStringLiteral("Delete From GroupLink"),
                                   QStringLiteral("  Where (SchedName = :OldName) And ApptID In"),
                                   QStringLiteral("    (Select ApptID From GroupLink Where SchedName = :NewName)")},
@@ -80,8 +80,8 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
 
 QList<Query*> StoreQueries::all() const
 {
-    return {needApptsQuery, apptSchedulesQuery, ApptLinksQuery,      getApptQuery,          deleteApptLinkQuery,
-            deleteApptQuery, ApptCarerQuery,    SetApptCarerQuery,   RenameScheduleQuery,   DropDoubledLinksQuery,
+    return {needApptsQuery, apptSchedulesQuery, apptLinksQuery,      getApptQuery,          deleteApptLinkQuery,
+            deleteApptQuery, apptCarerQuery,    setApptCarerQuery,   renameScheduleQuery,   dropDoubledLinksQuery,
             schedulesQuery};
 }
 

@@ -18,18 +18,18 @@ public:
     Query* apptSchedulesQuery;
     // The same links, only read: a load reads them for every appointment it brings, and
     // a read-only query opens without the work of one that can be written through.
-    Query* ApptLinksQuery;
+    Query* apptLinksQuery;
     // One appointment's row (live: appended and edited through it).
     Query* getApptQuery;
     Query* deleteApptLinkQuery;
     Query* deleteApptQuery;
     // The client and the carer an appointment's "appointment.DB" row names.
-    Query* ApptCarerQuery;
-    Query* SetApptCarerQuery;
+    Query* apptCarerQuery;
+    Query* setApptCarerQuery;
     // An employee's links moved from the old schedule name to the new one; those the new
     // name already has for the same appointment go first.
-    Query* RenameScheduleQuery;
-    Query* DropDoubledLinksQuery;
+    Query* renameScheduleQuery;
+    Query* dropDoubledLinksQuery;
     // Every schedule name that has at least one appointment.
     Query* schedulesQuery;
 
