@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/Artwork.h"
 #include "app/Program.h"
+#include "app/UserSettings.h"
 #include "app/WebAddresses.h"
 #include "database/DataBackups.h"
 #include "dataui/BusyWork.h"
@@ -517,8 +518,6 @@ void MainWindow::onAboutClicked()
 // ---- Backups of the data file ---------------------------------------------------------
 
 namespace {
-const QString kSettingsKey = QStringLiteral("Software\\Rotawell");
-const QString kBackupFolderValue = QStringLiteral("BackupFolder");
 
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -570,7 +569,8 @@ void MainWindow::buildBackupMenu(QMenu* file)
 QString MainWindow::backupFolder() const
 {
     const std::optional<QString> chosen =
-        rw::Registry::readString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, -1);
+        rw::Registry::readString(rw::RegistryRoot::CurrentUser, rw::userSettings::key(),
+                                 rw::userSettings::backupFolderValue(), -1);
     if (chosen && !chosen->isEmpty() && QFileInfo(*chosen).isDir())
         return *chosen;
     const QString automatic = rw::backupsFolderOf(workingFolder());
@@ -594,7 +594,8 @@ void MainWindow::onBackUpDataClicked()
                             tr("Rotawell's data is as it was."));
         return;
     }
-    rw::Registry::writeString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, folder);
+    rw::Registry::writeString(rw::RegistryRoot::CurrentUser, rw::userSettings::key(),
+                              rw::userSettings::backupFolderValue(), folder);
     rw::Messages::information(tr("Rotawell's data was backed up to %1.").arg(shownPath(written)));
 }
 

@@ -48,6 +48,9 @@ public:
 
 private:
     void setProgress(int value);
+    // The single-copy lock; false (and the program asked to end) when another copy
+    // holds it or it cannot be kept safely.
+    bool takeSingleInstanceLock();
     SectionInstaller m_installSections;
     SplashWindow::TableCheck m_check;
     rw::Services m_services;

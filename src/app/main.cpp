@@ -1,5 +1,6 @@
 // Rotawell: the home-care agency's desktop program.
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/DataVerifier.h"
 #include "app/Program.h"
@@ -13,11 +14,21 @@ using rw::Startup;
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--verify-data") {
-        QCoreApplication verifying(argc, argv);
-        return rw::DataVerifier::verifyMain(QString::fromLocal8Bit(argv[2]));
+    // Help, the version, the data check and a wrong argument need no window, nor a
+    // display: they are answered before the windowing system is reached.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        rw::CommandLine line;
+        if (line.read(arguments) != rw::CommandLine::Action::Start) {
+            QCoreApplication bare(argc, argv);
+            rw::CommandLine::nameApplication();
+            return line.runWithoutWindow();
+        }
     }
     rw::RotawellApplication app(argc, argv);
+    rw::CommandLine::nameApplication();
     app.setQuitOnLastWindowClosed(false); // the program ends through its own close steps
 
     Startup startup(&rw::checkTablesIn);
