@@ -36,8 +36,22 @@ using namespace rwbench;
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 qint64 g_sink = 0;
+
+// Ours and its twin, a run of each in turn: a machine that slows down or speeds up
+// while the figures are taken weighs on both alike.
+Twin paired(int runs, const std::function<void()>& ours, const std::function<void()>& direct)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(timeMs(ours));
+        b.push_back(timeMs(direct));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
 
 // The clash marks a view draws.
 struct Marks
@@ -128,17 +142,19 @@ Twins measure(int visits)
         return keys;
     };
 
-    out["31-day load"].ours = medianMs(kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); });
-    out["31-day load"].direct = medianMs(kRuns, [&] { direct.load(carers[7], last.addDays(-30), last); });
+    out["31-day load"] = paired(
+        kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); },
+        [&] { direct.load(carers[7], last.addDays(-30), last); });
 
     QList<SchedKey> group;
     for (int c = 0; c < 20; ++c)
         group.append({carers[c], last});
-    out["group day (20)"].ours = medianMs(kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, group); }); });
-    out["group day (20)"].direct = medianMs(kRuns, [&] {
-        for (int c = 0; c < 20; ++c)
-            direct.load(carers[c], last, last);
-    });
+    out["group day (20)"] = paired(
+        kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, group); }); },
+        [&] {
+            for (int c = 0; c < 20; ++c)
+                direct.load(carers[c], last, last);
+        });
 
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
     // The carer of the first twenty with the most clashing visits in the month: their
@@ -162,14 +178,16 @@ Twins measure(int visits)
     }
     const QDate firstOfMonth(last.year(), last.month(), 1);
     const QDate monthFrom = firstOfMonth.addDays(-(firstOfMonth.dayOfWeek() % 7));
-    out["month view load"].ours = medianMs(kRuns, [&] {
-        fresh([&](ScheduleManager& m) {
-            GlanceView month(GlanceView::Span::Month, &m);
-            month.setDisplayDate(last);
-            month.setScheduleNames({marked});
-        });
-    });
-    out["month view load"].direct = medianMs(kRuns, [&] { direct.load(marked, monthFrom, monthFrom.addDays(41)); });
+    out["month view load"] = paired(
+        kRuns,
+        [&] {
+            fresh([&](ScheduleManager& m) {
+                GlanceView month(GlanceView::Span::Month, &m);
+                month.setDisplayDate(last);
+                month.setScheduleNames({marked});
+            });
+        },
+        [&] { direct.load(marked, monthFrom, monthFrom.addDays(41)); });
     {
         ScheduleManager m;
         AppointmentStore store(&queries, &m);
@@ -178,23 +196,21 @@ Twins measure(int visits)
         month.setDisplayDate(last);
         month.setScheduleNames({marked});
         // Drawn, beside the same month with nobody's schedule.
-        out["month view drawn"].ours = medianMs(kRuns, [&] { month.render(&canvas); });
-        g_marks[visits].month = marksOf(month);
         GlanceView empty(GlanceView::Span::Month, &m);
         empty.resize(1000, 700);
         empty.setDisplayDate(last);
-        out["month view drawn"].direct = medianMs(kRuns, [&] { empty.render(&canvas); });
+        out["month view drawn"] = paired(kRuns, [&] { month.render(&canvas); }, [&] { empty.render(&canvas); });
+        g_marks[visits].month = marksOf(month);
 
         GlanceView week(GlanceView::Span::Week, &m);
         week.resize(1000, 700);
         week.setDisplayDate(last);
         week.setScheduleNames({marked});
-        out["week view drawn"].ours = medianMs(kRuns, [&] { week.render(&canvas); });
-        g_marks[visits].week = marksOf(week);
         GlanceView emptyWeek(GlanceView::Span::Week, &m);
         emptyWeek.resize(1000, 700);
         emptyWeek.setDisplayDate(last);
-        out["week view drawn"].direct = medianMs(kRuns, [&] { emptyWeek.render(&canvas); });
+        out["week view drawn"] = paired(kRuns, [&] { week.render(&canvas); }, [&] { emptyWeek.render(&canvas); });
+        g_marks[visits].week = marksOf(week);
     }
 
     {
@@ -207,19 +223,20 @@ Twins measure(int visits)
         day.setActiveTemplate(DayView::Template::Comparative);
         day.setCompDate(last.addDays(-20));
         day.setCompNames(names);
-        QDate at = last.addDays(-20);
-        out["date change (20)"].ours = medianMs(kRuns, [&] {
-            at = at.addDays(1);
-            day.setCurrentDate(at);
-            QPainter p(&canvas);
-            day.render(p, canvas.size());
-        });
-        QDate at2 = last.addDays(-20);
-        out["date change (20)"].direct = medianMs(kRuns, [&] {
-            at2 = at2.addDays(1);
-            for (const QString& n : names)
-                direct.load(n, at2, at2);
-        });
+        QDate at = last.addDays(-20), at2 = at;
+        out["date change (20)"] = paired(
+            kRuns,
+            [&] {
+                at = at.addDays(1);
+                day.setCurrentDate(at);
+                QPainter p(&canvas);
+                day.render(p, canvas.size());
+            },
+            [&] {
+                at2 = at2.addDays(1);
+                for (const QString& n : names)
+                    direct.load(n, at2, at2);
+            });
     }
     return out;
 }
@@ -274,7 +291,7 @@ int main(int argc, char** argv)
     const auto small = measure(10000);
     const auto large = measure(1000000);
     const Twin painted = paint();
-    std::printf("\nmedians of %d runs; direct: the same statements prepared once, run in this process\n", kRuns);
+    std::printf("\nmedians of %d runs, ours and direct in turn; direct: the same statements prepared once, run in this process\n", kRuns);
     printTwins(small, large);
     std::printf("paint, 20 columns: 200 visits %.2f ms, empty grid %.2f ms, ratio %.2f\n", painted.ours, painted.direct,
                 painted.ours / painted.direct);
