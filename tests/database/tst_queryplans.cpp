@@ -202,6 +202,11 @@ void TestQueryPlans::quotedStatementsUseIndexes_data()
     QTest::newRow("DeleteApptLinkQuery") << "DeleteApptLinkQuery";
     QTest::newRow("DeleteApptQuery") << "DeleteApptQuery";
     QTest::newRow("SchedulesQuery") << "SchedulesQuery";
+    QTest::newRow("ApptLinksQuery") << "ApptLinksQuery";
+    QTest::newRow("ApptCarerQuery") << "ApptCarerQuery";
+    QTest::newRow("SetApptCarerQuery") << "SetApptCarerQuery";
+    QTest::newRow("RenameScheduleQuery") << "RenameScheduleQuery";
+    QTest::newRow("DropDoubledLinksQuery") << "DropDoubledLinksQuery";
     QTest::newRow("QueryReport2") << "QueryReport2";
     QTest::newRow("QueryInvoice") << "QueryInvoice";
     QTest::newRow("CalendarVisitsQuery") << "CalendarVisitsQuery";
