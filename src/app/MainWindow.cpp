@@ -322,6 +322,13 @@ void MainWindow::runShowSteps()
         m_splash->hide();
         delete m_splash.data();
     }
+    // From now on the employee lists follow the personnel table.
+    if (m_services.notices)
+        connect(m_services.notices, &rw::ChangeNotices::employeesChanged, this, [this] {
+            const QList<rw::ScheduleName> names = readScheduleNames(false);
+            for (rw::Section* s : std::as_const(m_sections))
+                s->updateScheduleNames(names);
+        });
     m_showStepsDone = true;
     emit started();
 }
@@ -345,12 +352,32 @@ bool MainWindow::openTables()
 
 // The employee lists: every employee in name order, or, when there are none, every
 // schedule name that has an appointment. An engine error keeps the names read so far.
-QList<rw::ScheduleName> MainWindow::readScheduleNames()
+// At start-up the personnel table is walked; later the names are read beside it, so
+// that the Personnel section stays on the employee it shows.
+QList<rw::ScheduleName> MainWindow::readScheduleNames(bool walkTable)
 {
     QList<rw::ScheduleName> names;
     rw::Table* personal = m_services.data->personnelTable();
+    if (!walkTable) {
+        rw::Query employees;
+        employees.setObjectName(QStringLiteral("EmployeeNamesQuery"));
+        employees.setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails Order By ") +
+                         personal->orderByClause());
+        try {
+            employees.setDatabaseName(dataFolder());
+            employees.open();
+            for (employees.first(); !employees.eof(); employees.next())
+                names.append({rw::schedName(employees.fieldAt(1).asString(), employees.fieldAt(2).asString()),
+                              employees.fieldAt(0).asInteger()});
+        } catch (const rw::DbError& e) {
+            rw::Messages::error(e.text());
+            return names;
+        }
+        if (!names.isEmpty())
+            return names;
+    }
     try {
-        if (!personal->isEmpty()) {
+        if (walkTable && !personal->isEmpty()) {
             // The personnel page shows only where the walk ends, not every row it passes.
             rw::ControlsDisabled quiet(personal);
             for (personal->first(); !personal->eof(); personal->next())

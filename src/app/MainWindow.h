@@ -95,7 +95,7 @@ private:
 
     void runShowSteps(); // FormShow
     bool openTables();
-    QList<rw::ScheduleName> readScheduleNames();
+    QList<rw::ScheduleName> readScheduleNames(bool walkTable = true);
 
     rw::Services& m_services;
     std::unique_ptr<QThread> m_dailyBackup;

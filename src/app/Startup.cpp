@@ -35,6 +35,7 @@ Startup::~Startup()
     delete m_services.manager;
     delete m_services.store;
     delete m_services.data;
+    delete m_services.notices;
 }
 
 void Startup::setProgress(int value)
@@ -110,6 +111,7 @@ bool Startup::run()
     // The data module, and the schedule manager with the appointment store beside it,
     // every table and statement closed.
     m_services.data = new DataModule;
+    m_services.notices = new rw::ChangeNotices;
     m_services.store = new rw::sched::StoreQueries;
     m_services.manager = new rw::sched::ScheduleManager;
     m_services.manager->setObjectName(QStringLiteral("utfScheduleManager1"));

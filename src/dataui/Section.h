@@ -27,6 +27,21 @@ class DayView;
 class ScheduleManager;
 } // namespace sched
 
+// Tells the sections of rows that one of them changed and others show: a section that
+// writes such rows emits, the main window and the sections that show them listen.
+class ChangeNotices : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // An employee was added, renamed or deleted: the employee lists are read again.
+    void employeesChanged();
+    // An employee's schedule name changed, and their links with it (already written).
+    void scheduleRenamed(const QString& from, const QString& to);
+};
+
 // What the program's parts are handed, instead of globals: filled by the start-up
 // sequence as it makes each form, once, and the same for every section. Message
 // boxes, file dialogs and the printer are the platform's services (platform/).
@@ -43,6 +58,7 @@ struct Services
     ShareDialog* share = nullptr;
     AppointmentListReport* appointmentReport = nullptr;
     NameSearchDialog* search = nullptr;        // the one name search dialog
+    ChangeNotices* notices = nullptr;          // changes one section tells the others
     // The print steps: a day view as it stands, on the program's printer.
     std::function<void(const sched::DayView& view)> printDays;
 };
@@ -77,6 +93,11 @@ public:
     virtual void receiveScheduleNames(const QList<ScheduleName>&) {} // the employee lists
     virtual void selectFirstNames() {}                              // the first entries chosen
     virtual void setUpViews() {}                                    // views set up for today
+
+    // The employee lists read again while the program runs (an employee added, renamed
+    // or deleted): the section's lists offer these names from now on, keeping what was
+    // chosen where it is still there.
+    virtual void updateScheduleNames(const QList<ScheduleName>&) {}
 
 signals:
     // The section's HOME button was pressed (after the section's own leave steps).

@@ -12,6 +12,7 @@ class QTabWidget;
 class QTextEdit;
 
 namespace rw {
+class Query;
 class DateBox;
 class DBNavigator;
 class FieldLink;
@@ -69,8 +70,19 @@ private:
     QList<QWidget*> checkedBoxes() const;
     bool writeDate(rw::DateBox* picker, const QString& field);
     rw::Table* table() const;
+    // The schedule name the record being saved had as stored (empty for a new one), and
+    // the other employees whose schedule name it would share.
+    struct ScheduleNameCheck
+    {
+        QString stored;
+        QStringList sharing;
+    };
+    ScheduleNameCheck checkScheduleName(const QString& schedName);
+    bool scheduleNameAccepted(const QString& schedName, const QStringList& sharing);
+    void writeRecord(const QString& storedName, const QString& schedName);
 
     State m_state = State::View;
+    rw::Query* m_employeeNames;
     QHash<QLineEdit*, rw::FieldLink*> m_links;
 
     rw::DBNavigator* m_navigator;
