@@ -24,6 +24,9 @@ class ScheduleManager;
 namespace rw {
 
 class CalendarFileDialog;
+namespace Ui {
+class SchedulingSection;
+}
 
 class SchedulingSection : public rw::Section
 {
@@ -77,7 +80,11 @@ public:
     static const QList<int>& timeIncrements(); // by TimeIncCombo index
 
 private:
-    void buildToolBar();
+    void takeControls(const Ui::SchedulingSection& ui);
+    void setUpToolBar();
+    void connectViews();
+    void connectToolBar();
+    void addShortcuts();
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void fillScheduleNames(const QList<rw::ScheduleName>& names);
     void scheduleRenamed(const QString& from, const QString& to);
