@@ -18,7 +18,7 @@
 #include "database/Shared.h"
 #include "database/Table.h"
 #include "dataui/Section.h"
-#include "platform/MessageService.h"
+#include "support/ScriptedMessages.h"
 #include "scheduling/DayView.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/SchedulingSection.h"
@@ -55,7 +55,7 @@ Twins measure(int visits)
     const QDate first(2024, 1, 1), day(2024, 1, 20);
     const QString carer = carerNames()[7];
 
-    ScriptedMessageService messages;
+    rwtest::ScriptedMessageService messages;
     Messages::setService(&messages);
     DataModule rtdata;
     rtdata.setDataFolder(data);

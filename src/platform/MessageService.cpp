@@ -69,24 +69,6 @@ MsgButton DialogMessageService::show(const ShownMessage& m)
     return fromStandard(box.exec());
 }
 
-MsgButton ScriptedMessageService::show(const ShownMessage& message)
-{
-    shown.append(message);
-    if (!m_answers.isEmpty())
-        return m_answers.takeFirst();
-    if (message.buttons.isEmpty() || message.buttons.contains(MsgButton::Ok))
-        return MsgButton::Ok;
-    return message.defaultButton;
-}
-
-QStringList ScriptedMessageService::texts() const
-{
-    QStringList out;
-    for (const auto& m : shown)
-        out << m.text;
-    return out;
-}
-
 namespace Messages {
 
 MessageService& service() { return g_slot.get(); }

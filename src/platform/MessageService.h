@@ -37,27 +37,6 @@ public:
     MsgButton show(const ShownMessage& message) override;
 };
 
-// For tests: answers from a queue, records every message.
-class ScriptedMessageService : public MessageService
-{
-public:
-    MsgButton show(const ShownMessage& message) override;
-    void queueAnswer(MsgButton answer) { m_answers.append(answer); }
-    // When no answer is queued: OK for a box with OK, else the box's default button,
-    // else None (as if the box were closed).
-    QList<ShownMessage> shown;
-    QStringList texts() const;
-    void clear()
-    {
-        shown.clear();
-        m_answers.clear();
-    }
-    int pendingAnswers() const { return int(m_answers.size()); }
-
-private:
-    QList<MsgButton> m_answers;
-};
-
 namespace Messages {
 MessageService& service();
 // Installs another service (tests); nullptr restores the real one.

@@ -7,7 +7,7 @@
 #include "dataui/BusyWork.h"
 #include "database/DataModule.h"
 #include "database/Table.h"
-#include "platform/Registry.h"
+#include "support/ScriptedRegistry.h"
 #include "scheduling/DayView.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -29,7 +29,7 @@ namespace {
 // scripted.
 struct Agency : RunningAgency
 {
-    rw::ScriptedRegistry registry;
+    rwtest::ScriptedRegistry registry;
     MainWindow* window = nullptr;
     Agency()
     {

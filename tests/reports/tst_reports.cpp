@@ -403,7 +403,7 @@ void TestReports::printingFromThePreviewUsesTheReportsPage()
     QVERIFY(a.run());
     a.printList(kDay);
     QCOMPARE(a.printers.printed().size(), 1);
-    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    const rwtest::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("APPOINTMENT LIST FOR ") + shortDate(kDay));
     QCOMPARE(job.layout.pageSize().id(), QPageSize::A4);
     QCOMPARE(job.layout.orientation(), QPageLayout::Portrait);
@@ -474,7 +474,7 @@ void TestReports::dayPrintPages()
 
     a.click("PrintButton");
     QCOMPARE(a.printers.printed().size(), 1);
-    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    const rwtest::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("Rotawell"));
     QCOMPARE(job.layout.margins(QPageLayout::Inch), QMarginsF(0.25, 0.17, 0.25, 0.63));
     const QStringList text = pdfPages(job.file);
