@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/Artwork.h"
+#include "app/Log.h"
 #include "app/Program.h"
 #include "app/WebAddresses.h"
 #include "database/DataBackups.h"
@@ -13,6 +14,7 @@
 #include "dataui/Section.h"
 #include "import/ParadoxImportSteps.h"
 #include "platform/DesktopService.h"
+#include "platform/Faults.h"
 #include "platform/FileDialogService.h"
 #include "platform/LabelAutomation.h"
 #include "platform/MessageService.h"
@@ -310,10 +312,8 @@ void MainWindow::runShowSteps()
     for (rw::Section* s : std::as_const(m_sections)) {
         try {
             s->setUpViews();
-        } catch (const rw::DbError& e) {
-            rw::Messages::error(e.text());
         } catch (const std::exception& e) {
-            rw::Messages::error(QString::fromLocal8Bit(e.what()));
+            rw::showFailure(lcApp(), e);
         }
     }
     // The splash goes last.
@@ -362,8 +362,8 @@ QList<rw::ScheduleName> MainWindow::readScheduleNames()
         rw::Messages::error(tr("Error while loading resource combo. [RWL:L0608]"));
         return names;
     } catch (const std::exception& e) {
-        // Not an engine error: shown with its own text, and start-up still completes.
-        rw::Messages::error(QString::fromUtf8(e.what()));
+        // Not an engine error: start-up still completes.
+        rw::showFailure(lcApp(), e);
         return names;
     }
 
@@ -375,7 +375,7 @@ QList<rw::ScheduleName> MainWindow::readScheduleNames()
     } catch (const rw::DbError&) {
         rw::Messages::error(tr("Error while loading resource combo. [RWL:L0630]"));
     } catch (const std::exception& e) {
-        rw::Messages::error(QString::fromUtf8(e.what()));
+        rw::showFailure(lcApp(), e);
     }
     schedules->close();
     return names;
@@ -567,8 +567,13 @@ void MainWindow::onBackUpDataClicked()
                             tr("Rotawell's data is as it was."));
         return;
     }
-    rw::Registry::writeString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, folder);
-    rw::Messages::information(tr("Rotawell's data was backed up to %1.").arg(shownPath(written)));
+    QString said = tr("Rotawell's data was backed up to %1.").arg(shownPath(written));
+    // The backup stands; only the folder offered next time is not kept.
+    if (!rw::Registry::writeString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, folder)) {
+        qCWarning(lcApp) << "the backup folder could not be remembered";
+        said += QLatin1Char('\n') + tr("Rotawell could not remember this folder for the next backup.");
+    }
+    rw::Messages::information(said);
 }
 
 // A backup replaces the data only from the home page: no section is then in the middle

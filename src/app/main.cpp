@@ -1,10 +1,13 @@
 // Rotawell: the home-care agency's desktop program.
 #include "app/Application.h"
+#include "app/Log.h"
 #include "app/MainWindow.h"
 #include "app/DataVerifier.h"
 #include "app/Program.h"
 #include "app/Startup.h"
+#include "database/Shared.h"
 #include "dataui/CheckTables.h"
+#include "platform/LogFile.h"
 
 #include <QTimer>
 
@@ -19,10 +22,17 @@ int main(int argc, char** argv)
     }
     rw::RotawellApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the program ends through its own close steps
+    // The log lies in the working folder, beside the data it speaks of.
+    rw::LogFile::install(rw::currentWorkingFolder());
+    qCInfo(rw::lcApp) << "started, process" << QCoreApplication::applicationPid();
+    const auto ended = [](int code) {
+        qCInfo(rw::lcApp) << "ended with code" << code;
+        return code;
+    };
 
     Startup startup(&rw::checkTablesIn);
     if (!startup.run())
-        return rw::Program::exitCode();
+        return ended(rw::Program::exitCode());
 
     // Once the window is up, the whole data file is checked beside the user's work.
     rw::DataVerifier verifier;
@@ -33,5 +43,5 @@ int main(int argc, char** argv)
         startup.showMainWindow();
     });
     const int code = app.exec();
-    return rw::Program::endRequested() ? rw::Program::exitCode() : code;
+    return ended(rw::Program::endRequested() ? rw::Program::exitCode() : code);
 }

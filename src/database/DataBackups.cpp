@@ -158,7 +158,8 @@ DataRestore::DataRestore(const QString& dataFolder, const QString& backup) : m_d
         EngineHandle copy(m_staged, SQLITE_OPEN_READWRITE);
         if (!copy.ok())
             throw DbError(copy.message());
-        sqlite3_exec(copy.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        // The copy that will replace the data file is on the disk before it is put in place.
+        copy.run("PRAGMA synchronous = FULL");
         EngineHandle source(backup, SQLITE_OPEN_READONLY);
         if (!source.ok())
             throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(backup), source.message()));

@@ -1,6 +1,7 @@
 #include "platform/PrinterService.h"
 
-#include "platform/MessageService.h"
+#include "platform/Faults.h"
+#include "platform/Log.h"
 #include "platform/ServiceSlot.h"
 
 #include <QPrintDialog>
@@ -71,7 +72,7 @@ void SystemPrinterService::preview(QPrinter& printer, const PageSetup& setup, co
         try {
             runPaintJob(out, job);
         } catch (const std::exception& e) {
-            Messages::error(QString::fromUtf8(e.what()));
+            showFailure(lcPlatform(), e);
         }
     });
     dialog.exec();

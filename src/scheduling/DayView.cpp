@@ -1,9 +1,11 @@
 #include "scheduling/DayView.h"
 
 #include "database/DbError.h"
+#include "platform/Faults.h"
 #include "platform/MessageService.h"
 #include "scheduling/StatePictures.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/Log.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -991,12 +993,7 @@ int DayView::minColWidth() const { return kMinColumn; }
 
 void DayView::report(const std::exception& e) const
 {
-    if (const auto* s = dynamic_cast<const ScheduleError*>(&e))
-        Messages::error(s->text());
-    else if (const auto* d = dynamic_cast<const DbError*>(&e))
-        Messages::error(d->text());
-    else
-        Messages::error(QString::fromLocal8Bit(e.what()));
+    showFailure(lcScheduling(), e);
 }
 
 } // namespace rw::sched

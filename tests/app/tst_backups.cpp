@@ -111,6 +111,17 @@ void TestBackups::backUpDataToAChosenFolder()
     QCOMPARE(a.services.files.requests[1].directory, chosen.path());
     QCOMPARE(a.services.files.requests[2].directory, chosen.path());
     QCOMPARE(a.shown().size(), 1);
+
+    // A folder that cannot be remembered: the backup stands, and the user is told.
+    a.services.messages.clear();
+    a.registry.refuseWrites = true;
+    QTemporaryDir other;
+    a.services.files.queueFile(other.path());
+    a.trigger("BackUpData1");
+    QCOMPARE(QDir(other.path()).entryList({QStringLiteral("rotawell-backup-*.sqlite")}, QDir::Files).size(), 1);
+    QCOMPARE(a.shown().size(), 1);
+    QVERIFY2(a.shown().first().endsWith(QStringLiteral(".\nRotawell could not remember this folder for the next backup.")),
+             qPrintable(a.shown().first()));
 }
 
 // A folder that cannot be written: a clear message, the data as it was, nothing
