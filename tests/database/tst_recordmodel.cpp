@@ -6,6 +6,7 @@
 #include "database/Query.h"
 #include "database/DataModule.h"
 #include "database/Table.h"
+#include "database/TableDefs.h"
 #include "dataui/DBGrid.h"
 #include "dataui/DataControls.h"
 #include "database/DataSource.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSignalSpy>
 #include <QSqlRecord>
@@ -748,6 +750,11 @@ void TestRecordModel::quotedQueriesRun()
     del.setSql(QStringLiteral("Delete From GroupLink Where ApptID = :ApptID"));
     del.setParam(QStringLiteral("ApptID"), QStringLiteral("A1"));
     QCOMPARE(del.execSql(), 2);
+
+    // Every name the program writes into SQL is quoted the one way, a quote inside doubled.
+    const QString odd = QStringLiteral("say \"when\"");
+    QVERIFY2(q.exec(QStringLiteral("SELECT 1 AS ") + quotedIdentifier(odd)), qPrintable(q.lastError().text()));
+    QCOMPARE(q.record().fieldName(0), odd);
 }
 
 void TestRecordModel::liveQueryAppends()
