@@ -4,6 +4,7 @@
 #include "app/Artwork.h"
 #include "app/Log.h"
 #include "app/Program.h"
+#include "app/UserSettings.h"
 #include "app/WebAddresses.h"
 #include "database/DataBackups.h"
 #include "dataui/BusyWork.h"
@@ -490,8 +491,6 @@ void MainWindow::onAboutClicked()
 // ---- Backups of the data file ---------------------------------------------------------
 
 namespace {
-const QString kSettingsKey = QStringLiteral("Software\\Rotawell");
-const QString kBackupFolderValue = QStringLiteral("BackupFolder");
 
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -543,7 +542,8 @@ void MainWindow::buildBackupMenu(QMenu* file)
 QString MainWindow::backupFolder() const
 {
     const std::optional<QString> chosen =
-        rw::Registry::readString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, -1);
+        rw::Registry::readString(rw::RegistryRoot::CurrentUser, rw::userSettings::key(),
+                                 rw::userSettings::backupFolderValue(), -1);
     if (chosen && !chosen->isEmpty() && QFileInfo(*chosen).isDir())
         return *chosen;
     const QString automatic = rw::backupsFolderOf(workingFolder());
@@ -569,7 +569,8 @@ void MainWindow::onBackUpDataClicked()
     }
     QString said = tr("Rotawell's data was backed up to %1.").arg(shownPath(written));
     // The backup stands; only the folder offered next time is not kept.
-    if (!rw::Registry::writeString(rw::RegistryRoot::CurrentUser, kSettingsKey, kBackupFolderValue, folder)) {
+    if (!rw::Registry::writeString(rw::RegistryRoot::CurrentUser, rw::userSettings::key(),
+                                   rw::userSettings::backupFolderValue(), folder)) {
         qCWarning(lcApp) << "the backup folder could not be remembered";
         said += QLatin1Char('\n') + tr("Rotawell could not remember this folder for the next backup.");
     }

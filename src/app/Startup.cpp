@@ -1,11 +1,14 @@
 #include "app/Startup.h"
 
 #include "app/AboutBox.h"
+#include "app/Log.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "app/WorkingFolder.h"
 #include "database/PrivateFiles.h"
 #include "database/DataModule.h"
 #include "database/Shared.h"
+#include "platform/LogFile.h"
 #include "platform/MessageService.h"
 #include "platform/SingleInstance.h"
 #include "records/NameSearchDialog.h"
@@ -16,6 +19,7 @@
 #include "scheduling/core/StoreQueries.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace rw {
 
@@ -26,6 +30,8 @@ Startup::Startup(SplashWindow::TableCheck check)
 
 Startup::~Startup()
 {
+    if (m_writesLog)
+        rw::LogFile::uninstall();
     delete m_splash.data();
     // The dialogs and the sections are children of the main window and go with it.
     delete m_mainWindow;
@@ -42,18 +48,56 @@ void Startup::setProgress(int value)
         m_splash->setProgress(value);
 }
 
+bool Startup::takeSingleInstanceLock()
+{
+    if (m_instance->acquire())
+        return true;
+    const auto end = [this](int code) {
+        m_instance.reset();
+        rw::Program::requestEnd(code);
+        return false;
+    };
+    const QString problem = m_instance->folderProblem();
+    if (!problem.isEmpty()) {
+        rw::Messages::error(QObject::tr("Rotawell cannot start: it found no folder that only you can write to, "
+                                        "in which to note that it is running."),
+                            problem);
+        return end(1);
+    }
+    if (m_instance->requestActivation())
+        return end(0);
+    // The running copy may have ended meanwhile: then this one starts.
+    if (m_instance->acquire())
+        return true;
+    const auto holder = m_instance->holder();
+    const QString lockFile = QDir::toNativeSeparators(m_instance->lockFilePath());
+    rw::Messages::error(QObject::tr("Rotawell seems to be running already, but the running copy does not answer, "
+                                    "so it cannot be brought to the front."),
+                        holder ? QObject::tr("Its lock %1 names process %2 (%3) on the computer %4. If Rotawell is "
+                                             "not running there, remove that file and start Rotawell again.")
+                                     .arg(lockFile, QString::number(holder->processId), holder->program, holder->host)
+                               : QObject::tr("Its lock %1 cannot be read.").arg(lockFile));
+    return end(1);
+}
+
 bool Startup::run()
 {
     rw::Program::reset();
 
     // Only one copy works on the data: a second one ends before it checks or repairs
-    // anything, after bringing the first to the front, without a word.
+    // anything, after bringing the first to the front, without a word (or, when the
+    // first cannot be reached, after saying so).
     m_instance = std::make_unique<rw::SingleInstance>(rw::SingleInstance::programLockName());
-    if (!m_instance->acquire()) {
-        m_instance->requestActivation();
-        m_instance.reset();
-        rw::Program::requestEnd(0);
+    if (!takeSingleInstanceLock())
         return false;
+    if (!rw::enterWorkingFolder()) {
+        rw::Program::requestEnd(1);
+        return false;
+    }
+    // The log lies in the working folder, beside the data it speaks of.
+    if (m_writesLog) {
+        rw::LogFile::install(rw::currentWorkingFolder());
+        qCInfo(lcApp) << "started, process" << QCoreApplication::applicationPid();
     }
     // The check's window and questions speak in the program's name.
     QCoreApplication::setApplicationName(QStringLiteral("Rotawell"));

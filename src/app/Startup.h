@@ -33,6 +33,9 @@ public:
     // Which sections go on the main window's pages (the standard ones unless changed).
     void setSectionInstaller(SectionInstaller installer) { m_installSections = std::move(installer); }
 
+    // The program's own run keeps a log in its working folder (see platform/LogFile.h).
+    void setWritesLog(bool on) { m_writesLog = on; }
+
     // The sequence up to the event loop. False when the program was asked to end on
     // the way.
     bool run();
@@ -48,7 +51,11 @@ public:
 
 private:
     void setProgress(int value);
+    // The single-copy lock; false (and the program asked to end) when another copy
+    // holds it or it cannot be kept safely.
+    bool takeSingleInstanceLock();
     SectionInstaller m_installSections;
+    bool m_writesLog = false;
     SplashWindow::TableCheck m_check;
     rw::Services m_services;
     std::unique_ptr<rw::SingleInstance> m_instance;

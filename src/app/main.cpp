@@ -1,13 +1,12 @@
 // Rotawell: the home-care agency's desktop program.
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/MainWindow.h"
 #include "app/DataVerifier.h"
 #include "app/Program.h"
 #include "app/Startup.h"
-#include "database/Shared.h"
 #include "dataui/CheckTables.h"
-#include "platform/LogFile.h"
 
 #include <QTimer>
 
@@ -16,21 +15,29 @@ using rw::Startup;
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--verify-data") {
-        QCoreApplication verifying(argc, argv);
-        return rw::DataVerifier::verifyMain(QString::fromLocal8Bit(argv[2]));
+    // Help, the version, the data check and a wrong argument need no window, nor a
+    // display: they are answered before the windowing system is reached.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        rw::CommandLine line;
+        if (line.read(arguments) != rw::CommandLine::Action::Start) {
+            QCoreApplication bare(argc, argv);
+            rw::CommandLine::nameApplication();
+            return line.runWithoutWindow();
+        }
     }
     rw::RotawellApplication app(argc, argv);
+    rw::CommandLine::nameApplication();
     app.setQuitOnLastWindowClosed(false); // the program ends through its own close steps
-    // The log lies in the working folder, beside the data it speaks of.
-    rw::LogFile::install(rw::currentWorkingFolder());
-    qCInfo(rw::lcApp) << "started, process" << QCoreApplication::applicationPid();
     const auto ended = [](int code) {
         qCInfo(rw::lcApp) << "ended with code" << code;
         return code;
     };
 
     Startup startup(&rw::checkTablesIn);
+    startup.setWritesLog(true);
     if (!startup.run())
         return ended(rw::Program::exitCode());
 

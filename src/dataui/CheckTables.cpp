@@ -4,6 +4,7 @@
 #include "database/TableDefs.h"
 #include "dataui/DataCheckWindow.h"
 #include "platform/MessageService.h"
+#include "platform/Installation.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
@@ -309,11 +310,11 @@ void runTableCheck(std::span<const TblScnValue> parameters)
     error[0] = 0;
 
     const QString bare = tableScanLibraryName();
-    // This system has no registry; without the engine's folder the program's own folder,
-    // where the build puts the library, is tried first.
+    // This system has no registry; without the engine's folder the program's own library
+    // folder (beside the program in the build) is tried first.
     const std::optional<QString> folder = Registry::readString(
         RegistryRoot::LocalMachine, QStringLiteral("Software\\Borland\\Database Engine"), QStringLiteral("DLLPath"), 260);
-    QString path = QDir(folder ? *folder : QCoreApplication::applicationDirPath()).filePath(bare);
+    QString path = QDir(folder ? *folder : installation::libraryFolder()).filePath(bare);
     void* handle = nullptr;
     for (;;) {
         const QByteArray name = QFile::encodeName(path);

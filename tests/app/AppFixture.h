@@ -58,6 +58,7 @@ struct RunningAgency
     }
     // The start-up sequence up to the event loop; true when it may go on.
     bool standardSections = true;
+    bool writesLog = false; // the log in the working folder, as the program keeps it
     Startup::SectionInstaller installer; // in place of the standard sections when set
     bool runStartup()
     {
@@ -66,6 +67,7 @@ struct RunningAgency
             if (failCheck)
                 throw std::runtime_error("Could not find TBLSCN.DLL");
         });
+        startup->setWritesLog(writesLog);
         if (installer)
             startup->setSectionInstaller(installer);
         else if (!standardSections)

@@ -3,6 +3,7 @@
 // boxes scripted.
 #include "AppFixture.h"
 #include "DamagedFiles.h"
+#include "EnvironmentOverride.h"
 #include "TestSupport.h"
 #include "app/AboutBox.h"
 #include "app/Application.h"
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using rw::AboutBox;
@@ -404,6 +406,53 @@ private slots:
         QVERIFY(a.checkedFolders.isEmpty()); // nothing checked or repaired under the running copy
         QCOMPARE(a.printers.listCalls, 0);
         QVERIFY(activated.wait(3000));
+    }
+
+    // A second copy that cannot hand its request over ends with a message saying what
+    // it found, before it checks or repairs anything.
+    void secondCopyThatCannotGoOnSaysWhy_data()
+    {
+        QTest::addColumn<bool>("unsafeFolder");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("detailNames");
+        QTest::newRow("lock of a copy that does not answer")
+            << false
+            << "Rotawell seems to be running already, but the running copy does not answer, so it cannot be "
+               "brought to the front."
+            << QStringList{"4242", "rotawell", "faraway-pc", "remove that file"};
+        QTest::newRow("no folder only this user can write to")
+            << true << "Rotawell cannot start: it found no folder that only you can write to, in which to note that "
+                       "it is running."
+            << QStringList{"Other accounts may write to"};
+    }
+    void secondCopyThatCannotGoOnSaysWhy()
+    {
+        QFETCH(bool, unsafeFolder);
+        QFETCH(QString, text);
+        QFETCH(QStringList, detailNames);
+        Agency a;
+        QTemporaryDir places;
+        rwtest::EnvironmentOverride env;
+        env.set("XDG_RUNTIME_DIR", unsafeFolder ? std::nullopt : std::optional(places.path()));
+        env.set("XDG_CACHE_HOME", places.path());
+        const QString own = places.filePath(QStringLiteral("Rotawell"));
+        if (unsafeFolder) {
+            QVERIFY(QDir().mkdir(own));
+            QVERIFY(QFile::setPermissions(own, QFileDevice::Permissions(0x7777)));
+        } else {
+            QFile lock(rw::SingleInstance(rw::SingleInstance::programLockName()).lockFilePath());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("4242\nrotawell\nfaraway-pc\n");
+        }
+        QVERIFY(!a.runStartup());
+        QCOMPARE(rw::Program::exitCode(), 1);
+        QCOMPARE(a.shown(), QStringList{text});
+        QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Error);
+        const QString detail = a.services.messages.shown.first().detail;
+        for (const QString& name : detailNames)
+            QVERIFY2(detail.contains(name), qPrintable(detail));
+        QVERIFY(a.checkedFolders.isEmpty());
+        QCOMPARE(a.printers.listCalls, 0);
     }
 
     void dataOtherUsersCouldReadIsClosedOnce()
