@@ -6,7 +6,7 @@
 #include "app/WorkingFolder.h"
 #include "database/Database.h"
 #include "platform/Installation.h"
-#include "platform/Registry.h"
+#include "support/ScriptedRegistry.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -101,7 +101,7 @@ class TestInstalled : public QObject
             current.createDatabase();
         const QString previous = QDir::currentPath();
         QDir::setCurrent(current.working());
-        rw::ScriptedRegistry registry;
+        rwtest::ScriptedRegistry registry;
         rw::Registry::setService(&registry);
         const QString settingFolder = home.filePath(QStringLiteral("agency"));
         if (setting == QLatin1String("existing"))

@@ -753,8 +753,9 @@ void TestRecordModel::quotedQueriesRun()
 
     // Every name the program writes into SQL is quoted the one way, a quote inside doubled.
     const QString odd = QStringLiteral("say \"when\"");
-    QVERIFY2(q.exec(QStringLiteral("SELECT 1 AS ") + quotedIdentifier(odd)), qPrintable(q.lastError().text()));
-    QCOMPARE(q.record().fieldName(0), odd);
+    QVERIFY2(q.exec(QStringLiteral("SELECT * FROM (SELECT 7 AS %1) WHERE %1 = 7").arg(quotedIdentifier(odd))),
+             qPrintable(q.lastError().text()));
+    QVERIFY(q.next());
 }
 
 void TestRecordModel::liveQueryAppends()
