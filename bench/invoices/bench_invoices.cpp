@@ -53,7 +53,7 @@ Figures measure(int visits)
     const QString data = dataFolderOf(agencyFolder(visits));
     DataModule module;
     module.setDataFolder(data);
-    Services services;
+    InvoicesServices services;
     services.data = &module;
     InvoicesSection section(services);
     section.resize(1000, 700);

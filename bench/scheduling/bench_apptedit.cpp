@@ -67,9 +67,8 @@ Twins measure(int visits)
     ScheduleManager manager;
     AppointmentStore store(&queries, &manager);
     QWidget owner;
-    Services services;
+    SchedulingServices services;
     services.data = &rtdata;
-    services.store = &queries;
     services.manager = &manager;
     services.appointmentEditor = new AppointmentEditor(&rtdata, &manager, &owner);
     services.share = new ShareDialog(&owner);

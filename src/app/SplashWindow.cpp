@@ -82,7 +82,6 @@ void SplashWindow::runShowSteps()
 // do (a read-only folder, a file that is no database, ...).
 void SplashWindow::fail(const QString& reason)
 {
-    m_failed = true;
     qCWarning(lcApp).noquote() << "the start-up table check failed:" << reason;
     rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"), reason);
     rw::Program::requestEnd(1);

@@ -44,7 +44,7 @@ QLabel* makePhoto(const char* name, QWidget* parent)
 
 } // namespace
 
-PersonnelSection::PersonnelSection(const rw::Services& services, QWidget* parent)
+PersonnelSection::PersonnelSection(const rw::RecordServices& services, QWidget* parent)
     : rw::RecordSection(services, parent)
 {
     setObjectName(QStringLiteral("tsPersonnelSection"));
@@ -312,6 +312,12 @@ QWidget* PersonnelSection::buildMemoPage(const QString& caption, const QString& 
 
 rw::Table* PersonnelSection::table() const { return services().data->personnelTable(); }
 
+rw::SectionPlace PersonnelSection::place() const
+{
+    return {QStringLiteral("tsPersonnel"), tr("Personnel"), 1, QStringLiteral("btnPersonnel"), tr("Personnel"),
+            tr("click to see employees"), rw::SectionPlace::Colour::Green, 0, 2};
+}
+
 void PersonnelSection::setState(State s)
 {
     m_state = s;
@@ -469,7 +475,7 @@ void PersonnelSection::onPhotoDoubleClicked()
 {
     if (m_state != State::Inserting && m_state != State::Editing)
         return;
-    const QString working = services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
+    const QString working = services().workingFolder.isEmpty() ? rw::currentWorkingFolder() : services().workingFolder;
     const rw::PictureChoice choice = rw::choosePicture(this, working);
     if (choice.outcome == rw::PictureOutcome::Cancelled)
         return;

@@ -26,7 +26,9 @@ public:
     enum class State { View, HealthView, CommentsView, Inserting, Editing };
     Q_ENUM(State)
 
-    explicit PersonnelSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit PersonnelSection(const rw::RecordServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
 
     bool enter() override; // the section's share of btnPersonnelClick
     State state() const { return m_state; }

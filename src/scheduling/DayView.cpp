@@ -996,4 +996,24 @@ void DayView::report(const std::exception& e) const
     showFailure(lcScheduling(), e);
 }
 
+DayGrid DayView::grid() const
+{
+    DayGrid g;
+    for (int c = 0; c < colCount(); ++c)
+        g.columns.append({colSchedName(c), colSchedDate(c)});
+    g.granularity = granularity();
+    g.gridStart = gridStartTime();
+    g.dayStart = dayStart();
+    g.primeStart = primeTimeStart();
+    g.primeEnd = primeTimeEnd();
+    g.grouping = grouping() == Grouping::ByDate ? DayGrid::Grouping::ByDate : DayGrid::Grouping::ByResource;
+    g.font = font();
+    g.dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    g.rowHeaderWidth = rowHdrWidth();
+    g.groupHeight = groupHdrHeight();
+    g.columnHeight = colHdrHeight();
+    g.minColumnWidth = minColWidth();
+    return g;
+}
+
 } // namespace rw::sched

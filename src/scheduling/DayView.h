@@ -10,6 +10,7 @@
 //    the schedule it is dropped on. F2 edits its text in place; typing over selected
 //    cells with no appointment selected makes a new one there and edits its text.
 //  - Every change goes to the schedule manager at once.
+#include "scheduling/core/DayGrid.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QAbstractScrollArea>
@@ -80,6 +81,8 @@ public:
 
     // Columns.
     int colCount() const { return int(m_cols.size()); }
+    // The grid as it stands, for printing.
+    DayGrid grid() const;
     QString colSchedName(int col) const;
     QDate colSchedDate(int col) const;
     // The loaded schedule a column shows (null without one).

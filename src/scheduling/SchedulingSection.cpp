@@ -62,7 +62,8 @@ const QList<int>& SchedulingSection::timeIncrements()
     return minutes;
 }
 
-SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
+SchedulingSection::SchedulingSection(const SchedulingServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     setObjectName(QStringLiteral("ScheduleView"));
     buildToolBar();
@@ -93,7 +94,7 @@ SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* pare
     m_dayView->onGranularityChanged = [this](int) { onDayViewGranularityChanged(); };
     m_dayView->onDoubleClick = [this] { onDayViewDoubleClicked(); };
     m_dayView->onOpenAppt = [this] { onEditAppointmentClicked(); };
-    m_calendarFile = new CalendarFileDialog(services, this);
+    m_calendarFile = new CalendarFileDialog(services.data, services.workingFolder, this);
     if (services.appointmentEditor)
         services.appointmentEditor->setScheduleView(m_dayView, [this] { return chosenEmployeeNumber(); });
     if (services.visibleResources)
@@ -206,6 +207,12 @@ void SchedulingSection::buildToolBar()
 }
 
 rw::sched::ScheduleManager* SchedulingSection::manager() const { return services().manager; }
+
+rw::SectionPlace SchedulingSection::place() const
+{
+    return {QStringLiteral("tsSchedule"), tr("Scheduling"), 2, QStringLiteral("btnSchedule"), tr("Scheduler"),
+            tr("click to see scheduler"), rw::SectionPlace::Colour::Green, 0, 0};
+}
 
 void SchedulingSection::setGroupControlsVisible(bool group)
 {
@@ -524,6 +531,18 @@ void SchedulingSection::onRepeatWeekClicked()
 
 // ---- printing ------------------------------------------------------------------------------
 
+// Reports prints one employee's day: the views are put on that employee and day, and
+// stay there.
+void SchedulingSection::showSchedule(const QString& name, const QDate& date)
+{
+    m_dayView->setLinearName(name);
+    m_weekView->setScheduleNames({name});
+    m_monthView->setScheduleNames({name});
+    setGotoDate(date);
+}
+
+sched::DayGrid SchedulingSection::dayGrid() const { return m_dayView->grid(); }
+
 void SchedulingSection::setGotoDate(const QDate& date)
 {
     {
@@ -538,8 +557,8 @@ void SchedulingSection::onPrintClicked()
 {
     if (!rw::Messages::confirm(tr("Print out the current schedule: Are you sure?")))
         return;
-    if (services().printDays)
-        services().printDays(*m_dayView);
+    if (services().printer)
+        services().printer->print(m_dayView->grid());
 }
 
 // ---- calendar file -------------------------------------------------------------------------

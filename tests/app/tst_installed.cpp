@@ -2,7 +2,7 @@
 // its command line, the real program run for the latter.
 #include "AppFixture.h"
 #include "EnvironmentOverride.h"
-#include "app/UserSettings.h"
+#include "platform/UserSettings.h"
 #include "app/WorkingFolder.h"
 #include "database/Database.h"
 #include "platform/Installation.h"

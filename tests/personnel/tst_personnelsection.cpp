@@ -4,6 +4,7 @@
 #include "personnel/NationalInsuranceEdit.h"
 #include "personnel/PersonnelSection.h"
 #include "records/DateBox.h"
+#include "records/EditingFlag.h"
 #include "records/NameSearchDialog.h"
 
 #include <QBuffer>
@@ -104,10 +105,10 @@ private:
     std::unique_ptr<rwtest::TempAgency> m_agency;
     std::unique_ptr<rwtest::ScriptedServices> m_services;
     std::unique_ptr<DataModule> m_data;
-    std::unique_ptr<QCheckBox> m_editingFlag;
+    std::unique_ptr<EditingFlag> m_editingFlag;
     std::unique_ptr<QWidget> m_window;
     NameSearchDialog* m_search = nullptr;
-    Services m_context;
+    RecordServices m_context;
     PersonnelSection* s = nullptr;
 
     // A control of the section, found by its object name.
@@ -129,7 +130,7 @@ void TestPersonnelSection::init()
     m_data->setDataFolder(m_agency->data());
     m_data->personnelTable()->open();
     m_data->customerTable()->open();
-    m_editingFlag = std::make_unique<QCheckBox>();
+    m_editingFlag = std::make_unique<EditingFlag>();
 }
 
 void TestPersonnelSection::cleanup()
@@ -159,10 +160,9 @@ void TestPersonnelSection::start()
     m_window = std::make_unique<QWidget>();
     m_search = new NameSearchDialog(m_data.get(), m_window.get());
     m_context.data = m_data.get();
-    m_context.editingFlag = m_editingFlag.get();
+    m_context.editing = m_editingFlag.get();
     m_context.search = m_search;
-    const QString working = m_agency->working();
-    m_context.workingFolder = [working] { return working; };
+    m_context.workingFolder = m_agency->working();
     s = new PersonnelSection(m_context, m_window.get());
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -353,9 +353,9 @@ void TestPersonnelSection::insertDefaultsAndSave()
 {
     addPeople({{"Zed", "Young"}});
     start();
-    m_editingFlag->setChecked(true);
+    m_editingFlag->set(true);
     click(ui<QPushButton>("btnPersonalAdd"));
-    QVERIFY(!m_editingFlag->isChecked());
+    QVERIFY(!m_editingFlag->isSet());
     QCOMPARE(table()->state(), Dataset::State::Insert);
     QCOMPARE(ui<DateBox>("dobedit")->date(), QDate(1980, 1, 1));
     QCOMPARE(ui<DateBox>("joinedit")->date(), QDate::currentDate());
@@ -393,7 +393,7 @@ void TestPersonnelSection::editLoadsStoredValues()
     table()->post();
     start();
     click(ui<QPushButton>("btnPersonalEdit"));
-    QVERIFY(m_editingFlag->isChecked());
+    QVERIFY(m_editingFlag->isSet());
     QCOMPARE(table()->state(), Dataset::State::Edit);
     QCOMPARE(ui<QLineEdit>("DBEdit1")->text(), QStringLiteral("Ann"));
     QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));

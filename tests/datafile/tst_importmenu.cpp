@@ -4,7 +4,7 @@
 #include "app/AppFixture.h"
 #include "ParadoxFixtures.h"
 #include "app/Program.h"
-#include "import/ImportProgressDialog.h"
+#include "datafile/ImportProgressDialog.h"
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->itemText(0), QStringLiteral("Ann Lee"));
         QTest::mouseClick(rwtest::ui<QPushButton>(w, "btnSchedule"), Qt::LeftButton);
-        const sched::Schedule* ann = a.startup->services().manager->schedule(QStringLiteral("Ann Lee"), QDate::currentDate());
+        const sched::Schedule* ann = a.startup->parts().manager->schedule(QStringLiteral("Ann Lee"), QDate::currentDate());
         QVERIFY(ann);
         QStringList texts;
         for (const sched::Appointment* appt : ann->appts())

@@ -5,7 +5,7 @@
 // form), alpha fields and memos read in the character set of the table's language
 // driver.
 #include "database/TableDefs.h"
-#include "import/core/CodePage.h"
+#include "datafile/core/CodePage.h"
 
 #include <QList>
 #include <QString>
@@ -53,7 +53,6 @@ public:
     // The .MB file beside it, for the memos and pictures longer than the part kept in
     // the row. Without one, those fields come across empty.
     bool attachMemoFile(const QString& mbPath, QString* why);
-    bool hasMemoFile() const;
 
     int rowCount() const;
     QList<SourceField> fields() const;

@@ -1,8 +1,8 @@
 // The File menu's "Back Up Data…" and "Restore Data…", and the day's automatic backup,
 // on the running program: what is written where, what is remembered, what the user is
 // told, and that after a restore every part of the program works on the restored data.
-#include "AppFixture.h"
-#include "database/DataBackups.h"
+#include "app/AppFixture.h"
+#include "datafile/core/DataBackups.h"
 #include "database/DbError.h"
 #include "dataui/BusyWork.h"
 #include "database/DataModule.h"
@@ -48,7 +48,7 @@ struct Agency : RunningAgency
         QSqlQuery q(rw::Database::connection(folder.data()));
         return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
     }
-    rw::sched::ScheduleManager* manager() const { return startup->services().manager; }
+    rw::sched::ScheduleManager* manager() const { return startup->parts().manager; }
     QString shownVisit() const
     {
         const auto* day = rwtest::schedule(window)->dayView()->colSchedule(0);
@@ -197,7 +197,7 @@ void TestBackups::restoreReplacesTheDataEverywhere()
     // The tables: the restored rows, and the main tables open on them.
     QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM customer")), QStringLiteral("Marsh"));
     QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo Marsh"));
-    DataModule* data = a.startup->services().data;
+    DataModule* data = a.startup->parts().data;
     for (rw::Table* t : {data->customerTable(), data->personnelTable(), data->needsTable(), data->settingsTable()})
         QVERIFY2(t->isActive(), qPrintable(t->objectName()));
     QCOMPARE(data->customerTable()->recordCount(), 1);

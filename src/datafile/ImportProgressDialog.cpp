@@ -1,6 +1,6 @@
-#include "import/ImportProgressDialog.h"
+#include "datafile/ImportProgressDialog.h"
 
-#include "import/core/ParadoxImport.h"
+#include "datafile/core/ParadoxImport.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "import/core/CodePage.h"
+#include "datafile/core/CodePage.h"
 
 #include <QHash>
 

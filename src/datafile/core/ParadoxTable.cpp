@@ -1,4 +1,4 @@
-#include "import/core/ParadoxTable.h"
+#include "datafile/core/ParadoxTable.h"
 
 #include "database/Dataset.h"
 #include "database/Shared.h"
@@ -530,7 +530,6 @@ bool ParadoxTable::attachMemoFile(const QString& mbPath, QString* why)
     return true;
 }
 
-bool ParadoxTable::hasMemoFile() const { return d->mbFile != nullptr; }
 
 int ParadoxTable::rowCount() const { return d->doc ? d->doc->px_head->px_numrecords : 0; }
 

@@ -3,7 +3,7 @@
 // for in a folder, and every row of those of Rotawell's layout is written, in one
 // transaction after a backup copy of the data file, in place of what the data file held.
 #include "database/TableDefs.h"
-#include "import/core/ParadoxTable.h"
+#include "datafile/core/ParadoxTable.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "import/core/ParadoxImport.h"
+#include "datafile/core/ParadoxImport.h"
 
 #include "database/Database.h"
 #include "database/Dataset.h"

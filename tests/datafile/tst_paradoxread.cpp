@@ -3,7 +3,7 @@
 #include "ParadoxFixtures.h"
 #include "TestSupport.h"
 #include "database/Database.h"
-#include "import/core/ParadoxImport.h"
+#include "datafile/core/ParadoxImport.h"
 
 #include <QFile>
 #include <QSqlQuery>

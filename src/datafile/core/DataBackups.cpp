@@ -1,4 +1,4 @@
-#include "database/DataBackups.h"
+#include "datafile/core/DataBackups.h"
 
 #include "database/Database.h"
 #include "database/DbError.h"

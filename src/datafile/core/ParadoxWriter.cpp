@@ -1,7 +1,7 @@
-#include "import/core/ParadoxWriter.h"
+#include "datafile/core/ParadoxWriter.h"
 
-#include "import/core/CodePage.h"
-#include "import/core/ParadoxTable.h"
+#include "datafile/core/CodePage.h"
+#include "datafile/core/ParadoxTable.h"
 
 #include <QDate>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "database/Dataset.h"
 #include "database/Shared.h"
 #include "database/TableDefs.h"
-#include "import/core/CodePage.h"
-#include "import/core/ParadoxWriter.h"
+#include "datafile/core/CodePage.h"
+#include "datafile/core/ParadoxWriter.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "import/ParadoxImportSteps.h"
+#include "datafile/ParadoxImportSteps.h"
 
 #include "database/DbError.h"
-#include "import/ImportProgressDialog.h"
-#include "import/core/ParadoxImport.h"
+#include "datafile/ImportProgressDialog.h"
+#include "datafile/core/ParadoxImport.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
 

@@ -2,7 +2,7 @@
 // and putting a copy back in place of the data file.
 #include "DamagedFiles.h"
 #include "TestSupport.h"
-#include "database/DataBackups.h"
+#include "datafile/core/DataBackups.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 
