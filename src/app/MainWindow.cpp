@@ -199,6 +199,13 @@ void MainWindow::runShowSteps()
         m_splash->hide();
         delete m_splash.data();
     }
+    // From now on the employee lists follow the personnel table.
+    if (m_parts.notices && m_parts.readScheduleNamesAgain)
+        connect(m_parts.notices, &ChangeNotices::employeesChanged, this, [this] {
+            const QList<ScheduleName> names = m_parts.readScheduleNamesAgain();
+            for (Section* s : std::as_const(m_sections))
+                s->updateScheduleNames(names);
+        });
     m_showStepsDone = true;
     emit started();
 }

@@ -40,6 +40,9 @@ public:
         QList<Dataset*> datasets;
         // The employee lists, read by the show steps.
         std::function<QList<ScheduleName>()> readScheduleNames;
+        // Once started, the lists follow the employees these notices say changed.
+        ChangeNotices* notices = nullptr;
+        std::function<QList<ScheduleName>()> readScheduleNamesAgain;
     };
 
     explicit MainWindow(const Parts& parts, QWidget* parent = nullptr);

@@ -11,11 +11,30 @@
 
 namespace rw {
 
-QList<ScheduleName> readScheduleNames(Table* personnel, Query* schedules)
+namespace {
+QList<ScheduleName> readNames(Table* personnel, Query* schedules, bool walkTable)
 {
     QList<ScheduleName> names;
+    if (!walkTable) {
+        Query employees;
+        employees.setObjectName(QStringLiteral("EmployeeNamesQuery"));
+        employees.setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails Order By ") +
+                         personnel->orderByClause());
+        try {
+            employees.setDatabaseName(personnel->databaseName());
+            employees.open();
+            for (employees.first(); !employees.eof(); employees.next())
+                names.append({schedName(employees.fieldAt(1).asString(), employees.fieldAt(2).asString()),
+                              employees.fieldAt(0).asInteger()});
+        } catch (const DbError& e) {
+            Messages::error(e.text());
+            return names;
+        }
+        if (!names.isEmpty())
+            return names;
+    }
     try {
-        if (!personnel->isEmpty()) {
+        if (walkTable && !personnel->isEmpty()) {
             // The personnel page shows only where the walk ends, not every row it passes.
             ControlsDisabled quiet(personnel);
             for (personnel->first(); !personnel->eof(); personnel->next())
@@ -44,6 +63,17 @@ QList<ScheduleName> readScheduleNames(Table* personnel, Query* schedules)
     }
     schedules->close();
     return names;
+}
+} // namespace
+
+QList<ScheduleName> readScheduleNames(Table* personnel, Query* schedules)
+{
+    return readNames(personnel, schedules, true);
+}
+
+QList<ScheduleName> readScheduleNamesAgain(Table* personnel, Query* schedules)
+{
+    return readNames(personnel, schedules, false);
 }
 
 } // namespace rw

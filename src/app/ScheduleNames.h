@@ -12,5 +12,8 @@ class Table;
 // personnel: the personnel table, open; schedules: the query of the schedule names that
 // have links (SchedulesQuery), closed again afterwards.
 QList<ScheduleName> readScheduleNames(Table* personnel, Query* schedules);
+// The same lists read again while the program runs: the employees are read beside the
+// personnel table, so that the Personnel section stays on the employee it shows.
+QList<ScheduleName> readScheduleNamesAgain(Table* personnel, Query* schedules);
 
 } // namespace rw

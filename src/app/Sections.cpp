@@ -16,10 +16,10 @@ void installStandardSections(MainWindow* window, const ProgramParts& p)
 {
     const RecordServices records{p.data, p.editing, p.search, p.workingFolder};
     auto* schedule = new SchedulingSection({p.data, p.manager, p.appointmentEditor, p.visibleResources, p.share,
-                                            p.schedulePrinting, p.workingFolder});
+                                            p.schedulePrinting, p.notices, p.workingFolder});
     window->addSection(schedule);
     window->addSection(new ReportsSection({p.appointmentReport, schedule, p.schedulePrinting}));
-    window->addSection(new PersonnelSection(records));
+    window->addSection(new PersonnelSection(records, {p.store, p.notices}));
     window->addSection(new CustomerSection(records));
     window->addSection(new SettingsSection({p.data, p.workingFolder}));
     window->addSection(new InvoicesSection({p.data}));

@@ -44,6 +44,7 @@ Startup::~Startup()
     delete m_parts.store;
     delete m_parts.data;
     delete m_parts.editing;
+    delete m_parts.notices;
 }
 
 void Startup::setProgress(int value)
@@ -125,6 +126,7 @@ bool Startup::run()
     // every table and statement closed.
     m_parts.data = new DataModule;
     m_parts.editing = new EditingFlag;
+    m_parts.notices = new ChangeNotices;
     m_parts.store = new rw::sched::StoreQueries;
     m_parts.manager = new rw::sched::ScheduleManager;
     m_parts.manager->setObjectName(QStringLiteral("utfScheduleManager1"));
@@ -171,6 +173,10 @@ void Startup::makeMainWindow()
         window.datasets << q;
     window.readScheduleNames = [this] {
         return rw::readScheduleNames(m_parts.data->personnelTable(), m_parts.store->schedulesQuery);
+    };
+    window.notices = m_parts.notices;
+    window.readScheduleNamesAgain = [this] {
+        return rw::readScheduleNamesAgain(m_parts.data->personnelTable(), m_parts.store->schedulesQuery);
     };
     m_mainWindow = new MainWindow(window);
     m_mainWindow->setSplash(m_splash);

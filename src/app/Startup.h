@@ -37,6 +37,7 @@ struct ProgramParts
 {
     DataModule* data = nullptr;                // the data module's tables
     EditingFlag* editing = nullptr;            // shared by the record sections
+    ChangeNotices* notices = nullptr;          // changes one section tells the others
     sched::StoreQueries* store = nullptr;      // the appointment store's statements
     sched::ScheduleManager* manager = nullptr; // the schedules and their appointments
     QString workingFolder;                     // once the main window is built

@@ -24,8 +24,12 @@ QString photosFolderOf(const QString& workingFolder)
 
 QString schedName(const QString& firstName, const QString& surname)
 {
-    return firstName.trimmed() + QLatin1Char(' ') + surname.trimmed();
+    return fittedSchedName(firstName.trimmed() + QLatin1Char(' ') + surname.trimmed());
 }
+
+// Cut as the data layer cuts any text to its field's size, blanks and all, so that the
+// links written before this rule existed are found under the same name.
+QString fittedSchedName(const QString& name) { return name.left(kSchedNameSize); }
 
 QByteArray encodePictureField(const QByteArray& bmpFile)
 {

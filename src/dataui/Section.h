@@ -12,6 +12,21 @@
 
 namespace rw {
 
+// Tells the sections of rows that one of them changed and others show: a section that
+// writes such rows emits, the main window and the sections that show them listen.
+class ChangeNotices : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // An employee was added, renamed or deleted: the employee lists are read again.
+    void employeesChanged();
+    // An employee's schedule name changed, and their links with it (already written).
+    void scheduleRenamed(const QString& from, const QString& to);
+};
+
 // One entry of the employee lists made at start-up: a schedule name, with the
 // employee's key when it came from the personnel table.
 struct ScheduleName
@@ -54,6 +69,11 @@ public:
     virtual void receiveScheduleNames(const QList<ScheduleName>&) {} // the employee lists
     virtual void selectFirstNames() {}                              // the first entries chosen
     virtual void setUpViews() {}                                    // views set up for today
+
+    // The employee lists read again while the program runs (an employee added, renamed
+    // or deleted): the section's lists offer these names from now on, keeping what was
+    // chosen where it is still there.
+    virtual void updateScheduleNames(const QList<ScheduleName>&) {}
 
 signals:
     // The section's HOME button was pressed (after the section's own leave steps).

@@ -64,7 +64,10 @@ MsgButton DialogMessageService::show(const ShownMessage& m)
         all->setText(QStringLiteral("All"));
     if (m.defaultButton != MsgButton::None)
         box.setDefaultButton(toStandard(m.defaultButton));
-    if (m.buttons.contains(MsgButton::No))
+    // Escape answers Cancel where the box offers it (nothing is done), else No.
+    if (m.buttons.contains(MsgButton::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (m.buttons.contains(MsgButton::No))
         box.setEscapeButton(QMessageBox::No);
     // Stay-on-top windows (the data check's progress window) must not hide the box.
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

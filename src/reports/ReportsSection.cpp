@@ -190,6 +190,15 @@ void ReportsSection::receiveScheduleNames(const QList<rw::ScheduleName>& names)
         m_employeeCombo->addItem(n.name);
 }
 
+// Employees added or renamed since start-up are offered at once; the one chosen stays.
+void ReportsSection::updateScheduleNames(const QList<rw::ScheduleName>& names)
+{
+    const QString chosen = m_employeeCombo->currentText();
+    m_employeeCombo->clear();
+    receiveScheduleNames(names);
+    m_employeeCombo->setCurrentIndex(qMax(0, m_employeeCombo->findText(chosen)));
+}
+
 void ReportsSection::selectFirstNames()
 {
     if (m_employeeCombo->count() > 0)

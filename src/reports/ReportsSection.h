@@ -36,6 +36,7 @@ public:
 
     bool enter() override; // the section's share of btnReportsClick
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
+    void updateScheduleNames(const QList<rw::ScheduleName>& names) override;
     void selectFirstNames() override;
 
     // Handlers.

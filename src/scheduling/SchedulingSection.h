@@ -16,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace rw::sched {
+class Appointment;
 class DayView;
 class GlanceView;
 class ScheduleManager;
@@ -39,6 +40,7 @@ struct SchedulingServices
     VisibleSchedulesDialog* visibleResources = nullptr;
     ShareDialog* share = nullptr;
     sched::DayGridPrinter* printer = nullptr;    // the day printer
+    ChangeNotices* notices = nullptr;            // an employee's schedule renamed
     QString workingFolder;                       // calendar files are proposed there
 };
 
@@ -60,14 +62,13 @@ public:
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
     void selectFirstNames() override;
     void setUpViews() override;
+    void updateScheduleNames(const QList<rw::ScheduleName>& names) override;
 
     rw::sched::DayView* dayView() const { return m_dayView; }
     rw::sched::GlanceView* weekView() const { return m_weekView; }
     rw::sched::GlanceView* monthView() const { return m_monthView; }
-    // The employee chosen in ResourceCombo and its number (PersonalUnique), when the
-    // lists came from the personnel table.
+    // The employee chosen in ResourceCombo.
     QString chosenEmployee() const;
-    std::optional<int> chosenEmployeeNumber() const;
     QDate gotoDate() const;
     // Puts a date into GotoDatePicker; the views go there.
     void setGotoDate(const QDate& date);
@@ -93,6 +94,7 @@ public:
     void onViewSchedulesClicked(); // ViewSchedsButtonClick
     void onDeleteAppointmentClicked(); // DeleteApptButtonClick
     void onRepeatWeekClicked(); // RepeatWeekButtonClick
+    void onTodayClicked();
     void onPrintClicked(); // PrintButtonClick
     // One employee's visits saved as a calendar file.
     void onCalendarFileClicked(); // CalendarFileButtonClick
@@ -103,6 +105,13 @@ public:
 private:
     SchedulingServices m_services;
     void buildToolBar();
+    void addShortcut(const QKeySequence& keys, QPushButton* button);
+    void fillScheduleNames(const QList<rw::ScheduleName>& names);
+    void scheduleRenamed(const QString& from, const QString& to);
+    void openFromGlance(rw::sched::Appointment* appt);
+    void openDay(const QDate& date);
+    QString dataFolder() const;
+    rw::sched::Appointment* selectedAppt() const;
     void setGroupControlsVisible(bool group);
     rw::sched::ScheduleManager* manager() const;
 
@@ -132,6 +141,7 @@ private:
     QPushButton* m_homeButton;
     QPushButton* m_repeatWeekButton;
     QPushButton* m_calendarFileButton;
+    QPushButton* m_todayButton;
     CalendarFileDialog* m_calendarFile;
 };
 

@@ -196,7 +196,9 @@ private slots:
         QCOMPARE(v->dayView()->activeTemplate(), rw::sched::DayView::Template::Linear);
         QCOMPARE(v->dayView()->linearStartDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
         QCOMPARE(v->weekView()->displayDate(), ui<QDateEdit>(v, "GotoDatePicker")->date());
-        QCOMPARE(v->dayView()->gridStartTime(), QTime(6, 0));
+        // The whole day is in the grid, opened at the working day's start.
+        QCOMPARE(v->dayView()->gridStartTime(), QTime(0, 0));
+        QCOMPARE(v->dayView()->dayStart(), QTime(6, 0));
 
         // Every page has its section, so every button is offered.
         QVERIFY(ui<QPushButton>(w, "btnReports")->isEnabled());

@@ -237,6 +237,27 @@ private slots:
         QCOMPARE(count(a.data(), QStringLiteral("SELECT count(*) FROM personaldetails WHERE Surname LIKE '1 %'")), 1);
     }
 
+    // An employee whose name is longer than a schedule name keeps the visits the Paradox
+    // tables filed under the cut name: the name Rotawell forms for them is that one.
+    void longNameMeetsItsLinks()
+    {
+        rwtest::TempAgency a;
+        a.createDatabase();
+        QTemporaryDir source;
+        QList<QVariantList> people = rwtest::fixtureRows(def("personaldetails"), 1);
+        people[0][1] = QStringLiteral("Christopher-Alex ");
+        people[0][2] = QStringLiteral(" Montgomery-Smithe");
+        rwtest::writeFixture(source.path(), def("personaldetails"), people);
+        rwtest::writeFixture(source.path(), def("GroupLink"),
+                             {{QStringLiteral("Christopher-Alex Montgomery-Sm"), QStringLiteral("A1")}});
+        QVERIFY(importTables(a.data(), findTables(source.path())).written);
+        QSqlQuery q(Database::connection(a.data()));
+        QVERIFY(q.exec(QStringLiteral("SELECT Firstname, Surname FROM personaldetails")) && q.next());
+        const QString name = rw::schedName(q.value(0).toString(), q.value(1).toString());
+        QCOMPARE(name, QStringLiteral("Christopher-Alex Montgomery-Sm"));
+        QCOMPARE(count(a.data(), QStringLiteral("SELECT count(*) FROM GroupLink WHERE SchedName = '%1'").arg(name)), 1);
+    }
+
     // A key that repeats one written before it and an empty key or required field are
     // refused and counted; empty fields that have a default get it.
     void rowsRefused()
