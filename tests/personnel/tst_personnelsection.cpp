@@ -149,7 +149,7 @@ void TestPersonnelSection::cleanup()
     m_window.reset();
     m_store.reset();
     m_notices.reset();
-    m_context = Services();
+    m_context = RecordServices();
     m_data.reset();
     m_editingFlag.reset();
     m_services.reset();
