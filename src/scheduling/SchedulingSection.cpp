@@ -40,7 +40,8 @@ const QList<int>& SchedulingSection::timeIncrements()
     return minutes;
 }
 
-SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
+SchedulingSection::SchedulingSection(const SchedulingServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     Ui::SchedulingSection ui;
     ui.setupUi(this);
@@ -54,7 +55,7 @@ SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* pare
     ui.weekViewLayout->addWidget(m_weekView);
     ui.monthViewLayout->addWidget(m_monthView);
     connectViews();
-    m_calendarFile = new CalendarFileDialog(services, this);
+    m_calendarFile = new CalendarFileDialog(services.data, services.workingFolder, this);
     if (services.appointmentEditor)
         services.appointmentEditor->setScheduleView(m_dayView);
     if (services.notices)
@@ -176,6 +177,12 @@ void SchedulingSection::connectToolBar()
 }
 
 rw::sched::ScheduleManager* SchedulingSection::manager() const { return services().manager; }
+
+rw::SectionPlace SchedulingSection::place() const
+{
+    return {QStringLiteral("tsSchedule"), tr("Scheduling"), 2, QStringLiteral("btnSchedule"), tr("Scheduler"),
+            tr("click to see scheduler"), rw::SectionPlace::Colour::Green, 0, 0};
+}
 
 QString SchedulingSection::dataFolder() const { return services().data->appointmentTable()->databaseName(); }
 
@@ -577,6 +584,18 @@ void SchedulingSection::openDay(const QDate& date)
 
 // ---- printing ------------------------------------------------------------------------------
 
+// Reports prints one employee's day: the views are put on that employee and day, and
+// stay there.
+void SchedulingSection::showSchedule(const QString& name, const QDate& date)
+{
+    m_dayView->setLinearName(name);
+    m_weekView->setScheduleNames({name});
+    m_monthView->setScheduleNames({name});
+    setGotoDate(date);
+}
+
+sched::DayGrid SchedulingSection::dayGrid() const { return m_dayView->grid(); }
+
 void SchedulingSection::setGotoDate(const QDate& date)
 {
     {
@@ -591,8 +610,8 @@ void SchedulingSection::onPrintClicked()
 {
     if (!rw::Messages::confirm(tr("Print out the current schedule: Are you sure?")))
         return;
-    if (services().printDays)
-        services().printDays(*m_dayView);
+    if (services().printer)
+        services().printer->print(m_dayView->grid());
 }
 
 // ---- calendar file -------------------------------------------------------------------------
