@@ -8,13 +8,13 @@
 #include "reports/DayPrinter.h"
 #include "reports/ReportQueries.h"
 #include "database/Shared.h"
+#include "ui_PrintProgressDialog.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace rw {
 
@@ -26,26 +26,13 @@ using rw::report::ReportElement;
 PrintProgressDialog::PrintProgressDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("PrintProgress"));
-    setWindowTitle(tr("Print Progress"));
-    m_messageLabel = new QLabel(tr("Generating Report.  This may take a while.  Please be patient."), this);
-    m_messageLabel->setObjectName(QStringLiteral("Label1"));
-    m_messageLabel->setWordWrap(true);
-    m_statusLabel = new QLabel(this);
-    m_statusLabel->setObjectName(QStringLiteral("Label2"));
-    m_statusLabel->setAlignment(Qt::AlignCenter);
-    m_progressBar = new QProgressBar(this);
-    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progressBar->setAccessibleName(tr("Progress"));
-    m_cancelButton = new QPushButton(tr("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    m_cancelButton->setAutoDefault(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_messageLabel);
-    layout->addWidget(m_statusLabel);
-    layout->addWidget(m_progressBar);
-    layout->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
+    Ui::PrintProgressDialog ui;
+    ui.setupUi(this);
+    m_messageLabel = ui.Label1;
+    m_statusLabel = ui.Label2;
+    m_progressBar = ui.ProgressBar1;
+    m_cancelButton = ui.CancelButton;
+    // A fixed size: what its contents need, and at least 340 pixels wide.
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
     connect(m_cancelButton, &QPushButton::clicked, this, &PrintProgressDialog::onCancelClicked);
 }
