@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,9 +92,10 @@ struct Agency : rwtest::RunningAgency
                  .arg(id)
                  .arg(f.value(0), f.value(1), f.value(2), f.value(3), f.value(4), f.value(5)));
     }
-    // A visit for an employee and a client, on the employee's schedule.
+    // A visit for an employee and a client, on the employee's schedule and any others
+    // it is shared with.
     void addVisit(const QString& id, int employee, int client, const QString& clientName, const QDate& day,
-                  const QString& from, const QString& to, const QDate& endDay = {})
+                  const QString& from, const QString& to, const QDate& endDay = {}, const QStringList& sharedWith = {})
     {
         exec(QStringLiteral("INSERT INTO appointment VALUES ('%1', %2, '%3', %4)")
                  .arg(id)
@@ -106,6 +108,8 @@ struct Agency : rwtest::RunningAgency
         const QStringList names{QStringLiteral("Ann Lee"), QStringLiteral("Ann Lee"), QStringLiteral("Bob Moss"),
                                 QStringLiteral("Cy Nash")};
         exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')").arg(names.value(employee, QStringLiteral("Gone")), id));
+        for (const QString& other : sharedWith)
+            exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')").arg(other, id));
     }
     void addSettings(const QStringList& f)
     {
@@ -187,6 +191,8 @@ private slots:
     void switchesCoverAndUncoverTheOptions();
     void dayWithoutAppointmentsShowsNoPreview();
     void dailyListPagesAndTexts();
+    void sheetsFollowTheSchedules();
+    void longTextsWrap();
     void addressLine_data();
     void addressLine();
     void officeLine_data();
@@ -257,14 +263,16 @@ void TestReports::switchesCoverAndUncoverTheOptions()
 void TestReports::dayWithoutAppointmentsShowsNoPreview()
 {
     Agency a;
-    // A comment has no employee; a night visit ends the next day; another is a day late.
-    a.addVisit(QStringLiteral("N1"), 0, 0, QString(), kDay, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"));
+    // A comment has no employee; a night visit belongs to the day it starts; another
+    // visit is a day later.
+    a.addVisit(QStringLiteral("N1"), 0, 0, QString(), kDay.addDays(-1), QStringLiteral("10:00:00"),
+               QStringLiteral("11:00:00"));
     a.addVisit(QStringLiteral("N2"), 1, 4, QStringLiteral("Night Client"), kDay, QStringLiteral("23:00:00"),
                QStringLiteral("01:00:00"), kDay.addDays(1));
     a.addVisit(QStringLiteral("N3"), 1, 4, QStringLiteral("Later Client"), kDay.addDays(1), QStringLiteral("09:00:00"),
                QStringLiteral("10:00:00"));
     QVERIFY(a.run());
-    for (const QDate& day : {kDay, kDay.addDays(-1)}) {
+    for (const QDate& day : {kDay.addDays(-1), kDay.addDays(2)}) {
         a.services.messages.clear();
         a.printList(day);
         QCOMPARE(a.shown(), QStringList{kNoAppointments});
@@ -272,7 +280,8 @@ void TestReports::dayWithoutAppointmentsShowsNoPreview()
     }
     QVERIFY(a.printers.jobs.isEmpty());
     QVERIFY(!a.startup->services().appointmentReport->listQuery()->isActive());
-    // The day after has its one visit: the night visit ends that day but began before.
+    // The day after has its one visit: the night visit ends that day but is listed on
+    // the day it began.
     a.services.messages.clear();
     a.printList(kDay.addDays(1));
     QVERIFY(a.shown().isEmpty());
@@ -280,6 +289,85 @@ void TestReports::dayWithoutAppointmentsShowsNoPreview()
     const QString page = pdfPages(a.printers.previewed().first().file).join(QLatin1Char('|'));
     QVERIFY2(page.contains(QStringLiteral("Later Client")) && !page.contains(QStringLiteral("Night Client")),
              qPrintable(page));
+}
+
+// Each carer's sheet lists what stands on that carer's schedule that day: a shared
+// visit on every sheet it is shared to, a visit over midnight on the day it starts with
+// the day it ends, in order of start under the columns' headings.
+void TestReports::sheetsFollowTheSchedules()
+{
+    Agency a;
+    a.addVisit(QStringLiteral("S1"), 1, 10, QStringLiteral("Late Client"), kDay, QStringLiteral("16:00:00"),
+               QStringLiteral("17:00:00"));
+    a.addVisit(QStringLiteral("S2"), 1, 10, QStringLiteral("Shared Client"), kDay, QStringLiteral("11:00:00"),
+               QStringLiteral("12:00:00"), {}, {QStringLiteral("Cy Nash")});
+    a.addVisit(QStringLiteral("S3"), 1, 10, QStringLiteral("Early Client"), kDay, QStringLiteral("07:30:00"),
+               QStringLiteral("08:00:00"));
+    a.addVisit(QStringLiteral("S4"), 3, 10, QStringLiteral("Night Client"), kDay, QStringLiteral("23:00:00"),
+               QStringLiteral("01:00:00"), kDay.addDays(1));
+    QVERIFY(a.run());
+    a.printList(kDay);
+    const QStringList pages = pdfPages(a.printers.previewed().value(0).file);
+    QCOMPARE(pages.size(), 2);
+    const QString heading = QStringLiteral("Client Start End");
+    QVERIFY2(pages[0].contains(QStringLiteral("Employee: Ann Lee ") + heading + QStringLiteral(" Early Client")),
+             qPrintable(pages[0]));
+    const qsizetype early = pages[0].indexOf(QStringLiteral("Early Client"));
+    const qsizetype shared = pages[0].indexOf(QStringLiteral("Shared Client"));
+    QVERIFY2(early < shared && shared < pages[0].indexOf(QStringLiteral("Late Client")), qPrintable(pages[0]));
+    QVERIFY2(pages[1].contains(QStringLiteral("Employee: Cy Nash ") + heading), qPrintable(pages[1]));
+    QVERIFY2(pages[1].contains(QStringLiteral("Shared Client %1 %2").arg(longTime(11, 0), longTime(12, 0))),
+             qPrintable(pages[1]));
+    QVERIFY2(pages[1].indexOf(QStringLiteral("Shared Client")) < pages[1].indexOf(QStringLiteral("Night Client")),
+             qPrintable(pages[1]));
+    QVERIFY2(pages[1].contains(QStringLiteral("Night Client %1 %2 %3")
+                                   .arg(longTime(23, 0), longTime(1, 0), shortDate(kDay.addDays(1)))),
+             qPrintable(pages[1]));
+    QVERIFY(!pages[0].contains(QStringLiteral("Night Client")));
+    QVERIFY(pages[0].contains(QStringLiteral("Page 1 of 2")) && pages[1].contains(QStringLiteral("Page 2 of 2")));
+
+    // A visit listed on the day it starts is not listed again on the day it ends.
+    a.printList(kDay.addDays(1));
+    QCOMPARE(a.shown(), QStringList{kNoAppointments});
+}
+
+// A long client name and a long address take a second line: nothing is cut, and the
+// next visit starts below them.
+void TestReports::longTextsWrap()
+{
+    Agency a;
+    const QString address = QStringLiteral("Flat 12, Wellington Court, 140 Queen Victoria Embankment");
+    a.addClient(10, {address, QStringLiteral("Upper Marlborough Heights"), QStringLiteral("Kingston upon Thames"),
+                     QStringLiteral("KT1 2AB"), QStringLiteral("020 7946 0000"), QStringLiteral("07700 900999")});
+    const QString name = QStringLiteral("Bartholomew Fitzwilliam-Montgomery-Worthington of the Lower Chapel "
+                                        "Estate and the Riverside Almshouses");
+    a.addVisit(QStringLiteral("L1"), 1, 10, name, kDay, QStringLiteral("09:00:00"), QStringLiteral("10:00:00"));
+    a.addVisit(QStringLiteral("L2"), 1, 10, QStringLiteral("Next Client"), kDay, QStringLiteral("11:00:00"),
+               QStringLiteral("12:00:00"));
+    QVERIFY(a.run());
+    const rw::report::ReportDocument d = a.laidOut(kDay);
+    QList<QRectF> first, second;
+    for (const rw::report::LaidOutBand& b : d.pages.value(0).bands) {
+        if (b.band->type != rw::report::BandType::Detail)
+            continue;
+        for (const rw::report::LaidOutElement& e : b.elements)
+            (b.row == 0 ? first : second) << e.rect;
+    }
+    QCOMPARE(printedAs(d, QStringLiteral("QRDBText2")).value(0).count(QLatin1Char('\n')), 1);
+    QCOMPARE(printedAs(d, QStringLiteral("QRLabel2")).value(0).count(QLatin1Char('\n')), 1);
+    for (const QRectF& later : std::as_const(second))
+        for (const QRectF& earlier : std::as_const(first))
+            QVERIFY(!later.intersects(earlier));
+    for (qsizetype i = 0; i < first.size(); ++i)
+        for (qsizetype j = i + 1; j < first.size(); ++j)
+            QVERIFY2(!first[i].intersects(first[j]), qPrintable(QStringLiteral("elements %1 and %2").arg(i).arg(j)));
+
+    a.printList(kDay);
+    const QString page = pdfPages(a.printers.previewed().value(0).file).value(0);
+    for (const QString& whole : {name, address, QStringLiteral("07700 900999")})
+        for (const QString& word : whole.split(QLatin1Char(' ')))
+            QVERIFY2(page.contains(word), qPrintable(word + QStringLiteral(" in ") + page));
+    QVERIFY2(page.contains(QStringLiteral("020 7946 0000 / 07700 900999")), qPrintable(page));
 }
 
 void TestReports::dailyListPagesAndTexts()
@@ -330,8 +418,19 @@ void TestReports::dailyListPagesAndTexts()
     QVERIFY(pages[3].contains(QStringLiteral("Employee: not available")));
     QVERIFY(pages[3].contains(
         QStringLiteral("Gone Client %1 %2 not available").arg(longTime(8, 0), longTime(9, 0))));
-    for (const QString& absent : {QStringLiteral("Night Client"), QStringLiteral("Comment")})
-        QVERIFY(!pages.join(QLatin1Char(' ')).contains(absent));
+    QVERIFY(pages[2].contains(QStringLiteral("Night Client")));
+    QVERIFY(!pages.join(QLatin1Char(' ')).contains(QStringLiteral("Comment")));
+    // In order of start within a sheet, over its pages.
+    QStringList starts;
+    const QString both = pages[0] + QLatin1Char(' ') + pages[1];
+    for (int h = 6; h < 18; ++h)
+        starts << QString::number(both.indexOf(QStringLiteral("Mill Client ") + longTime(h, 0)));
+    QStringList sorted = starts;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& x, const QString& y) { return x.toInt() < y.toInt(); });
+    QVERIFY(!starts.contains(QStringLiteral("-1")));
+    QCOMPARE(starts, sorted);
+    for (int p = 0; p < 4; ++p)
+        QVERIFY2(pages[p].contains(QStringLiteral("Page %1 of 4").arg(p + 1)), qPrintable(pages[p]));
     // The look-ups leave the tables on the last employee and client they found.
     QCOMPARE(a.startup->services().data->personnelTable()->field(QStringLiteral("Surname")).asString(),
              QStringLiteral("Moss"));
@@ -343,10 +442,13 @@ void TestReports::addressLine_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("every field") << QStringList{"2 Mill Lane", "Hove", "Sussex", "BN3 1AA", "01273 000000", "07700 1"}
                                  << "2 Mill Lane, Hove, Sussex, BN3 1AA; 01273 000000 / 07700 1";
+    // Parts left empty leave no stray separators.
     QTest::newRow("only Address1 and Mobile") << QStringList{"5 Oak Road", "", "", "", "", "07700 900123"}
-                                              << "5 Oak Road, , , ;  / 07700 900123";
+                                              << "5 Oak Road; 07700 900123";
     QTest::newRow("blanks trimmed") << QStringList{" 5 Oak Road ", "  ", "", " BN1 ", " 0123 ", ""}
-                                    << "5 Oak Road, , , BN1; 0123 / ";
+                                    << "5 Oak Road, BN1; 0123";
+    QTest::newRow("phones only") << QStringList{"", "", "", "", "0123", "07700"} << "0123 / 07700";
+    QTest::newRow("no phones") << QStringList{"5 Oak Road", "Hove", "", "", "", ""} << "5 Oak Road, Hove";
     QTest::newRow("client no longer there") << QStringList{} << "not available";
 }
 
@@ -404,7 +506,7 @@ void TestReports::printingFromThePreviewUsesTheReportsPage()
     a.printList(kDay);
     QCOMPARE(a.printers.printed().size(), 1);
     const rw::ScriptedPrintJob job = a.printers.printed().first();
-    QCOMPARE(job.title, QStringLiteral("APPOINTMENT LIST FOR ") + shortDate(kDay));
+    QCOMPARE(job.title, QStringLiteral("Appointment list 2025-05-12"));
     QCOMPARE(job.layout.pageSize().id(), QPageSize::A4);
     QCOMPARE(job.layout.orientation(), QPageLayout::Portrait);
     QCOMPARE(job.layout.margins(QPageLayout::Millimeter), QMarginsF(12.7, 12.7, 12.7, 12.7));
