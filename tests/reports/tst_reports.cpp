@@ -3,9 +3,11 @@
 // from both ways in, with its progress and Cancel. Printed pages are read back with
 // pdftotext.
 #include "app/AppFixture.h"
+#include "app/Application.h"
 #include "app/Program.h"
 #include "database/Query.h"
 #include "database/DataModule.h"
+#include "platform/PrintPreview.h"
 #include "reports/BandedReport.h"
 #include "reports/DayPrinter.h"
 #include "reports/ReportForms.h"
@@ -19,6 +21,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
@@ -172,6 +176,45 @@ QStringList printedAs(const rw::report::ReportDocument& d, const QString& elemen
     return out;
 }
 
+// Acts on the modal dialog of that class as soon as it is shown (from inside its own
+// event loop), once.
+template <class Dialog>
+void whenShown(const std::function<void(Dialog*)>& act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+    });
+    poll->start();
+}
+
+// The program's printer set to write a PDF file, as File, Printer Setup can choose,
+// and given back its own choice afterwards.
+struct PrinterWritingTo
+{
+    explicit PrinterWritingTo(const QString& file)
+    {
+        QPrinter& p = rw::Printers::printer();
+        format = p.outputFormat();
+        previous = p.outputFileName();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+    }
+    ~PrinterWritingTo()
+    {
+        rw::Printers::printer().setOutputFileName(previous);
+        rw::Printers::printer().setOutputFormat(format);
+    }
+    QPrinter::OutputFormat format;
+    QString previous;
+};
+
 QStringList visibleTabs(const QTabWidget* tabs)
 {
     QStringList out;
@@ -199,6 +242,7 @@ private slots:
     void officeLine();
     void printingFromThePreviewUsesTheReportsPage();
     void printerGetsItsOwnSetUpBack();
+    void previewChoicesServeThatJobOnly();
     void dayPrintPages_data();
     void dayPrintPages();
     void graphicalReportPutsTheViewsOnTheEmployeeAndDay_data();
@@ -548,6 +592,83 @@ void TestReports::printerGetsItsOwnSetUpBack()
     QCOMPARE(pdfPages(dir.filePath(QStringLiteral("job.pdf"))), (QStringList{"one", "two"}));
 }
 
+// The real preview and the system's print dialog: printing the list to a file from the
+// preview is a choice for that job, and the schedule printed next still goes to the
+// program's printer. Files are proposed by a usable name in the folder last used, and
+// a file that cannot be written is named.
+void TestReports::previewChoicesServeThatJobOnly()
+{
+    Agency a;
+    a.addVisit(QStringLiteral("V1"), 1, 10, QStringLiteral("Listed Client"), kDay, QStringLiteral("09:00:00"),
+               QStringLiteral("10:00:00"));
+    QVERIFY(a.run());
+    rw::Printers::setService(nullptr); // the system's preview and print dialog
+    rw::Printers::setLastFolder({});
+    const QString chosen = QDir(a.out.path()).filePath(QStringLiteral("chosen printer.pdf"));
+    PrinterWritingTo program(chosen);
+    QTemporaryDir elsewhere;
+    const QString once = elsewhere.filePath(QStringLiteral("list once.pdf"));
+    const QString proposed = QStringLiteral("Appointment list 2025-05-12.pdf");
+
+    QString offered;
+    bool saveOffered = false;
+    whenShown<rw::PrintPreviewDialog>([&](rw::PrintPreviewDialog* preview) {
+        saveOffered = preview->findChild<QPushButton*>(QStringLiteral("btnSaveAsPdf")) != nullptr;
+        whenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (!printers || !file)
+                return dialog->reject();
+            offered = file->text();
+            printers->setCurrentIndex(printers->count() - 1); // Print to File (PDF)
+            file->setText(once);
+            dialog->accept();
+        });
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnPreviewPrint")), Qt::LeftButton);
+    });
+    a.printList(kDay);
+    QVERIFY(saveOffered);
+    QCOMPARE(offered, QDir(a.folder.working()).filePath(proposed));
+    QVERIFY2(pdfPages(once).value(0).contains(QStringLiteral("Listed Client")), qPrintable(pdfPages(once).join('|')));
+    QCOMPARE(rw::Printers::printer().outputFileName(), chosen);
+
+    a.enterReports();
+    a.get<QCheckBox>("JvSwitch1")->setChecked(true);
+    a.get<QCalendarWidget>("reportcalendar")->setSelectedDate(kDay);
+    a.click("LMDButton2");
+    QVERIFY2(pdfPages(chosen).value(0).contains(QStringLiteral("Ann Lee")), qPrintable(pdfPages(chosen).join('|')));
+    QVERIFY(pdfPages(once).value(0).contains(QStringLiteral("APPOINTMENT LIST FOR"))); // not written over
+
+    // Saved from the preview: proposed in the folder last used; a file that cannot be
+    // written is named, and the preview stays open for another try.
+    const QString blocked = QStringLiteral("/no/such/folder/list.pdf");
+    const QString saved = elsewhere.filePath(QStringLiteral("saved.pdf"));
+    a.services.files.queueFile(blocked);
+    a.services.files.queueFile(saved);
+    a.services.messages.clear();
+    whenShown<rw::PrintPreviewDialog>([&](rw::PrintPreviewDialog* preview) {
+        auto* save = preview->findChild<QPushButton*>(QStringLiteral("btnSaveAsPdf"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::mouseClick(save, Qt::LeftButton);
+        preview->reject();
+    });
+    a.printList(kDay);
+    QCOMPARE(a.services.files.requests.size(), 2);
+    QCOMPARE(a.services.files.requests.first().directory, elsewhere.filePath(proposed));
+    QCOMPARE(a.services.files.requests.last().directory, QDir(QStringLiteral("/no/such/folder")).filePath(proposed));
+    QCOMPARE(a.shown(), QStringList{QStringLiteral("The file \"%1\" could not be written.").arg(blocked)});
+    QVERIFY(pdfPages(saved).value(0).contains(QStringLiteral("Listed Client")));
+
+    // A print that fails names the file the printer was to write.
+    const QString unwritable = QStringLiteral("/no/such/folder/schedule.pdf");
+    PrinterWritingTo broken(unwritable);
+    a.services.messages.clear();
+    a.click("LMDButton2");
+    QCOMPARE(a.shown(), (QStringList{QStringLiteral("Print out the schedule for Ann Lee: Are you sure?"),
+                                     QStringLiteral("The file \"%1\" could not be written.").arg(unwritable)}));
+    QVERIFY(!a.startup->services().printProgress->isVisible());
+}
+
 void TestReports::dayPrintPages_data()
 {
     QTest::addColumn<int>("increment");
@@ -773,5 +894,13 @@ void TestReports::cancelStopsAtTheNextPage()
     QCOMPARE(a.printers.printed().last().pages, 2);
 }
 
-QTEST_MAIN(TestReports)
+int main(int argc, char** argv)
+{
+    // The program's own application object: an error no handler catches reaches its
+    // general error display, as in the running program.
+    rw::RotawellApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestReports test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_reports.moc"
