@@ -128,7 +128,8 @@ bool Startup::run()
     m_services.visibleResources = new VisibleSchedulesDialog(m_mainWindow);
     setProgress(60);
     m_services.printProgress = new PrintProgressDialog(m_mainWindow);
-    auto* printing = new rw::reports::SchedulePrinting(m_services.manager, m_services.printProgress, m_mainWindow);
+    auto* printing = new rw::reports::SchedulePrinting(m_services.manager, m_services.printProgress, m_services.data,
+                                                        m_mainWindow);
     m_services.printDays = [printing](const rw::sched::DayView& view) { printing->printDays(view); };
     m_services.share = new ShareDialog(m_mainWindow);
     setProgress(70);

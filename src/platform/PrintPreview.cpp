@@ -34,7 +34,7 @@ PrintPreviewDialog::PrintPreviewDialog(const QPrinter& programPrinter, const Pag
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* target) {
         PrinterOutput out(*target);
         try {
-            Printers::runJob(out, m_job);
+            runPaintJob(out, m_job);
         } catch (const std::exception& e) {
             Messages::error(QString::fromUtf8(e.what()));
         }
@@ -51,7 +51,7 @@ PrintPreviewDialog::~PrintPreviewDialog() = default;
 bool PrintPreviewDialog::runOn(PagedOutput& output)
 {
     try {
-        Printers::runJob(output, m_job);
+        runPaintJob(output, m_job);
         return true;
     } catch (const PrintError& e) {
         Messages::error(QString::fromUtf8(e.what()));

@@ -58,7 +58,7 @@ void SystemPrinterService::print(QPrinter& printer, const PageSetup& setup, cons
 {
     JobOnPrinter on(printer, setup);
     PrinterOutput out(printer);
-    Printers::runJob(out, job);
+    runPaintJob(out, job);
 }
 
 void SystemPrinterService::preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent)
@@ -94,7 +94,7 @@ ScriptedPrintJob ScriptedPrinterService::run(QPrinter& printer, const PageSetup&
         jobs.append(done);
     };
     try {
-        Printers::runJob(*out, job);
+        runPaintJob(*out, job);
     } catch (...) {
         record();
         throw;
@@ -185,17 +185,6 @@ std::unique_ptr<QPrinter> copyOf(const QPrinter& from)
     p->setPageOrder(from.pageOrder());
     p->setDocName(from.docName());
     return p;
-}
-
-void runJob(PagedOutput& out, const PaintJob& job)
-{
-    try {
-        job(out);
-        out.end();
-    } catch (...) {
-        out.abort();
-        throw;
-    }
 }
 
 namespace {

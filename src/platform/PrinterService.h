@@ -106,8 +106,6 @@ QPrinter& printer();
 // A printer of its own with the same choices (printer or file, paper, colour, sides,
 // copies), for a job whose print dialog must not change the program's printer.
 std::unique_ptr<QPrinter> copyOf(const QPrinter& printer);
-// Runs a job on an output: delivered when it ends normally, stopped when it fails.
-void runJob(PagedOutput& output, const PaintJob& job);
 // The folder a PDF was last written to in this run (at first the working folder), and
 // the file proposed for a job's PDF there: its title, made fit for a file name.
 QString lastFolder();

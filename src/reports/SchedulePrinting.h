@@ -5,8 +5,9 @@
 #include <QObject>
 
 namespace rw {
+class DataModule;
 class PrintProgressDialog;
-}
+} // namespace rw
 namespace rw::sched {
 class DayView;
 class ScheduleManager;
@@ -20,7 +21,10 @@ class SchedulePrinting : public QObject
 {
     Q_OBJECT
 public:
-    SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, QObject* parent = nullptr);
+    // The agency's name at the head of every page comes from the settings row of data
+    // (none without it).
+    SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, DataModule* data = nullptr,
+                     QObject* parent = nullptr);
 
     DayPrinter* dayPrinter() const { return m_dayPrinter; }
 
@@ -35,7 +39,10 @@ public:
     void showPrintProgress(int current, int total); // JvTFDaysPrinter1PrintProgress
 
 private:
+    QString agencyName() const;
+
     DayPrinter* m_dayPrinter;
+    DataModule* m_data;
     PrintProgressDialog* m_progress;
     bool m_busy = false;
 };

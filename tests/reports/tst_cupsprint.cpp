@@ -364,8 +364,8 @@ void TestCupsPrint::dailyListOnTheQueue()
     QVERIFY(!sheets[1].contains(QStringLiteral("Quick Client")));
 }
 
-// Printing to a file from the preview is a choice for that job: the schedule printed
-// next still reaches the queue, and the file keeps the list.
+// Printing to a file from the preview is a choice for that job: the schedules printed
+// next still reach the queue, and the file keeps the list.
 void TestCupsPrint::previewChoiceLeavesTheQueueChosen()
 {
     Agency a;
@@ -387,9 +387,17 @@ void TestCupsPrint::previewChoiceLeavesTheQueueChosen()
     const int job = m_cups.nextJob(before);
     checkWritten(job);
     const QString schedule = pdfPages(m_cups.received(job)).join(QLatin1Char(' '));
-    QVERIFY2(schedule.contains(QStringLiteral("Ann Lee")) && schedule.contains(QStringLiteral("Shared Client")),
-             qPrintable(schedule));
+    for (const QString& shown : {QStringLiteral("Ann Lee"), QStringLiteral("Shared Client"), QStringLiteral("Quick Client")})
+        QVERIFY2(schedule.contains(shown), qPrintable(shown + QStringLiteral(" in ") + schedule));
     QVERIFY(pdfPages(once).value(0).contains(QStringLiteral("APPOINTMENT LIST FOR")));
+
+    // The visit over midnight is drawn on the day it ends as well.
+    a.printSchedule(QStringLiteral("Bob Moss"), kDay.addDays(1));
+    const int next = m_cups.nextJob(before + 1);
+    checkWritten(next);
+    const QString morning = pdfPages(m_cups.received(next)).join(QLatin1Char(' '));
+    QVERIFY2(morning.contains(QStringLiteral("Night Client")) && !morning.contains(QStringLiteral("Shared Client")),
+             qPrintable(morning));
 }
 
 int main(int argc, char** argv)

@@ -243,8 +243,10 @@ private slots:
     void printingFromThePreviewUsesTheReportsPage();
     void printerGetsItsOwnSetUpBack();
     void previewChoicesServeThatJobOnly();
-    void dayPrintPages_data();
-    void dayPrintPages();
+    void printedHours_data();
+    void printedHours();
+    void everyVisitShowsItsClient_data();
+    void everyVisitShowsItsClient();
     void graphicalReportPutsTheViewsOnTheEmployeeAndDay_data();
     void graphicalReportPutsTheViewsOnTheEmployeeAndDay();
     void graphicalReportNeedsAnEmployee();
@@ -669,24 +671,55 @@ void TestReports::previewChoicesServeThatJobOnly()
     QVERIFY(!a.startup->services().printProgress->isVisible());
 }
 
-void TestReports::dayPrintPages_data()
+// The printed hours are the working hours, widened to whole hours that hold the day's
+// visits; at most 48 rows go on a page, shared evenly over as few pages as that allows.
+void TestReports::printedHours_data()
 {
-    QTest::addColumn<int>("increment");
+    QTest::addColumn<QString>("hours"); // working hours, "from-to"; empty for none
+    QTest::addColumn<int>("increment"); // TimeIncCombo index
+    QTest::addColumn<QStringList>("visits"); // "from-to" on the day; "-to" from the night before
+    QTest::addColumn<int>("firstHour");
+    QTest::addColumn<int>("endHour");
+    QTest::addColumn<int>("rows");
     QTest::addColumn<int>("pages");
-    QTest::newRow("15 minutes from 06:00: 72 rows") << 3 << 2;
-    QTest::newRow("30 minutes from 06:00: 36 rows") << 1 << 1;
+    const QStringList dayVisits{QStringLiteral("08:00-09:00"), QStringLiteral("21:00-22:00")};
+    QTest::newRow("15 minutes from 06:00 to midnight: 72 rows on two pages")
+        << "06:00-00:00" << 3 << dayVisits << 6 << 24 << 72 << 2;
+    QTest::newRow("30 minutes from 06:00 to midnight: 36 rows on one page")
+        << "06:00-00:00" << 1 << dayVisits << 6 << 24 << 36 << 1;
+    QTest::newRow("working hours widened to an early and a late visit")
+        << "08:00-18:00" << 1 << QStringList{"05:30-06:00", "21:00-22:15"} << 5 << 23 << 36 << 1;
+    QTest::newRow("a quiet day: the working hours") << "08:00-18:00" << 1 << QStringList{} << 8 << 18 << 20 << 1;
+    QTest::newRow("a visit from the night before starts the day at midnight")
+        << "08:00-18:00" << 1 << QStringList{"-01:00"} << 0 << 18 << 36 << 1;
+    QTest::newRow("no working hours: the visits' hours") << "" << 1 << dayVisits << 8 << 22 << 28 << 1;
+    QTest::newRow("neither: the whole day") << "" << 3 << QStringList{} << 0 << 24 << 96 << 2;
 }
 
-void TestReports::dayPrintPages()
+void TestReports::printedHours()
 {
+    QFETCH(QString, hours);
     QFETCH(int, increment);
+    QFETCH(QStringList, visits);
+    QFETCH(int, firstHour);
+    QFETCH(int, endHour);
+    QFETCH(int, rows);
     QFETCH(int, pages);
     Agency a;
     const QDate today = QDate::currentDate();
-    a.addVisit(QStringLiteral("M1"), 1, 10, QStringLiteral("Morning"), today, QStringLiteral("08:00:00"),
-               QStringLiteral("09:00:00"));
-    a.addVisit(QStringLiteral("E1"), 1, 10, QStringLiteral("Evening"), today, QStringLiteral("21:00:00"),
-               QStringLiteral("22:00:00"));
+    if (!hours.isEmpty())
+        a.exec(QStringLiteral("INSERT INTO settings (CompanyName, StartTime, EndTime) VALUES ('Acme Care', '%1:00', "
+                              "'%2:00')")
+                   .arg(hours.section(QLatin1Char('-'), 0, 0), hours.section(QLatin1Char('-'), 1)));
+    for (int v = 0; v < visits.size(); ++v) {
+        const QString from = visits[v].section(QLatin1Char('-'), 0, 0), to = visits[v].section(QLatin1Char('-'), 1);
+        if (from.isEmpty())
+            a.addVisit(QStringLiteral("V%1").arg(v), 1, 10, QStringLiteral("Client"), today.addDays(-1),
+                       QStringLiteral("23:00:00"), to + QStringLiteral(":00"), today);
+        else
+            a.addVisit(QStringLiteral("V%1").arg(v), 1, 10, QStringLiteral("Client"), today, from + QStringLiteral(":00"),
+                       to + QStringLiteral(":00"));
+    }
     QVERIFY(a.run());
     a.enterScheduling();
     a.choose("TimeIncCombo", increment);
@@ -700,18 +733,123 @@ void TestReports::dayPrintPages()
     const rw::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("Rotawell"));
     QCOMPARE(job.layout.margins(QPageLayout::Inch), QMarginsF(0.25, 0.17, 0.25, 0.63));
+    const auto* printer = a.w->findChild<rw::reports::DayPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
+    QVERIFY(printer);
+    QCOMPARE(printer->firstRowTime(), QTime(firstHour, 0));
+    QCOMPARE(printer->lastRowEnd(), endHour == 24 ? QTime(23, 59, 59, 999) : QTime(endHour, 0));
+    QCOMPARE(printer->rowCount(), rows);
+    QCOMPARE(printer->rowsOnPage(), (rows + pages - 1) / pages);
     const QStringList text = pdfPages(job.file);
     QCOMPARE(text.size(), pages);
-    for (const QString& page : text) // the column headers head every page
-        QVERIFY2(page.contains(QStringLiteral("Ann Lee")) && page.contains(shortDate(today)), qPrintable(page));
-    QVERIFY(text.first().contains(QStringLiteral("visit M1")));
+    for (int p = 0; p < pages; ++p) { // the page's head and the column headers on every page
+        QVERIFY2(text[p].contains(QStringLiteral("Ann Lee")) && text[p].contains(shortDate(today)), qPrintable(text[p]));
+        QVERIFY2(text[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages)), qPrintable(text[p]));
+    }
     // The rows' times: the hour large, the minutes beside it.
-    QVERIFY2(text.first().contains(QStringLiteral("6 00")), qPrintable(text.first()));
-    QVERIFY2(text.last().contains(QStringLiteral("23 00")), qPrintable(text.last()));
-    QVERIFY(text.last().contains(QStringLiteral("visit E1")));
-    if (pages == 2)
-        QVERIFY(!text.first().contains(QStringLiteral("visit E1")));
+    auto hourRow = [](int hour) {
+        return QRegularExpression(QStringLiteral("(^|\\s)%1 00(\\s|$)").arg(hour));
+    };
+    const QString all = text.join(QLatin1Char(' '));
+    QVERIFY2(text.first().contains(hourRow(firstHour)), qPrintable(text.first()));
+    QVERIFY2(text.last().contains(hourRow(endHour - 1)), qPrintable(text.last()));
+    QVERIFY2(firstHour == 0 || !all.contains(hourRow(firstHour - 1)), qPrintable(all));
+    QVERIFY2(endHour == 24 || !all.contains(hourRow(endHour)), qPrintable(all));
+    for (int v = 0; v < visits.size(); ++v)
+        QVERIFY2(all.contains(QStringLiteral("visit V%1").arg(v)), qPrintable(all));
+    if (pages == 2 && visits.size() == 2) {
+        QVERIFY(text.first().contains(QStringLiteral("visit V0")) && !text.first().contains(QStringLiteral("visit V1")));
+        QVERIFY(text.last().contains(QStringLiteral("visit V1")));
+    }
     QVERIFY(!a.startup->services().printProgress->isVisible());
+}
+
+// Every visit's box shows its client whole, with its times where there is room: a
+// quarter-hour and a half-hour visit, four visits at once in a week's narrow columns,
+// and a visit over midnight on both its days. The page is headed by the agency's name
+// and a title.
+void TestReports::everyVisitShowsItsClient_data()
+{
+    QTest::addColumn<int>("days"); // DaysCombo index
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one day") << 6 << 1 << QStringLiteral("SCHEDULE FOR Ann Lee, %1").arg(shortDate(kDay));
+    QTest::newRow("two days: the night visit on both")
+        << 5 << 2 << QStringLiteral("SCHEDULE FOR Ann Lee, %1 TO %2").arg(shortDate(kDay), shortDate(kDay.addDays(1)));
+    QTest::newRow("a week's narrow columns")
+        << 2 << 7 << QStringLiteral("SCHEDULE FOR Ann Lee, %1 TO %2").arg(shortDate(kDay), shortDate(kDay.addDays(6)));
+}
+
+void TestReports::everyVisitShowsItsClient()
+{
+    QFETCH(int, days);
+    QFETCH(int, columns);
+    QFETCH(QString, title);
+    Agency a;
+    a.addSettings({});
+    const QString quarter = QStringLiteral("Harriet Quarterhour-Smythe");
+    a.addVisit(QStringLiteral("Q"), 1, 10, quarter, kDay, QStringLiteral("09:00:00"), QStringLiteral("09:15:00"));
+    a.addVisit(QStringLiteral("H"), 1, 10, quarter, kDay, QStringLiteral("09:30:00"), QStringLiteral("10:00:00"));
+    a.addVisit(QStringLiteral("L"), 1, 10, quarter, kDay, QStringLiteral("11:00:00"), QStringLiteral("12:00:00"));
+    for (int c = 1; c <= 4; ++c) // at once, side by side
+        a.addVisit(QStringLiteral("C%1").arg(c), 1, 10, quarter, kDay, QStringLiteral("14:00:00"),
+                   QStringLiteral("14:15:00"));
+    a.addVisit(QStringLiteral("N"), 1, 10, quarter, kDay, QStringLiteral("23:00:00"), QStringLiteral("01:00:00"),
+               kDay.addDays(1));
+    // The box's text is the visit's description: the client's name.
+    a.exec(QStringLiteral("UPDATE GroupAppt SET Description = '%1 ' || ApptID").arg(quarter));
+    QVERIFY(a.run());
+    a.enterScheduling();
+    a.choose("DaysCombo", days);
+    a.scheduling()->setGotoDate(kDay);
+    a.click("PrintButton");
+    QCOMPARE(a.printers.printed().size(), 1);
+    const QStringList pages = pdfPages(a.printers.printed().first().file);
+    QVERIFY(!pages.isEmpty());
+    for (const QString& page : pages) {
+        QVERIFY2(page.startsWith(QStringLiteral("Acme Care ") + title + QLatin1Char(' ')), qPrintable(page));
+        QVERIFY2(page.endsWith(QStringLiteral("Page %1 of %2").arg(pages.indexOf(page) + 1).arg(pages.size())),
+                 qPrintable(page));
+    }
+
+    const auto* printer = a.w->findChild<rw::reports::DayPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
+    QVERIFY(printer);
+    QCOMPARE(printer->colCount(), columns);
+    QCOMPARE(printer->pageTitle(), title);
+    const QMap<QString, QString> times{{"Q", "09:00-09:15"}, {"H", "09:30-10:00"}, {"L", "11:00-12:00"},
+                                       {"C1", "14:00-14:15"}, {"C2", "14:00-14:15"}, {"C3", "14:00-14:15"},
+                                       {"C4", "14:00-14:15"}, {"N", "23:00-01:00"}};
+    QMultiMap<QString, int> drawn;
+    for (const rw::reports::DayPrinter::BoxText& b : printer->boxTexts()) {
+        const QString id = b.description.section(QLatin1Char(' '), -1);
+        drawn.insert(id, b.col);
+        // The client whole, after its times whole or alone; never a part of either (a
+        // word too long for a line may go on over the next).
+        const auto flat = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        QVERIFY2(flat(b.text) == flat(b.description) || flat(b.text) == flat(times.value(id) + b.description),
+                 qPrintable(id + QStringLiteral(": ") + b.text));
+        QVERIFY(b.points >= 6);
+        // What is printed fits where it goes: inside the box, or beside a narrowed one.
+        QFont font = printer->font();
+        font.setPointSizeF(b.points);
+        const QStringList lines = b.text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() * rw::report::BandedReport::lineHeightMm(font) <= b.textRect.height() + 1e-3,
+                 qPrintable(id));
+        for (const QString& line : lines)
+            QVERIFY2(rw::report::BandedReport::textWidthMm(line, font) <= b.textRect.width() + 1e-3,
+                     qPrintable(id + QStringLiteral(": ") + line));
+        if (b.beside)
+            QVERIFY2(b.textRect.left() >= b.box.right(), qPrintable(id));
+        else
+            QVERIFY2(b.box.adjusted(-1e-3, -1e-3, 1e-3, 1e-3).contains(b.textRect), qPrintable(id));
+    }
+    for (const QString& id : times.keys())
+        QCOMPARE(drawn.values(id).size(), id == u"N" && columns > 1 ? 2 : 1);
+    if (columns > 1)
+        QCOMPARE(drawn.values(QStringLiteral("N")), (QList<int>{1, 0}));
+    // The long visit has room for its times.
+    for (const rw::reports::DayPrinter::BoxText& b : printer->boxTexts())
+        if (b.description == quarter + QStringLiteral(" L"))
+            QVERIFY2(b.text.startsWith(QStringLiteral("11:00-12:00")), qPrintable(b.text));
 }
 
 void TestReports::graphicalReportPutsTheViewsOnTheEmployeeAndDay_data()
