@@ -90,6 +90,7 @@ public:
     QTime lastRowEnd() const; // 23:59:59.999 for midnight
     int rowCount() const { return m_geo.rows; }
     int rowsOnPage() const { return m_geo.rowsOnPage; }
+    double rowHeightMm() const { return m_geo.rowHeight; }
     QString pageTitle() const { return m_pageTitle; }
     struct BoxText
     {

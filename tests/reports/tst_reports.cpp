@@ -739,6 +739,10 @@ void TestReports::printedHours()
     QCOMPARE(printer->lastRowEnd(), endHour == 24 ? QTime(23, 59, 59, 999) : QTime(endHour, 0));
     QCOMPARE(printer->rowCount(), rows);
     QCOMPARE(printer->rowsOnPage(), (rows + pages - 1) / pages);
+    // The rows fill the page below the headings, however few they are.
+    const double printable = job.layout.paintRect(QPageLayout::Millimeter).height();
+    QVERIFY2(printer->rowsOnPage() * printer->rowHeightMm() > 0.8 * printable,
+             qPrintable(QString::number(printer->rowHeightMm())));
     const QStringList text = pdfPages(job.file);
     QCOMPARE(text.size(), pages);
     for (int p = 0; p < pages; ++p) { // the page's head and the column headers on every page
