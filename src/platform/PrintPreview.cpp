@@ -1,7 +1,8 @@
 #include "platform/PrintPreview.h"
 
+#include "platform/Faults.h"
 #include "platform/FileDialogService.h"
-#include "platform/MessageService.h"
+#include "platform/Log.h"
 #include "platform/PrinterService.h"
 #include "ui_PrintPreview.h"
 
@@ -36,7 +37,7 @@ PrintPreviewDialog::PrintPreviewDialog(const QPrinter& programPrinter, const Pag
         try {
             runPaintJob(out, m_job);
         } catch (const std::exception& e) {
-            Messages::error(QString::fromUtf8(e.what()));
+            showFailure(lcPlatform(), e);
         }
     });
     connect(m_ui->btnPreviewPrint, &QPushButton::clicked, this, &PrintPreviewDialog::onPrintClicked);
@@ -54,7 +55,7 @@ bool PrintPreviewDialog::runOn(PagedOutput& output)
         runPaintJob(output, m_job);
         return true;
     } catch (const PrintError& e) {
-        Messages::error(QString::fromUtf8(e.what()));
+        showFailure(lcPlatform(), e);
         return false;
     }
 }

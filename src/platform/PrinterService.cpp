@@ -1,6 +1,5 @@
 #include "platform/PrinterService.h"
 
-#include "platform/MessageService.h"
 #include "platform/PrintPreview.h"
 #include "platform/ServiceSlot.h"
 
@@ -65,72 +64,6 @@ void SystemPrinterService::preview(QPrinter& printer, const PageSetup& setup, co
 {
     PrintPreviewDialog dialog(printer, setup, job, parent);
     dialog.exec();
-}
-
-ScriptedPrintJob ScriptedPrinterService::run(QPrinter& printer, const PageSetup& setup, const PaintJob& job,
-                                             bool preview)
-{
-    ScriptedPrintJob done;
-    done.title = setup.title;
-    done.layout = setup.appliedTo(printer.pageLayout());
-    done.preview = preview;
-    std::unique_ptr<PagedOutput> out;
-    ImageOutput* images = nullptr;
-    if (!outputFolder.isEmpty()) {
-        done.file = QDir(outputFolder).filePath(QStringLiteral("%1-%2.pdf")
-                                                    .arg(preview ? QStringLiteral("preview") : QStringLiteral("print"))
-                                                    .arg(jobs.size() + 1));
-        out = std::make_unique<PdfOutput>(done.file, done.layout, done.title, 600);
-    } else {
-        auto img = std::make_unique<ImageOutput>(done.layout, imageResolution);
-        images = img.get();
-        out = std::move(img);
-    }
-    auto record = [&] {
-        done.pages = out->pagesStarted();
-        done.aborted = out->aborted();
-        if (images)
-            done.images = images->pages();
-        jobs.append(done);
-    };
-    try {
-        runPaintJob(*out, job);
-    } catch (...) {
-        record();
-        throw;
-    }
-    record();
-    return done;
-}
-
-void ScriptedPrinterService::print(QPrinter& printer, const PageSetup& setup, const PaintJob& job)
-{
-    run(printer, setup, job, false);
-}
-
-void ScriptedPrinterService::preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget*)
-{
-    run(printer, setup, job, true);
-    if (printFromPreview)
-        run(printer, setup, job, false);
-}
-
-QList<ScriptedPrintJob> ScriptedPrinterService::printed() const
-{
-    QList<ScriptedPrintJob> out;
-    for (const ScriptedPrintJob& j : jobs)
-        if (!j.preview)
-            out << j;
-    return out;
-}
-
-QList<ScriptedPrintJob> ScriptedPrinterService::previewed() const
-{
-    QList<ScriptedPrintJob> out;
-    for (const ScriptedPrintJob& j : jobs)
-        if (j.preview)
-            out << j;
-    return out;
 }
 
 namespace Printers {

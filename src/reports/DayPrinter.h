@@ -5,13 +5,14 @@
 // and its number ends it, the column headers head every page's grid, each time row is
 // a band, and the appointments are drawn over the rows of each page.
 //
-// Its own settings are fixed (title, margins); the rest is copied from a day view
-// before each print. The printed hours are the agency's working hours (the view's prime
-// time), widened to whole hours that hold every visit of the printed columns, a visit's
-// part after midnight included. The printable width is shared by the columns, never
-// narrower than the view's smallest column: columns that would be narrower go on
-// further pages across. At most rowsPerPage rows go on a page; the rows are shared out
-// evenly over as few pages as that allows, and fill the printable height.
+// Its own settings are fixed (title, margins); the rest is the day view's grid
+// (sched::DayGrid), handed to it before each print. The printed hours are the agency's
+// working hours (the grid's prime time), widened to whole hours that hold every visit
+// of the printed columns, a visit's part after midnight included. The printable width
+// is shared by the columns, never narrower than the view's smallest column: columns
+// that would be narrower go on further pages across. At most rowsPerPage rows go on a
+// page; the rows are shared out evenly over as few pages as that allows, and fill the
+// printable height.
 //
 // Every visit shows at least its client's name: with its times when there is room, in
 // smaller type when the box is small, and beside a narrowed box when even the smallest
@@ -21,6 +22,7 @@
 // that abort() (the progress dialog's Cancel) can act: it stops the assembly of pages,
 // or, once pages are being sent, aborts the job.
 #include "platform/PagedOutput.h"
+#include "scheduling/core/DayGrid.h"
 
 #include <QColor>
 #include <QDate>
@@ -31,7 +33,6 @@
 #include <functional>
 
 namespace rw::sched {
-class DayView;
 class ScheduleManager;
 } // namespace rw::sched
 
@@ -42,8 +43,6 @@ class DayPrinter : public QObject
 {
     Q_OBJECT
 public:
-    enum class Grouping { ByResource, ByDate };
-
     explicit DayPrinter(sched::ScheduleManager* manager, QObject* parent = nullptr);
     ~DayPrinter() override;
 
@@ -73,16 +72,15 @@ public:
     QColor gridLineColor() const { return m_gridLineColor; }
     void setGridLineColor(const QColor& c) { m_gridLineColor = c; }
 
-    // Copied from a day view.
-    void copyDisplaySettings(const sched::DayView& view);
-    void copyColumns(const sched::DayView& view);
-    int colCount() const { return int(m_cols.size()); }
-    QString colSchedName(int col) const { return m_cols.value(col).name; }
-    QDate colSchedDate(int col) const { return m_cols.value(col).date; }
-    int granularity() const { return m_granularity; }
-    QFont font() const { return m_font; }
-    QTime gridStartTime() const { return m_gridStart; }
-    Grouping grouping() const { return m_grouping; }
+    // The day view's grid, as it stood when the print was asked for.
+    void setGrid(const sched::DayGrid& grid) { m_grid = grid; }
+    int colCount() const { return int(m_grid.columns.size()); }
+    QString colSchedName(int col) const { return m_grid.columns.value(col).name; }
+    QDate colSchedDate(int col) const { return m_grid.columns.value(col).date; }
+    int granularity() const { return m_grid.granularity; }
+    QFont font() const { return m_grid.font; }
+    QTime gridStartTime() const { return m_grid.gridStart; }
+    sched::DayGrid::Grouping grouping() const { return m_grid.grouping; }
 
     // Of the last print: the hours printed, the rows and the rows on each page, the
     // page's title, and what each visit's box showed.
@@ -111,11 +109,6 @@ public:
     bool printing() const { return m_printing; }
 
 private:
-    struct Column
-    {
-        QString name;
-        QDate date;
-    };
     // An appointment's box in one column, copied when printing starts, so that nothing
     // the user does meanwhile can pull it away.
     struct Box
@@ -145,7 +138,7 @@ private:
     QString titleOfPage() const;
     Geometry geometryFor(const QSizeF& printable) const;
     void placeTexts();
-    double mmOf(int viewPixels) const { return viewPixels * 25.4 / m_viewDpi; }
+    double mmOf(int viewPixels) const { return viewPixels * 25.4 / (m_grid.dpi > 0 ? m_grid.dpi : 96); }
     QString groupCaption(int col) const;
     QString columnCaption(int col) const;
     void drawHeaders(QPainter& p, const QRectF& band, double dpm, int colPage) const;
@@ -157,16 +150,7 @@ private:
     int m_colsPerPage = 0;
     QColor m_gridLineColor = Qt::black;
 
-    // The view's settings.
-    QList<Column> m_cols;
-    int m_granularity = 30;
-    QTime m_gridStart = QTime(0, 0);
-    QTime m_dayStart = QTime(6, 0);
-    QTime m_primeStart = QTime(6, 0), m_primeEnd = QTime(22, 0);
-    Grouping m_grouping = Grouping::ByResource;
-    QFont m_font;
-    double m_viewDpi = 96;
-    int m_rowHeaderWidth = 64, m_groupHeight = 20, m_columnHeight = 30, m_minColWidth = 90;
+    sched::DayGrid m_grid;
 
     // One print.
     QList<Box> m_boxes;

@@ -2,6 +2,8 @@
 // Printing the day view: the steps both ways in share (the Scheduling section's "Print"
 // and the Reports page's graphical schedule), the day printer they print through, and
 // its progress shown in the print progress dialog.
+#include "scheduling/core/DayGrid.h"
+
 #include <QObject>
 
 namespace rw {
@@ -9,7 +11,6 @@ class DataModule;
 class PrintProgressDialog;
 } // namespace rw
 namespace rw::sched {
-class DayView;
 class ScheduleManager;
 } // namespace rw::sched
 
@@ -17,7 +18,7 @@ namespace rw::reports {
 
 class DayPrinter;
 
-class SchedulePrinting : public QObject
+class SchedulePrinting : public QObject, public sched::DayGridPrinter
 {
     Q_OBJECT
 public:
@@ -26,12 +27,10 @@ public:
     SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, DataModule* data = nullptr,
                      QObject* parent = nullptr);
 
-    DayPrinter* dayPrinter() const { return m_dayPrinter; }
-
-    // The print steps: the day view as it stands, on the program's printer, with the
-    // progress dialog shown meanwhile. A failure of the printer is thrown once the
-    // dialog is closed.
-    void printDays(const sched::DayView& view);
+    // The print steps: the day view's grid on the program's printer, with the progress
+    // dialog shown meanwhile. A failure of the printer is thrown once the dialog is
+    // closed.
+    void print(const sched::DayGrid& grid) override;
 
     // Handlers of the day printer's progress.
     void showAppointmentProgress(int current, int total); // JvTFDaysPrinter1ApptProgress

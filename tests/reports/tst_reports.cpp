@@ -51,7 +51,7 @@ const QString kNotice = QStringLiteral("THIS INFORMATION IS PRIVATE AND CONFIDEN
 const QDate kDay(2025, 5, 12);
 
 QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
-QString longTime(int h, int m, int s = 0) { return rw::settings::longTimeText(QTime(h, m, s)); }
+QString longTime(int h, int m, int s = 0) { return rw::longTimeText(QTime(h, m, s)); }
 
 // The text of each page of a PDF, blanks run together.
 QStringList pdfPages(const QString& file)
@@ -153,7 +153,7 @@ struct Agency : rwtest::RunningAgency
     // The list of a day laid out as the report prints it, on A4 within its margins.
     rw::report::ReportDocument laidOut(const QDate& day) const
     {
-        AppointmentListReport* form = startup->services().appointmentReport;
+        AppointmentListReport* form = startup->parts().appointmentReport;
         rw::Query* q = form->listQuery();
         q->setParam(QStringLiteral("d1"), day);
         q->setParam(QStringLiteral("d2"), day);
@@ -325,7 +325,7 @@ void TestReports::dayWithoutAppointmentsShowsNoPreview()
         QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Error);
     }
     QVERIFY(a.printers.jobs.isEmpty());
-    QVERIFY(!a.startup->services().appointmentReport->listQuery()->isActive());
+    QVERIFY(!a.startup->parts().appointmentReport->listQuery()->isActive());
     // The day after has its one visit: the night visit ends that day but is listed on
     // the day it began.
     a.services.messages.clear();
@@ -443,7 +443,7 @@ void TestReports::dailyListPagesAndTexts()
     QVERIFY(a.shown().isEmpty());
     QCOMPARE(a.printers.previewed().size(), 1);
     QVERIFY(a.printers.printed().isEmpty()); // the user prints from the preview, or not
-    QVERIFY(!a.startup->services().appointmentReport->listQuery()->isActive());
+    QVERIFY(!a.startup->parts().appointmentReport->listQuery()->isActive());
 
     const QStringList pages = pdfPages(a.printers.previewed().first().file);
     QCOMPARE(pages.size(), 4); // Ann over two pages, Bob, and the one no longer employed
@@ -478,7 +478,7 @@ void TestReports::dailyListPagesAndTexts()
     for (int p = 0; p < 4; ++p)
         QVERIFY2(pages[p].contains(QStringLiteral("Page %1 of 4").arg(p + 1)), qPrintable(pages[p]));
     // The look-ups leave the tables on the last employee and client they found.
-    QCOMPARE(a.startup->services().data->personnelTable()->field(QStringLiteral("Surname")).asString(),
+    QCOMPARE(a.startup->parts().data->personnelTable()->field(QStringLiteral("Surname")).asString(),
              QStringLiteral("Moss"));
 }
 
@@ -551,7 +551,7 @@ void TestReports::printingFromThePreviewUsesTheReportsPage()
     QVERIFY(a.run());
     a.printList(kDay);
     QCOMPARE(a.printers.printed().size(), 1);
-    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    const rwtest::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("Appointment list 2025-05-12"));
     QCOMPARE(job.layout.pageSize().id(), QPageSize::A4);
     QCOMPARE(job.layout.orientation(), QPageLayout::Portrait);
@@ -668,7 +668,7 @@ void TestReports::previewChoicesServeThatJobOnly()
     a.click("LMDButton2");
     QCOMPARE(a.shown(), (QStringList{QStringLiteral("Print out the schedule for Ann Lee: Are you sure?"),
                                      QStringLiteral("The file \"%1\" could not be written.").arg(unwritable)}));
-    QVERIFY(!a.startup->services().printProgress->isVisible());
+    QVERIFY(!a.startup->parts().printProgress->isVisible());
 }
 
 // The printed hours are the working hours, widened to whole hours that hold the day's
@@ -730,7 +730,7 @@ void TestReports::printedHours()
 
     a.click("PrintButton");
     QCOMPARE(a.printers.printed().size(), 1);
-    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    const rwtest::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("Rotawell"));
     QCOMPARE(job.layout.margins(QPageLayout::Inch), QMarginsF(0.25, 0.17, 0.25, 0.63));
     const auto* printer = a.w->findChild<rw::reports::DayPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
@@ -764,7 +764,7 @@ void TestReports::printedHours()
         QVERIFY(text.first().contains(QStringLiteral("visit V0")) && !text.first().contains(QStringLiteral("visit V1")));
         QVERIFY(text.last().contains(QStringLiteral("visit V1")));
     }
-    QVERIFY(!a.startup->services().printProgress->isVisible());
+    QVERIFY(!a.startup->parts().printProgress->isVisible());
 }
 
 // Every visit's box shows its client whole, with its times where there is room: a
@@ -974,7 +974,7 @@ void TestReports::progressNeverShowsAStepAboveItsTotal()
     a.choose("TimeIncCombo", 3); // 15 minutes: two pages
     a.scheduling()->setGotoDate(kDay);
     QCOMPARE(a.scheduling()->dayView()->colSchedule(1)->appts().size(), 1);
-    PrintProgressDialog* progress = a.startup->services().printProgress;
+    PrintProgressDialog* progress = a.startup->parts().printProgress;
     QStringList lines;
     bool shownFirst = false;
     connect(progress->progressBar(), &QProgressBar::valueChanged, this, [&] {
@@ -1012,7 +1012,7 @@ void TestReports::cancelStopsAtTheNextPage()
     QVERIFY(a.run());
     a.enterScheduling();
     a.choose("TimeIncCombo", 3); // two pages
-    PrintProgressDialog* progress = a.startup->services().printProgress;
+    PrintProgressDialog* progress = a.startup->parts().printProgress;
     QStringList lines;
     // Cancel is pressed as soon as events are let through after that line.
     const QMetaObject::Connection watch = connect(progress->progressBar(), &QProgressBar::valueChanged, this, [&] {
