@@ -37,8 +37,9 @@ struct Store
         store = std::make_unique<AppointmentStore>(&queries, &manager);
         // Watch the events on their way to the store.
         auto load = manager.onLoadBatch;
-        manager.onLoadBatch = [this, load](const QString& n, const QDate& a, const QDate& b) {
-            batches << QStringLiteral("%1 %2..%3").arg(n, a.toString(QStringLiteral("d/M")), b.toString(QStringLiteral("d/M")));
+        manager.onLoadBatch = [this, load](const QStringList& n, const QDate& a, const QDate& b) {
+            batches << QStringLiteral("%1 %2..%3")
+                           .arg(n.join(QStringLiteral(", ")), a.toString(QStringLiteral("d/M")), b.toString(QStringLiteral("d/M")));
             load(n, a, b);
         };
         auto post = manager.onPostAppt;
@@ -222,11 +223,13 @@ void TestSchedCore::batches()
     // It stands on both days' schedules.
     QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9)->appts().contains(night));
     QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar10)->appts().contains(night));
-    // Two names over a gap of dates: one batch per name and run.
+    // Names that lack the same run of dates load together, in one batch; each run of
+    // consecutive dates is a batch of its own.
     s.batches.clear();
     s.manager.setNeeds(&two, {{QStringLiteral("Bob Bell"), kMar9}, {QStringLiteral("Bob Bell"), kMar10},
-                              {QStringLiteral("Bob Bell"), kMar10.addDays(5)}, {QStringLiteral("Cy Cole"), kMar9}});
-    QCOMPARE(s.batches, (QStringList{"Bob Bell 9/3..10/3", "Bob Bell 15/3..15/3", "Cy Cole 9/3..9/3"}));
+                              {QStringLiteral("Cy Cole"), kMar9}, {QStringLiteral("Cy Cole"), kMar10},
+                              {QStringLiteral("Bob Bell"), kMar10.addDays(5)}, {QStringLiteral("Di Dodd"), kMar9}});
+    QCOMPARE(s.batches, (QStringList{"Di Dodd 9/3..9/3", "Bob Bell, Cy Cole 9/3..10/3", "Bob Bell 15/3..15/3"}));
 }
 
 void TestSchedCore::sharedAppointmentIsReadOnce()

@@ -103,8 +103,12 @@ void Appointment::endChange()
 
 void Appointment::changed(bool scheduleOrPeriod)
 {
-    if (scheduleOrPeriod)
-        m_manager->connectAppt(this);
+    if (scheduleOrPeriod) {
+        if (m_manager->loading())
+            m_manager->connectLater(this);
+        else
+            m_manager->connectAppt(this);
+    }
     // What the manager loads from the tables is not a change of the user's.
     if (!m_manager->loading()) {
         m_modified = true;

@@ -10,43 +10,49 @@ namespace rw::sched {
 AppointmentStore::AppointmentStore(StoreQueries* queries, ScheduleManager* manager)
     : m_queries(queries), m_manager(manager)
 {
-    manager->onLoadBatch = [this](const QString& name, const QDate& first, const QDate& last) {
-        loadBatch(name, first, last);
+    manager->onLoadBatch = [this](const QStringList& names, const QDate& first, const QDate& last) {
+        loadBatch(names, first, last);
     };
     manager->onPostAppt = [this](Appointment* a) { postAppointment(a); };
     manager->onDeleteAppt = [this](Appointment* a) { deleteAppointment(a); };
 }
 
-void AppointmentStore::loadBatch(const QString& batchName, const QDate& batchStartDate,
+// One statement for the whole batch, whatever the number of schedules in it: every
+// appointment with all its links, each read once.
+void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& batchStartDate,
                                  const QDate& batchEndDate)
 {
     Query* need = m_queries->needApptsQuery;
-    Query* links = m_queries->apptLinksQuery;
-    auto closeBoth = qScopeGuard([&] {
-        links->close();
-        need->close();
-    });
-    need->setParam(QStringLiteral("SchedName"), batchName);
+    auto closeNeed = qScopeGuard([need] { need->close(); });
+    need->setParam(QStringLiteral("Names"), StoreQueries::namesParam(batchNames));
     need->setParam(QStringLiteral("D1"), batchStartDate);
     need->setParam(QStringLiteral("D2"), batchEndDate);
     need->open();
-    for (need->first(); !need->eof(); need->next()) {
-        const auto [appt, isNew] = m_manager->findOrCreateAppointment(need->field(QStringLiteral("ApptID")).asString());
-        // An appointment shared with a schedule loaded before is already here, whole.
-        if (!isNew)
+    const int id = need->fieldIndex(QStringLiteral("ApptID"));
+    const int startDate = need->fieldIndex(QStringLiteral("StartDate"));
+    const int startTime = need->fieldIndex(QStringLiteral("StartTime"));
+    const int endDate = need->fieldIndex(QStringLiteral("EndDate"));
+    const int endTime = need->fieldIndex(QStringLiteral("EndTime"));
+    const int description = need->fieldIndex(QStringLiteral("Description"));
+    const int alarmEnabled = need->fieldIndex(QStringLiteral("AlarmEnabled"));
+    const int alarmAdvance = need->fieldIndex(QStringLiteral("AlarmAdvance"));
+    const int schedName = need->fieldIndex(QStringLiteral("SchedName"));
+    // The appointments this batch made, whose links it reads; one already loaded (shared
+    // with a schedule loaded before) is here whole.
+    QSet<Appointment*> made;
+    for (int row = 0; row < need->rowCount(); ++row) {
+        const auto [appt, isNew] = m_manager->findOrCreateAppointment(need->valueAt(row, id).toString());
+        if (isNew) {
+            made.insert(appt);
+            appt->setPeriod(need->valueAt(row, startDate).toDate(), need->valueAt(row, startTime).toTime(),
+                            need->valueAt(row, endDate).toDate(), need->valueAt(row, endTime).toTime());
+            appt->setDescription(need->valueAt(row, description).toString());
+            appt->setAlarmEnabled(need->valueAt(row, alarmEnabled).toBool());
+            appt->setAlarmAdvance(need->valueAt(row, alarmAdvance).toInt());
+        } else if (!made.contains(appt)) {
             continue;
-        appt->setPeriod(need->field(QStringLiteral("StartDate")).asDateTime().date(),
-                        need->field(QStringLiteral("StartTime")).asDateTime().time(),
-                        need->field(QStringLiteral("EndDate")).asDateTime().date(),
-                        need->field(QStringLiteral("EndTime")).asDateTime().time());
-        appt->setDescription(need->field(QStringLiteral("Description")).asString());
-        appt->setAlarmEnabled(need->field(QStringLiteral("AlarmEnabled")).asBoolean());
-        appt->setAlarmAdvance(need->field(QStringLiteral("AlarmAdvance")).asInteger());
-        links->setParam(QStringLiteral("ApptID"), appt->id());
-        links->open();
-        for (links->first(); !links->eof(); links->next())
-            appt->addScheduleName(links->field(QStringLiteral("SchedName")).asString());
-        links->close();
+        }
+        appt->addScheduleName(need->valueAt(row, schedName).toString());
     }
 }
 
