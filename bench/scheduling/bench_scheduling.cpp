@@ -402,8 +402,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::vector<std::pair<int, std::string>> sizes{{10000, "10k"}, {1000000, "1M"}, {5000000, "5M"}};
+    // "--group": only the figures of every carer in the group.
+    const bool groupOnly = app.arguments().contains(QStringLiteral("--group"));
     const std::vector<std::pair<int, std::string>> groupSizes{{20000, "20k"}, {1000000, "1M"}, {5000000, "5M"}};
+    if (groupOnly) {
+        std::vector<SizedTwins> group;
+        for (const auto& [visits, label] : groupSizes)
+            group.push_back({label, measureGroup(visits)});
+        std::printf("\nmedians of %d runs, ours and direct in turn\n", kRuns);
+        printTwins(group);
+        Database::closeAll();
+        return 0;
+    }
+    const std::vector<std::pair<int, std::string>> sizes{{10000, "10k"}, {1000000, "1M"}, {5000000, "5M"}};
     for (const auto& s : sizes)
         agencyFolder(s.first);
     for (const auto& s : groupSizes)

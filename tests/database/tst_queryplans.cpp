@@ -213,6 +213,7 @@ void TestQueryPlans::quotedStatementsUseIndexes_data()
     QTest::addColumn<QString>("index"); // one the plan must use, where it matters
     const QString byAppt = QStringLiteral("GroupLink_idxApptID");
     QTest::newRow("NeedApptsQuery") << "NeedApptsQuery" << byAppt;
+    QTest::newRow("WindowApptsQuery") << "WindowApptsQuery" << byAppt;
     QTest::newRow("ApptSchedulesQuery") << "ApptSchedulesQuery" << byAppt;
     QTest::newRow("GetApptQuery") << "GetApptQuery" << QString();
     QTest::newRow("DeleteApptLinkQuery") << "DeleteApptLinkQuery" << byAppt;
@@ -352,6 +353,7 @@ void TestQueryPlans::costFollowsWhatIsShown_data()
     QTest::newRow("every carer's days")
         << "NeedApptsQuery"
         << QVariantMap{{"Names", sched::StoreQueries::namesParam({"Ann Lee", "Bob Bell"})}, {"D1", d1}, {"D2", d3}};
+    QTest::newRow("every visit of the days") << "WindowApptsQuery" << QVariantMap{{"D1", d1}, {"D2", d3}};
     QTest::newRow("the day list") << "QueryReport2"
                                   << QVariantMap{{"d1", QDate(2024, 5, 1)}, {"d2", QDate(2024, 5, 1)}};
     QTest::newRow("the invoice month")

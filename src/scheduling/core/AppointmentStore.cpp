@@ -17,14 +17,23 @@ AppointmentStore::AppointmentStore(StoreQueries* queries, ScheduleManager* manag
     manager->onDeleteAppt = [this](Appointment* a) { deleteAppointment(a); };
 }
 
+namespace {
+// From this many names on, a batch reads every visit of its days and keeps those on its
+// names: most visits are, and testing the names in the engine costs a second look-up of
+// every visit's links.
+constexpr qsizetype kNamesReadWhole = 64;
+} // namespace
+
 // One statement for the whole batch, whatever the number of schedules in it: every
 // appointment with all its links, each read once.
 void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& batchStartDate,
                                  const QDate& batchEndDate)
 {
-    Query* need = m_queries->needApptsQuery;
+    const bool whole = batchNames.size() >= kNamesReadWhole;
+    Query* need = whole ? m_queries->windowApptsQuery : m_queries->needApptsQuery;
     auto closeNeed = qScopeGuard([need] { need->close(); });
-    need->setParam(QStringLiteral("Names"), StoreQueries::namesParam(batchNames));
+    if (!whole)
+        need->setParam(QStringLiteral("Names"), StoreQueries::namesParam(batchNames));
     need->setParam(QStringLiteral("D1"), batchStartDate);
     need->setParam(QStringLiteral("D2"), batchEndDate);
     need->open();
@@ -37,22 +46,27 @@ void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& bat
     const int alarmEnabled = need->fieldIndex(QStringLiteral("AlarmEnabled"));
     const int alarmAdvance = need->fieldIndex(QStringLiteral("AlarmAdvance"));
     const int schedName = need->fieldIndex(QStringLiteral("SchedName"));
-    // The appointments this batch made, whose links it reads; one already loaded (shared
-    // with a schedule loaded before) is here whole.
-    QSet<Appointment*> made;
-    for (int row = 0; row < need->rowCount(); ++row) {
-        const auto [appt, isNew] = m_manager->findOrCreateAppointment(need->valueAt(row, id).toString());
-        if (isNew) {
-            made.insert(appt);
-            appt->setPeriod(need->valueAt(row, startDate).toDate(), need->valueAt(row, startTime).toTime(),
-                            need->valueAt(row, endDate).toDate(), need->valueAt(row, endTime).toTime());
-            appt->setDescription(need->valueAt(row, description).toString());
-            appt->setAlarmEnabled(need->valueAt(row, alarmEnabled).toBool());
-            appt->setAlarmAdvance(need->valueAt(row, alarmAdvance).toInt());
-        } else if (!made.contains(appt)) {
+    const QSet<QString> names = whole ? QSet<QString>(batchNames.cbegin(), batchNames.cend()) : QSet<QString>();
+    const int rows = need->rowCount();
+    // The links of one appointment come together: rows [row, next).
+    for (int row = 0, next = 0; row < rows; row = next) {
+        const QString apptId = need->valueAt(row, id).toString();
+        bool shown = !whole;
+        for (next = row; next < rows && need->valueAt(next, id).toString() == apptId; ++next)
+            shown = shown || names.contains(need->valueAt(next, schedName).toString());
+        if (!shown)
             continue;
-        }
-        appt->addScheduleName(need->valueAt(row, schedName).toString());
+        // One already loaded (shared with a schedule loaded before) is here whole.
+        const auto [appt, isNew] = m_manager->findOrCreateAppointment(apptId);
+        if (!isNew)
+            continue;
+        appt->setPeriod(need->valueAt(row, startDate).toDate(), need->valueAt(row, startTime).toTime(),
+                        need->valueAt(row, endDate).toDate(), need->valueAt(row, endTime).toTime());
+        appt->setDescription(need->valueAt(row, description).toString());
+        appt->setAlarmEnabled(need->valueAt(row, alarmEnabled).toBool());
+        appt->setAlarmAdvance(need->valueAt(row, alarmAdvance).toInt());
+        for (int r = row; r < next; ++r)
+            appt->addScheduleName(need->valueAt(r, schedName).toString());
     }
 }
 

@@ -56,6 +56,7 @@ void ScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
 
     // What no view needs any more goes first.
     QList<Appointment*> candidates;
+    candidates.reserve(m_appts.size());
     for (const SchedKey& k : before) {
         if (now.contains(k))
             continue;
@@ -76,6 +77,7 @@ void ScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
     releaseOrphans(candidates);
 
     QList<SchedKey> added;
+    added.reserve(now.size());
     for (const SchedKey& k : std::as_const(now))
         if (!before.contains(k) && m_needCount[k]++ == 0)
             added.append(k);
@@ -122,7 +124,9 @@ void ScheduleManager::loadMissing(const QList<SchedKey>& keys)
     }
     if (!onLoadBatch)
         return;
-    // One batch per run of dates for every name that lacks it.
+    // One batch per run of dates for every name that lacks it. What they make starts out
+    // at the time the load began, until the store sets its period.
+    m_loadStartedAt = QDateTime::currentDateTime();
     for (auto it = batches.begin(); it != batches.end(); ++it) {
         QStringList& names = it.value();
         names.sort();

@@ -80,6 +80,9 @@ public:
     // what the views need: the tables under them were replaced (a restored backup).
     void reloadAll();
     bool loading() const { return m_loading > 0; }
+    // Now, for a new appointment's first period: while a load goes on, the time it
+    // began (the clock is read once, not once for each appointment it brings).
+    QDateTime now() const { return loading() ? m_loadStartedAt : QDateTime::currentDateTime(); }
 
     // The loaded appointment with this identifier, or a new empty one; second: new.
     std::pair<Appointment*, bool> findOrCreateAppointment(const QString& id);
@@ -153,6 +156,7 @@ private:
     QList<Appointment*> m_connectPending;
     QHash<QString, int> m_employeeNumbers;
     int m_loading = 0;
+    QDateTime m_loadStartedAt;
 };
 
 } // namespace rw::sched

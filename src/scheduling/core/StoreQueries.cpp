@@ -39,6 +39,18 @@ Select GroupAppt.*, GroupLink.SchedName From GroupAppt Cross Join GroupLink
       Where (Shown.ApptID = GroupAppt.ApptID Collate NoCase) And (Shown.ApptID = GroupAppt.ApptID)
         And (+Shown.SchedName In (Select value From json_each(:Names)))))";
 
+// Every visit that touches the days, whoever's schedules it is on, with each of its links,
+// one row per link, the links of one visit together: the same reads as NeedApptsQuery
+// without its test of the names, for a batch of so many names that most visits of the
+// days are on one of them.
+const char* kWindowAppts = R"(Select GroupAppt.*, GroupLink.SchedName From GroupAppt Cross Join GroupLink
+  Where (GroupLink.ApptID = GroupAppt.ApptID Collate NoCase) And (GroupLink.ApptID = GroupAppt.ApptID)
+    And (StartDate >= date(:D1, '-1 day')) And (StartDate <= :D2) And (EndDate >= :D1)
+Union All
+Select GroupAppt.*, GroupLink.SchedName From GroupAppt Cross Join GroupLink
+  Where (GroupLink.ApptID = GroupAppt.ApptID Collate NoCase) And (GroupLink.ApptID = GroupAppt.ApptID)
+    And ("EndDate" > date("StartDate", '+1 day')) And (StartDate < date(:D1, '-1 day')) And (EndDate >= :D1))";
+
 // One appointment's links, through the defined index on ApptID (which ignores case),
 // compared exactly.
 const char* kApptSchedulesEngine = R"(Select * From GroupLink
@@ -60,6 +72,7 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
 {
     QObject* owner = this;
     needApptsQuery = make(owner, "NeedApptsQuery", {QString::fromLatin1(kNeedAppts)}, false);
+    windowApptsQuery = make(owner, "WindowApptsQuery", {QString::fromLatin1(kWindowAppts)}, false);
     apptSchedulesQuery = make(owner, "ApptSchedulesQuery",
                               {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true,
                               QString::fromLatin1(kApptSchedulesEngine));
@@ -98,7 +111,7 @@ QString StoreQueries::namesParam(const QStringList& names)
 
 QList<Query*> StoreQueries::all() const
 {
-    return {needApptsQuery,    apptSchedulesQuery, getApptQuery,        deleteApptLinkQuery,
+    return {needApptsQuery,    windowApptsQuery,   apptSchedulesQuery, getApptQuery,        deleteApptLinkQuery,
             deleteApptQuery,   apptCarerQuery,     setApptCarerQuery,   renameScheduleQuery,
             dropDoubledLinksQuery, schedulesQuery};
 }

@@ -15,6 +15,8 @@ public:
     // touch [D1, D2]: that start on or before D2 and end on or after D1; each with all
     // its links, one row per link (SchedName), the links of one appointment together.
     Query* needApptsQuery;
+    // Every appointment that touches [D1, D2], on any schedule, in the same rows.
+    Query* windowApptsQuery;
     // The links of one appointment (live: links are appended through it).
     Query* apptSchedulesQuery;
     // One appointment's row (live: appended and edited through it).
