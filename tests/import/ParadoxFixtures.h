@@ -35,7 +35,7 @@ inline QString accented(const rw::TableDef& def)
 
 // The value of field f in row r of a fixture table: every type, key fields unique per
 // row, a memo short enough to stay in the row, one long enough for the .MB file, and
-// empty fields (but never a key or a required field).
+// empty fields (but never a key, a required field or a visit's date).
 inline QVariant fixtureValue(const rw::TableDef& def, int f, int r)
 {
     const rw::FieldDef& field = def.fields[f];
@@ -45,7 +45,11 @@ inline QVariant fixtureValue(const rw::TableDef& def, int f, int r)
         return QStringLiteral("%1 %2 %3").arg(r).arg(accented(def)).arg(field.name).left(field.size);
     case rw::FieldType::Number: return 1.5 * r + 0.25;
     case rw::FieldType::Money: return 12.34 * (r + 1);
-    case rw::FieldType::Date: return r == 2 && !key ? QVariant() : QVariant(QDate(1931, 2, 28).addDays(r * 9001 + f));
+    case rw::FieldType::Date: {
+        // A visit's dates are never empty: the period rule would refuse the row.
+        const bool visit = def.sqlName() == u"GroupAppt";
+        return r == 2 && !key && !visit ? QVariant() : QVariant(QDate(1931, 2, 28).addDays(r * 9001 + f));
+    }
     case rw::FieldType::Time: return QTime(7, 45).addSecs(r * 3723 + f * 60);
     case rw::FieldType::Logical: return (r + f) % 2 == 1;
     case rw::FieldType::LongInt: return r * 1000 - 7 + f;
