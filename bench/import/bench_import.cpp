@@ -103,10 +103,14 @@ qint64 readAll(const QList<FoundTable>& tables)
 {
     qint64 rows = 0;
     DecodedRow row;
+    QList<ParadoxReader::Files> files;
+    for (const FoundTable& t : tables)
+        files.append({t.dbPath, t.mbPath});
+    ParadoxReader reader(ParadoxReader::Mode::Rows, files);
     for (const FoundTable& t : tables) {
         ParadoxTable table(*t.definition);
         QString why;
-        if (!table.open(t.dbPath, t.mbPath, &why))
+        if (!table.take(reader, &why))
             std::exit(3);
         ParadoxTable::Next next;
         while ((next = table.next(row, &why)) == ParadoxTable::Next::Row) {

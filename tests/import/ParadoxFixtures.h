@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSqlQuery>
 #include <QTime>
@@ -130,6 +131,40 @@ inline QVariant comparable(const rw::FieldDef& field, const QVariant& v)
     if (field.type == rw::FieldType::Number || field.type == rw::FieldType::Money)
         return v.toDouble();
     return rw::Dataset::toStorage(v).toString();
+}
+
+// Damage made on purpose: bytes of a file written over.
+inline void patchFile(const QString& path, qint64 at, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Where data block `block` (1 for the first) of a .DB file starts: after the header,
+// whose length is at byte 2, in blocks of the size byte 5 gives in KB.
+inline qint64 blockOffset(const QString& db, int block)
+{
+    QFile f(db);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(6);
+    const int headerSize = uchar(head[2]) | (uchar(head[3]) << 8);
+    return headerSize + qint64(block - 1) * uchar(head[5]) * 1024;
+}
+
+// A reader program that stands in for the real one: a shell script with this body.
+inline QString fakeReader(const QString& folder, const QByteArray& body)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("reader.sh"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
 }
 
 } // namespace rwtest

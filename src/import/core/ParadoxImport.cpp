@@ -243,10 +243,27 @@ QList<FoundTable> findTables(const QString& folder, const std::function<bool()>&
         const QString mb = fileNamed(QFileInfo(db).completeBaseName() + QStringLiteral(".mb"));
         if (!mb.isEmpty())
             t.mbPath = dir.filePath(mb);
-        ParadoxTable table(def);
-        table.setWaiting(waiting);
+        out << t;
+    }
+
+    // One reader looks at every table there is; after a table that stopped it (a crash,
+    // the time limit), a new one looks at those after it.
+    std::unique_ptr<ParadoxReader> reader;
+    for (int i = 0; i < out.size(); ++i) {
+        FoundTable& t = out[i];
+        if (t.dbPath.isEmpty())
+            continue;
+        if (!reader || reader->stopped()) {
+            QList<ParadoxReader::Files> files;
+            for (int j = i; j < out.size(); ++j)
+                if (!out[j].dbPath.isEmpty())
+                    files.append({out[j].dbPath, out[j].mbPath});
+            reader = std::make_unique<ParadoxReader>(ParadoxReader::Mode::Probe, files);
+            reader->setWaiting(waiting);
+        }
+        ParadoxTable table(*t.definition);
         QString why;
-        const bool readable = table.probe(t.dbPath, t.mbPath, &why);
+        const bool readable = table.take(*reader, &why);
         t.notes = table.notes();
         if (!readable) {
             t.state = FoundTable::State::Unreadable;
@@ -262,7 +279,6 @@ QList<FoundTable> findTables(const QString& folder, const std::function<bool()>&
             for (const DamagedBlock& b : table.damagedBlocks())
                 t.notes << QObject::tr("%1: its rows are not read").arg(b.why);
         }
-        out << t;
     }
     return out;
 }
@@ -332,7 +348,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             throw Cancelled();
     };
 
-    int failedTable = 0;
+    int current = 0; // the table being imported
     QSqlDatabase db;
     try {
         db = Database::connection(dataFolder);
@@ -350,6 +366,18 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
     const auto restoreCache = qScopeGuard([&] {
         if (cacheSize != 0)
             cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
+    });
+
+    // One reader reads every table to be imported, in order. The window is kept painting,
+    // and Cancel heard, while it is waited for.
+    QList<ParadoxReader::Files> files;
+    for (const FoundTable& t : tables)
+        if (t.state == FoundTable::State::Ready)
+            files.append({t.dbPath, t.mbPath});
+    ParadoxReader reader(ParadoxReader::Mode::Rows, files);
+    reader.setWaiting([&] {
+        tell(current, false);
+        return true;
     });
 
     try {
@@ -371,18 +399,16 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             TableReport& r = report.tables[i];
             if (found.state != FoundTable::State::Ready)
                 continue;
-            failedTable = i;
+            current = i;
             const TableDef& def = *found.definition;
             tell(i, true);
             ParadoxTable source(def);
-            // The window is kept painting, and Cancel heard, while the reader is waited for.
-            source.setWaiting([&] {
-                tell(i, false);
-                return true;
-            });
             QString why;
-            if (!source.open(found.dbPath, found.mbPath, &why))
+            if (!source.take(reader, &why)) {
+                if (reader.cancelled())
+                    throw Cancelled();
                 throw Unread{why};
+            }
             // The folder may have changed since it was looked at.
             if (const QString difference = source.layoutDifference(); !difference.isEmpty())
                 throw Unread{difference};
@@ -477,7 +503,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
         QFile::remove(report.backupPath);
         report.backupPath.clear();
     } catch (const Unread& e) {
-        report.failure = QObject::tr("%1 could not be read: %2").arg(report.tables[failedTable].fileName, e.why);
+        report.failure = QObject::tr("%1 could not be read: %2").arg(report.tables[current].fileName, e.why);
         QFile::remove(report.backupPath);
         report.backupPath.clear();
     } catch (const DbError& e) {

@@ -128,8 +128,6 @@ QString when(const QVariant& date, const QVariant& time)
     return d.toString(QStringLiteral("dd/MM/yyyy")) + (t.isValid() ? t.toString(QStringLiteral(" HH:mm")) : QString());
 }
 
-QString systemProgramFolder() { return QCoreApplication::applicationDirPath(); }
-
 } // namespace
 
 int paradoxType(FieldType type)
@@ -166,89 +164,50 @@ int paradoxLength(const FieldDef& f)
     return 0;
 }
 
-struct ParadoxTable::Private
+struct ParadoxReader::Private
 {
-    const TableDef& def;
-    CodePage page;
     QProcess process;
     QByteArray buffer;
     qsizetype at = 0; // where the next message starts in buffer
     QByteArray errors;
     std::function<bool()> keepGoing;
-    bool reading = false; // rows follow
-    bool ended = false;
-
-    QList<SourceField> fields;
-    int keys = 0;
-    qint64 headerRows = 0, blockRows = 0;
-    wire::MemoState memoState = wire::MemoState::NotNeeded;
-    QString memoWhy;
-    QStringList notes;
-    QList<DamagedBlock> damaged;
-    bool layoutMatches = false;
-    QList<int> offsets;
-    int recordSize = 0;
-    QList<int> blobFields; // the memo and graphic fields, in field order
-    bool isVisits = false;
-    int startDate = -1, startTime = -1, endDate = -1, endTime = -1;
-
-    explicit Private(const TableDef& d) : def(d), page(codePageOf(d.languageDriver))
-    {
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        // The appointments of the schedules: their periods must pass the store's rule.
-        isVisits = def.sqlName().compare(u"GroupAppt", Qt::CaseInsensitive) == 0;
-        startDate = def.fieldIndex(QStringLiteral("StartDate"));
-        startTime = def.fieldIndex(QStringLiteral("StartTime"));
-        endDate = def.fieldIndex(QStringLiteral("EndDate"));
-        endTime = def.fieldIndex(QStringLiteral("EndTime"));
-        isVisits = isVisits && startDate >= 0 && startTime >= 0 && endDate >= 0 && endTime >= 0;
-    }
+    bool stopped = false;
+    bool cancelled = false;
+    QString startFailure;
 
     ~Private() { stop(); }
 
     void stop()
     {
+        stopped = true;
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(3000);
         }
     }
 
-    // What the reader wrote on its standard error (pxlib's own complaints among it), as
-    // report lines.
     void takeErrors()
     {
         errors += process.readAllStandardError();
         if (errors.size() > 65536)
             errors.truncate(65536);
     }
-    void noteErrors()
+
+    // What the reader wrote on its standard error before it stopped, as report lines.
+    QStringList errorLines()
     {
         takeErrors();
-        int lines = 0;
+        QStringList out;
         for (const QByteArray& line : errors.split('\n')) {
             const QString text = QString::fromLocal8Bit(line).trimmed();
             if (text.isEmpty())
                 continue;
-            if (++lines > kMostLibraryLines)
+            if (out.size() == kMostLibraryLines)
                 break;
-            notes << QObject::tr("reading it reported: %1").arg(text.left(200));
+            out << QObject::tr("reading it reported: %1").arg(text.left(200));
         }
         errors.clear();
-    }
-
-    bool start(const QString& dbPath, const QString& mbPath, bool rows, QString* why)
-    {
-        QStringList arguments{QString::fromLatin1(rows ? wire::kRows : wire::kProbe), dbPath};
-        if (!mbPath.isEmpty())
-            arguments << mbPath;
-        process.start(readerProgram(), arguments, QIODevice::ReadOnly);
-        if (!process.waitForStarted(10000)) {
-            *why = QObject::tr("Rotawell's Paradox reader could not be started (%1)").arg(process.errorString());
-            return false;
-        }
-        reading = rows;
-        return true;
+        return out;
     }
 
     enum class Got { Message, Failed, Cancelled };
@@ -256,6 +215,12 @@ struct ParadoxTable::Private
     // The next whole message into kind and payload (valid until the next call).
     Got nextMessage(char* kind, const char** payload, qsizetype* size, QString* why)
     {
+        if (!startFailure.isEmpty()) {
+            *why = startFailure;
+            return Got::Failed;
+        }
+        if (cancelled)
+            return Got::Cancelled;
         QElapsedTimer silence;
         silence.start();
         for (;;) {
@@ -263,7 +228,7 @@ struct ParadoxTable::Private
             if (have >= 5) {
                 const quint32 length = le32(buffer.constData() + at + 1);
                 if (length > kLongestMessage) {
-                    *why = QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read");
+                    *why = garbled();
                     stop();
                     return Got::Failed;
                 }
@@ -274,6 +239,10 @@ struct ParadoxTable::Private
                     at += 5 + qsizetype(length);
                     return Got::Message;
                 }
+            }
+            if (stopped) {
+                *why = QObject::tr("Rotawell's Paradox reader has stopped");
+                return Got::Failed;
             }
             // Room for what comes next, without copying on every row.
             if (at == buffer.size()) {
@@ -293,6 +262,7 @@ struct ParadoxTable::Private
                 // What it wrote before it ended is still to be read.
                 if (process.bytesAvailable() > 0)
                     continue;
+                stopped = true;
                 *why = process.exitStatus() == QProcess::CrashExit
                            ? QObject::tr("reading it stopped unexpectedly: the file is probably damaged")
                            : QObject::tr("reading it stopped before its end: the file is probably damaged");
@@ -300,12 +270,12 @@ struct ParadoxTable::Private
             }
             if (silence.elapsed() > g_timeLimit) {
                 stop();
-                *why = QObject::tr("reading it did not finish (it was stopped after %1 seconds without progress): "
-                                   "the file is probably damaged")
-                           .arg(g_timeLimit / 1000.0, 0, 'g', 3);
+                *why = QObject::tr("reading it did not finish (it made no progress and was stopped): the file is "
+                                   "probably damaged");
                 return Got::Failed;
             }
             if (keepGoing && !keepGoing()) {
+                cancelled = true;
                 stop();
                 return Got::Cancelled;
             }
@@ -313,29 +283,122 @@ struct ParadoxTable::Private
         }
     }
 
-    // The messages up to the first row (or the end): the layout, the memo file, notes.
+    static QString garbled() { return QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read"); }
+};
+
+ParadoxReader::ParadoxReader(Mode mode, const QList<Files>& tables) : d(std::make_unique<Private>())
+{
+    QStringList arguments{QString::fromLatin1(mode == Mode::Rows ? wire::kRows : wire::kProbe)};
+    for (const Files& f : tables)
+        arguments << f.db << f.mb;
+    d->process.setProcessChannelMode(QProcess::SeparateChannels);
+    d->process.start(program(), arguments, QIODevice::ReadOnly);
+    if (!d->process.waitForStarted(10000)) {
+        d->startFailure = QObject::tr("Rotawell's Paradox reader could not be started (%1)").arg(d->process.errorString());
+        d->stopped = true;
+    }
+}
+
+ParadoxReader::~ParadoxReader() = default;
+
+void ParadoxReader::setWaiting(std::function<bool()> keepGoing) { d->keepGoing = std::move(keepGoing); }
+
+bool ParadoxReader::stopped() const { return d->stopped; }
+
+bool ParadoxReader::cancelled() const { return d->cancelled; }
+
+void ParadoxReader::setProgram(const QString& path) { g_readerProgram = path; }
+
+QString ParadoxReader::program()
+{
+    return g_readerProgram.isEmpty() ? programOf(QCoreApplication::applicationDirPath()) : g_readerProgram;
+}
+
+QString ParadoxReader::programOf(const QString& programFolder)
+{
+    const QString name = QString::fromLatin1(wire::kReaderName);
+    const QDir here(programFolder);
+    if (QFileInfo(here.filePath(name)).isExecutable())
+        return here.filePath(name);
+    return QDir::cleanPath(here.filePath(QStringLiteral(RW_BIN_TO_LIBRARY_DIR) + QLatin1Char('/') + name));
+}
+
+void ParadoxReader::setTimeLimit(int milliseconds) { g_timeLimit = milliseconds; }
+
+struct ParadoxTable::Private
+{
+    using Got = ParadoxReader::Private::Got;
+
+    const TableDef& def;
+    CodePage page;
+    ParadoxReader::Private* reader = nullptr;
+    bool rowsFollow = false;
+
+    QList<SourceField> fields;
+    int keys = 0;
+    qint64 headerRows = 0, blockRows = 0;
+    wire::MemoState memoState = wire::MemoState::NotNeeded;
+    QString memoWhy;
+    QStringList notes;
+    QList<DamagedBlock> damaged;
+    bool layoutMatches = false;
+    QList<int> offsets;
+    int recordSize = 0;
+    QList<int> blobFields; // the memo and graphic fields, in field order
+    QList<std::pair<wire::BlobState, QByteArray>> blobs; // theirs in the row being decoded
+    bool isVisits = false;
+    int startDate = -1, startTime = -1, endDate = -1, endTime = -1;
+
+    explicit Private(const TableDef& d) : def(d), page(codePageOf(d.languageDriver))
+    {
+        // The appointments of the schedules: their periods must pass the store's rule.
+        startDate = def.fieldIndex(QStringLiteral("StartDate"));
+        startTime = def.fieldIndex(QStringLiteral("StartTime"));
+        endDate = def.fieldIndex(QStringLiteral("EndDate"));
+        endTime = def.fieldIndex(QStringLiteral("EndTime"));
+        isVisits = def.sqlName().compare(u"GroupAppt", Qt::CaseInsensitive) == 0 && startDate >= 0 && startTime >= 0 &&
+                   endDate >= 0 && endTime >= 0;
+    }
+
+    // A reading that stopped: why, and what the reader said on its standard error.
+    void failed(QString* why, const QString& reason)
+    {
+        *why = reason;
+        notes << reader->errorLines();
+    }
+
+    // The messages of the table up to its first row (or its end): the layout, the memo
+    // file, notes.
     bool readHead(QString* why)
     {
         char kind = 0;
         const char* payload = nullptr;
         qsizetype size = 0;
-        bool header = false;
+        bool started = false, header = false;
         for (;;) {
-            const Got got = nextMessage(&kind, &payload, &size, why);
+            QString reason;
+            const Got got = reader->nextMessage(&kind, &payload, &size, &reason);
             if (got == Got::Cancelled) {
                 *why = QObject::tr("the import was cancelled");
                 return false;
             }
             if (got == Got::Failed) {
-                noteErrors();
+                failed(why, reason);
                 return false;
             }
+            // What is left of a table before, unread.
+            if (!started && kind != wire::Table)
+                continue;
             wire::PayloadReader in(payload, size);
             switch (kind) {
-            case wire::Failure:
-                *why = in.rest();
-                noteErrors();
-                return false;
+            case wire::Table:
+                if (started) {
+                    failed(why, ParadoxReader::Private::garbled());
+                    return false;
+                }
+                started = true;
+                break;
+            case wire::Failure: *why = in.rest(); return false;
             case wire::Header: {
                 fields.clear();
                 const int count = in.u16();
@@ -352,8 +415,8 @@ struct ParadoxTable::Private
                 headerRows = in.u32();
                 blockRows = in.u32();
                 if (!in.ok()) {
-                    *why = QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read");
-                    stop();
+                    reader->stop();
+                    failed(why, ParadoxReader::Private::garbled());
                     return false;
                 }
                 header = true;
@@ -382,32 +445,21 @@ struct ParadoxTable::Private
             case wire::Memo:
                 memoState = wire::MemoState(in.u8());
                 memoWhy = in.rest();
-                // The rows follow, or the end of a probe.
                 if (!header) {
-                    *why = QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read");
-                    stop();
+                    reader->stop();
+                    failed(why, ParadoxReader::Private::garbled());
                     return false;
                 }
-                if (!reading) {
-                    finish();
-                    return true;
-                }
+                // The rows follow, or the end of a probe.
+                rowsFollow = true;
                 return true;
             case wire::Working: break;
             default:
-                *why = QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read");
-                stop();
+                reader->stop();
+                failed(why, ParadoxReader::Private::garbled());
                 return false;
             }
         }
-    }
-
-    // After the last message: what it wrote on its standard error, once it has ended.
-    void finish()
-    {
-        ended = true;
-        process.waitForFinished(3000);
-        noteErrors();
     }
 
     QString computeLayoutDifference() const
@@ -549,16 +601,15 @@ struct ParadoxTable::Private
         wire::PayloadReader in(payload, size);
         row.number = in.u32();
         const char* record = in.bytes(recordSize);
-        QList<std::pair<wire::BlobState, QByteArray>> blobs;
-        for (qsizetype i = 0; i < blobFields.size(); ++i) {
-            const auto state = wire::BlobState(in.u8());
-            QByteArray bytes;
+        blobs.resize(blobFields.size());
+        for (auto& [state, bytes] : blobs) {
+            state = wire::BlobState(in.u8());
+            bytes.clear();
             if (state == wire::BlobState::Whole) {
                 const quint32 n = in.u32();
                 if (const char* b = in.bytes(n))
                     bytes = QByteArray(b, n);
             }
-            blobs.append({state, bytes});
         }
         if (!in.ok() || !record || !in.atEnd())
             return false;
@@ -568,10 +619,10 @@ struct ParadoxTable::Private
         row.refusalText.clear();
         const int n = int(def.fields.size());
         row.values.reserve(n);
+        static const QByteArray none;
         for (int i = 0, b = 0; i < n; ++i) {
             const bool isBlob = b < blobFields.size() && blobFields[b] == i;
             const auto state = isBlob ? blobs[b].first : wire::BlobState::Empty;
-            const QByteArray none;
             row.values << Dataset::toStorage(value(i, record, row, state, isBlob ? blobs[b].second : none));
             if (isBlob)
                 ++b;
@@ -597,32 +648,11 @@ ParadoxTable::ParadoxTable(const TableDef& definition) : d(std::make_unique<Priv
 
 ParadoxTable::~ParadoxTable() = default;
 
-void ParadoxTable::setReaderProgram(const QString& path) { g_readerProgram = path; }
-
-// Beside the program in the build; in the program's own library folder installed.
-QString ParadoxTable::readerProgram()
+bool ParadoxTable::take(ParadoxReader& reader, QString* why)
 {
-    if (!g_readerProgram.isEmpty())
-        return g_readerProgram;
-    const QString name = QString::fromLatin1(wire::kReaderName);
-    const QDir here(systemProgramFolder());
-    if (QFileInfo(here.filePath(name)).isExecutable())
-        return here.filePath(name);
-    return QDir::cleanPath(here.filePath(QStringLiteral(RW_BIN_TO_LIBRARY_DIR) + QLatin1Char('/') + name));
-}
-
-void ParadoxTable::setTimeLimit(int milliseconds) { g_timeLimit = milliseconds; }
-
-void ParadoxTable::setWaiting(std::function<bool()> keepGoing) { d->keepGoing = std::move(keepGoing); }
-
-bool ParadoxTable::probe(const QString& dbPath, const QString& mbPath, QString* why)
-{
-    return d->start(dbPath, mbPath, false, why) && d->readHead(why);
-}
-
-bool ParadoxTable::open(const QString& dbPath, const QString& mbPath, QString* why)
-{
-    return d->start(dbPath, mbPath, true, why) && d->readHead(why);
+    d->reader = reader.d.get();
+    d->rowsFollow = false;
+    return d->readHead(why);
 }
 
 qint64 ParadoxTable::rowCount() const { return d->blockRows; }
@@ -644,34 +674,37 @@ QList<DamagedBlock> ParadoxTable::damagedBlocks() const { return d->damaged; }
 ParadoxTable::Next ParadoxTable::next(DecodedRow& row, QString* why)
 {
     // Fields are read as the definition has them, so only a table of its layout is read.
-    if (!d->reading || d->ended || !d->layoutMatches)
+    if (!d->rowsFollow || !d->layoutMatches)
         return Next::End;
     char kind = 0;
     const char* payload = nullptr;
     qsizetype size = 0;
     for (;;) {
-        switch (d->nextMessage(&kind, &payload, &size, why)) {
-        case Private::Got::Cancelled: return Next::Cancelled;
-        case Private::Got::Failed: d->noteErrors(); return Next::Failed;
+        QString reason;
+        switch (d->reader->nextMessage(&kind, &payload, &size, &reason)) {
+        case Private::Got::Cancelled: d->rowsFollow = false; return Next::Cancelled;
+        case Private::Got::Failed: d->rowsFollow = false; d->failed(why, reason); return Next::Failed;
         case Private::Got::Message: break;
         }
         switch (kind) {
         case wire::Row:
             if (!d->decodeRow(payload, size, row)) {
-                *why = QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read");
-                d->stop();
+                d->rowsFollow = false;
+                d->reader->stop();
+                d->failed(why, ParadoxReader::Private::garbled());
                 return Next::Failed;
             }
             return Next::Row;
         case wire::Working: continue;
-        case wire::End: d->finish(); return Next::End;
+        case wire::End: d->rowsFollow = false; return Next::End;
         case wire::Failure:
+            d->rowsFollow = false;
             *why = wire::PayloadReader(payload, size).rest();
-            d->noteErrors();
             return Next::Failed;
         default:
-            *why = QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read");
-            d->stop();
+            d->rowsFollow = false;
+            d->reader->stop();
+            d->failed(why, ParadoxReader::Private::garbled());
             return Next::Failed;
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
-// One Paradox table of an agency's folder, read for the import. The files are read by
+// The Paradox tables of an agency's folder, read for the import. The files are read by
 // the reader program in a process of its own (see src/import/reader), which is stopped
 // when it says nothing for longer than a time limit: a file that would make the reading
-// hang or crash costs only this table. What the reader sends is decoded here, field by
+// hang or crash costs only that table. What the reader sends is decoded here, field by
 // field, into the form Rotawell's record model stores (dates and times as ISO text,
 // logical fields as 1 or 0, memos as text, pictures in the stored picture form), alpha
 // fields and memos in the character set of the table's language driver, and every row is
@@ -69,6 +69,44 @@ struct DamagedBlock
     QString why;
 };
 
+// The reader program, run once over several tables and read from in their order. It is
+// stopped when it says nothing for longer than a time limit, or when the waiting is
+// cancelled; after such a stop, or a crash, it reads no further table (stopped()).
+class ParadoxReader
+{
+public:
+    enum class Mode { Probe, Rows };
+    struct Files
+    {
+        QString db;
+        QString mb; // empty when there is none
+    };
+    ParadoxReader(Mode mode, const QList<Files>& tables);
+    ~ParadoxReader();
+    ParadoxReader(const ParadoxReader&) = delete;
+    ParadoxReader& operator=(const ParadoxReader&) = delete;
+
+    // Called over and over while the reader is waited for (the window can paint, the user
+    // can cancel); false stops the reading.
+    void setWaiting(std::function<bool()> keepGoing);
+    bool stopped() const;
+    bool cancelled() const;
+
+    // The reader program run, and how long it may stay silent before it is stopped.
+    // Tests give others.
+    static void setProgram(const QString& path);
+    static QString program();
+    // Where the reader of a program in programFolder is: beside it (the build), else in
+    // its own library folder (installed).
+    static QString programOf(const QString& programFolder);
+    static void setTimeLimit(int milliseconds);
+
+private:
+    friend class ParadoxTable;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 class ParadoxTable
 {
 public:
@@ -79,16 +117,10 @@ public:
     ParadoxTable(const ParadoxTable&) = delete;
     ParadoxTable& operator=(const ParadoxTable&) = delete;
 
-    // Reads the table's header and looks at its .MB file (mbPath; empty when there is
-    // none). False with the reason when the table cannot be read, another program holds
-    // it locked for writing, or it is damaged.
-    bool probe(const QString& dbPath, const QString& mbPath, QString* why);
-    // As probe, and goes on to read the rows, to be taken with next().
-    bool open(const QString& dbPath, const QString& mbPath, QString* why);
-
-    // Called over and over while the reader is waited for (the window can paint, the user
-    // can cancel); false stops the reading.
-    void setWaiting(std::function<bool()> keepGoing);
+    // Takes the reader's next table: its header, its .MB file, what the reading found.
+    // False with the reason when the table cannot be read, another program holds it
+    // locked for writing, or it is damaged. With a reader of rows, next() then gives them.
+    bool take(ParadoxReader& reader, QString* why);
 
     // The rows the table's blocks hold, damaged blocks left out.
     qint64 rowCount() const;
@@ -107,15 +139,9 @@ public:
     QList<DamagedBlock> damagedBlocks() const;
 
     enum class Next { Row, End, Failed, Cancelled };
-    // The next row of those open() started reading; Failed with why when the reading
-    // stopped part-way (nothing of the table should then be kept).
+    // The next row; Failed with why when the reading stopped part-way (nothing of the
+    // table should then be kept). A table not of the definition's layout gives no rows.
     Next next(DecodedRow& row, QString* why);
-
-    // The reader program run, and how long it may stay silent before it is stopped.
-    // Tests give others.
-    static void setReaderProgram(const QString& path);
-    static QString readerProgram();
-    static void setTimeLimit(int milliseconds);
 
 private:
     struct Private;

@@ -10,13 +10,17 @@
 namespace rw::paradox::protocol {
 
 // The reader's name; it stands beside the program, or in the program's own library
-// folder when installed.
+// folder when installed. It is given its mode, then for each table the .DB file and the
+// .MB file (an empty argument when there is none), and reads the tables in that order.
 inline constexpr char kReaderName[] = "rotawell-paradox-reader";
-// Its modes: the table's layout and memo file only, or every row as well.
+// Its modes: each table's layout and memo file only, or every row as well.
 inline constexpr char kProbe[] = "--probe";
 inline constexpr char kRows[] = "--rows";
 
 enum Kind : char {
+    // The messages of the next table follow, up to its End or Failure: u16 its place in
+    // the list the reader was given.
+    Table = 'T',
     // The fields (u16 count, then per field u8 type, u16 length, u8 name length and the
     // name), u16 key fields, u32 the rows the header counts, u32 the rows the blocks hold.
     Header = 'H',
@@ -24,7 +28,8 @@ enum Kind : char {
     Memo = 'M',
     // Something the importer reports beside the rows: a sentence (UTF-8).
     Note = 'N',
-    // What the reading library complained of on its own: a sentence (UTF-8).
+    // What pxlib complained of, through its error handler or on the standard error: a
+    // line (UTF-8).
     LibraryNote = 'L',
     // A data block whose rows are not read: u32 block number, u32 rows it can hold, then a
     // sentence saying why.
@@ -34,9 +39,9 @@ enum Kind : char {
     Row = 'R',
     // Still working (sent now and then while nothing else is): u32 rows looked at.
     Working = 'W',
-    // The table cannot be read: a sentence (UTF-8) saying why. Nothing follows.
+    // The table cannot be read: a sentence (UTF-8) saying why. The next table follows.
     Failure = 'E',
-    // Everything was said.
+    // Everything of the table was said.
     End = 'Z',
 };
 

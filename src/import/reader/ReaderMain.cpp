@@ -1,7 +1,8 @@
-// rotawell-paradox-reader: reads one Paradox table for the import, in a process of its
-// own, so that a file that would make the reading hang or crash costs the importer
-// nothing but the table (it stops this process after a time limit and reports the file
-// as unreadable). Usage: rotawell-paradox-reader --probe|--rows <table.DB> [<table.MB>]
+// rotawell-paradox-reader: reads Paradox tables for the import, in a process of its own,
+// so that a file that would make the reading hang or crash costs the importer nothing
+// but the table (it stops this process after a time limit and reports the file as
+// unreadable). Usage: rotawell-paradox-reader --probe|--rows (<table.DB> <table.MB>)...
+// with an empty argument for a table that has no .MB file.
 //
 // Our own code reads the files (ParadoxFile); pxlib reads the header too, as a second
 // opinion: a header the two read differently is damaged. What pxlib complains of goes to
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+
+#include <QFile>
 
 #include <cerrno>
 #include <csignal>
@@ -67,7 +70,7 @@ public:
                 std::_Exit(1); // the importer has gone
             done += n;
         }
-        m_buffer.clear();
+        m_buffer.truncate(0); // keeps its room for the next piece
     }
 
 private:
@@ -85,6 +88,50 @@ void libraryComplaint(pxdoc_t*, int, const char* message, void* data)
     static_cast<LibraryOpinion*>(data)->complaints << QString::fromUtf8(message).trimmed();
 }
 
+// What pxlib prints on the standard error while it reads (it complains there of some
+// things its error handler never hears), kept for the report.
+class CapturedErrors
+{
+public:
+    CapturedErrors()
+    {
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file && m_saved >= 0)
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~CapturedErrors() { release(); }
+    QStringList lines()
+    {
+        release();
+        QStringList out;
+        if (!m_file)
+            return out;
+        std::rewind(m_file);
+        char line[512];
+        while (out.size() < 20 && std::fgets(line, sizeof line, m_file))
+            if (const QString text = QString::fromLocal8Bit(line).trimmed(); !text.isEmpty())
+                out << text;
+        std::fclose(m_file);
+        m_file = nullptr;
+        return out;
+    }
+
+private:
+    void release()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    FILE* m_file = nullptr;
+    int m_saved = -1;
+};
+
 // pxlib's reading of the header beside ours: empty when they agree.
 QString libraryDisagrees(const TableFile& table, LibraryOpinion& opinion)
 {
@@ -95,6 +142,7 @@ QString libraryDisagrees(const TableFile& table, LibraryOpinion& opinion)
             ::close(fd);
         return tr("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
+    CapturedErrors printed;
     pxdoc_t* doc = PX_new3(&libraryComplaint, nullptr, nullptr, nullptr, &opinion);
     QString problem;
     if (!doc || PX_open_fp(doc, stream) < 0) {
@@ -118,37 +166,27 @@ QString libraryDisagrees(const TableFile& table, LibraryOpinion& opinion)
         PX_delete(doc);
     // pxlib leaves the stream it was handed to its owner.
     std::fclose(stream);
+    opinion.complaints << printed.lines();
     return problem;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One table's messages, ending in End or Failure.
+void readTable(Output& out, bool rows, const QString& dbPath, const QString& mbPath)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    if (argc < 3 || argc > 4 || (std::strcmp(argv[1], wire::kProbe) != 0 && std::strcmp(argv[1], wire::kRows) != 0)) {
-        std::fprintf(stderr, "usage: %s --probe|--rows <table.DB> [<table.MB>]\n", argv[0]);
-        return 2;
-    }
-    const bool rows = std::strcmp(argv[1], wire::kRows) == 0;
-    const QString dbPath = QString::fromLocal8Bit(argv[2]);
-    const QString mbPath = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    Output out;
     auto fail = [&out](const QString& why) {
         out.sendText(wire::Failure, why);
         out.flush();
-        return 0;
     };
-
     TableFile table;
     QString why;
     if (!table.open(dbPath, &why))
         return fail(why);
     LibraryOpinion opinion;
-    if (const QString problem = libraryDisagrees(table, opinion); !problem.isEmpty())
-        return fail(problem);
+    const QString disagreement = libraryDisagrees(table, opinion);
     for (const QString& complaint : std::as_const(opinion.complaints))
         out.sendText(wire::LibraryNote, complaint);
+    if (!disagreement.isEmpty())
+        return fail(disagreement);
 
     const FileHeader& h = table.header();
     {
@@ -302,6 +340,27 @@ int main(int argc, char** argv)
             return fail(tr("the file is cut short"));
     }
     out.send(wire::End, {});
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const bool probe = argc >= 2 && std::strcmp(argv[1], wire::kProbe) == 0;
+    const bool rows = argc >= 2 && std::strcmp(argv[1], wire::kRows) == 0;
+    if ((!probe && !rows) || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: %s --probe|--rows (<table.DB> <table.MB>)...\n", argv[0]);
+        return 2;
+    }
+    Output out;
+    for (int i = 2, table = 0; i + 1 < argc; i += 2, ++table) {
+        out.begin(wire::Table);
+        wire::putU16(out.payload(), quint16(table));
+        out.end();
+        readTable(out, rows, QFile::decodeName(argv[i]), QFile::decodeName(argv[i + 1]));
+    }
     out.flush();
     return 0;
 }
