@@ -131,8 +131,9 @@ QList<CalendarVisit> CalendarVisits::read(const QString& dataFolder, const QStri
     for (q->first(); !q->eof(); q->next()) {
         CalendarVisit v;
         v.id = q->field(QStringLiteral("ApptID")).asString();
-        v.start = QDateTime(q->field(QStringLiteral("StartDate")).asDate(), q->field(QStringLiteral("StartTime")).asTime());
-        v.end = QDateTime(q->field(QStringLiteral("EndDate")).asDate(), q->field(QStringLiteral("EndTime")).asTime());
+        v.start = QDateTime(q->field(QStringLiteral("StartDate")).asDate(), q->field(QStringLiteral("StartTime")).asTime(),
+                            Qt::UTC);
+        v.end = QDateTime(q->field(QStringLiteral("EndDate")).asDate(), q->field(QStringLiteral("EndTime")).asTime(), Qt::UTC);
         v.summary = q->field(QStringLiteral("Description")).asString();
         if (q->field(QStringLiteral("ClientID")).asInteger() != 0)
             v.location = address({q->field(QStringLiteral("Address1")).asString(),
@@ -152,13 +153,16 @@ QByteArray calendarText(const QList<CalendarVisit>& visits, const QTimeZone& zon
 {
     const QTimeZone tz = zone.isValid() ? zone : QTimeZone::utc();
     const QByteArray tzid = tz.id();
-    // The zone is described from the first day shown (or the first visit) to the last.
-    QDateTime from(first, QTime(0, 0), tz);
-    QDateTime to(last.addDays(1), QTime(0, 0), tz);
+    // The zone is described from the first day shown (or the first visit) to the last,
+    // reckoned in whole days either side: a visit's own time may be one the clocks skip,
+    // which is no moment at all.
+    QDate firstDay = first, lastDay = last;
     for (const CalendarVisit& v : visits) {
-        from = std::min(from, QDateTime(v.start.date(), v.start.time(), tz));
-        to = std::max(to, QDateTime(v.end.date(), v.end.time(), tz));
+        firstDay = std::min(firstDay, v.start.date());
+        lastDay = std::max(lastDay, v.end.date());
     }
+    const QDateTime from(firstDay.addDays(-1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(lastDay.addDays(2), QTime(0, 0), Qt::UTC);
 
     icalcomponent* calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     auto freeCalendar = qScopeGuard([calendar] { icalcomponent_free(calendar); });
@@ -172,7 +176,7 @@ QByteArray calendarText(const QList<CalendarVisit>& visits, const QTimeZone& zon
         icalproperty_set_x_name(calName, "X-WR-CALNAME");
         icalcomponent_add_property(calendar, calName);
     }
-    icalcomponent_add_component(calendar, timeZone(tz, tzid, from.toUTC(), to.toUTC()));
+    icalcomponent_add_component(calendar, timeZone(tz, tzid, from, to));
 
     const icaltimetype made = utcTime(stamp);
     for (const CalendarVisit& v : visits) {

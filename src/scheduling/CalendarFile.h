@@ -23,7 +23,9 @@ namespace rw::sched {
 struct CalendarVisit
 {
     QString id;
-    QDateTime start; // local wall times, as the schedules hold them
+    // Local wall times, as the schedules hold them: kept without a zone, so that a time
+    // the clocks skip is still the time written down.
+    QDateTime start;
     QDateTime end;
     QString summary;
     QString location;

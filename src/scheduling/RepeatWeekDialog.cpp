@@ -5,6 +5,8 @@
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/ScheduleManager.h"
 
+#include <algorithm>
+
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -55,7 +57,8 @@ RepeatWeekDialog::RepeatWeekDialog(const QString& dataFolder, rw::sched::Schedul
     m_summaryLabel = new QLabel(this);
     m_summaryLabel->setObjectName(QStringLiteral("lblRepeatSummary"));
     m_summaryLabel->setWordWrap(true);
-    auto* clashLabel = new QLabel(tr("Copies that would clash (ticked ones are &skipped):"), this);
+    auto* clashLabel = new QLabel(tr("Copies that would clash or fall when the clocks go forward (ticked ones are &skipped):"), this);
+    clashLabel->setWordWrap(true);
     m_clashList = new QListWidget(this);
     m_clashList->setObjectName(QStringLiteral("RepeatClashList"));
     clashLabel->setBuddy(m_clashList);
@@ -144,10 +147,21 @@ void RepeatWeekDialog::onCheckClicked()
         item->setCheckState(Qt::Checked);
         listed.insert(c.copy);
     }
-    m_summaryLabel->setText(tr("%1 visits in the week, %2 copies to make; %3 of them would clash.")
-                                    .arg(plan->visitCount())
-                                    .arg(plan->copies().size())
-                                    .arg(listed.size()));
+    // A copy moved off a time the clocks skip is made where it was moved, unless ticked.
+    for (int copy : plan->moved()) {
+        auto* item = new QListWidgetItem(plan->describeMoved(copy), m_clashList);
+        item->setData(Qt::UserRole, copy);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    QString summary = tr("%1 visits in the week, %2 copies to make; %3 of them would clash.")
+                          .arg(plan->visitCount())
+                          .arg(plan->copies().size())
+                          .arg(listed.size());
+    if (!plan->moved().isEmpty())
+        summary += QLatin1Char(' ') + tr("%1 fall when the clocks go forward and are moved to the first minute that exists.")
+                                          .arg(plan->moved().size());
+    m_summaryLabel->setText(summary);
     m_plan = std::move(plan);
 }
 
@@ -157,10 +171,16 @@ void RepeatWeekDialog::onOkClicked()
         onCheckClicked();
         if (!m_plan)
             return;
-        // What would clash is seen before anything is written.
+        // What would clash, and what the clocks move, is seen before anything is written.
         if (!m_plan->clashes().isEmpty()) {
             rw::Messages::information(tr("Some copies would clash with other visits: they are listed, and the "
                                          "ticked ones will be skipped. Press Repeat again to make the copies."));
+            return;
+        }
+        if (!m_plan->moved().isEmpty()) {
+            rw::Messages::information(tr("Some copies fall when the clocks go forward: they are listed, moved to the "
+                                         "first minute that exists, or skipped if you tick them. Press Repeat again to "
+                                         "make the copies."));
             return;
         }
     }
@@ -199,6 +219,10 @@ void RepeatWeekDialog::onOkClicked()
                    (m_plan->weeks() == 1 ? tr("in the next week.") : tr("in the next %1 weeks.").arg(m_plan->weeks()));
     if (!skip.isEmpty())
         said += QLatin1Char(' ') + tr("%1 skipped.").arg(skip.size());
+    const qsizetype moved = std::count_if(m_plan->moved().cbegin(), m_plan->moved().cend(),
+                                          [&skip](int copy) { return !skip.contains(copy); });
+    if (moved > 0)
+        said += QLatin1Char(' ') + tr("%1 moved to the first minute after the clocks go forward.").arg(moved);
     rw::Messages::information(said);
     accept();
 }

@@ -148,6 +148,7 @@ private slots:
     void textsAreEscapedAndFolded();
     void eventsKeepLocalTimesUnderTheirZone();
     void aCarerWithoutVisitsGetsAnEmptyValidCalendar();
+    void zoneCoversTheDaysWhateverTheVisitsTimes();
     void visitsOfOneCarerAreRead();
     void savedFromTheSchedulingSection();
 };
@@ -281,6 +282,43 @@ void TestCalendarFile::aCarerWithoutVisitsGetsAnEmptyValidCalendar()
     }
 }
 
+// A visit stored at a time the clocks skip (01:30 on the night they go forward, as older
+// copies could be) is no moment at all; the zone is still described over every day of
+// the file, winter time included, with the computer's own zone (TZ=Europe/London).
+void TestCalendarFile::zoneCoversTheDaysWhateverTheVisitsTimes()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QCOMPARE(zone.id(), QByteArray("Europe/London"));
+    const QByteArray ics = calendarText({visit(QStringLiteral("G1"), QDateTime(QDate(2027, 3, 22), QTime(9, 0)), 60,
+                                               QStringLiteral("Before")),
+                                         // As the schedules hold it: a wall time, no moment.
+                                         visit(QStringLiteral("G2"), QDateTime(QDate(2027, 3, 28), QTime(1, 30), Qt::UTC), 60,
+                                               QStringLiteral("In the skipped hour")),
+                                         visit(QStringLiteral("G3"), QDateTime(QDate(2027, 3, 28), QTime(9, 0)), 60,
+                                               QStringLiteral("After"))},
+                                        zone, QDate(2027, 3, 22), QDate(2027, 3, 28), kMade, QStringLiteral("x"));
+    const QStringList lines = contentLines(ics);
+    const qsizetype standard = lines.indexOf(QStringLiteral("BEGIN:STANDARD"));
+    const qsizetype daylight = lines.indexOf(QStringLiteral("BEGIN:DAYLIGHT"));
+    QVERIFY2(standard > 0 && daylight > standard, qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines.mid(standard + 1, 3), (QStringList{QStringLiteral("DTSTART:20261025T020000"),
+                                                      QStringLiteral("TZOFFSETFROM:+0100"),
+                                                      QStringLiteral("TZOFFSETTO:+0000")}));
+    QCOMPARE(lines.mid(daylight + 1, 3), (QStringList{QStringLiteral("DTSTART:20270328T010000"),
+                                                      QStringLiteral("TZOFFSETFROM:+0000"),
+                                                      QStringLiteral("TZOFFSETTO:+0100")}));
+    QCOMPARE(parseWithLibical(ics).errors, 0);
+    QTemporaryDir dir;
+    const std::optional<QJsonObject> other = parseWithPython(writeTemp(dir, ics));
+    if (!other)
+        QSKIP("Python's icalendar is not installed: read back by libical only");
+    QVERIFY2(!other->contains(QStringLiteral("error")), qPrintable(other->value(QStringLiteral("error")).toString()));
+    const QJsonArray events = other->value(QStringLiteral("events")).toArray();
+    QCOMPARE(events.size(), 3);
+    QCOMPARE(events[0][QStringLiteral("start")].toString(), QStringLiteral("2027-03-22T09:00:00")); // GMT
+    QCOMPARE(events[2][QStringLiteral("start")].toString(), QStringLiteral("2027-03-28T08:00:00")); // BST
+}
+
 // Ann's visits that start from 1 to 3 May: her own, the one she shares with Bob, a
 // comment, one over midnight; not those of other days, nor Bob's alone.
 void TestCalendarFile::visitsOfOneCarerAreRead()
@@ -318,8 +356,8 @@ void TestCalendarFile::visitsOfOneCarerAreRead()
     const QList<CalendarVisit> ann = reader.read(a.data(), QStringLiteral("Ann Lee"), QDate(2024, 5, 1), QDate(2024, 5, 3));
     QStringList seen;
     for (const CalendarVisit& v : ann)
-        seen << v.id + QLatin1Char(' ') + v.start.toString(Qt::ISODate) + QLatin1Char(' ') +
-                    v.end.toString(Qt::ISODate) + QLatin1Char(' ') + v.summary + QLatin1Char(' ') + QLatin1Char('[') +
+        seen << v.id + QLatin1Char(' ') + v.start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char(' ') +
+                    v.end.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char(' ') + v.summary + QLatin1Char(' ') + QLatin1Char('[') +
                     v.location + QLatin1Char(']') + (v.alarm ? QStringLiteral(" alarm %1").arg(v.alarmMinutes) : QString());
     QCOMPARE(seen, (QStringList{
                        "A 2024-05-01T14:00:00 2024-05-01T14:30:00 Jo Marsh [12 High St, Flat 2, Leeds, LS1 1AA]",
