@@ -272,6 +272,15 @@ int CalendarHistory::stamp(const QString& employee, QList<CalendarVisit>* visits
                            const QDateTime& now)
 {
     QJsonObject sent = m_employees.value(employee).toObject();
+    // Visits that started over a year before are not sent again in practice: forgetting
+    // them keeps the record from growing with every week of every carer for good.
+    const QDate forgotten = now.date().addYears(-1);
+    for (auto it = sent.begin(); it != sent.end();) {
+        if (wallTime(it.value().toObject().value(QStringLiteral("start")).toString()).date() < forgotten)
+            it = sent.erase(it);
+        else
+            ++it;
+    }
     QSet<QString> present;
     for (CalendarVisit& v : *visits) {
         v.uid = v.id + QLatin1Char('-') + m_uidPart + QStringLiteral("@rotawell");

@@ -534,6 +534,21 @@ void TestCalendarFile::writtenAgainAfterChanges()
     QVERIFY(dialog->saveCalendar({QStringLiteral("Ann Lee"), day.addDays(1), day.addDays(1)}, out.filePath(QStringLiteral("4.ics"))));
     QCOMPARE(eventsOf(out.filePath(QStringLiteral("4.ics")), &part), QStringList{"W3 0 20310501T080000Z - 20310603T090000"});
 
+    // What was sent over a year before is forgotten, the random part is not.
+    QFile record(QDir(s.agency.data()).filePath(QStringLiteral("calendar-files.json")));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QVERIFY(record.readAll().contains("\"W3\""));
+    record.close();
+    dialog->setClock([] { return QDateTime(QDate(2032, 6, 4), QTime(8, 0), Qt::UTC); });
+    QVERIFY(dialog->saveCalendar({QStringLiteral("Ann Lee"), QDate(2032, 6, 1), QDate(2032, 6, 7)},
+                                 out.filePath(QStringLiteral("6.ics"))));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray kept = record.readAll();
+    record.close();
+    QVERIFY2(!kept.contains("\"W1\"") && !kept.contains("\"W2\"") && !kept.contains("\"W3\"") &&
+                 kept.contains(part.left(32).toLatin1()),
+             kept.constData());
+
     // Another agency: another random part.
     rwtest::TempAgency other;
     rw::sched::CalendarHistory elsewhere(other.data());
@@ -544,7 +559,6 @@ void TestCalendarFile::writtenAgainAfterChanges()
     QVERIFY(!one.first().uid.endsWith(part));
 
     // The record damaged: nothing written, and the user told what to do.
-    QFile record(QDir(s.agency.data()).filePath(QStringLiteral("calendar-files.json")));
     QVERIFY(record.exists());
     QCOMPARE(int(record.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
     QVERIFY(record.open(QIODevice::WriteOnly));
