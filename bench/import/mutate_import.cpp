@@ -296,8 +296,8 @@ int importOne(const QString& source, const QString& dataFolder, const QString& d
             for (int f = 0; f < def.fields.size(); ++f)
                 have << comparable(def.fields[f], q.value(f));
             // A field may come across empty (with a count in the report), or with its
-            // default; a field the damage touched may hold anything its type can; a memo
-            // of a damaged .MB file may differ where its bytes were changed.
+            // default; a field the damage touched may hold anything its type can; a memo or
+            // picture of a damaged .MB file may differ where its bytes were changed.
             auto matches = [&](int row) {
                 const QStringList& want = expected[row];
                 for (int f = 0; f < def.fields.size(); ++f) {
@@ -306,10 +306,16 @@ int importOne(const QString& source, const QString& dataFolder, const QString& d
                     const QVariant fallback = def.defaultFor(f + 1);
                     if (have[f].isEmpty() || (want[f].isEmpty() && fallback.isValid() && have[f] == comparable(def.fields[f], fallback)))
                         continue;
-                    if (thisMb && def.fields[f].type == FieldType::Memo && have[f].size() == want[f].size()) {
+                    // A memo or picture kept in the damaged .MB file holds the bytes changed
+                    // there: nothing in the file tells them from the ones written (a
+                    // picture's are compared as hex, two characters a byte).
+                    const FieldType type = def.fields[f].type;
+                    if (thisMb && (type == FieldType::Memo || type == FieldType::Graphic) &&
+                        have[f].size() == want[f].size()) {
+                        const int step = type == FieldType::Graphic ? 2 : 1;
                         int differing = 0;
-                        for (qsizetype i = 0; i < have[f].size(); ++i)
-                            differing += have[f][i] != want[f][i];
+                        for (qsizetype i = 0; i < have[f].size(); i += step)
+                            differing += QStringView(have[f]).mid(i, step) != QStringView(want[f]).mid(i, step);
                         if (differing <= offsets.size())
                             continue;
                     }
