@@ -18,8 +18,8 @@
 #include "database/Dataset.h"
 #include "database/Shared.h"
 #include "database/TableDefs.h"
-#include "import/core/ParadoxImport.h"
-#include "import/core/ParadoxWriter.h"
+#include "datafile/core/ParadoxImport.h"
+#include "datafile/core/ParadoxWriter.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "database/DataModule.h"
 #include "database/Shared.h"
 #include "invoices/InvoicesSection.h"
-#include "platform/MessageService.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +53,7 @@ Figures measure(int visits)
     const QString data = dataFolderOf(agencyFolder(visits));
     DataModule module;
     module.setDataFolder(data);
-    Services services;
+    InvoicesServices services;
     services.data = &module;
     InvoicesSection section(services);
     section.resize(1000, 700);
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // No box is shown: a search that found nothing would stop the run here.
-    ScriptedMessageService messages;
+    rwtest::ScriptedMessageService messages;
     Messages::setService(&messages);
     agencyFolder(10000);
     agencyFolder(1000000);

@@ -18,7 +18,7 @@
 #include "database/Shared.h"
 #include "database/Table.h"
 #include "dataui/Section.h"
-#include "platform/MessageService.h"
+#include "support/ScriptedMessages.h"
 #include "scheduling/DayView.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/SchedulingSection.h"
@@ -55,7 +55,7 @@ Twins measure(int visits)
     const QDate first(2024, 1, 1), day(2024, 1, 20);
     const QString carer = carerNames()[7];
 
-    ScriptedMessageService messages;
+    rwtest::ScriptedMessageService messages;
     Messages::setService(&messages);
     DataModule rtdata;
     rtdata.setDataFolder(data);
@@ -67,9 +67,8 @@ Twins measure(int visits)
     ScheduleManager manager;
     AppointmentStore store(&queries, &manager);
     QWidget owner;
-    Services services;
+    SchedulingServices services;
     services.data = &rtdata;
-    services.store = &queries;
     services.manager = &manager;
     services.appointmentEditor = new AppointmentEditor(&rtdata, &manager, &owner);
     services.share = new ShareDialog(&owner);
@@ -151,7 +150,7 @@ Twins measure(int visits)
         out["save existing"].ours = times[kRuns / 2];
     }
     {
-        QSqlQuery clash(db), row(db), getAppt(db), setAppt(db), dropLinks(db), addLink(db);
+        QSqlQuery clash(db), row(db), getAppt(db), setAppt(db), dropLinks(db), addLink(db), carerOf(db);
         // The save first looks for visits it would clash with on its schedule.
         clash.prepare(overlappingVisitsSql(1));
         row.prepare(QStringLiteral("UPDATE appointment SET ClientID = 0, ClientName = ?, EmployeeID = 0 WHERE "
@@ -161,6 +160,8 @@ Twins measure(int visits)
                                        "Description = ?, AlarmEnabled = ?, AlarmAdvance = ? WHERE rowid = ?"));
         dropLinks.prepare(QStringLiteral("DELETE FROM GroupLink WHERE ApptID = ?"));
         addLink.prepare(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES (?, ?)"));
+        // After its links, the save reads whose visit it is, to keep it on one of its schedules.
+        carerOf.prepare(QStringLiteral("SELECT ClientID, EmployeeID FROM appointment WHERE ApptID = ?"));
         out["save existing"].direct = medianMs(kRuns, [&] {
             Undone undone(data);
             for (const QVariant& v : {QVariant(edited->startDate().addDays(-1).toString(Qt::ISODate)),
@@ -190,6 +191,10 @@ Twins measure(int visits)
                 addLink.addBindValue(editedId);
                 addLink.exec();
             }
+            carerOf.addBindValue(editedId);
+            carerOf.exec();
+            while (carerOf.next())
+                g_sink += carerOf.value(1).toInt();
         });
     }
 

@@ -5,10 +5,14 @@
 //   group day     - twenty carers' one day;
 //   month view    - one carer's month view read (beside its statements), and drawn
 //                   (beside the same month drawn without appointments);
+//   week view     - the same carer's week drawn, beside the week drawn empty;
 //   date change   - the day view in group mode moved on a day: post, load, draw
 //                   (beside the loads alone);
 //   paint         - the day view with 20 columns and 200 visits drawn, beside the same
 //                   grid drawn empty.
+// Every view marks the visits that overlap another on their schedule; the carer whose
+// week and month are drawn is the one of the first twenty with the most such visits that
+// month, and the marks drawn in each view are counted and printed.
 #include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Shared.h"
@@ -32,8 +36,47 @@ using namespace rwbench;
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 qint64 g_sink = 0;
+
+// Ours and its twin, a run of each in turn: a machine that slows down or speeds up
+// while the figures are taken weighs on both alike.
+Twin paired(int runs, const std::function<void()>& ours, const std::function<void()>& direct)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(timeMs(ours));
+        b.push_back(timeMs(direct));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+// The clash marks a view draws.
+struct Marks
+{
+    int day = 0, week = 0, month = 0;
+};
+std::map<int, Marks> g_marks;
+
+int marksOf(const GlanceView& view)
+{
+    int n = 0;
+    for (int i = 0; i < view.visitCount(); ++i)
+        if (view.visitDescription(i).contains(QLatin1String("Clashes with")))
+            ++n;
+    return n;
+}
+
+int marksOf(const DayView& view)
+{
+    int n = 0;
+    for (int i = 0; i < view.visitCount(); ++i)
+        if (view.visitDescription(i).contains(QLatin1String("Clashes with")))
+            ++n;
+    return n;
+}
 
 // The store's reads done directly: the schedule's appointments, then each one's links.
 struct Direct
@@ -74,6 +117,7 @@ struct Direct
 
 Twins measure(int visits)
 {
+    QApplication::processEvents();
     Twins out;
     const QString data = dataFolderOf(agencyFolder(visits));
     StoreQueries queries;
@@ -98,42 +142,75 @@ Twins measure(int visits)
         return keys;
     };
 
-    out["31-day load"].ours = medianMs(kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); });
-    out["31-day load"].direct = medianMs(kRuns, [&] { direct.load(carers[7], last.addDays(-30), last); });
+    out["31-day load"] = paired(
+        kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); },
+        [&] { direct.load(carers[7], last.addDays(-30), last); });
 
     QList<SchedKey> group;
     for (int c = 0; c < 20; ++c)
         group.append({carers[c], last});
-    out["group day (20)"].ours = medianMs(kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, group); }); });
-    out["group day (20)"].direct = medianMs(kRuns, [&] {
-        for (int c = 0; c < 20; ++c)
-            direct.load(carers[c], last, last);
-    });
+    out["group day (20)"] = paired(
+        kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, group); }); },
+        [&] {
+            for (int c = 0; c < 20; ++c)
+                direct.load(carers[c], last, last);
+        });
 
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    // The carer of the first twenty with the most clashing visits in the month: their
+    // week and month are drawn with marks.
+    QString marked = carers[3];
+    {
+        ScheduleManager m;
+        AppointmentStore store(&queries, &m);
+        int most = -1;
+        for (int c = 0; c < 20; ++c) {
+            GlanceView month(GlanceView::Span::Month, &m);
+            month.resize(1400, 4000);
+            month.setDisplayDate(last);
+            month.setScheduleNames({carers[c]});
+            const int n = marksOf(month);
+            if (n > most) {
+                most = n;
+                marked = carers[c];
+            }
+        }
+    }
     const QDate firstOfMonth(last.year(), last.month(), 1);
     const QDate monthFrom = firstOfMonth.addDays(-(firstOfMonth.dayOfWeek() % 7));
-    out["month view load"].ours = medianMs(kRuns, [&] {
-        fresh([&](ScheduleManager& m) {
-            GlanceView month(GlanceView::Span::Month, &m);
-            month.setDisplayDate(last);
-            month.setScheduleNames({carers[3]});
-        });
-    });
-    out["month view load"].direct = medianMs(kRuns, [&] { direct.load(carers[3], monthFrom, monthFrom.addDays(41)); });
+    out["month view load"] = paired(
+        kRuns,
+        [&] {
+            fresh([&](ScheduleManager& m) {
+                GlanceView month(GlanceView::Span::Month, &m);
+                month.setDisplayDate(last);
+                month.setScheduleNames({marked});
+            });
+        },
+        [&] { direct.load(marked, monthFrom, monthFrom.addDays(41)); });
     {
         ScheduleManager m;
         AppointmentStore store(&queries, &m);
         GlanceView month(GlanceView::Span::Month, &m);
         month.resize(1000, 700);
         month.setDisplayDate(last);
-        month.setScheduleNames({carers[3]});
+        month.setScheduleNames({marked});
         // Drawn, beside the same month with nobody's schedule.
-        out["month view drawn"].ours = medianMs(kRuns, [&] { month.render(&canvas); });
         GlanceView empty(GlanceView::Span::Month, &m);
         empty.resize(1000, 700);
         empty.setDisplayDate(last);
-        out["month view drawn"].direct = medianMs(kRuns, [&] { empty.render(&canvas); });
+        out["month view drawn"] = paired(kRuns, [&] { month.render(&canvas); }, [&] { empty.render(&canvas); });
+        g_marks[visits].month = marksOf(month);
+
+        GlanceView week(GlanceView::Span::Week, &m);
+        week.resize(1000, 700);
+        week.setDisplayDate(last);
+        week.setScheduleNames({marked});
+        GlanceView emptyWeek(GlanceView::Span::Week, &m);
+        emptyWeek.resize(1000, 700);
+        emptyWeek.setDisplayDate(last);
+        out["week view drawn"] = paired(kRuns, [&] { week.render(&canvas); }, [&] { emptyWeek.render(&canvas); });
+        g_marks[visits].week = marksOf(week);
     }
 
     {
@@ -146,19 +223,20 @@ Twins measure(int visits)
         day.setActiveTemplate(DayView::Template::Comparative);
         day.setCompDate(last.addDays(-20));
         day.setCompNames(names);
-        QDate at = last.addDays(-20);
-        out["date change (20)"].ours = medianMs(kRuns, [&] {
-            at = at.addDays(1);
-            day.setCurrentDate(at);
-            QPainter p(&canvas);
-            day.render(p, canvas.size());
-        });
-        QDate at2 = last.addDays(-20);
-        out["date change (20)"].direct = medianMs(kRuns, [&] {
-            at2 = at2.addDays(1);
-            for (const QString& n : names)
-                direct.load(n, at2, at2);
-        });
+        QDate at = last.addDays(-20), at2 = at;
+        out["date change (20)"] = paired(
+            kRuns,
+            [&] {
+                at = at.addDays(1);
+                day.setCurrentDate(at);
+                QPainter p(&canvas);
+                day.render(p, canvas.size());
+            },
+            [&] {
+                at2 = at2.addDays(1);
+                for (const QString& n : names)
+                    direct.load(n, at2, at2);
+            });
     }
     return out;
 }
@@ -197,6 +275,7 @@ Twin paint()
         QPainter painter(&canvas);
         day.render(painter, canvas.size());
     });
+    g_marks[0].day = marksOf(day);
     return p;
 }
 
@@ -212,10 +291,13 @@ int main(int argc, char** argv)
     const auto small = measure(10000);
     const auto large = measure(1000000);
     const Twin painted = paint();
-    std::printf("\nmedians of %d runs; direct: the same statements prepared once, run in this process\n", kRuns);
+    std::printf("\nmedians of %d runs, ours and direct in turn; direct: the same statements prepared once, run in this process\n", kRuns);
     printTwins(small, large);
     std::printf("paint, 20 columns: 200 visits %.2f ms, empty grid %.2f ms, ratio %.2f\n", painted.ours, painted.direct,
                 painted.ours / painted.direct);
+    std::printf("clash marks drawn: day view %d of 200 visits; week view %d and %d, month view %d and %d (10k, 1M)\n",
+                g_marks[0].day, g_marks[10000].week, g_marks[1000000].week, g_marks[10000].month,
+                g_marks[1000000].month);
     std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
     Database::closeAll();
     return 0;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtEndian>
 
@@ -23,8 +24,12 @@ QString photosFolderOf(const QString& workingFolder)
 
 QString schedName(const QString& firstName, const QString& surname)
 {
-    return firstName.trimmed() + QLatin1Char(' ') + surname.trimmed();
+    return fittedSchedName(firstName.trimmed() + QLatin1Char(' ') + surname.trimmed());
 }
+
+// Cut as the data layer cuts any text to its field's size, blanks and all, so that the
+// links written before this rule existed are found under the same name.
+QString fittedSchedName(const QString& name) { return name.left(kSchedNameSize); }
 
 QByteArray encodePictureField(const QByteArray& bmpFile)
 {
@@ -169,6 +174,18 @@ std::optional<QByteArray> loadPictureFile(const QString& path, int maxSide)
     if (image.width() > maxSide || image.height() > maxSide)
         image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return pictureFieldFromImage(image);
+}
+
+QString longTimeText(const QTime& time, const QLocale& locale)
+{
+    if (!time.isValid())
+        return {};
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    // Drop the zone section ("t") and its spacing.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
+    format.replace(zone, QStringLiteral(" "));
+    format = format.trimmed();
+    return locale.toString(time, format);
 }
 
 } // namespace rw

@@ -2,7 +2,9 @@
 // Helpers every section shares: folders, schedule names and the stored picture form.
 #include <QByteArray>
 #include <QImage>
+#include <QLocale>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace rw {
@@ -14,8 +16,18 @@ QString dataFolderOf(const QString& workingFolder);
 // Picture dialogs start here: "photos" below the working folder.
 QString photosFolderOf(const QString& workingFolder);
 
-// An employee's schedule name: trimmed first name, one space, trimmed surname.
+// A time in the locale's long time format (hours, minutes and seconds), without the
+// time zone that Qt's long format adds: working hours and visits belong to no zone.
+QString longTimeText(const QTime& time, const QLocale& locale = QLocale());
+
+// An employee's schedule name: trimmed first name, one space, trimmed surname, cut to
+// the characters the link table's SchedName holds. Every place that forms one (the
+// employee lists, the links written, the clash look-up, the reports) goes through here,
+// so that a long name finds the links stored under its cut form.
+inline constexpr int kSchedNameSize = 30;
 QString schedName(const QString& firstName, const QString& surname);
+// A schedule name as the link table keeps it: its first kSchedNameSize characters.
+QString fittedSchedName(const QString& name);
 
 // Picture fields hold an 8-byte header of little-endian numbers (16-bit count 1,
 // 16-bit picture type 0x0100, 32-bit length of what follows) and then a BMP file.

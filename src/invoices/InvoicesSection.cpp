@@ -95,7 +95,8 @@ public:
 
 } // namespace
 
-InvoicesSection::InvoicesSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
+InvoicesSection::InvoicesSection(const InvoicesServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     setObjectName(QStringLiteral("InvoicesSection"));
 
@@ -136,6 +137,12 @@ InvoicesSection::InvoicesSection(const rw::Services& services, QWidget* parent) 
 
 rw::Table* InvoicesSection::invoices() const { return services().data->invoicesTable(); }
 rw::Table* InvoicesSection::details() const { return services().data->invoiceDetailsTable(); }
+
+rw::SectionPlace InvoicesSection::place() const
+{
+    return {QStringLiteral("tsInvoices"), tr("Invoices"), 6, QStringLiteral("LMDShapeButton1"), tr("Invoices"),
+            tr("click for invoices"), rw::SectionPlace::Colour::Red, 1, 2};
+}
 
 QStringList InvoicesSection::resultColumns()
 {

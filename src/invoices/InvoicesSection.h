@@ -32,11 +32,22 @@ class DatasetModel;
 class Query;
 class Table;
 
+class DataModule;
+
+// What the Invoices section is handed when it is made.
+struct InvoicesServices
+{
+    DataModule* data = nullptr; // the invoice tables and their sources
+};
+
 class InvoicesSection : public rw::Section
 {
     Q_OBJECT
 public:
-    explicit InvoicesSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit InvoicesSection(const InvoicesServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
+    const InvoicesServices& services() const { return m_services; }
 
     // LMDShapeButton1Click's share: opens the invoice tables (refused, with the
     // engine's text, when they cannot be opened); EDIT goes for good on an empty table.
@@ -61,6 +72,7 @@ public:
     static QStringList resultColumns();
 
 private:
+    InvoicesServices m_services;
     rw::Table* invoices() const;
     rw::Table* details() const;
     QWidget* buildListPage();

@@ -1,5 +1,7 @@
 #include "personnel/PersonnelSection.h"
 
+#include "database/Database.h"
+#include "database/Query.h"
 #include "database/DataModule.h"
 #include "database/Shared.h"
 #include "dataui/DataControls.h"
@@ -9,6 +11,7 @@
 #include "records/DateBox.h"
 #include "records/RecordTexts.h"
 #include "records/RichText.h"
+#include "scheduling/core/StoreQueries.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -44,11 +48,14 @@ QLabel* makePhoto(const char* name, QWidget* parent)
 
 } // namespace
 
-PersonnelSection::PersonnelSection(const rw::Services& services, QWidget* parent)
-    : rw::RecordSection(services, parent)
+PersonnelSection::PersonnelSection(const rw::RecordServices& services, const EmployeeLinks& links, QWidget* parent)
+    : rw::RecordSection(services, parent), m_employeeLinks(links)
 {
     setObjectName(QStringLiteral("tsPersonnelSection"));
     rw::DataSource* ds = services.data->personnelSource();
+    m_employeeNames = new rw::Query(this);
+    m_employeeNames->setObjectName(QStringLiteral("EmployeeNamesQuery"));
+    m_employeeNames->setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails"));
 
     // Header: first name over surname, in every state.
     m_headFirstName = headerLine("DBTextFirstname", ds, field("Firstname"));
@@ -312,6 +319,12 @@ QWidget* PersonnelSection::buildMemoPage(const QString& caption, const QString& 
 
 rw::Table* PersonnelSection::table() const { return services().data->personnelTable(); }
 
+rw::SectionPlace PersonnelSection::place() const
+{
+    return {QStringLiteral("tsPersonnel"), tr("Personnel"), 1, QStringLiteral("btnPersonnel"), tr("Personnel"),
+            tr("click to see employees"), rw::SectionPlace::Colour::Green, 0, 2};
+}
+
 void PersonnelSection::setState(State s)
 {
     m_state = s;
@@ -422,11 +435,20 @@ void PersonnelSection::onSaveNewClicked()
         return;
     }
 
-    // A failed write keeps the values pending in the record: the next move, INSERT or
-    // SAVE tries again.
-    attempt([this] { table()->post(); },
-            editFlag() ? QStringLiteral("Unable to update record in Personnel database [RWL:L01409]")
-                       : QStringLiteral("Unable to save new record in Personnel database [RWL:L01411]"));
+    // The employee's visits are filed under their schedule name: one that another
+    // employee has already would put both employees' visits on one schedule.
+    const QString schedName = rw::schedName(table()->field(field("Firstname")).asString(),
+                                            table()->field(field("Surname")).asString());
+    ScheduleNameCheck check;
+    try {
+        check = checkScheduleName(schedName);
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(e.text());
+        return;
+    }
+    if (!check.sharing.isEmpty() && !scheduleNameAccepted(schedName, check.sharing))
+        return;
+    writeRecord(check.stored, schedName);
     setState(State::View);
     clearMarks(checkedBoxes());
     if (!table()->isEmpty())
@@ -458,6 +480,76 @@ void PersonnelSection::onDeleteClicked()
         return;
     if (table()->isEmpty())
         enableRecordButtons(false);
+    if (m_employeeLinks.notices)
+        emit m_employeeLinks.notices->employeesChanged();
+}
+
+
+PersonnelSection::ScheduleNameCheck PersonnelSection::checkScheduleName(const QString& schedName)
+{
+    const bool inserting = table()->state() == rw::Dataset::State::Insert;
+    const qint64 own = inserting ? -1 : table()->field(field("PersonalUnique")).asLargeInt();
+    ScheduleNameCheck check;
+    m_employeeNames->setDatabaseName(table()->databaseName());
+    m_employeeNames->open();
+    auto closeNames = qScopeGuard([this] { m_employeeNames->close(); });
+    for (m_employeeNames->first(); !m_employeeNames->eof(); m_employeeNames->next()) {
+        const QString first = m_employeeNames->fieldAt(1).asString();
+        const QString surname = m_employeeNames->fieldAt(2).asString();
+        if (m_employeeNames->fieldAt(0).asLargeInt() == own)
+            check.stored = rw::schedName(first, surname);
+        else if (rw::schedName(first, surname) == schedName)
+            check.sharing << first.trimmed() + QLatin1Char(' ') + surname.trimmed();
+    }
+    return check;
+}
+
+bool PersonnelSection::scheduleNameAccepted(const QString& schedName, const QStringList& sharing)
+{
+    rw::ShownMessage question;
+    question.type = rw::MsgType::Warning;
+    QString text = QStringLiteral("The schedule name \"%1\" is already that of %2: their visits and this employee's "
+                                  "would show on one schedule.")
+                       .arg(schedName, sharing.join(QStringLiteral(", ")));
+    if (schedName.size() >= rw::kSchedNameSize)
+        text += QLatin1Char('\n') + QStringLiteral("A schedule name keeps the first %1 characters of the first name "
+                                                   "and surname.")
+                                         .arg(rw::kSchedNameSize);
+    question.text = text + QStringLiteral("\n\nSave anyway?");
+    question.buttons = {rw::MsgButton::Yes, rw::MsgButton::No};
+    question.defaultButton = rw::MsgButton::No;
+    return rw::Messages::ask(question) == rw::MsgButton::Yes;
+}
+
+// The record, and, when its schedule name changes, the links of its visits with it, in
+// one transaction: the visits follow the employee. The links go first, so that a record
+// that cannot be written stays pending, as any failed save leaves it.
+void PersonnelSection::writeRecord(const QString& storedName, const QString& schedName)
+{
+    const bool renamed = !storedName.isEmpty() && storedName != schedName;
+    rw::sched::StoreQueries* store = m_employeeLinks.store;
+    const bool written = attempt(
+        [&] {
+            rw::Transaction transaction(table()->databaseName());
+            if (renamed && store) {
+                for (rw::Query* q : {store->dropDoubledLinksQuery, store->renameScheduleQuery}) {
+                    q->setDatabaseName(table()->databaseName());
+                    q->setParam(QStringLiteral("OldName"), storedName);
+                    q->setParam(QStringLiteral("NewName"), schedName);
+                    q->execSql();
+                }
+            }
+            table()->post();
+            transaction.commit();
+        },
+        editFlag() ? QStringLiteral("Unable to update record in Personnel database [RWL:L01409]")
+                   : QStringLiteral("Unable to save new record in Personnel database [RWL:L01411]"));
+    if (!written || !m_employeeLinks.notices)
+        return;
+    if (renamed && store)
+        emit m_employeeLinks.notices->scheduleRenamed(storedName, schedName);
+    if (renamed || storedName.isEmpty())
+        emit m_employeeLinks.notices->employeesChanged();
 }
 
 void PersonnelSection::onViewHealthClicked() { setState(State::HealthView); }
@@ -469,7 +561,7 @@ void PersonnelSection::onPhotoDoubleClicked()
 {
     if (m_state != State::Inserting && m_state != State::Editing)
         return;
-    const QString working = services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
+    const QString working = services().workingFolder.isEmpty() ? rw::currentWorkingFolder() : services().workingFolder;
     const rw::PictureChoice choice = rw::choosePicture(this, working);
     if (choice.outcome == rw::PictureOutcome::Cancelled)
         return;

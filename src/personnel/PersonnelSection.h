@@ -12,12 +12,25 @@ class QTabWidget;
 class QTextEdit;
 
 namespace rw {
+class Query;
 class DateBox;
 class DBNavigator;
 class FieldLink;
 class Table;
 
 class NationalInsuranceEdit;
+class ChangeNotices;
+namespace sched {
+class StoreQueries;
+}
+
+// What the Personnel section uses beyond a record section's services: an employee's
+// visits follow a renamed schedule name, and the other sections are told.
+struct EmployeeLinks
+{
+    sched::StoreQueries* store = nullptr; // the statements that carry the links
+    ChangeNotices* notices = nullptr;     // employees added, renamed or deleted
+};
 
 class PersonnelSection : public rw::RecordSection
 {
@@ -26,7 +39,10 @@ public:
     enum class State { View, HealthView, CommentsView, Inserting, Editing };
     Q_ENUM(State)
 
-    explicit PersonnelSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit PersonnelSection(const rw::RecordServices& services, const EmployeeLinks& links = {},
+                              QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
 
     bool enter() override; // the section's share of btnPersonnelClick
     State state() const { return m_state; }
@@ -67,8 +83,20 @@ private:
     QList<QWidget*> checkedBoxes() const;
     bool writeDate(rw::DateBox* picker, const QString& field);
     rw::Table* table() const;
+    // The schedule name the record being saved had as stored (empty for a new one), and
+    // the other employees whose schedule name it would share.
+    struct ScheduleNameCheck
+    {
+        QString stored;
+        QStringList sharing;
+    };
+    ScheduleNameCheck checkScheduleName(const QString& schedName);
+    bool scheduleNameAccepted(const QString& schedName, const QStringList& sharing);
+    void writeRecord(const QString& storedName, const QString& schedName);
 
+    EmployeeLinks m_employeeLinks;
     State m_state = State::View;
+    rw::Query* m_employeeNames;
     QHash<QLineEdit*, rw::FieldLink*> m_links;
 
     QLabel* m_headFirstName;

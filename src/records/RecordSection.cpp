@@ -6,6 +6,7 @@
 #include "dataui/DataControls.h"
 #include "dataui/Pages.h"
 #include "platform/MessageService.h"
+#include "records/EditingFlag.h"
 #include "records/NameFormat.h"
 #include "records/NameSearchDialog.h"
 
@@ -67,7 +68,8 @@ QLabel* RecordSection::headerLine(const char* objectName, DataSource* source, co
     return l;
 }
 
-RecordSection::RecordSection(const Services& services, QWidget* parent) : Section(services, parent)
+RecordSection::RecordSection(const RecordServices& services, QWidget* parent)
+    : Section(parent), m_services(services)
 {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -148,11 +150,11 @@ void RecordSection::runSearch(bool employees, const QList<QWidget*>& groups)
 
 void RecordSection::setEditFlag(bool on)
 {
-    if (services().editingFlag)
-        services().editingFlag->setChecked(on);
+    if (m_services.editing)
+        m_services.editing->set(on);
 }
 
-bool RecordSection::editFlag() const { return services().editingFlag && services().editingFlag->isChecked(); }
+bool RecordSection::editFlag() const { return m_services.editing && m_services.editing->isSet(); }
 
 bool RecordSection::needRecord(const Dataset* table, const QString& message)
 {

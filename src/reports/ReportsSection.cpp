@@ -4,9 +4,6 @@
 #include "database/Query.h"
 #include "platform/MessageService.h"
 #include "reports/ReportForms.h"
-#include "scheduling/DayView.h"
-#include "scheduling/GlanceView.h"
-#include "scheduling/SchedulingSection.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -72,8 +69,8 @@ void setCovered(QWidget* cover, QWidget* options, bool covered)
 }
 } // namespace
 
-ReportsSection::ReportsSection(const rw::Services& services, SchedulingSection* schedule, QWidget* parent)
-    : rw::Section(services, parent), m_schedule(schedule)
+ReportsSection::ReportsSection(const ReportsServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     setObjectName(QStringLiteral("ReportsSection"));
 
@@ -179,12 +176,27 @@ QFrame* ReportsSection::makePanel(const char* name, const QString& heading, cons
     return panel;
 }
 
+rw::SectionPlace ReportsSection::place() const
+{
+    return {QStringLiteral("tsReports"), tr("Reports"), 5, QStringLiteral("btnReports"), tr("Reports"),
+            tr("click to print reports"), rw::SectionPlace::Colour::Blue, 1, 1};
+}
+
 // ---- start-up --------------------------------------------------------------------------
 
 void ReportsSection::receiveScheduleNames(const QList<rw::ScheduleName>& names)
 {
     for (const rw::ScheduleName& n : names)
         m_employeeCombo->addItem(n.name);
+}
+
+// Employees added or renamed since start-up are offered at once; the one chosen stays.
+void ReportsSection::updateScheduleNames(const QList<rw::ScheduleName>& names)
+{
+    const QString chosen = m_employeeCombo->currentText();
+    m_employeeCombo->clear();
+    receiveScheduleNames(names);
+    m_employeeCombo->setCurrentIndex(qMax(0, m_employeeCombo->findText(chosen)));
 }
 
 void ReportsSection::selectFirstNames()
@@ -241,16 +253,12 @@ void ReportsSection::onPrintScheduleClicked()
         return;
     }
     const QString name = m_employeeCombo->currentText();
-    if (m_schedule) {
-        m_schedule->dayView()->setLinearName(name);
-        m_schedule->weekView()->setScheduleNames({name});
-        m_schedule->monthView()->setScheduleNames({name});
-        m_schedule->setGotoDate(m_scheduleCalendar->selectedDate());
-    }
+    if (services().schedule)
+        services().schedule->showSchedule(name, m_scheduleCalendar->selectedDate());
     if (!rw::Messages::confirm(tr("Print out the schedule for %1: Are you sure?").arg(name.trimmed())))
         return;
-    if (m_schedule && services().printDays)
-        services().printDays(*m_schedule->dayView());
+    if (services().schedule && services().printer)
+        services().printer->print(services().schedule->dayGrid());
 }
 
 // The daily appointment list of the day chosen in reportcalendar1, in the preview.

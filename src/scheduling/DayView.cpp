@@ -1,9 +1,11 @@
 #include "scheduling/DayView.h"
 
 #include "database/DbError.h"
+#include "platform/Faults.h"
 #include "platform/MessageService.h"
 #include "scheduling/StatePictures.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/Log.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -49,6 +51,8 @@ std::pair<int, int> segmentOn(const Appointment* a, const QDate& date)
 
 DayView::DayView(ScheduleManager* manager, QWidget* parent) : QAbstractScrollArea(parent), m_manager(manager)
 {
+    // Before anything asks for its accessible interface (naming it does).
+    installViewAccessibility();
     setObjectName(QStringLiteral("JvTFDays1"));
     setAccessibleName(tr("Day view"));
     QFont f(QStringLiteral("Arial"));
@@ -330,6 +334,7 @@ void DayView::layOut() const
 {
     m_layoutDirty = false;
     m_placed.clear();
+    ++m_visitsVersion;
     const double width = colWidth();
     const double bottom = rowCount() * rowHeight();
     for (int c = 0; c < m_cols.size(); ++c) {
@@ -392,12 +397,16 @@ DayView::Placed DayView::place(Appointment* a, int col, const QRectF& rect) cons
     const QFontMetrics fm(font());
     const QRectF text = rect.adjusted(3, 2, -3, -2);
     const int pictures = int(ScheduleManager::stateImages(a).size()) * (kStatePictureSize + 2) + 2;
+    // A visit too short for two lines shows its text (the client's name) on its one line,
+    // cut to fit; its hint holds the whole of it, and its place in the grid its times.
+    const bool oneLine = text.height() < 2 * fm.height();
     const QString times = hhmm(a->startTime()) + QLatin1Char('-') + hhmm(a->endTime());
-    p.times.setText(fm.elidedText(times, Qt::ElideRight, qMax(0, int(text.width()) - pictures)));
+    const QString first = oneLine && !a->description().isEmpty() ? a->description() : times;
+    p.times.setText(fm.elidedText(first, Qt::ElideRight, qMax(0, int(text.width()) - pictures)));
     p.times.setTextFormat(Qt::PlainText);
     p.times.prepare(QTransform(), font());
     // Wrapped to the appointment's width; what does not fit below is cut off when drawn.
-    p.text.setText(a->description());
+    p.text.setText(oneLine ? QString() : a->description());
     p.text.setTextFormat(Qt::PlainText);
     p.text.setTextWidth(qMax(1.0, text.width()));
     p.text.prepare(QTransform(), font());
@@ -450,7 +459,7 @@ void DayView::paintEvent(QPaintEvent* event)
         }
     }
     p.restore();
-    paintHeaders(p, o, viewport()->width());
+    paintHeaders(p, o, viewport()->size());
 }
 
 void DayView::render(QPainter& p, const QSize& size) const
@@ -461,7 +470,7 @@ void DayView::render(QPainter& p, const QSize& size) const
     p.setClipRect(QRect(rowHeaderWidth(), headerHeight(), size.width(), size.height()));
     paintGrid(p, o, QRect(QPoint(0, 0), size));
     p.restore();
-    paintHeaders(p, o, size.width());
+    paintHeaders(p, o, size);
 }
 
 void DayView::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
@@ -507,6 +516,10 @@ void DayView::paintGrid(QPainter& p, const QPoint& o, const QRect& clip) const
             continue;
         if (pl.appt == m_selAppt) {
             paintAppt(p, pl, r, true);
+            continue;
+        }
+        if (!std::exchange(pl.drawn, true)) {
+            paintAppt(p, pl, r, false);
             continue;
         }
         // Whole pixels from the box's corner keep its edges where direct drawing puts them.
@@ -567,8 +580,9 @@ void DayView::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool sel
     }
 }
 
-void DayView::paintHeaders(QPainter& p, const QPoint& o, int width) const
+void DayView::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) const
 {
+    const int width = area.width();
     const int cw = colWidth();
     const QLocale locale;
     p.setFont(font());
@@ -612,23 +626,34 @@ void DayView::paintHeaders(QPainter& p, const QPoint& o, int width) const
     large.setPointSize(font().pointSize() + 4);
     QFont small = font();
     small.setPointSize(qMax(6, font().pointSize() - 2));
+    // The whole day has many rows, but only those in sight are drawn, from texts laid
+    // out once.
+    auto text = [this](const QString& s, const QFont& f) -> const QStaticText& {
+        const QString key = QString::number(f.pointSize()) + QLatin1Char(' ') + s;
+        auto it = m_headerTexts.find(key);
+        if (it == m_headerTexts.end()) {
+            QStaticText t(s);
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), f);
+            it = m_headerTexts.insert(key, t);
+        }
+        return *it;
+    };
+    p.setPen(QPen(Qt::black, 0));
     for (int r = 0; r < rowCount(); ++r) {
         const int y = o.y() + r * rh;
+        if (y + rh < headerHeight() || y > area.height())
+            continue;
         const QTime t = rowStartTime(r);
-        p.setPen(QPen(Qt::black, 0));
         p.drawLine(t.minute() == 0 ? 0 : rowHeaderWidth() / 2, y, rowHeaderWidth(), y);
         if (t.minute() == 0) {
             p.setFont(large);
-            const QRect hourBox(4, y, rowHeaderWidth() / 2, qMax(rh, QFontMetrics(large).height()));
-            p.drawText(hourBox, Qt::AlignRight | Qt::AlignTop, QString::number(t.hour()));
-            p.setFont(small);
-            p.drawText(QRect(rowHeaderWidth() / 2 + 6, y + 1, rowHeaderWidth() / 2, rh), Qt::AlignLeft | Qt::AlignTop,
-                       QStringLiteral("00"));
-        } else {
-            p.setFont(small);
-            p.drawText(QRect(rowHeaderWidth() / 2 + 6, y + 1, rowHeaderWidth() / 2, rh), Qt::AlignLeft | Qt::AlignTop,
-                       QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')));
+            const QStaticText& hour = text(QString::number(t.hour()), large);
+            p.drawStaticText(QPointF(4 + rowHeaderWidth() / 2 - hour.size().width(), y), hour);
         }
+        p.setFont(small);
+        p.drawStaticText(QPointF(rowHeaderWidth() / 2 + 6, y + 1),
+                         text(QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')), small));
     }
     p.restore();
     p.setPen(QPen(Qt::black, 0));
@@ -641,12 +666,157 @@ void DayView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+    applyPendingScroll();
 }
 
 void DayView::scrollContentsBy(int, int)
 {
     finishEditing(true);
     viewport()->update();
+}
+
+void DayView::scrollToTime(const QTime& t)
+{
+    m_pendingScroll = t;
+    applyPendingScroll();
+}
+
+QTime DayView::topTime() const { return timeAt(verticalScrollBar()->value()); }
+
+// Until the view has been laid out its scroll range is empty: the scroll waits for it.
+void DayView::applyPendingScroll()
+{
+    if (!m_pendingScroll || !isVisible() || viewport()->height() <= 0)
+        return;
+    updateScrollBars();
+    verticalScrollBar()->setValue(int(std::lround(yOf(*m_pendingScroll))));
+    m_pendingScroll.reset();
+}
+
+void DayView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    applyPendingScroll();
+}
+
+// Tab and Shift+Tab go from visit to visit; past the last (or before the first) they
+// leave the view as usual.
+bool DayView::focusNextPrevChild(bool next)
+{
+    if (!m_editor) {
+        const int count = visitCount();
+        const int current = selectedVisit();
+        const int to = current < 0 ? (next ? 0 : count - 1) : current + (next ? 1 : -1);
+        if (count > 0 && to >= 0 && to < count) {
+            selectVisit(to);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+Appointment* DayView::visitAtCell(int col, int row) const
+{
+    const double y = (row + 0.5) * rowHeight();
+    Appointment* found = nullptr;
+    for (const Placed& p : placed()) {
+        if (p.col != col || y < p.rect.top() - 1 || y > p.rect.bottom() + 1)
+            continue;
+        if (p.appt == m_selAppt)
+            return p.appt;
+        if (!found)
+            found = p.appt;
+    }
+    return found;
+}
+
+// ---- the visits, one by one ---------------------------------------------------------
+
+int DayView::visitCount() const { return int(placed().size()); }
+
+QString DayView::visitName(int index) const
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return {};
+    const Appointment* a = all[index].appt;
+    return visitText(hhmm(a->startTime()), hhmm(a->endTime()), a->description());
+}
+
+QString DayView::visitDescription(int index) const
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return {};
+    const Placed& p = all[index];
+    const QLocale locale;
+    QString d = m_cols[p.col].name + QStringLiteral(", ") + locale.toString(m_cols[p.col].date, QLocale::LongFormat);
+    const Appointment* a = p.appt;
+    if (a->startDate() != a->endDate())
+        d += QStringLiteral(", ") + tr("from %1 to %2")
+                                        .arg(locale.toString(a->startDate(), QLocale::ShortFormat),
+                                             locale.toString(a->endDate(), QLocale::ShortFormat));
+    if (!p.clashes.isEmpty())
+        d += QStringLiteral(", ") + tr("Clashes with: %1").arg(p.clashes.join(QStringLiteral("; ")));
+    return d;
+}
+
+QRect DayView::visitRect(int index) const
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return {};
+    const Placed& p = all[index];
+    const QRect r = p.rect.translated(origin().x() + p.col * colWidth(), origin().y()).toRect();
+    return QRect(viewport()->mapTo(this, r.topLeft()), r.size()).intersected(rect());
+}
+
+// The selected appointment where the selected cells are, else wherever it shows first.
+int DayView::selectedVisit() const
+{
+    if (m_selAppt.isNull())
+        return -1;
+    const QList<Placed>& all = placed();
+    int first = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].appt != m_selAppt)
+            continue;
+        if (hasSelection() && all[i].col == m_selAnchor.x())
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
+}
+
+void DayView::selectVisit(int index)
+{
+    const QList<Placed>& all = placed();
+    if (index < 0 || index >= all.size())
+        return;
+    finishEditing(true);
+    const Placed p = all[index];
+    const int row = qBound(0, int(p.rect.top() / rowHeight()), rowCount() - 1);
+    m_selAnchor = m_selEnd = QPoint(p.col, row);
+    m_selAppt = p.appt;
+    // Into view: its start, with a row above it.
+    const int shownRows = viewport()->height() - headerHeight();
+    const int y = int(p.rect.top());
+    if (y < verticalScrollBar()->value() || y > verticalScrollBar()->value() + shownRows - rowHeight())
+        verticalScrollBar()->setValue(qMax(0, y - rowHeight()));
+    const int x = p.col * colWidth();
+    const int shownWidth = viewport()->width() - rowHeaderWidth();
+    if (x < horizontalScrollBar()->value() || x + colWidth() > horizontalScrollBar()->value() + shownWidth)
+        horizontalScrollBar()->setValue(x);
+    viewport()->update();
+    visitSelectionChanged(this, selectedVisit());
+}
+
+void DayView::openVisit(int index)
+{
+    selectVisit(index);
+    if (m_selAppt && onOpenAppt)
+        onOpenAppt();
 }
 
 // ---- mouse --------------------------------------------------------------------------
@@ -689,6 +859,8 @@ void DayView::mousePressEvent(QMouseEvent* event)
             m_selEnd = QPoint(col, row);
     }
     viewport()->update();
+    if (hit)
+        visitSelectionChanged(this, selectedVisit());
 }
 
 void DayView::mouseMoveEvent(QMouseEvent* event)
@@ -741,7 +913,8 @@ void DayView::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 // The appointment dropped at pos: shared with that column's schedule (Ctrl held), or
-// moved there with its length kept, off the schedule it was taken from.
+// moved there with its length kept, off the schedule it was taken from and onto the one
+// dropped on, in the same place of its list (the first is its client's employee's).
 void DayView::drop(const QPoint& pos, bool share)
 {
     const int col = colAt(pos.x());
@@ -751,6 +924,8 @@ void DayView::drop(const QPoint& pos, bool share)
     Appointment* a = m_selAppt;
     const QString to = m_cols[col].name, from = m_cols[fromCol].name;
     if (share) {
+        if (a->scheduleNames().contains(to) || !placeAccepted(a, {to}, a->start(), a->end()))
+            return;
         a->addScheduleName(to);
         return;
     }
@@ -761,13 +936,25 @@ void DayView::drop(const QPoint& pos, bool share)
     const int fromGrid = msOf(start.time()) - msOf(m_gridStart);
     start.setTime(timeOfMs(msOf(m_gridStart) + qint64(std::floor(double(fromGrid) / step)) * step));
     const QDateTime end = start.addSecs(length);
+    QStringList names = a->scheduleNames();
+    if (to != from) {
+        const qsizetype at = names.indexOf(from);
+        if (names.contains(to) || at < 0)
+            names.removeAll(from);
+        else
+            names[at] = to;
+        if (!names.contains(to))
+            names.append(to);
+    }
+    if (start == a->start() && names == a->scheduleNames())
+        return;
+    if (!placeAccepted(a, names, start, end))
+        return;
     a->beginChange();
     try {
         a->setPeriod(start.date(), start.time(), end.date(), end.time());
-        if (to != from) {
-            a->removeScheduleName(from);
-            a->addScheduleName(to);
-        }
+        if (names != a->scheduleNames())
+            a->replaceScheduleNames(names);
     } catch (...) {
         a->endChange();
         throw;
@@ -788,10 +975,30 @@ void DayView::resizeTo(const QPoint& pos, bool startEdge)
         row = pos.y() < headerHeight() ? 0 : rowCount() - 1;
     Appointment* a = m_selAppt;
     const QDate date = m_cols[col].date;
+    QDateTime start = a->start(), end = a->end();
     if (startEdge)
-        a->setPeriod(date, rowStartTime(row), a->endDate(), a->endTime());
+        start = QDateTime(date, rowStartTime(row), Qt::UTC);
     else
-        a->setPeriod(a->startDate(), a->startTime(), date, rowEndTime(row));
+        end = QDateTime(date, rowEndTime(row), Qt::UTC);
+    // Only a longer visit can make a new clash; a refused period is refused by the rule.
+    if ((start < a->start() || end > a->end()) && start < end && !placeAccepted(a, a->scheduleNames(), start, end))
+        return;
+    a->setPeriod(start.date(), start.time(), end.date(), end.time());
+}
+
+bool DayView::placeAccepted(const Appointment* appt, const QStringList& names, const QDateTime& start,
+                              const QDateTime& end) const
+{
+    if (!onConfirmPlace)
+        return true;
+    // Asked from paths that cannot carry a failure on (a scroll ending an in-place edit):
+    // a look-up that fails is said here, and the change is not made.
+    try {
+        return onConfirmPlace(appt, names, start, end);
+    } catch (const std::exception& e) {
+        report(e);
+        return false;
+    }
 }
 
 // ---- keyboard ----------------------------------------------------------------------
@@ -811,10 +1018,13 @@ void DayView::keyPressEvent(QKeyEvent* event)
                                              : QPoint(0, 1);
             }
             at = QPoint(qBound(0, at.x(), colCount() - 1), qBound(0, at.y(), rowCount() - 1));
-            if (!(event->modifiers() & Qt::ShiftModifier) || !hasSelection())
+            const bool extending = (event->modifiers() & Qt::ShiftModifier) && hasSelection();
+            if (!extending)
                 m_selAnchor = at;
             m_selEnd = at;
-            m_selAppt = nullptr;
+            // The visit under the cell is the one selected: moving within it keeps it.
+            m_selAppt = extending ? nullptr : visitAtCell(at.x(), at.y());
+            visitSelectionChanged(this, selectedVisit());
             // Keep the moving corner in view.
             const QRect cell = cellRect(at.x(), at.y());
             if (cell.top() < headerHeight())
@@ -827,6 +1037,12 @@ void DayView::keyPressEvent(QKeyEvent* event)
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_selAppt) {
             if (onOpenAppt)
                 onOpenAppt();
+            return;
+        }
+        // Enter on selected cells makes a visit there, as a double click does.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && hasSelection()) {
+            if (onDoubleClick)
+                onDoubleClick();
             return;
         }
         if (key == Qt::Key_F2 && m_selAppt) {
@@ -902,6 +1118,11 @@ void DayView::finishEditing(bool keep)
         }
         return;
     }
+    if (isNew && !placeAccepted(a, a->scheduleNames(), a->start(), a->end())) {
+        m_selAppt = nullptr;
+        m_manager->dispose(a);
+        return;
+    }
     a->setDescription(editor->text());
     if (isNew) {
         a->setPersistent(false);
@@ -959,6 +1180,18 @@ QString DayView::hintAt(const QPoint& pos) const
     return tip;
 }
 
+QStringList DayView::shownTextOf(const Appointment* appt, int col) const
+{
+    for (const Placed& p : placed())
+        if (p.appt == appt && p.col == col) {
+            QStringList lines{p.times.text()};
+            if (!p.text.text().isEmpty())
+                lines << p.text.text();
+            return lines;
+        }
+    return {};
+}
+
 QStringList DayView::clashesOf(const Appointment* appt, int col) const
 {
     for (const Placed& p : placed())
@@ -991,12 +1224,27 @@ int DayView::minColWidth() const { return kMinColumn; }
 
 void DayView::report(const std::exception& e) const
 {
-    if (const auto* s = dynamic_cast<const ScheduleError*>(&e))
-        Messages::error(s->text());
-    else if (const auto* d = dynamic_cast<const DbError*>(&e))
-        Messages::error(d->text());
-    else
-        Messages::error(QString::fromLocal8Bit(e.what()));
+    showFailure(lcScheduling(), e);
+}
+
+DayGrid DayView::grid() const
+{
+    DayGrid g;
+    for (int c = 0; c < colCount(); ++c)
+        g.columns.append({colSchedName(c), colSchedDate(c)});
+    g.granularity = granularity();
+    g.gridStart = gridStartTime();
+    g.dayStart = dayStart();
+    g.primeStart = primeTimeStart();
+    g.primeEnd = primeTimeEnd();
+    g.grouping = grouping() == Grouping::ByDate ? DayGrid::Grouping::ByDate : DayGrid::Grouping::ByResource;
+    g.font = font();
+    g.dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    g.rowHeaderWidth = rowHdrWidth();
+    g.groupHeight = groupHdrHeight();
+    g.columnHeight = colHdrHeight();
+    g.minColumnWidth = minColWidth();
+    return g;
 }
 
 } // namespace rw::sched

@@ -5,26 +5,33 @@
 //    linearStartDate; the comparative template shows the compNames schedules on compDate.
 //  - Rows start at gridStartTime and are granularity minutes apart (a divisor of 60).
 //  - A cell range is selected with the mouse or the arrow keys; an appointment by
-//    clicking it. Dragging an appointment moves it (to another time, date or schedule);
+//    clicking it, or from the keyboard: the arrow keys select the visit under the cell
+//    they move to, Tab and Shift+Tab go from visit to visit, Enter opens the selected
+//    one (or makes a new one on selected cells). Dragging an appointment moves it (to another time, date or schedule);
 //    dragging its top or bottom handle resizes it; dragging with Ctrl held shares it with
 //    the schedule it is dropped on. F2 edits its text in place; typing over selected
 //    cells with no appointment selected makes a new one there and edits its text.
-//  - Every change goes to the schedule manager at once.
+//  - Every change goes to the schedule manager at once; one that puts a visit where it
+//    overlaps another is first put to the user (onConfirmPlace).
+#include "scheduling/ViewAccessibility.h"
+#include "scheduling/core/DayGrid.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QHash>
 #include <QPixmap>
 #include <QStaticText>
 #include <QTime>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
 namespace rw::sched {
 
 // Component name: TJvTFDays.
-class DayView : public QAbstractScrollArea
+class DayView : public QAbstractScrollArea, public VisitList
 {
     Q_OBJECT
 public:
@@ -40,6 +47,12 @@ public:
     std::function<void(int minutes)> onGranularityChanged;
     std::function<void()> onDoubleClick;
     std::function<void()> onOpenAppt; // Enter with an appointment selected
+    // Whether the appointment may be put on these schedules over this period, asked
+    // before a move, a resize, a share or a typed visit is kept: false leaves it as it
+    // was. Unset: always.
+    std::function<bool(const Appointment* appt, const QStringList& schedNames, const QDateTime& start,
+                       const QDateTime& end)>
+        onConfirmPlace;
 
     // The template.
     Template activeTemplate() const { return m_template; }
@@ -77,9 +90,14 @@ public:
     int rowCount() const;
     QTime rowStartTime(int row) const; // capped at 23:59:59.999
     QTime rowEndTime(int row) const;   // one increment later less one second
+    // Scrolls so that this time of day is at the top (as soon as the view has its size).
+    void scrollToTime(const QTime& t);
+    QTime topTime() const; // the time of day at the top of the visible rows
 
     // Columns.
     int colCount() const { return int(m_cols.size()); }
+    // The grid as it stands, for printing.
+    DayGrid grid() const;
     QString colSchedName(int col) const;
     QDate colSchedDate(int col) const;
     // The loaded schedule a column shows (null without one).
@@ -102,10 +120,23 @@ public:
     // What an appointment in a column clashes with on that column's schedule (empty when
     // nothing overlaps it there).
     QStringList clashesOf(const Appointment* appt, int col) const;
+    // The texts drawn in an appointment's box in a column, first line first.
+    QStringList shownTextOf(const Appointment* appt, int col) const;
     // The hint shown over a point of the viewport (empty over nothing).
     QString hintAt(const QPoint& pos) const;
     // Where a cell is drawn (viewport coordinates).
     QRect cellRect(int col, int row) const;
+
+    // The visits shown, column by column and in order of start within a column: one
+    // entry for each column an appointment shows in.
+    int visitCount() const override;
+    QString visitName(int index) const override;
+    QString visitDescription(int index) const override;
+    QRect visitRect(int index) const override;
+    int selectedVisit() const override;
+    void selectVisit(int index) override;
+    void openVisit(int index) override;
+    quint64 visitsVersion() const override { return m_visitsVersion; }
 
     // Draws the whole grid (headers, rows and appointments) onto a painter, at the given
     // size: the view on screen and the printed day share it.
@@ -128,6 +159,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Column
@@ -146,8 +179,10 @@ private:
         // The other visits on this schedule that overlap it ("10:00-11:00 Jo Marsh").
         QStringList clashes;
         // The box as last drawn when not selected: a repaint (scrolling, the selection
-        // moving) copies it instead of drawing its texts again.
+        // moving) copies it instead of drawing its texts again. It is kept from the
+        // second drawing on: a box drawn once (a new day's) is drawn straight.
         mutable QPixmap image;
+        mutable bool drawn = false;
     };
     enum class Drag { None, Selecting, Moving, SizingStart, SizingEnd };
 
@@ -169,12 +204,16 @@ private:
     QPoint origin() const;    // where grid (0, 0) is drawn in the viewport
     const Placed* placedAt(const QPoint& pos) const;
     void paintGrid(QPainter& p, const QPoint& origin, const QRect& clip) const;
-    void paintHeaders(QPainter& p, const QPoint& origin, int width) const;
+    void paintHeaders(QPainter& p, const QPoint& origin, const QSize& area) const;
     void drop(const QPoint& pos, bool share);
     void resizeTo(const QPoint& pos, bool startEdge);
     void startEditing(Appointment* appt, const QString& first, bool isNew);
     void finishEditing(bool keep);
     void report(const std::exception& e) const;
+    bool placeAccepted(const Appointment* appt, const QStringList& names, const QDateTime& start,
+                       const QDateTime& end) const;
+    Appointment* visitAtCell(int col, int row) const;
+    void applyPendingScroll();
 
     ScheduleManager* m_manager;
     Template m_template = Template::Linear;
@@ -206,6 +245,10 @@ private:
     QLineEdit* m_editor = nullptr;
     QPointer<Appointment> m_editing;
     bool m_editingNew = false;
+
+    std::optional<QTime> m_pendingScroll;
+    mutable QHash<QString, QStaticText> m_headerTexts; // the row headers' hours and minutes
+    mutable quint64 m_visitsVersion = 1;
 };
 
 } // namespace rw::sched

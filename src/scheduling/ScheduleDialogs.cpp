@@ -7,12 +7,14 @@
 #include "database/Table.h"
 #include "platform/MessageService.h"
 #include "scheduling/DayView.h"
+#include "scheduling/ClashQuestion.h"
 #include "scheduling/GlanceView.h"
-#include "scheduling/core/Clashes.h"
+#include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -96,6 +98,13 @@ AppointmentEditor::AppointmentEditor(DataModule* data, rw::sched::ScheduleManage
     m_clientCombo->setEditable(true);
     m_clientCombo->setInsertPolicy(QComboBox::NoInsert);
     m_clientCombo->setMinimumContentsLength(24);
+    // Agencies have hundreds of clients: typing any part of a name offers those that
+    // hold it.
+    m_clientCombo->completer()->setFilterMode(Qt::MatchContains);
+    m_clientCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_clientCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    rw::sched::announceByName(m_clientCombo); // before naming it, which makes its interface
+    m_clientCombo->setAccessibleName(tr("Client"));
     m_clientLabel = new QLabel(tr("&Client:"), this);
     named(m_clientLabel, "lblClient");
     m_clientLabel->setBuddy(m_clientCombo);
@@ -215,11 +224,7 @@ AppointmentEditor::~AppointmentEditor()
         m_manager->dispose(m_appt);
 }
 
-void AppointmentEditor::setScheduleView(rw::sched::DayView* days, std::function<std::optional<int>()> employeeNumber)
-{
-    m_days = days;
-    m_employeeNumber = std::move(employeeNumber);
-}
+void AppointmentEditor::setScheduleView(rw::sched::DayView* days) { m_days = days; }
 
 QString AppointmentEditor::dataFolder() const { return m_data->appointmentTable()->databaseName(); }
 
@@ -266,6 +271,11 @@ void AppointmentEditor::showClientMode(bool client)
     m_adjustTimeButton->setEnabled(client && !m_noClientsCheck->isChecked());
 }
 
+void AppointmentEditor::setEntries(QComboBox* list, const QStringList& entries)
+{
+    static_cast<QStringListModel*>(list->model())->setStringList(entries);
+}
+
 // The clients in the customer table's order, each with its number and its assessed
 // minutes. Only the three fields the lists need are read, in the table's own order, and
 // the needs in one pass beside them; the table is left on its last client, as a walk
@@ -300,10 +310,11 @@ void AppointmentEditor::fillClients()
     }
     if (!names.isEmpty())
         customers->last();
-    // Each list is filled at once: an agency has thousands of clients.
-    m_clientCombo->addItems(names);
-    m_clientNumberCombo->addItems(numbers);
-    m_clientMinutesCombo->addItems(mins);
+    // Each list is filled at once: an agency has thousands of clients, and the list
+    // that finds them by part of a name follows one change, not one per client.
+    setEntries(m_clientCombo, names);
+    setEntries(m_clientNumberCombo, numbers);
+    setEntries(m_clientMinutesCombo, mins);
 }
 
 bool AppointmentEditor::runShowSteps()
@@ -315,9 +326,8 @@ bool AppointmentEditor::runShowSteps()
     }
     m_noClientsCheck->setChecked(false);
     m_keepClient = false;
-    m_clientCombo->clear();
-    m_clientNumberCombo->clear();
-    m_clientMinutesCombo->clear();
+    for (QComboBox* list : {m_clientCombo, m_clientNumberCombo, m_clientMinutesCombo})
+        setEntries(list, {});
     showClientMode(true);
     try {
         fillClients();
@@ -350,25 +360,37 @@ bool AppointmentEditor::runShowSteps()
     return true;
 }
 
-// A new appointment over the day view's selected cells, or from now for one row's time;
-// its change bracket stays open until the dialog closes.
+// A new appointment over the day view's selected cells; without any, on the day and the
+// employee the single view shows, from now for one row's time. It is always made on a
+// schedule: in the group view, or with no employee shown, the cells must be selected.
+// Its change bracket stays open until the dialog closes.
 bool AppointmentEditor::setUpNew()
 {
     const QDateTime now = m_now();
     QDate startDate = now.date(), endDate = startDate;
     QTime startTime, endTime;
+    QStringList schedules;
+    using Days = rw::sched::DayView;
     if (m_days && m_days->hasSelection()) {
         startDate = m_days->colSchedDate(m_days->selStartCol());
         endDate = m_days->colSchedDate(m_days->selEndCol());
         startTime = m_days->rowStartTime(m_days->selStartRow());
         endTime = m_days->rowEndTime(m_days->selEndRow());
-    } else {
+        for (int c = m_days->selStartCol(); c <= m_days->selEndCol(); ++c)
+            if (!schedules.contains(m_days->colSchedName(c)))
+                schedules << m_days->colSchedName(c);
+    } else if (m_days && m_days->activeTemplate() == Days::Template::Linear && !m_days->linearName().isEmpty()) {
+        startDate = endDate = m_days->linearStartDate();
+        schedules << m_days->linearName();
         startTime = QTime(now.time().hour(), now.time().minute(), now.time().second());
-        const int increment = m_days ? m_days->granularity() : 30;
-        endTime = startTime.addSecs(increment * 60);
+        endTime = startTime.addSecs(m_days->granularity() * 60);
         // Late in the evening the row's time would pass midnight: the visit ends with the day.
         if (endTime <= startTime)
             endTime = QTime(23, 59, 59);
+    }
+    if (schedules.isEmpty()) {
+        rw::Messages::information(tr("Please select the cells of the new appointment's time and schedule."));
+        return false;
     }
     Appointment* appt = nullptr;
     try {
@@ -385,6 +407,7 @@ bool AppointmentEditor::setUpNew()
         return false;
     }
     m_appt = appt;
+    m_newSchedules = schedules;
     return true;
 }
 
@@ -400,31 +423,37 @@ void AppointmentEditor::showAppointment()
 
     // Whether it is a client visit is told by its "appointment.DB" row; a new appointment
     // has none yet.
-    bool clientVisit = false;
+    m_storedClient.reset();
+    m_shownClient = -1;
     if (!m_new) {
         rw::Table* rows = m_data->appointmentTable();
         try {
             rows->open();
             auto closeRows = qScopeGuard([rows] { rows->close(); });
             rows->first();
-            clientVisit = rows->locate(QStringLiteral("ApptID"), m_appt->id()) &&
-                          rows->field(QStringLiteral("ClientID")).asLargeInt() != 0;
+            if (rows->locate(QStringLiteral("ApptID"), m_appt->id()) &&
+                rows->field(QStringLiteral("ClientID")).asLargeInt() != 0)
+                m_storedClient = StoredClient{rows->field(QStringLiteral("ClientID")).asLargeInt(),
+                                              rows->field(QStringLiteral("ClientName")).asString(),
+                                              rows->field(QStringLiteral("EmployeeID")).asInteger()};
         } catch (const rw::DbError& e) {
             rw::Messages::error(e.text());
         }
     }
     const bool noCustomers = m_noClientsCheck->isChecked();
     const QSignalBlocker quiet(m_clientCheck);
-    if (clientVisit) {
+    if (m_storedClient) {
         m_commentEdit->clear();
-        const QString text = m_appt->description().trimmed();
-        int match = 0;
-        for (int i = 0; i < m_clientCombo->count(); ++i)
-            if (m_clientCombo->itemText(i).trimmed() == text) {
-                match = i;
-                break;
-            }
-        m_clientCombo->setCurrentIndex(match);
+        // The visit's own client, by its number: its text may have been changed in the day
+        // view, or the client renamed since. A client no longer listed shows by the name
+        // stored, and is kept unless another is chosen.
+        m_shownClient = noCustomers ? -1 : m_clientNumberCombo->findText(QString::number(m_storedClient->id));
+        if (m_shownClient >= 0) {
+            m_clientCombo->setCurrentIndex(m_shownClient);
+        } else if (!noCustomers) {
+            m_clientCombo->setCurrentIndex(-1);
+            m_clientCombo->setEditText(m_storedClient->name);
+        }
         m_clientCheck->setChecked(!noCustomers);
         m_clientCheck->setEnabled(!noCustomers);
         m_keepClient = noCustomers;
@@ -449,6 +478,13 @@ void AppointmentEditor::onClientCheckToggled()
 }
 
 void AppointmentEditor::onAlarmArrowsClicked() { m_alarmAdvanceEdit->setText(QString::number(m_alarmArrows->position())); }
+
+// A client visit whose client is no longer listed, its name left as shown.
+bool AppointmentEditor::keepingStoredClient() const
+{
+    return m_storedClient && m_shownClient < 0 && m_clientCombo->currentIndex() < 0 &&
+           m_clientCombo->currentText() == m_storedClient->name;
+}
 
 int AppointmentEditor::chosenClient() const
 {
@@ -496,9 +532,10 @@ bool AppointmentEditor::runCloseSteps(bool ok)
             m_manager->dispose(m_appt);
         m_appt = nullptr;
         m_new = false;
+        m_newSchedules.clear();
         return true;
     }
-    if (m_clientCheck->isChecked() && chosenClient() < 0) {
+    if (m_clientCheck->isChecked() && chosenClient() < 0 && !keepingStoredClient()) {
         rw::Messages::information(tr("Please pick a client from the list."));
         m_clientCombo->setFocus();
         return false;
@@ -525,11 +562,12 @@ bool AppointmentEditor::runCloseSteps(bool ok)
     }
     m_appt = nullptr;
     m_new = false;
+    m_newSchedules.clear();
     return true;
 }
 
 // A visit that would overlap another on one of its schedules is saved only when the user
-// says so: a double visit can be intended, but is usually a slip.
+// says so.
 bool AppointmentEditor::clashesAccepted()
 {
     const QDateTime start(m_startDatePicker->date(), m_startTimePicker->time());
@@ -537,25 +575,8 @@ bool AppointmentEditor::clashesAccepted()
     if (endTime <= QTime(0, 0, 0, 999))
         endTime = QTime(23, 59, 59); // as the period takes it
     const QDateTime end(m_endDatePicker->date(), endTime);
-    QStringList names;
-    if (!m_new)
-        names = m_appt->scheduleNames();
-    else if (m_days && m_days->hasSelection())
-        for (int c = m_days->selStartCol(); c <= m_days->selEndCol(); ++c)
-            names << m_days->colSchedName(c);
-    QStringList lines;
-    for (const rw::sched::StoredVisit& v : rw::sched::storedVisitsOverlapping(dataFolder(), names, start, end))
-        if (v.id != m_appt->id())
-            lines << v.schedName + QStringLiteral(": ") + v.describe();
-    if (lines.isEmpty())
-        return true;
-    rw::ShownMessage question;
-    question.type = rw::MsgType::Warning;
-    question.text = tr("This visit overlaps another visit on the same schedule:") + QLatin1Char('\n') +
-                    lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr("Save it anyway?");
-    question.buttons = {rw::MsgButton::Yes, rw::MsgButton::No};
-    question.defaultButton = rw::MsgButton::No;
-    return rw::Messages::ask(question) == rw::MsgButton::Yes;
+    return rw::sched::clashesAccepted(dataFolder(), m_new ? m_newSchedules : m_appt->scheduleNames(), start, end,
+                                      m_appt->id());
 }
 
 // The period and reminder, the "appointment.DB" row and the appointment's own rows, in
@@ -565,9 +586,14 @@ void AppointmentEditor::save()
 {
     Appointment* appt = m_appt;
     const bool client = m_clientCheck->isChecked();
+    // The employee of the schedule the visit is made on; an existing one keeps the
+    // employee it was made for while that employee's schedule still holds it.
     std::optional<int> employee;
-    if (client && m_employeeNumber)
-        employee = m_employeeNumber();
+    if (client) {
+        const QStringList schedules = m_new ? m_newSchedules : appt->scheduleNames();
+        employee = m_manager->carerFor(m_storedClient ? std::optional<int>(m_storedClient->employee) : std::nullopt,
+                                       schedules);
+    }
 
     appt->beginChange();
     rw::Transaction transaction(dataFolder());
@@ -593,7 +619,10 @@ void AppointmentEditor::save()
         rows->append();
         rows->setValue(QStringLiteral("ApptID"), appt->id());
     }
-    if (client) {
+    if (client && chosenClient() < 0) {
+        // The stored client, no longer listed, kept as it was.
+        rows->setValue(QStringLiteral("EmployeeID"), employee.value_or(0));
+    } else if (client) {
         const int i = chosenClient();
         const QString name = m_clientCombo->itemText(i);
         appt->setDescription(name);
@@ -613,9 +642,8 @@ void AppointmentEditor::save()
     rows->close();
 
     if (m_new) {
-        if (m_days && m_days->hasSelection())
-            for (int c = m_days->selStartCol(); c <= m_days->selEndCol(); ++c)
-                appt->addScheduleName(m_days->colSchedName(c));
+        for (const QString& name : std::as_const(m_newSchedules))
+            appt->addScheduleName(name);
         appt->setPersistent(false);
     }
     appt->endChange();
@@ -659,6 +687,8 @@ void ScheduleCheckDialog::addSchedule(const QString& name)
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
 }
+
+void ScheduleCheckDialog::clearSchedules() { m_checkList->clear(); }
 
 QStringList ScheduleCheckDialog::schedules() const
 {

@@ -69,10 +69,9 @@ public:
     AppointmentEditor(DataModule* data, rw::sched::ScheduleManager* manager, QWidget* parent = nullptr);
     ~AppointmentEditor() override;
 
-    // The day view whose selection a new appointment takes, and the number of the
-    // employee chosen in the section's ResourceCombo (none when the lists came from
-    // the link table).
-    void setScheduleView(rw::sched::DayView* days, std::function<std::optional<int>()> employeeNumber);
+    // The day view whose selection a new appointment takes; without a selection, the
+    // single view's day and employee.
+    void setScheduleView(rw::sched::DayView* days);
 
     // Where "now" comes from for a new appointment without selected cells.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -124,10 +123,12 @@ protected:
 
 private:
     void showClientMode(bool client);
+    static void setEntries(QComboBox* list, const QStringList& entries);
     void fillClients();
     bool setUpNew();
     void showAppointment();
     int chosenClient() const; // -1 when the typed text is no entry
+    bool keepingStoredClient() const;
     bool clashesAccepted();
     void save();
     QString dataFolder() const;
@@ -135,7 +136,6 @@ private:
     DataModule* m_data;
     rw::sched::ScheduleManager* m_manager;
     QPointer<rw::sched::DayView> m_days;
-    std::function<std::optional<int>()> m_employeeNumber;
     rw::Query* m_needs;
     rw::Query* m_clients;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
@@ -144,6 +144,18 @@ private:
     bool m_new = false;
     // A client visit shown while there are no clients to choose: saved with its client.
     bool m_keepClient = false;
+    // The schedules a new appointment is made on, fixed when it is set up.
+    QStringList m_newSchedules;
+    // An existing client visit's row as stored: its client (kept while the user leaves
+    // the client list as it was shown) and its employee.
+    struct StoredClient
+    {
+        qint64 id = 0;
+        QString name;
+        int employee = 0;
+    };
+    std::optional<StoredClient> m_storedClient;
+    int m_shownClient = -1; // the entry shown for it; -1 when its client is no longer listed
 
     QLabel* m_clientLabel;
     QComboBox* m_clientCombo;
@@ -178,6 +190,7 @@ public:
 
     // Appends an unticked entry.
     void addSchedule(const QString& name);
+    void clearSchedules();
     QStringList schedules() const;
     QStringList ticked() const;
     void setTicked(int row, bool ticked);

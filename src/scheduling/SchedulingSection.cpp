@@ -5,10 +5,12 @@
 #include "database/Table.h"
 #include "platform/MessageService.h"
 #include "scheduling/CalendarFileDialog.h"
+#include "scheduling/ClashQuestion.h"
 #include "scheduling/DayView.h"
 #include "scheduling/GlanceView.h"
 #include "scheduling/RepeatWeekDialog.h"
 #include "scheduling/ScheduleDialogs.h"
+#include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QComboBox>
@@ -34,6 +36,7 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QString& hint, con
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setToolTip(hint);
+    rw::sched::announceByName(c); // before naming it, which makes its interface
     c->setAccessibleName(hint);
     c->addItems(items);
     return c;
@@ -62,7 +65,8 @@ const QList<int>& SchedulingSection::timeIncrements()
     return minutes;
 }
 
-SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
+SchedulingSection::SchedulingSection(const SchedulingServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     setObjectName(QStringLiteral("ScheduleView"));
     buildToolBar();
@@ -93,9 +97,19 @@ SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* pare
     m_dayView->onGranularityChanged = [this](int) { onDayViewGranularityChanged(); };
     m_dayView->onDoubleClick = [this] { onDayViewDoubleClicked(); };
     m_dayView->onOpenAppt = [this] { onEditAppointmentClicked(); };
-    m_calendarFile = new CalendarFileDialog(services, this);
+    m_dayView->onConfirmPlace = [this](const Appointment* appt, const QStringList& names, const QDateTime& start,
+                                         const QDateTime& end) {
+        return !this->services().data || rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->id());
+    };
+    for (rw::sched::GlanceView* glance : {m_weekView, m_monthView}) {
+        glance->onOpenAppt = [this](Appointment* appt) { openFromGlance(appt); };
+        glance->onOpenDay = [this](const QDate& date) { openDay(date); };
+    }
+    m_calendarFile = new CalendarFileDialog(services.data, services.workingFolder, this);
     if (services.appointmentEditor)
-        services.appointmentEditor->setScheduleView(m_dayView, [this] { return chosenEmployeeNumber(); });
+        services.appointmentEditor->setScheduleView(m_dayView);
+    if (services.notices)
+        connect(services.notices, &rw::ChangeNotices::scheduleRenamed, this, &SchedulingSection::scheduleRenamed);
     if (services.visibleResources)
         services.visibleResources->setViews(m_dayView, m_weekView, m_monthView);
 
@@ -117,6 +131,18 @@ SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* pare
         if (m_hideScheduleButton->isVisible())
             onHideScheduleClicked();
     });
+    // The keys the buttons' hints name.
+    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_N), m_newAppointmentButton);
+    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_E), m_editAppointmentButton);
+    addShortcut(QKeySequence(Qt::Key_Delete), m_deleteAppointmentButton);
+    addShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_T), m_todayButton);
+}
+
+void SchedulingSection::addShortcut(const QKeySequence& keys, QPushButton* button)
+{
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
 }
 
 void SchedulingSection::buildToolBar()
@@ -130,12 +156,23 @@ void SchedulingSection::buildToolBar()
     m_gotoDatePicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     m_gotoDatePicker->setToolTip(tr("Current Day"));
     m_gotoDatePicker->setAccessibleName(tr("Current Day"));
+    // Typed dates are taken when the typing ends (Enter, or leaving the box), not at
+    // every digit on the way.
+    m_gotoDatePicker->setKeyboardTracking(false);
     m_nextDateButton = makeButton(bar, "NextDateButton", QStringLiteral(">"), tr("Next Day"));
     for (QPushButton* arrow : {m_prevDateButton, m_nextDateButton})
         arrow->setFixedWidth(32);
-    m_newAppointmentButton = makeButton(bar, "NewApptButton", tr("New"), tr("New Appointment"));
-    m_editAppointmentButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment"));
-    m_deleteAppointmentButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment"));
+    m_todayButton = makeButton(bar, "TodayButton", tr("Today"), tr("Go to Today (<Ctrl> + T)"));
+    // Beside the date, as narrow as its caption: the tool bar fits the main window at its smallest.
+    m_todayButton->setFixedWidth(m_todayButton->fontMetrics().horizontalAdvance(m_todayButton->text()) + 20);
+    m_newAppointmentButton = makeButton(bar, "NewApptButton", tr("New"), tr("New Appointment (<Ctrl> + N)"));
+    m_editAppointmentButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment (<Ctrl> + E)"));
+    m_deleteAppointmentButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment (<Delete>)"));
+    // Announced by what they do; their hints add the keys.
+    m_todayButton->setAccessibleName(tr("Go to Today"));
+    m_newAppointmentButton->setAccessibleName(tr("New Appointment"));
+    m_editAppointmentButton->setAccessibleName(tr("Edit Appointment"));
+    m_deleteAppointmentButton->setAccessibleName(tr("Delete Appointment"));
     m_printButton = makeButton(bar, "PrintButton", tr("Print"), tr("Print"));
     m_repeatWeekButton = makeButton(bar, "RepeatWeekButton", tr("Repeat Week"),
                                     tr("Repeat a week's visits in the following weeks"));
@@ -168,8 +205,8 @@ void SchedulingSection::buildToolBar()
     auto* first = new QHBoxLayout;
     first->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{m_prevDateButton, m_gotoDatePicker, m_nextDateButton,
-                                                     m_newAppointmentButton, m_editAppointmentButton, m_deleteAppointmentButton,
-                                                     m_printButton})
+                                                     m_todayButton, m_newAppointmentButton, m_editAppointmentButton,
+                                                     m_deleteAppointmentButton, m_printButton})
         first->addWidget(w);
     first->addStretch(1);
     first->addWidget(m_homeButton);
@@ -203,9 +240,18 @@ void SchedulingSection::buildToolBar()
     connect(m_homeButton, &QPushButton::clicked, this, &SchedulingSection::onHomeClicked);
     connect(m_printButton, &QPushButton::clicked, this, &SchedulingSection::onPrintClicked);
     connect(m_calendarFileButton, &QPushButton::clicked, this, &SchedulingSection::onCalendarFileClicked);
+    connect(m_todayButton, &QPushButton::clicked, this, &SchedulingSection::onTodayClicked);
 }
 
 rw::sched::ScheduleManager* SchedulingSection::manager() const { return services().manager; }
+
+rw::SectionPlace SchedulingSection::place() const
+{
+    return {QStringLiteral("tsSchedule"), tr("Scheduling"), 2, QStringLiteral("btnSchedule"), tr("Scheduler"),
+            tr("click to see scheduler"), rw::SectionPlace::Colour::Green, 0, 0};
+}
+
+QString SchedulingSection::dataFolder() const { return services().data->appointmentTable()->databaseName(); }
 
 void SchedulingSection::setGroupControlsVisible(bool group)
 {
@@ -217,14 +263,6 @@ void SchedulingSection::setGroupControlsVisible(bool group)
 }
 
 QString SchedulingSection::chosenEmployee() const { return m_resourceCombo->currentText(); }
-
-std::optional<int> SchedulingSection::chosenEmployeeNumber() const
-{
-    const int i = m_resourceCombo->currentIndex();
-    if (i < 0 || i >= m_resourceNumbers->count())
-        return std::nullopt;
-    return m_resourceNumbers->item(i)->text().toInt();
-}
 
 QDate SchedulingSection::gotoDate() const { return m_gotoDatePicker->date(); }
 
@@ -238,18 +276,70 @@ void SchedulingSection::chooseInitial()
     m_daysCombo->setCurrentIndex(m_daysCombo->findText(tr("1 day")));
 }
 
-void SchedulingSection::receiveScheduleNames(const QList<rw::ScheduleName>& names)
+void SchedulingSection::receiveScheduleNames(const QList<rw::ScheduleName>& names) { fillScheduleNames(names); }
+
+void SchedulingSection::fillScheduleNames(const QList<rw::ScheduleName>& names)
 {
+    QHash<QString, int> numbers;
     for (const rw::ScheduleName& n : names) {
         m_resourceCombo->addItem(n.name);
         // Only names read from the personnel table have an employee's key.
-        if (n.personalUnique)
+        if (n.personalUnique) {
             m_resourceNumbers->addItem(QString::number(*n.personalUnique));
+            // Two employees of one schedule name: the first keeps it.
+            if (!numbers.contains(n.name))
+                numbers.insert(n.name, *n.personalUnique);
+        }
         if (services().visibleResources)
             services().visibleResources->addSchedule(n.name);
         if (services().share)
             services().share->addSchedule(n.name);
     }
+    manager()->setEmployeeNumbers(numbers);
+}
+
+// The lists offer the employees as they now are; the one shown stays shown while it is
+// still there.
+void SchedulingSection::updateScheduleNames(const QList<rw::ScheduleName>& names)
+{
+    const QString shown = m_resourceCombo->currentText();
+    {
+        const QSignalBlocker quiet(m_resourceCombo);
+        m_resourceCombo->clear();
+        m_resourceNumbers->clear();
+        if (services().visibleResources)
+            services().visibleResources->clearSchedules();
+        if (services().share)
+            services().share->clearSchedules();
+        fillScheduleNames(names);
+        m_resourceCombo->setCurrentIndex(qMax(0, m_resourceCombo->findText(shown)));
+    }
+    if (m_resourceCombo->currentText() != shown)
+        onResourceChanged();
+}
+
+// An employee's links now carry their new schedule name: every view and list that
+// named the old one names the new one.
+void SchedulingSection::scheduleRenamed(const QString& from, const QString& to)
+{
+    manager()->renameSchedule(from, to);
+    auto renamed = [&](QStringList names) {
+        for (QString& n : names)
+            if (n == from)
+                n = to;
+        names.removeDuplicates();
+        return names;
+    };
+    for (int i = 0; i < m_resourceCombo->count(); ++i)
+        if (m_resourceCombo->itemText(i) == from)
+            m_resourceCombo->setItemText(i, to);
+    if (m_dayView->linearName() == from)
+        m_dayView->setLinearName(to);
+    if (m_dayView->compNames().contains(from))
+        m_dayView->setCompNames(renamed(m_dayView->compNames()));
+    for (rw::sched::GlanceView* glance : {m_weekView, m_monthView})
+        if (glance->scheduleNames().contains(from))
+            glance->setScheduleNames(renamed(glance->scheduleNames()));
 }
 
 void SchedulingSection::selectFirstNames()
@@ -275,7 +365,10 @@ void SchedulingSection::setUpViews()
     }
     onGotoDateChanged();
     onTimeIncrementChanged();
-    m_dayView->setGridStartTime(m_dayView->dayStart());
+    // The grid covers the whole day, so that no visit is out of reach; it opens on the
+    // working day.
+    m_dayView->setGridStartTime(QTime(0, 0));
+    m_dayView->scrollToTime(m_dayView->dayStart());
 }
 
 // ---- entering and leaving --------------------------------------------------------------
@@ -305,6 +398,7 @@ bool SchedulingSection::enter()
     }
     m_dayView->setDayStart(start);
     m_dayView->setPrimeTime(start, end);
+    m_dayView->scrollToTime(start);
     return true;
 }
 
@@ -410,9 +504,19 @@ void SchedulingSection::onNewAppointmentClicked()
         edit->openFor(nullptr);
 }
 
+// The appointment selected in the view on show.
+Appointment* SchedulingSection::selectedAppt() const
+{
+    if (m_viewPages->currentWidget() == m_weekPage)
+        return m_weekView->selectedAppt();
+    if (m_viewPages->currentWidget() == m_monthPage)
+        return m_monthView->selectedAppt();
+    return m_dayView->selAppt();
+}
+
 void SchedulingSection::onEditAppointmentClicked()
 {
-    Appointment* appt = m_dayView->selAppt();
+    Appointment* appt = selectedAppt();
     if (!appt) {
         rw::Messages::information(tr("Please select an appointment to edit."));
         return;
@@ -450,7 +554,7 @@ void SchedulingSection::onViewSchedulesClicked()
 
 void SchedulingSection::onDeleteAppointmentClicked()
 {
-    Appointment* appt = m_dayView->selAppt();
+    Appointment* appt = selectedAppt();
     if (!appt) {
         rw::Messages::information(tr("Please select an appointment to delete."));
         return;
@@ -463,10 +567,16 @@ void SchedulingSection::onDeleteAppointmentClicked()
                         tr("Do you want to delete the appointment from all schedules?") + QStringLiteral("\n\n") +
                         tr("Choose 'No' to delete the appointment from the selected schedule only.") +
                         QLatin1Char('\n') + tr("Choose 'All' to delete the appointment from all schedules.");
-        question.buttons = {rw::MsgButton::No, rw::MsgButton::All};
-        question.defaultButton = rw::MsgButton::No;
-        if (rw::Messages::ask(question) == rw::MsgButton::No) {
-            const int col = m_dayView->hasSelection() ? m_dayView->selStartCol() : -1;
+        // Escape, or the box closed, leaves everything as it was: only No and All act.
+        question.buttons = {rw::MsgButton::No, rw::MsgButton::All, rw::MsgButton::Cancel};
+        question.defaultButton = rw::MsgButton::Cancel;
+        const rw::MsgButton answer = rw::Messages::ask(question);
+        if (answer != rw::MsgButton::No && answer != rw::MsgButton::All)
+            return;
+        if (answer == rw::MsgButton::No) {
+            // The selected schedule is the day view's: the week and month views select none.
+            const bool dayView = m_viewPages->currentWidget() == m_dayPage;
+            const int col = dayView && m_dayView->hasSelection() ? m_dayView->selStartCol() : -1;
             if (col < 0 || !m_dayView->colSchedule(col)) {
                 rw::Messages::information(tr("No schedule is selected.") + QLatin1Char('\n') +
                                           tr("Could not remove appointment from schedule."));
@@ -522,7 +632,36 @@ void SchedulingSection::onRepeatWeekClicked()
     dialog.exec();
 }
 
+void SchedulingSection::onTodayClicked() { setGotoDate(QDate::currentDate()); }
+
+// A visit double-clicked (or opened with Enter) in the week or month view.
+void SchedulingSection::openFromGlance(Appointment* appt)
+{
+    if (AppointmentEditor* edit = services().appointmentEditor)
+        edit->openFor(appt);
+}
+
+// "+N more" of a day: that day in the day view.
+void SchedulingSection::openDay(const QDate& date)
+{
+    m_viewPages->setCurrentWidget(m_dayPage);
+    setGotoDate(date);
+    m_dayView->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- printing ------------------------------------------------------------------------------
+
+// Reports prints one employee's day: the views are put on that employee and day, and
+// stay there.
+void SchedulingSection::showSchedule(const QString& name, const QDate& date)
+{
+    m_dayView->setLinearName(name);
+    m_weekView->setScheduleNames({name});
+    m_monthView->setScheduleNames({name});
+    setGotoDate(date);
+}
+
+sched::DayGrid SchedulingSection::dayGrid() const { return m_dayView->grid(); }
 
 void SchedulingSection::setGotoDate(const QDate& date)
 {
@@ -538,8 +677,8 @@ void SchedulingSection::onPrintClicked()
 {
     if (!rw::Messages::confirm(tr("Print out the current schedule: Are you sure?")))
         return;
-    if (services().printDays)
-        services().printDays(*m_dayView);
+    if (services().printer)
+        services().printer->print(m_dayView->grid());
 }
 
 // ---- calendar file -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // employees' appointments, and the handlers that drive them. The views draw from the
 // schedule manager, which loads what they show through the appointment store.
 #include "dataui/Section.h"
+#include "scheduling/core/DayGrid.h"
 
 #include <QDate>
 #include <QStringList>
@@ -15,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace rw::sched {
+class Appointment;
 class DayView;
 class GlanceView;
 class ScheduleManager;
@@ -22,27 +24,51 @@ class ScheduleManager;
 
 namespace rw {
 
+class AppointmentEditor;
 class CalendarFileDialog;
+class DataModule;
+class ShareDialog;
+class VisibleSchedulesDialog;
 
-class SchedulingSection : public rw::Section
+// What the Scheduling section is handed when it is made: its dialogs are made once at
+// start-up, in their place in its order, and kept.
+struct SchedulingServices
+{
+    DataModule* data = nullptr;                  // the settings (working hours) and appointment tables
+    sched::ScheduleManager* manager = nullptr;   // the schedules and their appointments
+    AppointmentEditor* appointmentEditor = nullptr;
+    VisibleSchedulesDialog* visibleResources = nullptr;
+    ShareDialog* share = nullptr;
+    sched::DayGridPrinter* printer = nullptr;    // the day printer
+    ChangeNotices* notices = nullptr;            // an employee's schedule renamed
+    QString workingFolder;                       // calendar files are proposed there
+};
+
+class SchedulingSection : public rw::Section, public sched::ScheduleViews
 {
     Q_OBJECT
 public:
-    explicit SchedulingSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit SchedulingSection(const SchedulingServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
+    const SchedulingServices& services() const { return m_services; }
+
+    // What the Reports section asks of it.
+    void showSchedule(const QString& name, const QDate& date) override;
+    sched::DayGrid dayGrid() const override;
 
     bool enter() override; // the section's share of btnScheduleClick
     void chooseInitial() override;
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
     void selectFirstNames() override;
     void setUpViews() override;
+    void updateScheduleNames(const QList<rw::ScheduleName>& names) override;
 
     rw::sched::DayView* dayView() const { return m_dayView; }
     rw::sched::GlanceView* weekView() const { return m_weekView; }
     rw::sched::GlanceView* monthView() const { return m_monthView; }
-    // The employee chosen in ResourceCombo and its number (PersonalUnique), when the
-    // lists came from the personnel table.
+    // The employee chosen in ResourceCombo.
     QString chosenEmployee() const;
-    std::optional<int> chosenEmployeeNumber() const;
     QDate gotoDate() const;
     // Puts a date into GotoDatePicker; the views go there.
     void setGotoDate(const QDate& date);
@@ -68,6 +94,7 @@ public:
     void onViewSchedulesClicked(); // ViewSchedsButtonClick
     void onDeleteAppointmentClicked(); // DeleteApptButtonClick
     void onRepeatWeekClicked(); // RepeatWeekButtonClick
+    void onTodayClicked();
     void onPrintClicked(); // PrintButtonClick
     // One employee's visits saved as a calendar file.
     void onCalendarFileClicked(); // CalendarFileButtonClick
@@ -76,7 +103,15 @@ public:
     static const QList<int>& timeIncrements(); // by TimeIncCombo index
 
 private:
+    SchedulingServices m_services;
     void buildToolBar();
+    void addShortcut(const QKeySequence& keys, QPushButton* button);
+    void fillScheduleNames(const QList<rw::ScheduleName>& names);
+    void scheduleRenamed(const QString& from, const QString& to);
+    void openFromGlance(rw::sched::Appointment* appt);
+    void openDay(const QDate& date);
+    QString dataFolder() const;
+    rw::sched::Appointment* selectedAppt() const;
     void setGroupControlsVisible(bool group);
     rw::sched::ScheduleManager* manager() const;
 
@@ -106,6 +141,7 @@ private:
     QPushButton* m_homeButton;
     QPushButton* m_repeatWeekButton;
     QPushButton* m_calendarFileButton;
+    QPushButton* m_todayButton;
     CalendarFileDialog* m_calendarFile;
 };
 

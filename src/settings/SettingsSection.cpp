@@ -128,13 +128,13 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 
 QString timeText(const rw::Field& f)
 {
-    return rw::settings::longTimeText(f.asTime());
+    return rw::longTimeText(f.asTime());
 }
 
 } // namespace
 
-SettingsSection::SettingsSection(const rw::Services& services, QWidget* parent)
-    : rw::Section(services, parent)
+SettingsSection::SettingsSection(const SettingsServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl4"));
@@ -423,7 +423,13 @@ void SettingsSection::rateEdited(const QString& text)
 
 QString SettingsSection::workingFolder() const
 {
-    return services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
+    return m_services.workingFolder.isEmpty() ? rw::currentWorkingFolder() : m_services.workingFolder;
+}
+
+rw::SectionPlace SettingsSection::place() const
+{
+    return {QStringLiteral("tsSettings"), tr("Settings"), 4, QStringLiteral("btnSettings"), tr("Settings"),
+            tr("click to see program settings"), rw::SectionPlace::Colour::Purple, 1, 0};
 }
 
 void SettingsSection::showDisplayPage() { rw::showPages(m_pages, m_displayPage); }

@@ -202,6 +202,11 @@ void TestQueryPlans::quotedStatementsUseIndexes_data()
     QTest::newRow("DeleteApptLinkQuery") << "DeleteApptLinkQuery";
     QTest::newRow("DeleteApptQuery") << "DeleteApptQuery";
     QTest::newRow("SchedulesQuery") << "SchedulesQuery";
+    QTest::newRow("ApptLinksQuery") << "ApptLinksQuery";
+    QTest::newRow("ApptCarerQuery") << "ApptCarerQuery";
+    QTest::newRow("SetApptCarerQuery") << "SetApptCarerQuery";
+    QTest::newRow("RenameScheduleQuery") << "RenameScheduleQuery";
+    QTest::newRow("DropDoubledLinksQuery") << "DropDoubledLinksQuery";
     QTest::newRow("QueryReport2") << "QueryReport2";
     QTest::newRow("QueryInvoice") << "QueryInvoice";
     QTest::newRow("CalendarVisitsQuery") << "CalendarVisitsQuery";
@@ -226,10 +231,12 @@ void TestQueryPlans::engineFormsReturnTheQuotedRows_data()
     QTest::addColumn<QVariantMap>("params");
     QTest::addColumn<int>("rows");
     const QDateTime d1(QDate(2024, 5, 1), QTime(0, 0)), d3(QDate(2024, 5, 3), QTime(23, 59, 59));
+    // Every visit that touches the days: not A3 (the day before), nor A6, which ends before
+    // it starts and starts after them; A5 goes on past them.
     QTest::newRow("one carer, three days")
-        << "NeedApptsQuery" << QVariantMap{{"SchedName", "Ann Lee"}, {"D1", d1}, {"D2", d3}} << 5;
+        << "NeedApptsQuery" << QVariantMap{{"SchedName", "Ann Lee"}, {"D1", d1}, {"D2", d3}} << 4;
     QTest::newRow("another carer")
-        << "NeedApptsQuery" << QVariantMap{{"SchedName", "Bob Bell"}, {"D1", d1}, {"D2", d3}} << 1;
+        << "NeedApptsQuery" << QVariantMap{{"SchedName", "Bob Bell"}, {"D1", d1}, {"D2", d3}} << 2;
     QTest::newRow("a carer nobody has") << "NeedApptsQuery"
                                         << QVariantMap{{"SchedName", "Nobody"}, {"D1", d1}, {"D2", d3}} << 0;
     QTest::newRow("the day list") << "QueryReport2"

@@ -48,7 +48,7 @@ struct Fixture
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
     DataModule data;
-    rw::Services context;
+    rw::InvoicesServices context;
     std::unique_ptr<InvoicesSection> section;
 
     explicit Fixture(int invoices = 0, bool enter = true)
@@ -65,7 +65,6 @@ struct Fixture
                      .arg(i));
         data.setDataFolder(agency.data());
         context.data = &data;
-        context.workingFolder = [this] { return agency.working(); };
         section = std::make_unique<InvoicesSection>(context);
         section->resize(900, 600);
         section->show();

@@ -4,7 +4,9 @@
 #include "personnel/NationalInsuranceEdit.h"
 #include "personnel/PersonnelSection.h"
 #include "records/DateBox.h"
+#include "records/EditingFlag.h"
 #include "records/NameSearchDialog.h"
+#include "scheduling/core/StoreQueries.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -90,6 +92,10 @@ private slots:
     void photo();
     void searchHidesGroupsAndMoves();
     void healthNotesStoredAsRichText();
+    void sameScheduleNameIsAskedAbout_data();
+    void sameScheduleNameIsAskedAbout();
+    void renameCarriesTheVisits_data();
+    void renameCarriesTheVisits();
 
 private:
     void addPeople(const QList<Person>& people);
@@ -104,10 +110,12 @@ private:
     std::unique_ptr<rwtest::TempAgency> m_agency;
     std::unique_ptr<rwtest::ScriptedServices> m_services;
     std::unique_ptr<DataModule> m_data;
-    std::unique_ptr<QCheckBox> m_editingFlag;
+    std::unique_ptr<EditingFlag> m_editingFlag;
     std::unique_ptr<QWidget> m_window;
     NameSearchDialog* m_search = nullptr;
-    Services m_context;
+    std::unique_ptr<sched::StoreQueries> m_store;
+    std::unique_ptr<ChangeNotices> m_notices;
+    RecordServices m_context;
     PersonnelSection* s = nullptr;
 
     // A control of the section, found by its object name.
@@ -129,12 +137,19 @@ void TestPersonnelSection::init()
     m_data->setDataFolder(m_agency->data());
     m_data->personnelTable()->open();
     m_data->customerTable()->open();
-    m_editingFlag = std::make_unique<QCheckBox>();
+    m_editingFlag = std::make_unique<EditingFlag>();
+    m_store = std::make_unique<sched::StoreQueries>();
+    for (Query* q : m_store->all())
+        q->setDatabaseName(m_agency->data());
+    m_notices = std::make_unique<ChangeNotices>();
 }
 
 void TestPersonnelSection::cleanup()
 {
     m_window.reset();
+    m_store.reset();
+    m_notices.reset();
+    m_context = RecordServices();
     m_data.reset();
     m_editingFlag.reset();
     m_services.reset();
@@ -159,11 +174,10 @@ void TestPersonnelSection::start()
     m_window = std::make_unique<QWidget>();
     m_search = new NameSearchDialog(m_data.get(), m_window.get());
     m_context.data = m_data.get();
-    m_context.editingFlag = m_editingFlag.get();
+    m_context.editing = m_editingFlag.get();
     m_context.search = m_search;
-    const QString working = m_agency->working();
-    m_context.workingFolder = [working] { return working; };
-    s = new PersonnelSection(m_context, m_window.get());
+    m_context.workingFolder = m_agency->working();
+    s = new PersonnelSection(m_context, {m_store.get(), m_notices.get()}, m_window.get());
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(s);
@@ -353,9 +367,9 @@ void TestPersonnelSection::insertDefaultsAndSave()
 {
     addPeople({{"Zed", "Young"}});
     start();
-    m_editingFlag->setChecked(true);
+    m_editingFlag->set(true);
     click(ui<QPushButton>("btnPersonalAdd"));
-    QVERIFY(!m_editingFlag->isChecked());
+    QVERIFY(!m_editingFlag->isSet());
     QCOMPARE(table()->state(), Dataset::State::Insert);
     QCOMPARE(ui<DateBox>("dobedit")->date(), QDate(1980, 1, 1));
     QCOMPARE(ui<DateBox>("joinedit")->date(), QDate::currentDate());
@@ -393,7 +407,7 @@ void TestPersonnelSection::editLoadsStoredValues()
     table()->post();
     start();
     click(ui<QPushButton>("btnPersonalEdit"));
-    QVERIFY(m_editingFlag->isChecked());
+    QVERIFY(m_editingFlag->isSet());
     QCOMPARE(table()->state(), Dataset::State::Edit);
     QCOMPARE(ui<QLineEdit>("DBEdit1")->text(), QStringLiteral("Ann"));
     QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));
@@ -704,6 +718,106 @@ void TestPersonnelSection::longNameIsCut()
     QCOMPARE(stored("SELECT Firstname FROM personaldetails").toString(),
              QStringLiteral("A") + QString(24, QLatin1Char('a')));
     QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), QString::fromUtf8("D'artagnan-Östlund"));
+}
+
+void TestPersonnelSection::sameScheduleNameIsAskedAbout_data()
+{
+    QTest::addColumn<bool>("editing"); // the second employee edited, else a new one
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QList<MsgButton>>("answers"); // after Yes to the save question
+    QTest::addColumn<QString>("asked");             // the question's start; empty: none
+    QTest::addColumn<bool>("saved");
+    const QString same = QStringLiteral("The schedule name \"Ann Lee\" is already that of Ann Lee");
+    const QString cut = QStringLiteral("The schedule name \"Christopher Alexander Montgome\" is already that of "
+                                       "Christopher Alexander Montgomery");
+    QTest::newRow("new, the same name: No") << false << "ann" << "lee" << QList<MsgButton>{} << same << false;
+    QTest::newRow("new, the same name: Yes") << false << "ann" << "lee" << QList<MsgButton>{MsgButton::Yes} << same << true;
+    QTest::newRow("new, the same once cut") << false << "christopher" << "alexander montgomeryson"
+                                            << QList<MsgButton>{} << cut << false;
+    QTest::newRow("new, another name") << false << "anna" << "lee" << QList<MsgButton>{} << QString() << true;
+    QTest::newRow("renamed to the same") << true << "ann" << "lee" << QList<MsgButton>{} << same << false;
+    QTest::newRow("saved as it was") << true << "bob" << "bell" << QList<MsgButton>{} << QString() << true;
+}
+
+// Visits are filed under the schedule name: an employee whose schedule name would be
+// another's, whole or once cut to its 30 characters, is asked about before it is written
+// (No by default), since both employees' visits would show on one schedule.
+void TestPersonnelSection::sameScheduleNameIsAskedAbout()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, first);
+    QFETCH(QString, surname);
+    QFETCH(QList<MsgButton>, answers);
+    QFETCH(QString, asked);
+    QFETCH(bool, saved);
+    addPeople({{"Ann", "Lee"}, {"Bob", "Bell"}, {"Christopher", "Alexander Montgomery"}});
+    start();
+    table()->locate(QStringLiteral("Surname"), QStringLiteral("Bell"));
+    click(ui<QPushButton>(editing ? "btnPersonalEdit" : "btnPersonalAdd"));
+    for (auto [box, text] : {std::pair{"DBEdit1", first}, {"DBEdit2", surname}}) {
+        ui<QLineEdit>(box)->clear();
+        type(ui<QLineEdit>(box), text);
+    }
+    if (!editing)
+        type(ui<QLineEdit>("DBEdit7"), QStringLiteral("x"));
+    answer(MsgButton::Yes);
+    for (MsgButton b : answers)
+        answer(b);
+    click(ui<QPushButton>("btnSaveNew"));
+    const QStringList said = messages();
+    QCOMPARE(said.size(), asked.isEmpty() ? 1 : 2);
+    if (!asked.isEmpty()) {
+        QVERIFY2(said[1].startsWith(asked) && said[1].endsWith(QLatin1String("\n\nSave anyway?")), qPrintable(said[1]));
+        QCOMPARE(m_services->messages.shown[1].defaultButton, MsgButton::No);
+    }
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), editing || !saved ? 3 : 4);
+    // Ann Lee twice only when the user said Yes to a second one.
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE Firstname = 'Ann' AND Surname = 'Lee'").toInt(),
+             saved && first == QLatin1String("ann") && !editing ? 2 : 1);
+    QCOMPARE(s->state(), saved ? State::View : editing ? State::Editing : State::Inserting);
+}
+
+void TestPersonnelSection::renameCarriesTheVisits_data()
+{
+    QTest::addColumn<bool>("failing"); // the record cannot be written
+    QTest::newRow("saved") << false;
+    QTest::newRow("the record refused: nothing moves") << true;
+}
+
+// Renaming an employee moves the links of their visits to the new schedule name with the
+// record, in one transaction; a link the new name already has is not doubled. The other
+// sections are told.
+void TestPersonnelSection::renameCarriesTheVisits()
+{
+    QFETCH(bool, failing);
+    addPeople({{"Ann", "Lee"}});
+    Database::exec(m_agency->data(), QStringLiteral("INSERT INTO GroupLink VALUES ('Ann Lee', 'A1'), ('Ann Lee', 'A2'), "
+                                                    "('Bob Bell', 'A2'), ('Anne Lee', 'A2')"));
+    if (failing)
+        Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON personaldetails "
+                                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    start();
+    QSignalSpy renamed(m_notices.get(), &ChangeNotices::scheduleRenamed);
+    QSignalSpy changed(m_notices.get(), &ChangeNotices::employeesChanged);
+    click(ui<QPushButton>("btnPersonalEdit"));
+    type(ui<QLineEdit>("DBEdit1"), QStringLiteral("e"));
+    answer(MsgButton::Yes);
+    click(ui<QPushButton>("btnSaveNew"));
+    const QString links = stored("SELECT group_concat(x, ';') FROM (SELECT ApptID || ' ' || SchedName AS x FROM "
+                                 "GroupLink ORDER BY 1)")
+                              .toString();
+    if (failing) {
+        QCOMPARE(messages().last(), QStringLiteral("Unable to update record in Personnel database [RWL:L01409]"));
+        QCOMPARE(links, QStringLiteral("A1 Ann Lee;A2 Ann Lee;A2 Anne Lee;A2 Bob Bell"));
+        QCOMPARE(renamed.size() + changed.size(), 0);
+        return;
+    }
+    QCOMPARE(stored("SELECT Firstname FROM personaldetails").toString(), QStringLiteral("Anne"));
+    QCOMPARE(links, QStringLiteral("A1 Anne Lee;A2 Anne Lee;A2 Bob Bell"));
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(renamed.first(), (QVariantList{"Ann Lee", "Anne Lee"}));
+    QCOMPARE(changed.size(), 1);
 }
 
 void TestPersonnelSection::niMaskTyping()

@@ -4,7 +4,11 @@
 #include "SchedulingFixture.h"
 #include "scheduling/RepeatWeekDialog.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
+#include <QCompleter>
+#include <QLabel>
 #include <QSpinBox>
 
 #include <QCheckBox>
@@ -147,6 +151,14 @@ private slots:
     void visibleSchedules();
     void deleteAppointment_data();
     void deleteAppointment();
+    void escapeOnTheSharedQuestion();
+    void employeeFollowsTheSchedule_data();
+    void employeeFollowsTheSchedule();
+    void editKeepsTheClient_data();
+    void editKeepsTheClient();
+    void newWithoutCells_data();
+    void newWithoutCells();
+    void clientFoundByPartOfTheName();
 };
 
 void TestAppointments::newAppointment_data()
@@ -156,20 +168,25 @@ void TestAppointments::newAppointment_data()
     QTest::addColumn<QTime>("now");
     QTest::addColumn<QString>("period");
     QTest::addColumn<QString>("schedules");
+    QTest::addColumn<int>("employee");
     // The single view shows the chosen employee's schedule.
-    QTest::newRow("two rows of one column") << false << QList<int>{0, 6, 0, 7} << QTime(14, 0) << "09:00:00-09:59:59"
-                                            << kBob;
-    QTest::newRow("three columns of the group")
-        << true << QList<int>{0, 6, 2, 6} << QTime(14, 0) << "09:00:00-09:29:59" << "Ann Lee,Bob Bell,Cy Cole";
-    QTest::newRow("no selection: from now for one row")
-        << false << QList<int>{} << QTime(14, 10, 7) << "14:10:07-14:40:07" << "<none>";
+    QTest::newRow("two rows of one column") << false << QList<int>{0, 18, 0, 19} << QTime(14, 0)
+                                            << "09:00:00-09:59:59" << kBob << 2;
+    // In the group, the visit is for the employee of the column it is made on, not the
+    // one chosen in the single view's list.
+    QTest::newRow("Cy's column of the group")
+        << true << QList<int>{2, 18, 2, 18} << QTime(14, 0) << "09:00:00-09:29:59" << kCy << 3;
+    QTest::newRow("three columns of the group: the first one's employee")
+        << true << QList<int>{0, 18, 2, 18} << QTime(14, 0) << "09:00:00-09:29:59" << "Ann Lee,Bob Bell,Cy Cole" << 1;
+    QTest::newRow("no selection: the employee shown, from now for one row")
+        << false << QList<int>{} << QTime(14, 10, 7) << "14:10:07-14:40:07" << kBob << 2;
     QTest::newRow("no selection near midnight: ends with the day")
-        << false << QList<int>{} << QTime(23, 45) << "23:45:00-23:59:59" << "<none>";
+        << false << QList<int>{} << QTime(23, 45) << "23:45:00-23:59:59" << kBob << 2;
 }
 
 // A new appointment opens as a comment, "Add Appointment", reminder off at 15; saved as
 // a client visit it is one row in each table, its "appointment.DB" row naming the
-// employee chosen in the section, whatever schedules it is on.
+// employee of the schedule it was made on.
 void TestAppointments::newAppointment()
 {
     QFETCH(bool, group);
@@ -177,6 +194,7 @@ void TestAppointments::newAppointment()
     QFETCH(QTime, now);
     QFETCH(QString, period);
     QFETCH(QString, schedules);
+    QFETCH(int, employee);
     Scheduling s(addClients);
     const QDate today = QDate::currentDate();
     s.services.appointmentEditor->setClock([&] { return QDateTime(today, now); });
@@ -220,14 +238,12 @@ void TestAppointments::newAppointment()
     QCOMPARE(links(s, id), schedules);
     QCOMPARE(s.value(QStringLiteral("SELECT ApptID || ',' || ClientID || ',' || ClientName || ',' || EmployeeID FROM "
                                     "appointment")),
-             id + QStringLiteral(",1,Jo Marsh,2"));
+             id + QStringLiteral(",1,Jo Marsh,%1").arg(employee));
     // Shown where it belongs, and no longer kept for the dialog's sake.
     Appointment* a = s.manager.findAppt(id);
-    if (schedules != QLatin1String("<none>")) {
-        QVERIFY(a);
-        QVERIFY(!a->persistent());
-        QVERIFY(!s.rectOf(id).isNull());
-    }
+    QVERIFY(a);
+    QVERIFY(!a->persistent());
+    QVERIFY(!s.rectOf(id).isNull());
     QVERIFY(!e->appointment());
 }
 
@@ -277,8 +293,10 @@ void TestAppointments::existingOpensInItsMode_data()
     QTest::addColumn<QString>("shown"); // the client selected or the comment
     QTest::addColumn<QString>("saved"); // the row after OK
     QTest::newRow("client visit") << std::optional<int>(1) << "Jo Marsh" << true << "Jo Marsh" << "1,Jo Marsh,1";
-    QTest::newRow("client renamed since: the first client")
-        << std::optional<int>(1) << "Jo Marshall" << true << "Al Brook" << "2,Al Brook,1";
+    // Its text changed in the day view, or its client renamed since: still its own client,
+    // found by number.
+    QTest::newRow("text no longer the client's name: its own client")
+        << std::optional<int>(1) << "Jo Marshall" << true << "Jo Marsh" << "1,Jo Marsh,1";
     QTest::newRow("comment") << std::optional<int>(0) << "Staff meeting" << false << "Staff meeting"
                              << "0,Staff meeting,0";
     QTest::newRow("typed into the day view: the row is added")
@@ -331,7 +349,7 @@ void TestAppointments::existingOpensInItsMode()
 void TestAppointments::clientTextThatIsNoEntry()
 {
     Scheduling s(addClients);
-    s.days()->setSelection(0, 8, 0, 8);
+    s.days()->setSelection(0, 20, 0, 20);
     AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
         e->clientCheck()->click();
@@ -423,7 +441,7 @@ void TestAppointments::adjustEndTime()
     QFETCH(QStringList, said);
     QFETCH(QString, refusedWith);
     Scheduling s(addClients);
-    s.days()->setSelection(0, 8, 0, 8); // 10:00-10:29:59
+    s.days()->setSelection(0, 20, 0, 20); // 10:00-10:29:59
     AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
         e->clientCheck()->click();
@@ -520,7 +538,7 @@ void TestAppointments::saveIsAllOrNothing()
     if (existing)
         QVERIFY(select(s, QStringLiteral("E1")));
     else
-        s.days()->setSelection(0, 10, 0, 10);
+        s.days()->setSelection(0, 22, 0, 22);
     AppointmentEditor* e = s.services.appointmentEditor;
     whileShown(e, [&] {
         e->clientCheck()->click();
@@ -636,7 +654,7 @@ void TestAppointments::clashes()
     QVERIFY(d->hintAt(s.rectOf(QStringLiteral("C1")).center()).endsWith(QLatin1String("\nClashes with: 09:30-10:30 Al Brook")));
     QVERIFY(!d->hintAt(s.rectOf(QStringLiteral("C3")).center()).contains(QLatin1String("Clashes")));
 
-    d->setSelection(0, 8, 0, 8); // 10:00-10:29:59 overlaps C2 only
+    d->setSelection(0, 20, 0, 20); // 10:00-10:29:59 overlaps C2 only
     AppointmentEditor* e = s.services.appointmentEditor;
     s.scripted.messages.queueAnswer(MsgButton::No);
     s.scripted.messages.queueAnswer(MsgButton::Yes);
@@ -880,6 +898,13 @@ void TestAppointments::deleteAppointment_data()
         << QStringList{kAnn, kBob} << true << -1 << QString() << QList<MsgButton>{MsgButton::No}
         << QStringList{shared, "No schedule is selected.\nCould not remove appointment from schedule."}
         << "1 1 Ann Lee,Bob Bell";
+    // Escape answers Cancel; a box closed otherwise answers nothing: either way nothing changes.
+    QTest::newRow("shared: Cancel (Escape) leaves it") << QStringList{kAnn, kBob} << true << 0 << QString()
+                                                       << QList<MsgButton>{MsgButton::Cancel} << QStringList{shared}
+                                                       << "1 1 Ann Lee,Bob Bell";
+    QTest::newRow("shared: the box closed leaves it") << QStringList{kAnn, kBob} << true << 0 << QString()
+                                                      << QList<MsgButton>{MsgButton::None} << QStringList{shared}
+                                                      << "1 1 Ann Lee,Bob Bell";
     QTest::newRow("shared: All, then Yes") << QStringList{kAnn, kBob} << true << 1 << QString()
                                            << QList<MsgButton>{MsgButton::All, MsgButton::Yes}
                                            << QStringList{shared, sure} << "0 0 <none>";
@@ -932,6 +957,211 @@ void TestAppointments::deleteAppointment()
         QVERIFY(!a);
     else
         QCOMPARE(a->scheduleNames().join(QLatin1Char(',')), after.section(QLatin1Char(' '), 2));
+}
+
+// The shared-delete question as the user sees it: Escape on the real message box leaves
+// the visit where it was; so does Enter, whose button is Cancel.
+void TestAppointments::escapeOnTheSharedQuestion()
+{
+    Scheduling s([](Scheduling& s) { addVisit(s, QStringLiteral("D1"), {kAnn, kBob}, 0); });
+    groupOf(s, {kAnn, kBob});
+    const QString before = rowsOf(s);
+    DialogMessageService real;
+    Messages::setService(&real);
+    auto back = qScopeGuard([&] { Messages::setService(&s.scripted.messages); });
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QVERIFY(select(s, QStringLiteral("D1")));
+        QString asked;
+        QTimer::singleShot(0, [&asked, key] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            asked = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            QTest::keyClick(box, key);
+        });
+        s.view->onDeleteAppointmentClicked();
+        QVERIFY2(asked.startsWith(QLatin1String("This appointment is shared with other schedules.")), qPrintable(asked));
+        QCOMPARE(rowsOf(s), before);
+        QCOMPARE(s.manager.findAppt(QStringLiteral("D1"))->scheduleNames(), (QStringList{kAnn, kBob}));
+    }
+}
+
+void TestAppointments::employeeFollowsTheSchedule_data()
+{
+    QTest::addColumn<QStringList>("scheds"); // the visit's schedules; it was made for the first
+    QTest::addColumn<QString>("dragged");     // from the column of
+    QTest::addColumn<bool>("share");          // Ctrl held
+    QTest::addColumn<QString>("links");
+    QTest::addColumn<int>("employee");
+    QTest::newRow("moved from Ann to Bob: Bob's") << QStringList{kAnn} << kAnn << false << "Bob Bell" << 2;
+    QTest::newRow("shared, Cy's copy moved to Bob: still Ann's")
+        << QStringList{kAnn, kCy} << kCy << false << "Ann Lee,Bob Bell" << 1;
+    QTest::newRow("shared, Ann's copy moved to Bob: Bob's")
+        << QStringList{kAnn, kCy} << kAnn << false << "Bob Bell,Cy Cole" << 2;
+    QTest::newRow("shared with Bob by Ctrl: still Ann's") << QStringList{kAnn} << kAnn << true << "Ann Lee,Bob Bell" << 1;
+}
+
+// A client visit dragged between the group's columns is for the employee of the schedule
+// it lands on; a shared one keeps the employee it was made for while that employee's
+// schedule still holds it. The daily list finds it by this number.
+void TestAppointments::employeeFollowsTheSchedule()
+{
+    QFETCH(QStringList, scheds);
+    QFETCH(QString, dragged);
+    QFETCH(bool, share);
+    QFETCH(QString, links);
+    QFETCH(int, employee);
+    Scheduling s([&](Scheduling& s) {
+        addClients(s);
+        addVisit(s, QStringLiteral("V1"), scheds, 1, QStringLiteral("Jo Marsh"));
+        s.exec(QStringLiteral("UPDATE appointment SET EmployeeID = 1"));
+    });
+    groupOf(s, {kAnn, kBob, kCy});
+    Days* d = s.days();
+    d->scrollToTime(QTime(8, 0));
+    const int from = int(d->compNames().indexOf(dragged));
+    QRect at;
+    for (const auto& [a, r] : d->apptRects())
+        if (a->id() == QLatin1String("V1") && d->cellRect(from, 0).left() <= r.left() && r.right() <= d->cellRect(from, 0).right())
+            at = r;
+    QVERIFY(!at.isNull());
+    const QPoint to(d->cellRect(1, 0).center().x(), at.center().y());
+    QTest::mousePress(d->viewport(), Qt::LeftButton, {}, at.center());
+    QTest::mouseMove(d->viewport(), to);
+    QTest::mouseRelease(d->viewport(), Qt::LeftButton, share ? Qt::ControlModifier : Qt::NoModifier, to);
+    QCOMPARE(::links(s, QStringLiteral("V1")), links);
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || EmployeeID FROM appointment")),
+             QStringLiteral("1,%1").arg(employee));
+    QCOMPARE(s.scripted.messages.texts(), QStringList());
+}
+
+void TestAppointments::editKeepsTheClient_data()
+{
+    QTest::addColumn<bool>("clientGone"); // the client was deleted since
+    QTest::newRow("text changed in the day view") << false;
+    QTest::newRow("client no longer listed") << true;
+}
+
+// A visit for Jo Marsh, its text changed with F2, opened with a double click and saved
+// without touching the client: the row still names Jo Marsh, not the first client listed.
+void TestAppointments::editKeepsTheClient()
+{
+    QFETCH(bool, clientGone);
+    Scheduling s([](Scheduling& s) {
+        addClients(s);
+        addVisit(s, QStringLiteral("K1"), {kAnn}, 1, QStringLiteral("Jo Marsh"));
+        s.exec(QStringLiteral("UPDATE appointment SET EmployeeID = 1"));
+    });
+    if (clientGone)
+        s.exec(QStringLiteral("DELETE FROM customer WHERE BusinessUnique = 1"));
+    Days* d = s.days();
+    d->scrollToTime(QTime(8, 0));
+    const QPoint at = s.rectOf(QStringLiteral("K1")).center();
+    QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, at);
+    QTest::keyClick(d, Qt::Key_F2);
+    auto* text = d->findChild<QLineEdit*>(QStringLiteral("ApptTextEditor"));
+    QVERIFY(text);
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("Jo - key safe 4711"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(s.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo - key safe 4711"));
+
+    AppointmentEditor* e = s.services.appointmentEditor;
+    QString shown;
+    whileShown(e, [&] {
+        shown = e->clientCombo()->currentText();
+        QVERIFY(e->clientCheck()->isChecked());
+        e->okButton()->click();
+        QVERIFY(!e->isVisible());
+    });
+    QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(d->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(shown, QStringLiteral("Jo Marsh"));
+    QCOMPARE(s.scripted.messages.texts(), QStringList());
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName || ',' || EmployeeID FROM appointment")),
+             QStringLiteral("1,Jo Marsh,1"));
+}
+
+void TestAppointments::newWithoutCells_data()
+{
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<int>("employee"); // chosen in the single view's list; -1: none to show
+    QTest::addColumn<QString>("saved"); // date, time and schedule; empty: nothing
+    QTest::newRow("single view: its day and employee") << false << 1 << "2025-12-20 14:10:00 Bob Bell";
+    QTest::newRow("group view: asks for cells") << true << 1 << QString();
+    QTest::newRow("single view with no employee: asks for cells") << false << -1 << QString();
+}
+
+// "New" with no cells selected proposes the day and the employee on screen in the single
+// view, and asks for cells in the group view: a visit is never written on no schedule.
+void TestAppointments::newWithoutCells()
+{
+    QFETCH(bool, group);
+    QFETCH(int, employee);
+    QFETCH(QString, saved);
+    Scheduling s(addClients);
+    s.services.appointmentEditor->setClock([] { return QDateTime(QDate::currentDate(), QTime(14, 10)); });
+    if (employee >= 0)
+        s.choose("ResourceCombo", employee);
+    else
+        s.days()->setLinearName(QString());
+    if (group)
+        groupOf(s, {kAnn, kBob});
+    s.view->setGotoDate(QDate(2025, 12, 20));
+    s.days()->clearSelection();
+    AppointmentEditor* e = s.services.appointmentEditor;
+    bool opened = false;
+    // Whatever opens is saved as a client visit.
+    QTimer::singleShot(0, e, [&] {
+        if (!e->isVisible())
+            return;
+        opened = true;
+        e->clientCheck()->click();
+        e->okButton()->click();
+        if (e->isVisible())
+            e->reject();
+    });
+    s.view->onNewAppointmentClicked();
+    if (saved.isEmpty()) {
+        QVERIFY(!opened);
+        QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select the cells of the new appointment's time and schedule."});
+        QCOMPARE(s.scripted.messages.shown.first().type, MsgType::Information);
+        QCOMPARE(count(s, "GroupAppt") + count(s, "appointment"), QStringLiteral("00"));
+        QCOMPARE(s.manager.appts().size(), 0);
+        return;
+    }
+    QVERIFY(opened);
+    QCOMPARE(s.value(QStringLiteral("SELECT StartDate || ' ' || StartTime || ' ' || SchedName FROM GroupAppt JOIN "
+                                    "GroupLink USING (ApptID)")),
+             saved);
+    QCOMPARE(s.value(QStringLiteral("SELECT EmployeeID FROM appointment")), QStringLiteral("2"));
+}
+
+// Typing any part of a client's name offers the clients that hold it; picking one chooses
+// that client.
+void TestAppointments::clientFoundByPartOfTheName()
+{
+    Scheduling s(addClients);
+    s.days()->setSelection(0, 18, 0, 18);
+    AppointmentEditor* e = s.services.appointmentEditor;
+    QStringList offered;
+    whileShown(e, [&] {
+        e->clientCheck()->click();
+        QComboBox* box = e->clientCombo();
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), QStringLiteral("Client"));
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("ars"));
+        QCompleter* c = box->completer();
+        for (int i = 0; c->setCurrentRow(i); ++i)
+            offered << c->currentCompletion();
+        QVERIFY(c->popup()->isVisible());
+        QTest::keyClick(c->popup(), Qt::Key_Down);
+        QTest::keyClick(c->popup(), Qt::Key_Return);
+        QCOMPARE(box->currentText(), QStringLiteral("Jo Marsh"));
+        e->okButton()->click();
+    });
+    s.view->onNewAppointmentClicked();
+    QCOMPARE(offered, QStringList{"Jo Marsh"});
+    QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment")), QStringLiteral("1,Jo Marsh"));
 }
 
 QTEST_MAIN(TestAppointments)

@@ -189,12 +189,22 @@ void TestSchedCore::batches()
                 {QStringLiteral("Ann Lee")});
     s.addStored(QStringLiteral("A2"), QStringLiteral("2025-03-10 09:00:00"), QStringLiteral("2025-03-10 10:00:00"),
                 {QStringLiteral("Ann Lee")});
+    // A fortnight's stay that began a week before, a visit of the 9th alone and one of
+    // the 11th: none of them touches the 10th but the stay.
+    s.addStored(QStringLiteral("A3"), QStringLiteral("2025-03-03 10:00:00"), QStringLiteral("2025-03-17 10:00:00"),
+                {QStringLiteral("Ann Lee")});
+    s.addStored(QStringLiteral("A4"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Ann Lee")});
+    s.addStored(QStringLiteral("A5"), QStringLiteral("2025-03-11 00:00:00"), QStringLiteral("2025-03-11 01:00:00"),
+                {QStringLiteral("Ann Lee")});
     QObject one, two;
-    // A one-day batch for the 10th does not bring the night that began on the 9th.
+    // A one-day batch for the 10th brings every visit that touches the day: the night
+    // that began on the 9th shows on the 10th, and the stay too.
     s.need(&one, QStringLiteral("Ann Lee"), kMar10, 1);
     QCOMPARE(s.batches, QStringList{"Ann Lee 10/3..10/3"});
-    QVERIFY(s.manager.findAppt(QStringLiteral("A2")));
-    QVERIFY(!s.manager.findAppt(QStringLiteral("A1")));
+    for (const char* id : {"A1", "A2", "A3"})
+        QVERIFY2(s.manager.schedule(QStringLiteral("Ann Lee"), kMar10)->appts().contains(s.manager.findAppt(QString::fromLatin1(id))), id);
+    QCOMPARE(s.manager.schedule(QStringLiteral("Ann Lee"), kMar10)->appts().size(), 3);
     // Another view asks for the 9th and 10th: only the 9th is not loaded, one batch.
     s.need(&two, QStringLiteral("Ann Lee"), kMar9, 2);
     QCOMPARE(s.batches.last(), QStringLiteral("Ann Lee 9/3..9/3"));

@@ -7,7 +7,7 @@
 #include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
 #include "dataui/DataCheckWindow.h"
-#include "platform/Registry.h"
+#include "support/ScriptedRegistry.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -874,7 +874,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, error);
         rwtest::ScriptedServices services;
-        ScriptedRegistry registry;
+        rwtest::ScriptedRegistry registry;
         Registry::setService(&registry);
         const QString key = QStringLiteral("Software\\Borland\\Database Engine");
         QTemporaryDir empty;
@@ -928,7 +928,7 @@ private slots:
     void sendsTheDefinitionsAsRecords()
     {
         rwtest::ScriptedServices services;
-        ScriptedRegistry registry;
+        rwtest::ScriptedRegistry registry;
         Registry::setService(&registry);
         registry.setValue(RegistryRoot::LocalMachine, QStringLiteral("Software\\Borland\\Database Engine"),
                           QStringLiteral("DLLPath"), QStringLiteral(RW_TEST_RECORDING_DIR));

@@ -21,7 +21,7 @@ void AppointmentStore::loadBatch(const QString& batchName, const QDate& batchSta
                                  const QDate& batchEndDate)
 {
     Query* need = m_queries->needApptsQuery;
-    Query* links = m_queries->apptSchedulesQuery;
+    Query* links = m_queries->apptLinksQuery;
     auto closeBoth = qScopeGuard([&] {
         links->close();
         need->close();
@@ -94,12 +94,37 @@ void AppointmentStore::postAppointment(Appointment* appt)
             links->post();
         }
         links->close();
+        keepCarer(appt);
         transaction.commit();
     } catch (const DbError& e) {
         get->cancel();
         links->cancel();
         throw DbError(QStringLiteral("The appointment was not saved: %1").arg(e.text()), e.damaged());
     }
+}
+
+// A client visit is for the employee of a schedule it is on: moved from one employee's
+// schedule to another's, or taken off its employee's schedule, it follows, so that the
+// daily list prints it on the sheet of the employee who goes.
+void AppointmentStore::keepCarer(Appointment* appt)
+{
+    if (appt->scheduleNames().isEmpty())
+        return;
+    Query* carer = m_queries->apptCarerQuery;
+    auto closeCarer = qScopeGuard([carer] { carer->close(); });
+    carer->setParam(QStringLiteral("ApptID"), appt->id());
+    carer->open();
+    if (carer->isEmpty() || carer->field(QStringLiteral("ClientID")).asLargeInt() == 0)
+        return;
+    const int current = carer->field(QStringLiteral("EmployeeID")).asInteger();
+    carer->close();
+    const std::optional<int> wanted = m_manager->carerFor(current, appt->scheduleNames());
+    if (!wanted || *wanted == current)
+        return;
+    Query* set = m_queries->setApptCarerQuery;
+    set->setParam(QStringLiteral("EmployeeID"), *wanted);
+    set->setParam(QStringLiteral("ApptID"), appt->id());
+    set->execSql();
 }
 
 void AppointmentStore::deleteAppointment(Appointment* appt)

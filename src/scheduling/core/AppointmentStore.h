@@ -1,8 +1,9 @@
 #pragma once
 // The appointment store: the schedule manager's three events answered on the tables,
 // through the store's statements. Loading a batch reads the appointments that lie
-// wholly inside it (each once, whatever schedules share it); saving writes an
-// appointment's row and its schedule links in one transaction; deleting removes both.
+// that touch it (each once, whatever schedules share it); saving writes an
+// appointment's row and its schedule links in one transaction, and keeps a client
+// visit's employee on one of its schedules; deleting removes both.
 #include "scheduling/core/ScheduleManager.h"
 
 namespace rw::sched {
@@ -21,6 +22,8 @@ public:
     void deleteAppointment(Appointment* appt); // utfScheduleManager1DeleteAppt
 
 private:
+    void keepCarer(Appointment* appt);
+
     StoreQueries* m_queries;
     ScheduleManager* m_manager;
 };

@@ -247,6 +247,43 @@ void ScheduleManager::releaseOrphans()
     }
 }
 
+std::optional<int> ScheduleManager::employeeNumber(const QString& schedName) const
+{
+    const auto it = m_employeeNumbers.constFind(schedName);
+    return it == m_employeeNumbers.cend() ? std::nullopt : std::optional<int>(*it);
+}
+
+std::optional<int> ScheduleManager::carerFor(std::optional<int> current, const QStringList& schedNames) const
+{
+    if (current && *current != 0)
+        for (const QString& name : schedNames)
+            if (employeeNumber(name) == current)
+                return current;
+    for (const QString& name : schedNames)
+        if (const std::optional<int> n = employeeNumber(name))
+            return n;
+    return std::nullopt;
+}
+
+void ScheduleManager::renameSchedule(const QString& from, const QString& to)
+{
+    if (from == to)
+        return;
+    for (Appointment* a : std::as_const(m_appts)) {
+        const qsizetype at = a->m_scheduleNames.indexOf(from);
+        if (at < 0)
+            continue;
+        if (a->m_scheduleNames.contains(to))
+            a->m_scheduleNames.removeAt(at);
+        else
+            a->m_scheduleNames[at] = to;
+        connectAppt(a);
+    }
+    if (m_employeeNumbers.contains(from))
+        m_employeeNumbers.insert(to, m_employeeNumbers.take(from));
+    emit changed();
+}
+
 QList<ScheduleManager::StateImage> ScheduleManager::stateImages(const Appointment* appt)
 {
     QList<StateImage> pics{appt->alarmEnabled() ? AlarmEnabled : AlarmDisabled};

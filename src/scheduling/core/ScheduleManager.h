@@ -17,6 +17,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace rw::sched {
@@ -91,6 +92,19 @@ public:
     // Forgets an appointment without any event: a new one that is not to be kept.
     void dispose(Appointment* appt);
 
+    // The employee whose schedule each name is (PersonalUnique), as the employee lists
+    // give them; names read from the link table alone have none.
+    void setEmployeeNumbers(const QHash<QString, int>& numbers) { m_employeeNumbers = numbers; }
+    std::optional<int> employeeNumber(const QString& schedName) const;
+    // The employee a client visit on these schedules is for: the one it was made for
+    // (current) while that employee's schedule still holds it, else the employee of its
+    // first schedule; nullopt when neither is known.
+    std::optional<int> carerFor(std::optional<int> current, const QStringList& schedNames) const;
+
+    // The links of a schedule name were moved to another name in the tables (an
+    // employee renamed): the loaded appointments follow, without any event.
+    void renameSchedule(const QString& from, const QString& to);
+
     // The state pictures that apply to an appointment, by their place in the views'
     // picture list.
     enum StateImage { AlarmEnabled = 0, AlarmDisabled = 1, Modified = 2, Shared = 3 };
@@ -115,6 +129,7 @@ private:
     QHash<QString, Appointment*> m_appts;
     QMap<SchedKey, Schedule*> m_schedules;
     QHash<const QObject*, QSet<SchedKey>> m_needs;
+    QHash<QString, int> m_employeeNumbers;
     int m_loading = 0;
 };
 

@@ -13,20 +13,19 @@ Query* make(QObject* owner, const char* name, const QStringList& lines, bool liv
     return q;
 }
 
-// The quoted date condition bounds the start date from below only, so the engine would
-// read every link of the schedule (its whole history) to keep one week. An appointment
-// never ends before it starts, so its start lies in [D1, D2]: the first part reads that
-// range of the start-date index and looks each link up by its key. The second part
-// finds rows that do end before they start (no program writes them, but another tool
-// might), through a partial index that holds only those, so no row of the quoted form
-// is lost.
+// A batch brings every appointment that touches one of its days, also one that began
+// the evening before or goes on past its last day: a visit over midnight shows on both
+// days, and clashes with the next morning's visits are seen. The first part reads the
+// start-date index from the day before D1 to D2 and looks each link up by its key; the
+// second finds the rare visits that last beyond their next day (and so may have begun
+// long before D1) through the partial index that holds only those.
 const char* kNeedApptsEngine = R"(Select GroupLink.*, GroupAppt.* From GroupAppt Cross Join GroupLink
   Where (SchedName = :SchedName) And (GroupLink.ApptID = GroupAppt.ApptID)
-    And (StartDate >= :D1) And (StartDate <= :D2) And (EndDate <= :D2)
+    And (StartDate >= date(:D1, '-1 day')) And (StartDate <= :D2) And (EndDate >= :D1)
 Union All
 Select GroupLink.*, GroupAppt.* From GroupAppt Cross Join GroupLink
   Where (SchedName = :SchedName) And (GroupLink.ApptID = GroupAppt.ApptID)
-    And ("StartDate" > "EndDate") And (StartDate > :D2) And (StartDate >= :D1) And (EndDate <= :D2))";
+    And ("EndDate" > date("StartDate", '+1 day')) And (StartDate < date(:D1, '-1 day')) And (EndDate >= :D1))";
 
 // Distinct names by walking the key's index from one name to the next, instead of
 // reading every link.
@@ -45,10 +44,12 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                           {QStringLiteral("Select * From GroupLink, GroupAppt"),
                            QStringLiteral("  Where (SchedName = :SchedName)"),
                            QStringLiteral("    And (GroupLink.ApptID = GroupAppt.ApptID)"),
-                           QStringLiteral("    And ((StartDate >= :D1) and (EndDate <= :D2))")},
+                           QStringLiteral("    And ((StartDate <= :D2) and (EndDate >= :D1))")},
                           false, QString::fromLatin1(kNeedApptsEngine));
     apptSchedulesQuery = make(owner, "ApptSchedulesQuery",
                               {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, true);
+    apptLinksQuery = make(owner, "ApptLinksQuery",
+                          {QStringLiteral("Select * From GroupLink"), QStringLiteral("  Where ApptID = :ApptID")}, false);
     getApptQuery = make(owner, "GetApptQuery",
                         {QStringLiteral("Select * From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, true);
     deleteApptLinkQuery = make(owner, "DeleteApptLinkQuery",
@@ -56,13 +57,32 @@ StoreQueries::StoreQueries(QObject* parent) : QObject(parent)
                                false);
     deleteApptQuery = make(owner, "DeleteApptQuery",
                            {QStringLiteral("Delete From GroupAppt"), QStringLiteral("  Where ApptID = :ApptID")}, false);
+    apptCarerQuery = make(owner, "ApptCarerQuery",
+                          {QStringLiteral("Select ClientID, EmployeeID From Appointment"),
+                           QStringLiteral("  Where ApptID = :ApptID")},
+                          false);
+    setApptCarerQuery = make(owner, "SetApptCarerQuery",
+                             {QStringLiteral("Update Appointment Set EmployeeID = :EmployeeID"),
+                              QStringLiteral("  Where ApptID = :ApptID")},
+                             false);
+    renameScheduleQuery = make(owner, "RenameScheduleQuery",
+                               {QStringLiteral("Update GroupLink Set SchedName = :NewName"),
+                                QStringLiteral("  Where SchedName = :OldName")},
+                               false);
+    dropDoubledLinksQuery = make(owner, "DropDoubledLinksQuery",
+                                 {QStringLiteral("Delete From GroupLink"),
+                                  QStringLiteral("  Where (SchedName = :OldName) And ApptID In"),
+                                  QStringLiteral("    (Select ApptID From GroupLink Where SchedName = :NewName)")},
+                                 false);
     schedulesQuery = make(owner, "SchedulesQuery", {QStringLiteral("Select Distinct(SchedName) From GroupLink")},
                           false, QString::fromLatin1(kSchedulesEngine));
 }
 
 QList<Query*> StoreQueries::all() const
 {
-    return {needApptsQuery, apptSchedulesQuery, getApptQuery, deleteApptLinkQuery, deleteApptQuery, schedulesQuery};
+    return {needApptsQuery, apptSchedulesQuery, apptLinksQuery,      getApptQuery,          deleteApptLinkQuery,
+            deleteApptQuery, apptCarerQuery,    setApptCarerQuery,   renameScheduleQuery,   dropDoubledLinksQuery,
+            schedulesQuery};
 }
 
 } // namespace rw::sched

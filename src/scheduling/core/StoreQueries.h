@@ -11,14 +11,25 @@ class StoreQueries : public QObject
     Q_OBJECT
 public:
     explicit StoreQueries(QObject* parent = nullptr);
-    // One schedule's appointments that start and end within [D1, D2].
+    // One schedule's appointments that touch [D1, D2]: that start on or before D2 and
+    // end on or after D1.
     Query* needApptsQuery;
     // The links of one appointment (live: links are appended through it).
     Query* apptSchedulesQuery;
+    // The same links, only read: a load reads them for every appointment it brings, and
+    // a read-only query opens without the work of one that can be written through.
+    Query* apptLinksQuery;
     // One appointment's row (live: appended and edited through it).
     Query* getApptQuery;
     Query* deleteApptLinkQuery;
     Query* deleteApptQuery;
+    // The client and the carer an appointment's "appointment.DB" row names.
+    Query* apptCarerQuery;
+    Query* setApptCarerQuery;
+    // An employee's links moved from the old schedule name to the new one; those the new
+    // name already has for the same appointment go first.
+    Query* renameScheduleQuery;
+    Query* dropDoubledLinksQuery;
     // Every schedule name that has at least one appointment.
     Query* schedulesQuery;
 
