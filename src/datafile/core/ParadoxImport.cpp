@@ -1,6 +1,7 @@
 #include "datafile/core/ParadoxImport.h"
 
 #include "database/Database.h"
+#include "datafile/core/DataBackups.h"
 #include "database/Dataset.h"
 #include "database/DbError.h"
 
@@ -336,6 +337,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
         report.backupPath.clear();
         return report;
     }
+    keepNewestCopies(dataFolder, QStringLiteral("rotawell-before-import-"), kKeptDataCopies, report.backupPath);
 
     qint64 done = 0;
     QElapsedTimer sinceProgress;
