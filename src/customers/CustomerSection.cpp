@@ -1,25 +1,21 @@
 #include "customers/CustomerSection.h"
 
 #include "customers/NeedsEditor.h"
-#include "database/Query.h"
 #include "database/DataModule.h"
+#include "database/Query.h"
 #include "dataui/DataControls.h"
 #include "platform/MessageService.h"
 #include "records/RecordTexts.h"
 #include "records/RichText.h"
+#include "ui_CustomerSection.h"
 
 #include <QCheckBox>
-#include <QEvent>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace rw {
 
@@ -27,14 +23,12 @@ namespace {
 
 const QString kNoNeedsRow = QStringLiteral("Unable to update needs database [RWL:L01720]");
 const QString kNotRequired = QStringLiteral("not required");
-
-QLabel* makeCaption(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
+// The fields of the texts and boxes, the seven formatted boxes first.
+const QString kFields[] = {QStringLiteral("Firstname"), QStringLiteral("Surname"),
+                           QStringLiteral("Address1"),  QStringLiteral("Address2"),
+                           QStringLiteral("Address3"),  QStringLiteral("County"),
+                           QStringLiteral("Postcode"),  QStringLiteral("Email"),
+                           QStringLiteral("Telephone"), QStringLiteral("Mobile")};
 
 // Minutes as a whole number; blank for a client that has no needs row.
 QString minutesText(const rw::Field& f) { return f.isNull() ? QString() : QString::number(f.asInteger()); }
@@ -49,8 +43,11 @@ bool isEditing(const rw::Dataset* ds)
 CustomerSection::CustomerSection(const rw::RecordServices& services, QWidget* parent)
     : rw::RecordSection(services, parent)
 {
-    setObjectName(QStringLiteral("CustomerSection"));
-    buildUi();
+    Ui::CustomerSection ui;
+    ui.setupUi(this);
+    takeControls(ui);
+    bindFields(ui);
+    connectHandlers();
     setLooks(m_pages, {m_navigator, m_searchPanel, m_buttonsPanel, m_savePanel, m_commentsBackButton, m_needsEditButton,
                        m_needsBackButton, m_needsSaveButton, m_needsCancelButton});
     setRecordButtons({m_deleteButton, m_editButton, m_searchButton, m_commentsButton, m_viewNeedsButton});
@@ -66,66 +63,84 @@ rw::SectionPlace CustomerSection::place() const
             tr("click to see clients/customers"), rw::SectionPlace::Colour::Green, 0, 1};
 }
 
-// ---------------------------------------------------------------- building
+// ---------------------------------------------------------------- the form
 
-void CustomerSection::buildUi()
+void CustomerSection::takeControls(const Ui::CustomerSection& ui)
+{
+    m_navigator = ui.navCustomer;
+    m_pages = ui.pcCustomer;
+    m_detailsPage = ui.tsCustDetails;
+    m_amendPage = ui.tsCustAmend;
+    m_commentsPage = ui.tsCustComments;
+    m_needsPage = ui.tsCustNeeds;
+    m_searchPanel = ui.pnlCustSearch;
+    m_buttonsPanel = ui.pnlCustButtons;
+    m_savePanel = ui.pnlCustSave;
+    m_searchButton = ui.btnCustSearch;
+    m_insertButton = ui.btnCustInsert;
+    m_deleteButton = ui.btnCustDelete;
+    m_editButton = ui.btnCustEdit;
+    m_homeButton = ui.BitBtn7;
+    m_saveButton = ui.btnCustSave;
+    m_cancelButton = ui.btnCustCancel;
+    m_commentsButton = ui.viewcustcomment;
+    m_viewNeedsButton = ui.btnViewNeeds;
+    m_commentsBackButton = ui.btnCustCommentBack;
+    m_needsEditButton = ui.btnNeedsEdit;
+    m_needsBackButton = ui.btnNeedsBack;
+    m_needsSaveButton = ui.btnSaveNeeds;
+    m_needsCancelButton = ui.btnCancelNeeds;
+    // The seven formatted boxes first, in the order of their handlers.
+    m_boxes = {ui.dbeCustFirstname, ui.dbeCustSurname, ui.dbeCustAddress1, ui.dbeCustAddress2,
+               ui.dbeCustAddress3,  ui.dbeCustCounty,  ui.dbeCustPostcode, ui.dbeCustEmail,
+               ui.dbeCustTelephone, ui.dbeCustMobile};
+    m_firstNameEdit = ui.dbeCustFirstname;
+    m_surnameEdit = ui.dbeCustSurname;
+    m_postcodeEdit = ui.dbeCustPostcode;
+    m_phoneEdit = ui.dbeCustTelephone;
+    m_comments = ui.dbreCustComments;
+    m_needsStack = ui.NeedsStack;
+    m_needsView = ui.NeedsView;
+    m_needsEditor = ui.NeedsEditor;
+}
+
+void CustomerSection::bindFields(const Ui::CustomerSection& ui)
 {
     rw::DataSource* ds = services().data->customerSource();
-
-    m_headFirst = headerLine("lblCustHeadFirstname", ds, QStringLiteral("Firstname"));
-    m_headSurname = headerLine("lblCustHeadSurname", ds, QStringLiteral("Surname"));
-    for (QLabel* l : {m_headFirst, m_headSurname})
-        l->setAccessibleName(QStringLiteral("Client name"));
-
-    m_navigator = new rw::DBNavigator(this);
-    m_navigator->setObjectName(QStringLiteral("navCustomer"));
-    m_navigator->setAccessibleName(QStringLiteral("Client navigator"));
+    bindHeaderLine(ui.lblCustHeadFirstname, ds, QStringLiteral("Firstname"));
+    bindHeaderLine(ui.lblCustHeadSurname, ds, QStringLiteral("Surname"));
     m_navigator->setDataSource(ds);
+    QLabel* const shown[] = {ui.dbtCustFirstname, ui.dbtCustSurname,  ui.dbtCustAddress1,
+                             ui.dbtCustAddress2,  ui.dbtCustAddress3, ui.dbtCustCounty,
+                             ui.dbtCustPostcode,  ui.dbtCustEmail,    ui.dbtCustTelephone,
+                             ui.dbtCustMobile};
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        const QString field = kFields[i];
+        rw::bindLabel(shown[i], ds, field);
+        m_boxLinks << rw::bindLineEdit(m_boxes[i], ds, field);
+    }
+    rw::bindRichTextEdit(m_comments, ds, QStringLiteral("Comments"));
 
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("pcCustomer"));
-    m_detailsPage = buildDetailsPage();
-    m_amendPage = buildAmendPage();
-    m_commentsPage = buildCommentsPage();
-    m_needsPage = buildNeedsPage();
-    m_pages->addTab(m_detailsPage, QStringLiteral("Customer Details"));
-    m_pages->addTab(m_amendPage, QStringLiteral("Amending Customer Details"));
-    m_pages->addTab(m_commentsPage, QStringLiteral("Comments"));
-    m_pages->addTab(m_needsPage, QStringLiteral("Needs Assessment"));
+    // The read-only needs page shows the editor's own task captions.
+    rw::DataSource* ns = services().data->needsSource();
+    const QList<QCheckBox*> ticks{ui.dbcbN1, ui.dbcbN2, ui.dbcbN3, ui.dbcbN4, ui.dbcbN5,
+                                  ui.dbcbN6, ui.dbcbN7, ui.dbcbN8, ui.dbcbN9};
+    const QList<QLabel*> minutes{ui.dbtT1, ui.dbtT2, ui.dbtT3, ui.dbtT4, ui.dbtT5,
+                                 ui.dbtT6, ui.dbtT7, ui.dbtT8, ui.dbtT9};
+    for (int task = 1; task <= NeedsEditor::kTaskCount; ++task) {
+        QCheckBox* tick = ticks[task - 1];
+        tick->setText(m_needsEditor->taskCaption(task));
+        // Read-only: shown, never changed by the user on this page.
+        tick->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rw::bindCheckBox(tick, ns, rw::needsTickField(task));
+        minutes[task - 1]->setAccessibleName(m_needsEditor->minutesName(task));
+        rw::bindLabel(minutes[task - 1], ns, rw::needsMinutesField(task), minutesText);
+    }
+    rw::bindLabel(ui.dbtTotalMins, ns, QStringLiteral("TotalMins"), minutesText);
+}
 
-    // The three button groups: SEARCH; INSERT, DELETE, EDIT, HOME; SAVE, CANCEL.
-    m_searchButton = makeButton(QStringLiteral("SEARCH"), "btnCustSearch");
-    m_searchPanel = buttonGroup("pnlCustSearch", {m_searchButton}, Qt::Vertical);
-    m_insertButton = makeButton(QStringLiteral("INSERT"), "btnCustInsert");
-    m_deleteButton = makeButton(QStringLiteral("DELETE"), "btnCustDelete");
-    m_editButton = makeButton(QStringLiteral("EDIT"), "btnCustEdit");
-    m_homeButton = makeButton(QStringLiteral("HOME"), "BitBtn7");
-    m_buttonsPanel = buttonGroup("pnlCustButtons", {m_insertButton, m_deleteButton, m_editButton, m_homeButton}, Qt::Vertical);
-    m_saveButton = makeButton(QStringLiteral("SAVE"), "btnCustSave");
-    m_cancelButton = makeButton(QStringLiteral("CANCEL"), "btnCustCancel");
-    m_savePanel = buttonGroup("pnlCustSave", {m_saveButton, m_cancelButton}, Qt::Vertical);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_searchPanel);
-    side->addSpacing(12);
-    side->addWidget(m_buttonsPanel);
-    side->addWidget(m_savePanel);
-    side->addStretch(1);
-
-    auto* header = new QVBoxLayout;
-    header->setSpacing(0);
-    header->addWidget(m_headFirst);
-    header->addWidget(m_headSurname);
-
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_pages, 1);
-    body->addLayout(side);
-
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(header);
-    main->addWidget(m_navigator);
-    main->addLayout(body, 1);
-
+void CustomerSection::connectHandlers()
+{
     connect(m_searchButton, &QPushButton::clicked, this, &CustomerSection::onSearchClicked);
     connect(m_insertButton, &QPushButton::clicked, this, &CustomerSection::onInsertClicked);
     connect(m_deleteButton, &QPushButton::clicked, this, &CustomerSection::onDeleteClicked);
@@ -140,6 +155,13 @@ void CustomerSection::buildUi()
     connect(m_needsSaveButton, &QPushButton::clicked, this, &CustomerSection::onSaveNeedsClicked);
     connect(m_needsCancelButton, &QPushButton::clicked, this, &CustomerSection::onCancelNeedsClicked);
     connect(m_needsBackButton, &QPushButton::clicked, this, &CustomerSection::onNeedsBackClicked);
+
+    const std::function<void()> exits[] = {[this] { onFirstNameEdited(); }, [this] { onSurnameEdited(); },
+                                           [this] { onAddressFirstLineEdited(); }, [this] { onAddressSecondLineEdited(); },
+                                           [this] { onTownEdited(); }, [this] { onCountyEdited(); },
+                                           [this] { onPostcodeEdited(); }};
+    for (int i = 0; i < 7; ++i)
+        onExit(m_boxes[i], exits[i]);
 }
 
 // Escape leaves the read-only pages. It drops nothing typed: not a client being entered
@@ -150,212 +172,6 @@ void CustomerSection::escapePressed()
         onCommentsBackClicked();
     else if (m_state == State::NeedsView)
         onNeedsBackClicked();
-}
-
-QWidget* CustomerSection::buildDetailsPage()
-{
-    rw::DataSource* ds = services().data->customerSource();
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsCustDetails"));
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
-    struct Row
-    {
-        const char* field;
-        const char* caption; // nullptr: the line below the one before
-    };
-    const Row rows[] = {{"Firstname", "First Name:"}, {"Surname", "Surname:"}, {"Address1", "Address:"},
-                        {"Address2", nullptr},        {"Address3", "Town/City:"}, {"County", "County:"},
-                        {"Postcode", "Post Code:"},   {"Email", "Email:"},       {"Telephone", "Phone:"},
-                        {"Mobile", "Mobile:"}};
-    for (const Row& r : rows) {
-        const QString field = QString::fromLatin1(r.field);
-        auto* text = new QLabel(page);
-        text->setObjectName(QStringLiteral("dbtCust") + field);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setMinimumWidth(220);
-        rw::bindLabel(text, ds, field);
-        if (r.caption) {
-            form->addRow(makeCaption(QString::fromLatin1(r.caption), nullptr, page), text);
-            text->setAccessibleName(QString::fromLatin1(r.caption).chopped(1));
-        } else {
-            form->addRow(QString(), text);
-            text->setAccessibleName(QStringLiteral("Address line 2"));
-        }
-    }
-
-    m_viewNeedsButton = makeButton(QStringLiteral("VIEW NEEDS"), "btnViewNeeds", page);
-    m_commentsButton = makeButton(QStringLiteral("COMMENTS"), "viewcustcomment", page);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_viewNeedsButton);
-    buttons->addWidget(m_commentsButton);
-    buttons->addStretch(1);
-
-    auto* v = new QVBoxLayout(page);
-    v->addLayout(form);
-    v->addStretch(1);
-    v->addLayout(buttons);
-    return page;
-}
-
-QWidget* CustomerSection::buildAmendPage()
-{
-    rw::DataSource* ds = services().data->customerSource();
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsCustAmend"));
-    auto* form = new QFormLayout(page);
-    form->setLabelAlignment(Qt::AlignRight);
-
-    // DBEdit1 … DBEdit7 are the formatted boxes; e-mail and the phone numbers stay as typed.
-    struct Row
-    {
-        const char* field;
-        const char* caption;
-        const char* accessible;
-    };
-    const Row rows[] = {{"Firstname", "Contact First Name:", nullptr},
-                        {"Surname", "Surname:", nullptr},
-                        {"Address1", "Address:", nullptr},
-                        {"Address2", nullptr, "Address line 2"},
-                        {"Address3", "Town/City:", nullptr},
-                        {"County", "County:", nullptr},
-                        {"Postcode", "Post Code:", nullptr},
-                        {"Email", "Email:", nullptr},
-                        {"Telephone", "Phone:", nullptr},
-                        {"Mobile", "Mobile:", nullptr}};
-    for (const Row& r : rows) {
-        const QString field = QString::fromLatin1(r.field);
-        auto* box = new QLineEdit(page);
-        box->setObjectName(QStringLiteral("dbeCust") + field);
-        box->setMinimumWidth(240);
-        m_boxLinks << rw::bindLineEdit(box, ds, field);
-        m_boxes << box;
-        if (r.caption) {
-            form->addRow(makeCaption(QString::fromLatin1(r.caption), box, page), box);
-            box->setAccessibleName(QString::fromLatin1(r.caption).chopped(1));
-        } else {
-            form->addRow(QString(), box);
-            box->setAccessibleName(QString::fromLatin1(r.accessible));
-        }
-    }
-    const std::function<void()> exits[] = {[this] { onFirstNameEdited(); }, [this] { onSurnameEdited(); },
-                                           [this] { onAddressFirstLineEdited(); }, [this] { onAddressSecondLineEdited(); },
-                                           [this] { onTownEdited(); }, [this] { onCountyEdited(); },
-                                           [this] { onPostcodeEdited(); }};
-    for (int i = 0; i < 7; ++i)
-        onExit(m_boxes[i], exits[i]);
-    m_firstNameEdit = m_boxes[0];
-    m_surnameEdit = m_boxes[1];
-    m_postcodeEdit = m_boxes[6];
-    m_phoneEdit = m_boxes[8];
-    return page;
-}
-
-QWidget* CustomerSection::buildCommentsPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsCustComments"));
-    m_comments = new QTextEdit(page);
-    m_comments->setObjectName(QStringLiteral("dbreCustComments"));
-    m_comments->setAccessibleName(QStringLiteral("Comments"));
-    m_comments->setTabChangesFocus(true);
-    rw::bindRichTextEdit(m_comments, services().data->customerSource(), QStringLiteral("Comments"));
-    m_commentsBackButton = makeButton(QStringLiteral("BACK"), "btnCustCommentBack", page);
-
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(makeCaption(QStringLiteral("Comments:"), m_comments, page));
-    v->addWidget(m_comments, 1);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_commentsBackButton);
-    row->addStretch(1);
-    v->addLayout(row);
-    return page;
-}
-
-QWidget* CustomerSection::buildNeedsPage()
-{
-    rw::DataSource* ns = services().data->needsSource();
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsCustNeeds"));
-
-    auto bold = [](QLabel* l) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        return l;
-    };
-
-    // Headings, then the read-only view or the editor in the same columns.
-    auto* headings = new QGridLayout;
-    headings->setContentsMargins(0, 0, 0, 0);
-    headings->setHorizontalSpacing(6);
-    headings->setColumnMinimumWidth(0, rw::kNeedsTaskColumnWidth);
-    headings->addWidget(bold(new QLabel(QStringLiteral("TASK"), page)), 0, 0);
-    headings->addWidget(bold(new QLabel(QStringLiteral("TIME ALLOWED (MINUTES)"), page)), 0, 1);
-    headings->setColumnStretch(2, 1);
-
-    m_needsView = new QWidget(page);
-    m_needsView->setObjectName(QStringLiteral("NeedsView"));
-    auto* grid = new QGridLayout(m_needsView);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setColumnMinimumWidth(0, rw::kNeedsTaskColumnWidth);
-    grid->setColumnMinimumWidth(1, rw::kNeedsMinutesColumnWidth);
-    for (int task = 1; task <= NeedsEditor::kTaskCount; ++task) {
-        auto* tick = new QCheckBox(rw::needsTaskCaption(task), m_needsView);
-        tick->setObjectName(QStringLiteral("dbcbN%1").arg(task));
-        // Read-only: shown, never changed by the user on this page.
-        tick->setAttribute(Qt::WA_TransparentForMouseEvents);
-        tick->setFocusPolicy(Qt::NoFocus);
-        rw::bindCheckBox(tick, ns, rw::needsTickField(task));
-        auto* mins = new QLabel(m_needsView);
-        mins->setObjectName(QStringLiteral("dbtT%1").arg(task));
-        mins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        mins->setFixedWidth(rw::kNeedsMinutesColumnWidth);
-        mins->setAccessibleName(rw::needsTaskCaption(task) + QStringLiteral(" minutes"));
-        rw::bindLabel(mins, ns, rw::needsMinutesField(task), minutesText);
-        grid->addWidget(tick, task - 1, 0);
-        grid->addWidget(mins, task - 1, 1);
-    }
-    auto* total = bold(new QLabel(m_needsView));
-    total->setObjectName(QStringLiteral("dbtTotalMins"));
-    total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    total->setFixedWidth(rw::kNeedsMinutesColumnWidth);
-    total->setAccessibleName(QStringLiteral("Total minutes"));
-    rw::bindLabel(total, ns, QStringLiteral("TotalMins"), minutesText);
-    grid->addWidget(total, NeedsEditor::kTaskCount, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(NeedsEditor::kTaskCount + 1, 1);
-
-    m_needsEditor = new NeedsEditor(page);
-    auto* editorHolder = new QWidget(page);
-    auto* holderBox = new QVBoxLayout(editorHolder);
-    holderBox->setContentsMargins(0, 0, 0, 0);
-    holderBox->addWidget(m_needsEditor);
-    holderBox->addStretch(1);
-
-    m_needsStack = new QStackedWidget(page);
-    m_needsStack->setObjectName(QStringLiteral("NeedsStack"));
-    m_needsStack->addWidget(m_needsView);
-    m_needsStack->addWidget(editorHolder);
-
-    m_needsEditButton = makeButton(QStringLiteral("EDIT"), "btnNeedsEdit", page);
-    m_needsBackButton = makeButton(QStringLiteral("BACK"), "btnNeedsBack", page);
-    m_needsBackButton->setToolTip(QStringLiteral("go back to customer details"));
-    m_needsSaveButton = makeButton(QStringLiteral("UPDATE"), "btnSaveNeeds", page);
-    m_needsSaveButton->setToolTip(QStringLiteral("save the needs assessment"));
-    m_needsCancelButton = makeButton(QStringLiteral("CANCEL"), "btnCancelNeeds", page);
-    m_needsCancelButton->setToolTip(QStringLiteral("cancel needs assessment changes"));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_needsEditButton, m_needsSaveButton, m_needsBackButton, m_needsCancelButton})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-
-    auto* v = new QVBoxLayout(page);
-    v->addLayout(headings);
-    v->addWidget(m_needsStack, 1);
-    v->addLayout(buttons);
-    return page;
 }
 
 // ---------------------------------------------------------------- states

@@ -40,6 +40,9 @@ class Table;
 class DataSource;
 
 class NeedsEditor;
+namespace Ui {
+class CustomerSection;
+}
 
 class CustomerSection : public rw::RecordSection
 {
@@ -89,11 +92,9 @@ protected:
 private:
     rw::Table* customers() const;
     rw::Table* needs() const;
-    void buildUi();
-    QWidget* buildDetailsPage();
-    QWidget* buildAmendPage();
-    QWidget* buildCommentsPage();
-    QWidget* buildNeedsPage();
+    void takeControls(const Ui::CustomerSection& ui);
+    void bindFields(const Ui::CustomerSection& ui);
+    void connectHandlers();
     void setState(State state);
     void exitBox(int box, Case letterCase);
     QList<QWidget*> checkedBoxes() const;
@@ -101,8 +102,6 @@ private:
 
     State m_state = State::View;
 
-    QLabel* m_headFirst = nullptr;
-    QLabel* m_headSurname = nullptr;
     rw::DBNavigator* m_navigator = nullptr;
     QTabWidget* m_pages = nullptr;
     QWidget* m_detailsPage = nullptr;
@@ -128,7 +127,7 @@ private:
     QPushButton* m_needsSaveButton = nullptr;
     QPushButton* m_needsCancelButton = nullptr;
 
-    // The seven formatted boxes in DBEdit1 … DBEdit7 order, then the other three.
+    // The seven formatted boxes in the order of their handlers, then the other three.
     QList<QLineEdit*> m_boxes;
     QList<rw::FieldLink*> m_boxLinks;
     QLineEdit* m_firstNameEdit = nullptr;

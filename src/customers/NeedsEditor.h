@@ -2,7 +2,10 @@
 // The needs editor: nine care tasks, each a tick box with a minutes box and a
 // horizontal spin control beside it. The same editor serves the needs page's EDIT and
 // the customer section's Inserting and Editing states. Its state lives only in these
-// controls until write() puts it into a needs row.
+// controls until write() puts it into a needs row. A minutes box takes a whole number
+// from 0 to 240: other text goes back to the last valid value when the box is left, so
+// what is written is always the box's value. The read-only needs page of the customer
+// section lines its columns up with the editor's (280 and 70 pixels).
 //
 // Object names, for task i from 1 to 9: tick box "cbNeed<i>", minutes box
 // "edNeedMins<i>", spin control "udNeedMins<i>" (buttons "udNeedMins<i>Down" and
@@ -10,21 +13,15 @@
 #include <QWidget>
 
 class QCheckBox;
-class QGridLayout;
 class QSpinBox;
 class QToolButton;
 
 namespace rw {
 class Dataset;
 
-// The caption of care task 1 to 9 (also used by the read-only needs page).
-QString needsTaskCaption(int task);
 // The tick and minutes fields of task 1 to 9: "N<i>" and "T<i>".
 QString needsTickField(int task);
 QString needsMinutesField(int task);
-// Column widths shared by the editor and the read-only page so both line up.
-inline constexpr int kNeedsTaskColumnWidth = 280;
-inline constexpr int kNeedsMinutesColumnWidth = 70;
 
 class NeedsEditor : public QWidget
 {
@@ -45,6 +42,10 @@ public:
     void clear();
 
     QCheckBox* taskBox(int task) const { return m_ticks.at(task - 1); }
+    // The caption of care task 1 to 9 (the read-only needs page shows the same), and the
+    // spoken name of its minutes.
+    QString taskCaption(int task) const;
+    QString minutesName(int task) const;
     QSpinBox* minutesBox(int task) const { return m_minutes.at(task - 1); }
     bool ticked(int task) const;
     int minutes(int task) const;

@@ -8,24 +8,19 @@
 #include "invoices/InvoiceQueries.h"
 #include "platform/MessageService.h"
 #include "records/RecordSection.h"
+#include "ui_InvoicesSection.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QFormLayout>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QValidator>
-#include <QVBoxLayout>
 
 namespace rw {
 
@@ -34,52 +29,10 @@ namespace {
 const QString kNoAppointments = QStringLiteral("There are no appointments for the selected month/year [RWL:L02993]");
 const QString kChooseMonth = QStringLiteral("Choose a month from the list.");
 
-const QColor kMaroon(0x80, 0x00, 0x00);
-const QColor kNavy(0x00, 0x00, 0x80);
 constexpr int kFirstYear = 1990;
-
-const QStringList& monthNames()
-{
-    static const QStringList names{QStringLiteral("JANUARY"),   QStringLiteral("FEBRUARY"), QStringLiteral("MARCH"),
-                                   QStringLiteral("APRIL"),     QStringLiteral("MAY"),      QStringLiteral("JUNE"),
-                                   QStringLiteral("JULY"),      QStringLiteral("AUGUST"),   QStringLiteral("SEPTEMBER"),
-                                   QStringLiteral("OCTOBER"),   QStringLiteral("NOVEMBER"), QStringLiteral("DECEMBER")};
-    return names;
-}
 
 // Visits are booked ahead: the year box reaches next year.
 int lastYear() { return QDate::currentDate().year() + 1; }
-
-QLabel* heading(const QString& text, const QColor& colour, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
-
-QPushButton* button(const QString& caption, const char* name, const QString& hint, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(QString(caption).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    b->setAutoDefault(false);
-    b->setMinimumWidth(90);
-    return b;
-}
-
-// A year changed by its arrows (or the arrow keys) only: the number cannot be typed.
-class YearBox : public QSpinBox
-{
-public:
-    explicit YearBox(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
-};
 
 // Whatever is typed or pasted stands in capitals.
 class CapitalsValidator : public QValidator
@@ -98,30 +51,15 @@ public:
 InvoicesSection::InvoicesSection(const InvoicesServices& services, QWidget* parent)
     : rw::Section(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("InvoicesSection"));
-
     m_invoiceQuery = rw::invoices::newInvoiceQuery(this);
     m_invoiceQuerySource = new rw::DataSource(this);
     m_invoiceQuerySource->setObjectName(QStringLiteral("dsQueryInvoice"));
     m_invoiceQuerySource->setDataset(m_invoiceQuery);
 
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("PageControl6"));
-    m_listPage = buildListPage();
-    m_newPage = buildNewPage();
-    m_editPage = buildEditPage();
-    m_pages->addTab(m_listPage, QStringLiteral("Invoices"));
-    m_pages->addTab(m_newPage, QStringLiteral("Adding New Invoice"));
-    m_pages->addTab(m_editPage, QStringLiteral("Editing Invoice"));
-
-    m_homeButton = button(QStringLiteral("HOME"), "btnInvoicesBack", QStringLiteral("click to close this section"), this);
-
-    auto* column = new QVBoxLayout(this);
-    column->addWidget(m_pages, 1);
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    foot->addWidget(m_homeButton);
-    column->addLayout(foot);
+    Ui::InvoicesSection ui;
+    ui.setupUi(this);
+    takeControls(ui);
+    setUpControls();
 
     connect(m_homeButton, &QPushButton::clicked, this, &InvoicesSection::onHomeClicked);
     connect(m_insertInvoiceButton, &QPushButton::clicked, this, &InvoicesSection::onInsertInvoiceClicked);
@@ -153,182 +91,50 @@ QStringList InvoicesSection::resultColumns()
             QStringLiteral("EmployeeID"), QStringLiteral("SchedName")};
 }
 
-// ---------------------------------------------------------------- building
+// ---------------------------------------------------------------- the form
 
-QWidget* InvoicesSection::buildListPage()
+void InvoicesSection::takeControls(const Ui::InvoicesSection& ui)
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsInvoice"));
-
-    m_invoicesGrid = new rw::DBGrid(page);
-    m_invoicesGrid->setObjectName(QStringLiteral("DBGrid1"));
-    m_invoicesGrid->setToolTip(QStringLiteral("display the invoices"));
-    m_invoicesGrid->setAccessibleName(QStringLiteral("Invoices"));
-    m_invoicesGrid->setDataSource(services().data->invoicesSource());
-
-    m_navigator = new rw::DBNavigator(page);
-    m_navigator->setObjectName(QStringLiteral("DBNavigator3"));
-    m_navigator->setToolTip(QStringLiteral("navigate the database"));
-    m_navigator->setAccessibleName(QStringLiteral("Invoice navigator"));
-    m_navigator->setDataSource(services().data->invoicesSource());
-
-    m_detailsGrid = new rw::DBGrid(page);
-    m_detailsGrid->setObjectName(QStringLiteral("DBGrid2"));
-    m_detailsGrid->setToolTip(QStringLiteral("appointment details for\nthe selected invoice"));
-    m_detailsGrid->setAccessibleName(QStringLiteral("Appointment details of the selected invoice"));
-    m_detailsGrid->setDataSource(services().data->invoiceDetailsSource());
-
-    m_insertInvoiceButton = button(QStringLiteral("INSERT"), "btnInsertInvoice", QStringLiteral("insert a new invoice"), page);
-    m_editInvoicesButton = button(QStringLiteral("EDIT"), "btnEditInvoices", QStringLiteral("edit the invoice"), page);
-
-    QLabel* invoicesHeading = heading(QStringLiteral("Invoice Details"), kMaroon, page);
-    invoicesHeading->setBuddy(m_invoicesGrid);
-    QLabel* detailsHeading = heading(QStringLiteral("Appointments:"), kMaroon, page);
-    detailsHeading->setBuddy(m_detailsGrid);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_insertInvoiceButton);
-    buttons->addWidget(m_editInvoicesButton);
-    buttons->addStretch(1);
-
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(invoicesHeading);
-    v->addWidget(m_invoicesGrid, 3);
-    v->addWidget(m_navigator, 0, Qt::AlignLeft);
-    v->addWidget(detailsHeading);
-    v->addWidget(m_detailsGrid, 2);
-    v->addLayout(buttons);
-    return page;
+    m_pages = ui.PageControl6;
+    m_listPage = ui.tsInvoice;
+    m_newPage = ui.tsInvoiceNew;
+    m_editPage = ui.tsInvoiceEdit;
+    m_homeButton = ui.btnInvoicesBack;
+    m_invoicesGrid = ui.DBGrid1;
+    m_navigator = ui.DBNavigator3;
+    m_detailsGrid = ui.DBGrid2;
+    m_insertInvoiceButton = ui.btnInsertInvoice;
+    m_editInvoicesButton = ui.btnEditInvoices;
+    m_monthCombo = ui.cbmonths1;
+    m_yearSpin = ui.seYear1;
+    m_invoiceNumberEdit = ui.InvoiceNum1;
+    m_searchInvoicesButton = ui.btnSearchInvoices;
+    m_cancelAddingInvoiceButton = ui.btnCancelAddingInvoice;
+    m_resultsGrid = ui.dbgInvoiceResults;
+    m_saveButton = ui.LMDButton4;
+    m_invoiceCancelButton = ui.btnInvoiceCancel;
+    m_paidCheck = ui.cbPaid1;
+    m_paidPanel = ui.panelPaid1;
+    m_paidMethodCombo = ui.cbPaidMethod1;
+    m_paidCalendar = ui.mcPaid1;
+    m_invoiceEditBackButton = ui.btnInvoiceEditBack;
 }
 
-QWidget* InvoicesSection::buildNewPage()
+// The grids' data, the year's range and the invoice number's capitals.
+void InvoicesSection::setUpControls()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsInvoiceNew"));
-
-    m_monthCombo = new QComboBox(page);
-    m_monthCombo->setObjectName(QStringLiteral("cbmonths1"));
-    m_monthCombo->setEditable(true);
-    m_monthCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_monthCombo->addItems(monthNames());
-    m_monthCombo->setToolTip(QStringLiteral("select the month"));
-    m_monthCombo->setAccessibleName(QStringLiteral("Month"));
-
-    m_yearSpin = new YearBox(page);
-    m_yearSpin->setObjectName(QStringLiteral("seYear1"));
+    m_invoicesGrid->setDataSource(services().data->invoicesSource());
+    m_navigator->setDataSource(services().data->invoicesSource());
+    m_detailsGrid->setDataSource(services().data->invoiceDetailsSource());
     m_yearSpin->setRange(kFirstYear, lastYear());
-    m_yearSpin->setToolTip(QStringLiteral("select the year"));
-    m_yearSpin->setAccessibleName(QStringLiteral("Year"));
-
-    m_invoiceNumberEdit = new QLineEdit(page);
-    m_invoiceNumberEdit->setObjectName(QStringLiteral("InvoiceNum1"));
     m_invoiceNumberEdit->setValidator(new CapitalsValidator(m_invoiceNumberEdit));
-    m_invoiceNumberEdit->setToolTip(QStringLiteral("enter the invoice number"));
 
-    m_searchInvoicesButton = button(QStringLiteral("FIND\nAPPOINTMENTS"), "btnSearchInvoices",
-                                    QStringLiteral("click to find appointments"), page);
-    m_cancelAddingInvoiceButton = button(QStringLiteral("CANCEL"), "btnCancelAddingInvoice",
-                                         QStringLiteral("click to cancel adding new appointment"), page);
-
-    m_resultsGrid = new QTableView(page);
-    m_resultsGrid->setObjectName(QStringLiteral("dbgInvoiceResults"));
-    m_resultsGrid->setAccessibleName(QStringLiteral("Appointments found"));
-    m_resultsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_resultsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_resultsGrid->setAlternatingRowColors(true);
-    m_resultsGrid->setTabKeyNavigation(false);
     // Every row the same height: the view then never measures the rows it does not show.
     m_resultsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_resultsGrid->verticalHeader()->setDefaultSectionSize(m_resultsGrid->fontMetrics().height() + 6);
     m_resultsModel = new rw::DatasetModel(m_invoiceQuery, this);
     m_resultsModel->setFieldNames(resultColumns());
     m_resultsGrid->setModel(m_resultsModel);
-
-    m_saveButton = button(QStringLiteral("SAVE"), "LMDButton4", QString(), page);
-    m_invoiceCancelButton = button(QStringLiteral("CANCEL"), "btnInvoiceCancel", QString(), page);
-    m_invoiceCancelButton->setAccessibleDescription(QStringLiteral("clear the appointments found"));
-    m_cancelAddingInvoiceButton->setAccessibleDescription(QStringLiteral("back to the invoices"));
-
-    QLabel* whenHeading = heading(QStringLiteral("Select the Month and Year:"), kMaroon, page);
-    whenHeading->setBuddy(m_monthCombo);
-    QLabel* numberHeading = heading(QStringLiteral("Invoice Number:"), kMaroon, page);
-    numberHeading->setBuddy(m_invoiceNumberEdit);
-    m_invoiceNumberEdit->setAccessibleName(QStringLiteral("Invoice Number"));
-
-    auto* choices = new QGridLayout;
-    choices->addWidget(whenHeading, 0, 0, 1, 2);
-    choices->addWidget(m_monthCombo, 1, 0);
-    choices->addWidget(m_yearSpin, 1, 1);
-    choices->addWidget(numberHeading, 2, 0, 1, 2);
-    choices->addWidget(m_invoiceNumberEdit, 3, 0, 1, 2);
-    choices->setColumnStretch(2, 1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(choices, 1);
-    top->addWidget(m_searchInvoicesButton);
-    top->addWidget(m_cancelAddingInvoiceButton);
-
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    foot->addWidget(m_saveButton);
-    foot->addWidget(m_invoiceCancelButton);
-
-    auto* v = new QVBoxLayout(page);
-    v->addLayout(top);
-    v->addWidget(m_resultsGrid, 1);
-    v->addLayout(foot);
-    return page;
-}
-
-QWidget* InvoicesSection::buildEditPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsInvoiceEdit"));
-
-    m_paidCheck = new QCheckBox(page);
-    m_paidCheck->setObjectName(QStringLiteral("cbPaid1"));
-    m_paidCheck->setAccessibleName(QStringLiteral("Paid ?"));
-    auto* paidCaption = new QLabel(QStringLiteral("Paid ?"), page);
-    paidCaption->setBuddy(m_paidCheck);
-
-    m_paidPanel = new QFrame(page);
-    m_paidPanel->setObjectName(QStringLiteral("panelPaid1"));
-    m_paidPanel->setFrameShape(QFrame::StyledPanel);
-    m_paidMethodCombo = new QComboBox(m_paidPanel);
-    m_paidMethodCombo->setObjectName(QStringLiteral("cbPaidMethod1"));
-    m_paidMethodCombo->addItems({QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("DIRECT DEBIT"),
-                                 QStringLiteral("STANDING ORDER"), QStringLiteral("OTHER METHOD")});
-    m_paidMethodCombo->setAccessibleName(QStringLiteral("How ?"));
-    m_paidCalendar = new QCalendarWidget(m_paidPanel);
-    m_paidCalendar->setObjectName(QStringLiteral("mcPaid1"));
-    m_paidCalendar->setAccessibleName(QStringLiteral("When ?"));
-    auto* how = new QLabel(QStringLiteral("How ?"), m_paidPanel);
-    how->setBuddy(m_paidMethodCombo);
-    auto* when = new QLabel(QStringLiteral("When ?"), m_paidPanel);
-    when->setBuddy(m_paidCalendar);
-    auto* panel = new QFormLayout(m_paidPanel);
-    panel->addRow(heading(QStringLiteral("PAYMENT DETAILS"), kNavy, m_paidPanel));
-    panel->addRow(how, m_paidMethodCombo);
-    panel->addRow(when, m_paidCalendar);
-    m_paidPanel->hide();
-
-    // The way back to the list; HOME is the only other way off this page.
-    m_invoiceEditBackButton =
-        button(QStringLiteral("BACK"), "btnInvoiceEditBack", QStringLiteral("go back to the invoices"), page);
-
-    auto* paidRow = new QHBoxLayout;
-    paidRow->addWidget(paidCaption);
-    paidRow->addWidget(m_paidCheck);
-    paidRow->addStretch(1);
-    auto* backRow = new QHBoxLayout;
-    backRow->addWidget(m_invoiceEditBackButton);
-    backRow->addStretch(1);
-
-    auto* v = new QVBoxLayout(page);
-    v->addLayout(paidRow);
-    v->addWidget(m_paidPanel, 0, Qt::AlignLeft);
-    v->addStretch(1);
-    v->addLayout(backRow);
-    return page;
 }
 
 // ---------------------------------------------------------------- entering and leaving

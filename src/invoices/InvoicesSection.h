@@ -31,6 +31,9 @@ class DataSource;
 class DatasetModel;
 class Query;
 class Table;
+namespace Ui {
+class InvoicesSection;
+}
 
 class DataModule;
 
@@ -75,9 +78,8 @@ private:
     InvoicesServices m_services;
     rw::Table* invoices() const;
     rw::Table* details() const;
-    QWidget* buildListPage();
-    QWidget* buildNewPage();
-    QWidget* buildEditPage();
+    void takeControls(const Ui::InvoicesSection& ui);
+    void setUpControls();
     void showEngineError(const QString& text, bool damaged);
 
     QTabWidget* m_pages = nullptr;

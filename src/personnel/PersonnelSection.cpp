@@ -12,12 +12,9 @@
 #include "records/RecordTexts.h"
 #include "records/RichText.h"
 #include "scheduling/core/StoreQueries.h"
+#include "ui_PersonnelSection.h"
 
-#include <QCheckBox>
 #include <QEvent>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +22,6 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace rw {
 
@@ -35,15 +31,10 @@ const QDate kDefaultBirthDate(1980, 1, 1);
 
 QString field(const char* name) { return QString::fromLatin1(name); }
 
-QLabel* makePhoto(const char* name, QWidget* parent)
+QString dateText(const rw::Field& f)
 {
-    auto* photo = new QLabel(parent);
-    photo->setObjectName(QString::fromLatin1(name));
-    photo->setFixedSize(101, 101);
-    photo->setFrameShape(QFrame::Box);
-    photo->setScaledContents(true); // the picture is stretched to the box
-    photo->setAccessibleName(QStringLiteral("Photo"));
-    return photo;
+    const QDate d = f.asDate();
+    return d.isValid() ? d.toString(kDateFormat) : QString();
 }
 
 } // namespace
@@ -51,65 +42,101 @@ QLabel* makePhoto(const char* name, QWidget* parent)
 PersonnelSection::PersonnelSection(const rw::RecordServices& services, const EmployeeLinks& links, QWidget* parent)
     : rw::RecordSection(services, parent), m_employeeLinks(links)
 {
-    setObjectName(QStringLiteral("tsPersonnelSection"));
-    rw::DataSource* ds = services.data->personnelSource();
     m_employeeNames = new rw::Query(this);
     m_employeeNames->setObjectName(QStringLiteral("EmployeeNamesQuery"));
     m_employeeNames->setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails"));
 
-    // Header: first name over surname, in every state.
-    m_headFirstName = headerLine("DBTextFirstname", ds, field("Firstname"));
-    m_headSurname = headerLine("DBTextSurname", ds, field("Surname"));
+    Ui::PersonnelSection ui;
+    ui.setupUi(this);
+    takeControls(ui);
+    bindFields(ui);
+    connectHandlers();
 
-    // The three button groups of the View state and the SAVE/CANCEL pair.
-    m_navigator = new rw::DBNavigator(this);
-    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    // Every entry box starts white; the save check colours the ones it examines.
+    QList<QWidget*> entries{m_birthDateEdit, m_joinDateEdit};
+    for (QLineEdit* box : m_amendPage->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        entries << box;
+    clearMarks(entries);
+
+    setLooks(m_pages, {m_navigator, m_searchPanel, m_buttonsPanel, m_savePanel, m_closeHealthButton,
+                       m_closeCommentsButton});
+    setRecordButtons(
+        {m_deleteButton, m_editButton, m_searchButton, m_viewHealthButton, m_viewCommentsButton});
+    setState(State::View);
+}
+
+void PersonnelSection::takeControls(const Ui::PersonnelSection& ui)
+{
+    m_navigator = ui.DBNavigator1;
+    m_searchPanel = ui.pnlSearch;
+    m_buttonsPanel = ui.pnlButtons;
+    m_savePanel = ui.pnlSave;
+    m_searchButton = ui.btnPersonalSearch;
+    m_addButton = ui.btnPersonalAdd;
+    m_deleteButton = ui.btnPersonalDelete;
+    m_editButton = ui.btnPersonalEdit;
+    m_homeButton = ui.btnPersonalBack;
+    m_saveNewButton = ui.btnSaveNew;
+    m_cancelButton = ui.btnPersonalCancel;
+    m_pages = ui.pcPersonal;
+    m_detailsPage = ui.tsPersonalDetails;
+    m_amendPage = ui.tsAmendPersonal;
+    m_healthPage = ui.tsHealth;
+    m_commentsPage = ui.tsComments;
+    m_viewHealthButton = ui.viewhealth;
+    m_viewCommentsButton = ui.viewcomment;
+    m_closeHealthButton = ui.btnCloseHealth;
+    m_closeCommentsButton = ui.btnCloseComments;
+    m_photoEdit = ui.DBImage2;
+    m_firstNameEdit = ui.DBEdit1;
+    m_surnameEdit = ui.DBEdit2;
+    m_addressFirstLineEdit = ui.DBEdit3;
+    m_addressSecondLineEdit = ui.DBEdit4;
+    m_townEdit = ui.DBEdit5;
+    m_countyEdit = ui.DBEdit6;
+    m_postcodeEdit = ui.DBEdit7;
+    m_nextOfKinEdit = ui.DBEdit9;
+    m_nationalInsuranceEdit = ui.NImask;
+    m_birthDateEdit = ui.dobedit;
+    m_joinDateEdit = ui.joinedit;
+    m_healthEdit = ui.DBRichEdit1;
+    m_commentsEdit = ui.DBRichEdit2;
+}
+
+void PersonnelSection::bindFields(const Ui::PersonnelSection& ui)
+{
+    rw::DataSource* ds = services().data->personnelSource();
+    bindHeaderLine(ui.DBTextFirstname, ds, field("Firstname"));
+    bindHeaderLine(ui.DBTextSurname, ds, field("Surname"));
     m_navigator->setDataSource(ds);
+    const std::pair<QLabel*, const char*> texts[] = {
+        {ui.DBTextAddress1, "Address1"},   {ui.DBTextAddress2, "Address2"},
+        {ui.DBTextAddress3, "Address3"},   {ui.DBTextCounty, "County"},
+        {ui.DBTextPostcode, "Postcode"},   {ui.DBTextNextofkin, "Nextofkin"},
+        {ui.DBTextEmail, "Email"},         {ui.DBTextNatInsuranceNo, "NatInsuranceNo"},
+        {ui.DBTextTelephone, "Telephone"}, {ui.DBTextMobile, "Mobile"}};
+    for (const auto& [shown, name] : texts)
+        rw::bindLabel(shown, ds, field(name));
+    rw::bindLabel(ui.DBTextDOB, ds, field("DOB"), dateText);
+    rw::bindLabel(ui.DBTextJoindate, ds, field("Joindate"), dateText);
+    rw::bindPicture(ui.DBImage1, ds, field("Image"));
+    rw::bindPicture(m_photoEdit, ds, field("Image"));
 
-    m_searchButton = makeButton(QStringLiteral("SEARCH"), "btnPersonalSearch");
-    m_searchPanel = buttonGroup("pnlSearch", {m_searchButton}, Qt::Horizontal);
-    m_addButton = makeButton(QStringLiteral("INSERT"), "btnPersonalAdd");
-    m_deleteButton = makeButton(QStringLiteral("DELETE"), "btnPersonalDelete");
-    m_editButton = makeButton(QStringLiteral("EDIT"), "btnPersonalEdit");
-    m_homeButton = makeButton(QStringLiteral("HOME"), "btnPersonalBack");
-    m_buttonsPanel = buttonGroup("pnlButtons", {m_addButton, m_deleteButton, m_editButton, m_homeButton},
-                                 Qt::Horizontal);
-    m_saveNewButton = makeButton(QStringLiteral("SAVE"), "btnSaveNew");
-    m_cancelButton = makeButton(QStringLiteral("CANCEL"), "btnPersonalCancel");
-    m_savePanel = buttonGroup("pnlSave", {m_saveNewButton, m_cancelButton}, Qt::Horizontal);
+    const std::pair<QLineEdit*, const char*> boxes[] = {
+        {m_firstNameEdit, "Firstname"},        {m_surnameEdit, "Surname"},
+        {m_addressFirstLineEdit, "Address1"},  {m_addressSecondLineEdit, "Address2"},
+        {m_townEdit, "Address3"},              {m_countyEdit, "County"},
+        {m_postcodeEdit, "Postcode"},          {ui.DBEdit8, "Email"},
+        {m_nextOfKinEdit, "Nextofkin"},        {ui.DBEdit10, "Telephone"},
+        {ui.DBEdit11, "Mobile"}};
+    for (const auto& [box, name] : boxes)
+        m_links.insert(box, rw::bindLineEdit(box, ds, field(name)));
+    rw::bindRichTextEdit(m_healthEdit, ds, field("Health"));
+    rw::bindRichTextEdit(m_commentsEdit, ds, field("Comments"));
+}
 
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("pcPersonal"));
-    buildViewPage();
-    buildEditPage();
-    m_healthPage = buildMemoPage(QStringLiteral("Health"), field("Health"), m_healthEdit, m_closeHealthButton, "DBRichEdit1",
-                             "btnCloseHealth");
-    m_healthPage->setObjectName(QStringLiteral("tsHealth"));
-    m_commentsPage = buildMemoPage(QStringLiteral("Comments"), field("Comments"), m_commentsEdit, m_closeCommentsButton,
-                               "DBRichEdit2", "btnCloseComments");
-    m_commentsPage->setObjectName(QStringLiteral("tsComments"));
-    m_pages->addTab(m_detailsPage, QStringLiteral("Personal Details"));
-    m_pages->addTab(m_amendPage, QStringLiteral("Amending Personal Details"));
-    m_pages->addTab(m_healthPage, QStringLiteral("Health"));
-    m_pages->addTab(m_commentsPage, QStringLiteral("Comments"));
-
-    auto* header = new QVBoxLayout;
-    header->setSpacing(0);
-    header->addWidget(m_headFirstName);
-    header->addWidget(m_headSurname);
-    auto* topRow = new QHBoxLayout;
-    topRow->addLayout(header, 1);
-    topRow->addWidget(m_navigator, 0, Qt::AlignBottom);
-    topRow->addWidget(m_searchPanel, 0, Qt::AlignBottom);
-    auto* bottomRow = new QHBoxLayout;
-    bottomRow->addWidget(m_buttonsPanel);
-    bottomRow->addWidget(m_savePanel);
-    bottomRow->addStretch(1);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(topRow);
-    main->addWidget(m_pages, 1);
-    main->addLayout(bottomRow);
-
+void PersonnelSection::connectHandlers()
+{
     connect(m_homeButton, &QPushButton::clicked, this, &PersonnelSection::onHomeClicked);
     connect(m_searchButton, &QPushButton::clicked, this, &PersonnelSection::onSearchClicked);
     connect(m_addButton, &QPushButton::clicked, this, &PersonnelSection::onAddClicked);
@@ -125,167 +152,8 @@ PersonnelSection::PersonnelSection(const rw::RecordServices& services, const Emp
         if (m_state == State::Inserting || m_state == State::Editing)
             m_pages->setCurrentWidget(m_amendPage);
     });
-
-    setLooks(m_pages, {m_navigator, m_searchPanel, m_buttonsPanel, m_savePanel, m_closeHealthButton, m_closeCommentsButton});
-    setRecordButtons({m_deleteButton, m_editButton, m_searchButton, m_viewHealthButton, m_viewCommentsButton});
-    setState(State::View);
-}
-
-void PersonnelSection::buildViewPage()
-{
-    m_detailsPage = new QWidget(this);
-    m_detailsPage->setObjectName(QStringLiteral("tsPersonalDetails"));
-    rw::DataSource* ds = services().data->personnelSource();
-    auto dateText = [](const rw::Field& f) {
-        const QDate d = f.asDate();
-        return d.isValid() ? d.toString(kDateFormat) : QString();
-    };
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
-    auto row = [&](const QString& caption, const char* fieldName, bool isDate = false) {
-        auto* value = new QLabel(m_detailsPage);
-        value->setObjectName(QStringLiteral("DBText") + QString::fromLatin1(fieldName));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setMinimumWidth(220);
-        if (isDate)
-            rw::bindLabel(value, ds, field(fieldName), dateText);
-        else
-            rw::bindLabel(value, ds, field(fieldName));
-        if (caption.isEmpty()) {
-            form->addRow(QString(), value);
-        } else {
-            auto* label = new QLabel(caption, m_detailsPage);
-            label->setBuddy(value);
-            value->setAccessibleName(caption.chopped(1));
-            form->addRow(label, value);
-        }
-        return value;
-    };
-    row(QStringLiteral("Address:"), "Address1");
-    row(QString(), "Address2")->setAccessibleName(QStringLiteral("Address line 2"));
-    row(QStringLiteral("Town/City:"), "Address3");
-    row(QStringLiteral("County:"), "County");
-    row(QStringLiteral("Post Code:"), "Postcode");
-    row(QStringLiteral("Date of Birth:"), "DOB", true);
-    row(QStringLiteral("Next of Kin:"), "Nextofkin");
-    row(QStringLiteral("Email:"), "Email");
-    row(QStringLiteral("Nat. Insurance:"), "NatInsuranceNo");
-    row(QStringLiteral("Phone:"), "Telephone");
-    row(QStringLiteral("Mobile:"), "Mobile");
-    row(QStringLiteral("Join Date:"), "Joindate", true);
-
-    m_photo = makePhoto("DBImage1", m_detailsPage);
-    rw::bindPicture(m_photo, ds, field("Image"));
-    m_viewHealthButton = makeButton(QStringLiteral("HEALTH"), "viewhealth", m_detailsPage);
-    m_viewCommentsButton = makeButton(QStringLiteral("COMMENTS"), "viewcomment", m_detailsPage);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_photo, 0, Qt::AlignHCenter);
-    side->addStretch(1);
-    side->addWidget(m_viewHealthButton);
-    side->addWidget(m_viewCommentsButton);
-    auto* page = new QHBoxLayout(m_detailsPage);
-    page->addLayout(form, 1);
-    page->addLayout(side);
-}
-
-void PersonnelSection::buildEditPage()
-{
-    m_amendPage = new QWidget(this);
-    m_amendPage->setObjectName(QStringLiteral("tsAmendPersonal"));
-    rw::DataSource* ds = services().data->personnelSource();
-
-    auto box = [&](const char* name, const char* fieldName) {
-        auto* e = new QLineEdit(m_amendPage);
-        e->setObjectName(QString::fromLatin1(name));
-        m_links.insert(e, rw::bindLineEdit(e, ds, field(fieldName)));
-        return e;
-    };
-    m_firstNameEdit = box("DBEdit1", "Firstname");
-    m_surnameEdit = box("DBEdit2", "Surname");
-    m_addressFirstLineEdit = box("DBEdit3", "Address1");
-    m_addressSecondLineEdit = box("DBEdit4", "Address2");
-    m_townEdit = box("DBEdit5", "Address3");
-    m_countyEdit = box("DBEdit6", "County");
-    m_postcodeEdit = box("DBEdit7", "Postcode");
-    m_emailEdit = box("DBEdit8", "Email");
-    m_nextOfKinEdit = box("DBEdit9", "Nextofkin");
-    m_telephoneEdit = box("DBEdit10", "Telephone");
-    m_mobileEdit = box("DBEdit11", "Mobile");
-
-    m_nationalInsuranceEdit = new NationalInsuranceEdit(m_amendPage);
-    m_nationalInsuranceEdit->setObjectName(QStringLiteral("NImask"));
-    auto picker = [&](const char* name) {
-        auto* d = new rw::DateBox(m_amendPage);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setDisplayFormat(kDateFormat);
-        return d;
-    };
-    m_birthDateEdit = picker("dobedit");
-    m_joinDateEdit = picker("joinedit");
-
-    m_photoEdit = makePhoto("DBImage2", m_amendPage);
-    m_photoEdit->setFocusPolicy(Qt::StrongFocus); // Enter or Space opens the picture dialog too
-    m_photoEdit->setToolTip(QStringLiteral("double-click to edit"));
-    rw::bindPicture(m_photoEdit, ds, field("Image"));
+    // The photo opens the picture dialog on a double click, Enter or Space.
     m_photoEdit->installEventFilter(this);
-    auto* photoCaption = new QLabel(QStringLiteral("double-click to edit"), m_amendPage);
-    photoCaption->setObjectName(QStringLiteral("lblPhotoHint"));
-    photoCaption->setBuddy(m_photoEdit);
-
-    auto labelled = [&](QFormLayout* form, const QString& caption, QWidget* w) {
-        auto* label = new QLabel(caption, m_amendPage);
-        label->setBuddy(w);
-        w->setAccessibleName(caption.chopped(1));
-        form->addRow(label, w);
-    };
-    auto* left = new QFormLayout;
-    left->setLabelAlignment(Qt::AlignRight);
-    labelled(left, QStringLiteral("First Name:"), m_firstNameEdit);
-    labelled(left, QStringLiteral("Surname:"), m_surnameEdit);
-    labelled(left, QStringLiteral("Address:"), m_addressFirstLineEdit);
-    left->addRow(QString(), m_addressSecondLineEdit);
-    m_addressSecondLineEdit->setAccessibleName(QStringLiteral("Address line 2"));
-    labelled(left, QStringLiteral("Town/City:"), m_townEdit);
-    labelled(left, QStringLiteral("County:"), m_countyEdit);
-    labelled(left, QStringLiteral("Post Code:"), m_postcodeEdit);
-    labelled(left, QStringLiteral("Date of Birth:"), m_birthDateEdit);
-
-    auto* right = new QFormLayout;
-    right->setLabelAlignment(Qt::AlignRight);
-    labelled(right, QStringLiteral("Next of Kin:"), m_nextOfKinEdit);
-    labelled(right, QStringLiteral("Email:"), m_emailEdit);
-    labelled(right, QStringLiteral("Nat. Insurance:"), m_nationalInsuranceEdit);
-    labelled(right, QStringLiteral("Phone:"), m_telephoneEdit);
-    labelled(right, QStringLiteral("Mobile:"), m_mobileEdit);
-    labelled(right, QStringLiteral("Started Employment:"), m_joinDateEdit);
-
-    auto* photoColumn = new QVBoxLayout;
-    photoColumn->addWidget(m_photoEdit, 0, Qt::AlignHCenter);
-    photoColumn->addWidget(photoCaption, 0, Qt::AlignHCenter);
-    auto* rightColumn = new QVBoxLayout;
-    rightColumn->addLayout(photoColumn);
-    rightColumn->addLayout(right);
-    rightColumn->addStretch(1);
-    auto* leftColumn = new QVBoxLayout;
-    leftColumn->addLayout(left);
-    leftColumn->addStretch(1);
-    auto* page = new QHBoxLayout(m_amendPage);
-    // The right column's captions are longer, so it gets the larger share.
-    page->addLayout(leftColumn, 4);
-    page->addSpacing(8);
-    page->addLayout(rightColumn, 5);
-
-    // From First Name down the left column, then down the right one.
-    const QList<QWidget*> order{m_firstNameEdit, m_surnameEdit, m_addressFirstLineEdit, m_addressSecondLineEdit, m_townEdit, m_countyEdit,  m_postcodeEdit,
-                                m_birthDateEdit, m_photoEdit, m_nextOfKinEdit, m_emailEdit, m_nationalInsuranceEdit,  m_telephoneEdit, m_mobileEdit, m_joinDateEdit};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
-    // Every entry box starts white; the save check colours the ones it examines.
-    QList<QWidget*> entries = order;
-    entries.removeOne(m_photoEdit);
-    clearMarks(entries);
 
     onExit(m_firstNameEdit, [this] { onFirstNameEdited(); });
     onExit(m_surnameEdit, [this] { onSurnameEdited(); });
@@ -295,26 +163,6 @@ void PersonnelSection::buildEditPage()
     onExit(m_countyEdit, [this] { onCountyEdited(); });
     onExit(m_postcodeEdit, [this] { onPostcodeEdited(); });
     onExit(m_nextOfKinEdit, [this] { onNextOfKinEdited(); });
-}
-
-QWidget* PersonnelSection::buildMemoPage(const QString& caption, const QString& fieldName, QTextEdit*& edit,
-                                         QPushButton*& back, const char* editName, const char* backName)
-{
-    auto* page = new QWidget(this);
-    edit = new QTextEdit(page);
-    edit->setObjectName(QString::fromLatin1(editName));
-    edit->setAccessibleName(caption);
-    edit->setAcceptRichText(true);
-    edit->setTabChangesFocus(true);
-    rw::bindRichTextEdit(edit, services().data->personnelSource(), fieldName);
-    auto* label = new QLabel(caption + QLatin1Char(':'), page);
-    label->setBuddy(edit);
-    back = makeButton(QStringLiteral("BACK"), backName, page);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(label);
-    layout->addWidget(edit, 1);
-    layout->addWidget(back, 0, Qt::AlignLeft);
-    return page;
 }
 
 rw::Table* PersonnelSection::table() const { return services().data->personnelTable(); }

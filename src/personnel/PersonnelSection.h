@@ -19,6 +19,9 @@ class FieldLink;
 class Table;
 
 class NationalInsuranceEdit;
+namespace Ui {
+class PersonnelSection;
+}
 class ChangeNotices;
 namespace sched {
 class StoreQueries;
@@ -74,10 +77,9 @@ protected:
     void escapePressed() override;
 
 private:
-    void buildViewPage();
-    void buildEditPage();
-    QWidget* buildMemoPage(const QString& caption, const QString& field, QTextEdit*& edit, QPushButton*& back,
-                           const char* editName, const char* backName);
+    void takeControls(const Ui::PersonnelSection& ui);
+    void bindFields(const Ui::PersonnelSection& ui);
+    void connectHandlers();
     void setState(State s);
     void exitBox(QLineEdit* box, Case letterCase);
     QList<QWidget*> checkedBoxes() const;
@@ -99,8 +101,6 @@ private:
     rw::Query* m_employeeNames;
     QHash<QLineEdit*, rw::FieldLink*> m_links;
 
-    QLabel* m_headFirstName;
-    QLabel* m_headSurname;
     rw::DBNavigator* m_navigator;
     QWidget* m_searchPanel;
     QWidget* m_buttonsPanel;
@@ -121,7 +121,6 @@ private:
     QPushButton* m_viewCommentsButton;
     QPushButton* m_closeHealthButton;
     QPushButton* m_closeCommentsButton;
-    QLabel* m_photo;
     QLabel* m_photoEdit;
     QLineEdit* m_firstNameEdit;
     QLineEdit* m_surnameEdit;
@@ -130,10 +129,7 @@ private:
     QLineEdit* m_townEdit;
     QLineEdit* m_countyEdit;
     QLineEdit* m_postcodeEdit;
-    QLineEdit* m_emailEdit;
     QLineEdit* m_nextOfKinEdit;
-    QLineEdit* m_telephoneEdit;
-    QLineEdit* m_mobileEdit;
     NationalInsuranceEdit* m_nationalInsuranceEdit;
     rw::DateBox* m_birthDateEdit;
     rw::DateBox* m_joinDateEdit;

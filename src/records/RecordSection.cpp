@@ -10,13 +10,11 @@
 #include "records/NameFormat.h"
 #include "records/NameSearchDialog.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QTabWidget>
@@ -29,33 +27,8 @@ QString damagedFileMessage()
                           "repair it.");
 }
 
-QPushButton* RecordSection::makeButton(const QString& caption, const char* objectName, QWidget* parent)
+void RecordSection::bindHeaderLine(QLabel* l, DataSource* source, const QString& field)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setAccessibleName(caption);
-    b->setAutoDefault(false);
-    b->setMinimumWidth(90);
-    return b;
-}
-
-QWidget* RecordSection::buttonGroup(const char* objectName, const QList<QPushButton*>& buttons,
-                                    Qt::Orientation orientation)
-{
-    auto* group = new QWidget(this);
-    group->setObjectName(QString::fromLatin1(objectName));
-    auto* layout = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom,
-                                  group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* b : buttons)
-        layout->addWidget(b);
-    return group;
-}
-
-QLabel* RecordSection::headerLine(const char* objectName, DataSource* source, const QString& field)
-{
-    auto* l = new QLabel(this);
-    l->setObjectName(QString::fromLatin1(objectName));
     QFont f = l->font();
     f.setBold(true);
     if (f.pointSizeF() > 0)
@@ -65,7 +38,6 @@ QLabel* RecordSection::headerLine(const char* objectName, DataSource* source, co
     p.setColor(QPalette::WindowText, Qt::red);
     l->setPalette(p);
     bindLabel(l, source, field);
-    return l;
 }
 
 RecordSection::RecordSection(const RecordServices& services, QWidget* parent)

@@ -21,7 +21,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QTabWidget;
 
 namespace rw {
@@ -38,12 +37,9 @@ public:
     const RecordServices& services() const { return m_services; }
 
 protected:
-    // A button with its caption as its spoken name; Return does not press it.
-    static QPushButton* makeButton(const QString& caption, const char* objectName, QWidget* parent = nullptr);
-    // The buttons of one group in a row or a column, as one widget that looks switch.
-    QWidget* buttonGroup(const char* objectName, const QList<QPushButton*>& buttons, Qt::Orientation orientation);
-    // A line of the header above the pages: a field of the current record, bold and red.
-    QLabel* headerLine(const char* objectName, DataSource* source, const QString& field);
+    // A line of the header above the pages: a field of the current record, bold, red and
+    // larger than the text around it.
+    static void bindHeaderLine(QLabel* line, DataSource* source, const QString& field);
 
     struct Look
     {

@@ -4,62 +4,18 @@
 #include "database/Query.h"
 #include "platform/MessageService.h"
 #include "reports/ReportForms.h"
+#include "ui_ReportsSection.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QVBoxLayout>
 
 namespace rw {
 
 namespace {
-const QString kSwitchHint = QStringLiteral("click to show/hide options");
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setAccessibleName(caption);
-    b->setAccessibleDescription(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QCalendarWidget* makeCalendar(QWidget* parent, const char* name)
-{
-    auto* c = new QCalendarWidget(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setSelectionMode(QCalendarWidget::SingleSelection);
-    c->setGridVisible(true);
-    c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    c->setToolTip(QObject::tr("select day to print"));
-    c->setAccessibleName(QObject::tr("select day to print"));
-    return c;
-}
-
-QCheckBox* makeSwitch(QWidget* parent, const char* name, const QString& spoken)
-{
-    auto* s = new QCheckBox(parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setToolTip(kSwitchHint);
-    s->setAccessibleName(spoken);
-    s->setAccessibleDescription(kSwitchHint);
-    // Off grey, on blue, as a switch.
-    s->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 34px; height: 18px; border-radius: 9px; border: 1px solid #8a8f98;"
-        " background: #d5d9e0; }"
-        "QCheckBox::indicator:checked { background: #2f78c4; border-color: #1f5a99; }"
-        "QCheckBox:focus { border: 1px dotted #1b2631; }"));
-    return s;
-}
-
 // A cover hides its panel's options while it is shown; the options cannot be reached
 // by the keyboard meanwhile.
 void setCovered(QWidget* cover, QWidget* options, bool covered)
@@ -67,113 +23,47 @@ void setCovered(QWidget* cover, QWidget* options, bool covered)
     cover->setVisible(covered);
     options->setVisible(!covered);
 }
+
+// A panel keeps its size whether its options show or not: the cover takes their place.
+void keepPanelSize(QFrame* panel, QWidget* options, QWidget* cover)
+{
+    cover->setMinimumSize(options->sizeHint());
+    cover->hide();
+    panel->setFixedSize(panel->sizeHint());
+}
 } // namespace
 
 ReportsSection::ReportsSection(const ReportsServices& services, QWidget* parent)
     : rw::Section(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("ReportsSection"));
+    Ui::ReportsSection ui;
+    ui.setupUi(this);
+    m_schedulePanel = ui.SpkExpandPanel1;
+    m_listPanel = ui.SpkExpandPanel2;
+    m_scheduleCover = ui.panelprinthide1;
+    m_listCover = ui.panelprinthide2;
+    m_scheduleOptions = ui.pnlScheduleOptions;
+    m_listOptions = ui.pnlListOptions;
+    m_scheduleSwitch = ui.JvSwitch1;
+    m_listSwitch = ui.JvSwitch2;
+    m_employeeCombo = ui.cbreportemployees;
+    m_scheduleCalendar = ui.reportcalendar;
+    m_printScheduleButton = ui.LMDButton2;
+    m_listCalendar = ui.reportcalendar1;
+    m_printListButton = ui.LMDButton3;
+    m_homeButton = ui.btnReportsBack;
 
-    // "Schedule Print": one employee's day as the day grid.
-    m_scheduleOptions = new QWidget;
-    m_scheduleOptions->setObjectName(QStringLiteral("pnlScheduleOptions"));
-    m_employeeCombo = new QComboBox(m_scheduleOptions);
-    m_employeeCombo->setObjectName(QStringLiteral("cbreportemployees"));
-    m_employeeCombo->setToolTip(tr("select employee"));
-    m_employeeCombo->setAccessibleName(tr("select employee"));
-    m_scheduleCalendar = makeCalendar(m_scheduleOptions, "reportcalendar");
-    m_printScheduleButton = makeButton(m_scheduleOptions, "LMDButton2", tr("PRINT"), tr("click to print graphic report"));
-    auto* scheduleLayout = new QVBoxLayout(m_scheduleOptions);
-    scheduleLayout->setContentsMargins(0, 0, 0, 0);
-    scheduleLayout->addWidget(m_employeeCombo);
-    scheduleLayout->addWidget(m_scheduleCalendar);
-    scheduleLayout->addWidget(m_printScheduleButton, 0, Qt::AlignHCenter);
-    m_scheduleCover = new QWidget;
-    m_scheduleCover->setObjectName(QStringLiteral("panelprinthide1"));
-    m_schedulePanel = makePanel("SpkExpandPanel1", tr("Schedule Print"),
-                                tr("this report prints the schedules for\na selected employee and only lists\n"
-                                   "client and times (graphical report)"),
-                                m_scheduleOptions, m_scheduleCover);
-
-    // "Appointment Info": the daily appointment list.
-    m_listOptions = new QWidget;
-    m_listOptions->setObjectName(QStringLiteral("pnlListOptions"));
-    m_listCalendar = makeCalendar(m_listOptions, "reportcalendar1");
-    m_printListButton = makeButton(m_listOptions, "LMDButton3", tr("PRINT"), tr("click to print report"));
-    auto* listLayout = new QVBoxLayout(m_listOptions);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(m_listCalendar);
-    listLayout->addStretch(1);
-    listLayout->addWidget(m_printListButton, 0, Qt::AlignHCenter);
-    m_listCover = new QWidget;
-    m_listCover->setObjectName(QStringLiteral("panelprinthide2"));
-    m_listPanel = makePanel("SpkExpandPanel2", tr("Appointment Info"),
-                            tr("this report prints the schedules in\na simple way with client details\n"
-                               "including address and phone"),
-                            m_listOptions, m_listCover);
-
-    m_scheduleSwitch = makeSwitch(this, "JvSwitch1", tr("Schedule Print options"));
-    m_listSwitch = makeSwitch(this, "JvSwitch2", tr("Appointment Info options"));
-    m_homeButton = makeButton(this, "btnReportsBack", tr("HOME"), tr("click to close this section"));
-
-    auto* panels = new QHBoxLayout;
-    panels->setSpacing(8);
-    panels->addWidget(m_schedulePanel, 0, Qt::AlignTop);
-    panels->addWidget(m_scheduleSwitch, 0, Qt::AlignTop);
-    panels->addWidget(m_listPanel, 0, Qt::AlignTop);
-    panels->addWidget(m_listSwitch, 0, Qt::AlignTop);
-    panels->addStretch(1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(m_homeButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(panels, 1);
-    layout->addLayout(bottom);
-
+    keepPanelSize(m_schedulePanel, m_scheduleOptions, m_scheduleCover);
+    keepPanelSize(m_listPanel, m_listOptions, m_listCover);
     // Both switches start off, both covers shown: only the headings show.
     setCovered(m_scheduleCover, m_scheduleOptions, true);
     setCovered(m_listCover, m_listOptions, true);
-
-    setTabOrder(m_scheduleSwitch, m_employeeCombo);
-    setTabOrder(m_employeeCombo, m_scheduleCalendar);
-    setTabOrder(m_scheduleCalendar, m_printScheduleButton);
-    setTabOrder(m_printScheduleButton, m_listSwitch);
-    setTabOrder(m_listSwitch, m_listCalendar);
-    setTabOrder(m_listCalendar, m_printListButton);
-    setTabOrder(m_printListButton, m_homeButton);
 
     connect(m_scheduleSwitch, &QCheckBox::toggled, this, [this](bool on) { on ? onScheduleSwitchOn() : onScheduleSwitchOff(); });
     connect(m_listSwitch, &QCheckBox::toggled, this, [this](bool on) { on ? onListSwitchOn() : onListSwitchOff(); });
     connect(m_printScheduleButton, &QPushButton::clicked, this, &ReportsSection::onPrintScheduleClicked);
     connect(m_printListButton, &QPushButton::clicked, this, &ReportsSection::onPrintListClicked);
     connect(m_homeButton, &QPushButton::clicked, this, &ReportsSection::onHomeClicked);
-}
-
-// A framed panel: its heading, and its options with their cover in the same place, so
-// that the panel keeps its size whether they show or not.
-QFrame* ReportsSection::makePanel(const char* name, const QString& heading, const QString& hint, QWidget* options,
-                                  QWidget* cover)
-{
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setToolTip(hint);
-    panel->setAccessibleName(heading);
-    panel->setAccessibleDescription(hint);
-    auto* title = new QLabel(heading, panel);
-    title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Heading"));
-    title->setStyleSheet(QStringLiteral("color: #800000; font-weight: bold;"));
-    options->setParent(panel);
-    cover->setParent(panel);
-    cover->setMinimumSize(options->sizeHint());
-    auto* body = new QGridLayout;
-    body->addWidget(options, 0, 0);
-    body->addWidget(cover, 0, 0);
-    auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(title);
-    layout->addLayout(body);
-    panel->setFixedSize(panel->sizeHint());
-    return panel;
 }
 
 rw::SectionPlace ReportsSection::place() const

@@ -49,9 +49,6 @@ public:
     void onPrintListClicked(); // LMDButton3Click
 
 private:
-    QFrame* makePanel(const char* name, const QString& heading, const QString& hint, QWidget* options,
-                      QWidget* cover);
-
     ReportsServices m_services;
     QFrame* m_schedulePanel;
     QFrame* m_listPanel;

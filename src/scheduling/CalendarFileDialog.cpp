@@ -6,75 +6,37 @@
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
 #include "scheduling/CalendarFile.h"
+#include "ui_CalendarFileDialog.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <QVBoxLayout>
 
 namespace rw {
 
 namespace {
-QDateEdit* makeDatePicker(QWidget* parent, const char* name, const QString& accessible)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    d->setAccessibleName(accessible);
-    return d;
-}
-
 QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
 } // namespace
 
 CalendarFileDialog::CalendarFileDialog(DataModule* data, const QString& workingFolder, QWidget* parent)
     : QDialog(parent), m_data(data), m_workingFolder(workingFolder), m_now([] { return QDateTime::currentDateTime(); })
 {
-    setObjectName(QStringLiteral("CalendarFileDialog"));
-    setWindowTitle(tr("Calendar File"));
-    setModal(true);
+    Ui::CalendarFileDialog ui;
+    ui.setupUi(this);
     m_visits = new rw::sched::CalendarVisits(this);
-
-    m_employeeCombo = new QComboBox(this);
-    m_employeeCombo->setObjectName(QStringLiteral("cbCalendarEmployee"));
-    m_fromPicker = makeDatePicker(this, "CalendarFromPicker", tr("First day"));
-    m_toPicker = makeDatePicker(this, "CalendarToPicker", tr("Last day"));
-    auto* form = new QFormLayout;
-    auto addRow = [&](const QString& caption, QWidget* field) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
-    addRow(tr("&Employee:"), m_employeeCombo);
-    addRow(tr("&From:"), m_fromPicker);
-    addRow(tr("&To:"), m_toPicker);
-
-    m_saveButton = new QPushButton(tr("&Save…"), this);
-    m_saveButton->setObjectName(QStringLiteral("btnCalendarSave"));
-    m_saveButton->setDefault(true);
-    m_cancelButton = new QPushButton(tr("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("btnCalendarCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_saveButton);
-    buttons->addWidget(m_cancelButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("The employee's visits that start on these days are saved as a calendar file "
-                                    "that phone and desktop calendars can import."),
-                                 this));
-    layout->itemAt(0)->widget()->setProperty("wordWrap", true);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    m_employeeCombo = ui.cbCalendarEmployee;
+    m_fromPicker = ui.CalendarFromPicker;
+    m_toPicker = ui.CalendarToPicker;
+    m_saveButton = ui.btnCalendarSave;
+    m_cancelButton = ui.btnCalendarCancel;
+    // Days are shown as the user's own short dates.
+    for (QDateEdit* picker : {m_fromPicker, m_toPicker})
+        picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
 
     connect(m_saveButton, &QPushButton::clicked, this, &CalendarFileDialog::onSaveClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,19 +4,17 @@
 #include "platform/MessageService.h"
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/ScheduleManager.h"
+#include "ui_RepeatWeekDialog.h"
 
 #include <algorithm>
 
 #include <QDateEdit>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace rw {
 
@@ -30,71 +28,22 @@ RepeatWeekDialog::RepeatWeekDialog(const QString& dataFolder, rw::sched::Schedul
                                    const QDate& week, QWidget* parent)
     : QDialog(parent), m_dataFolder(dataFolder), m_manager(manager), m_names(names)
 {
-    setObjectName(QStringLiteral("RepeatWeek"));
-    setWindowTitle(tr("Repeat a Week"));
-    setModal(true);
-
-    auto* who = new QLabel(names.size() == 1 ? tr("The visits on the schedule of %1").arg(names.first())
-                                             : tr("The visits on the schedules of %1").arg(names.join(QStringLiteral(", "))),
-                           this);
-    who->setObjectName(QStringLiteral("lblRepeatWho"));
-    who->setWordWrap(true);
-    m_weekPicker = new QDateEdit(week, this);
-    m_weekPicker->setObjectName(QStringLiteral("RepeatWeekPicker"));
-    m_weekPicker->setCalendarPopup(true);
+    Ui::RepeatWeekDialog ui;
+    ui.setupUi(this);
+    m_weekPicker = ui.RepeatWeekPicker;
+    m_weeksSpin = ui.RepeatWeeksSpin;
+    m_weekRangeLabel = ui.lblRepeatWeekRange;
+    m_summaryLabel = ui.lblRepeatSummary;
+    m_clashList = ui.RepeatClashList;
+    m_checkButton = ui.btnRepeatCheck;
+    m_okButton = ui.btnRepeatOK;
+    m_cancelButton = ui.btnRepeatCancel;
+    ui.lblRepeatWho->setText(names.size() == 1
+                                 ? tr("The visits on the schedule of %1").arg(names.first())
+                                 : tr("The visits on the schedules of %1").arg(names.join(QStringLiteral(", "))));
     m_weekPicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    m_weekRangeLabel = new QLabel(this);
-    m_weekRangeLabel->setObjectName(QStringLiteral("lblRepeatWeekRange"));
-    m_weeksSpin = new QSpinBox(this);
-    m_weeksSpin->setObjectName(QStringLiteral("RepeatWeeksSpin"));
-    m_weeksSpin->setRange(1, WeekRepeat::kMostWeeks);
-    m_weeksSpin->setValue(1);
-    m_weeksSpin->setSuffix(tr(" weeks"));
-    m_checkButton = new QPushButton(tr("C&heck"), this);
-    m_checkButton->setObjectName(QStringLiteral("btnRepeatCheck"));
-    m_checkButton->setToolTip(tr("list what would be copied and what would clash"));
-    m_checkButton->setAutoDefault(false);
-    m_summaryLabel = new QLabel(this);
-    m_summaryLabel->setObjectName(QStringLiteral("lblRepeatSummary"));
-    m_summaryLabel->setWordWrap(true);
-    auto* clashLabel = new QLabel(tr("Copies that would clash or fall when the clocks go forward (ticked ones are &skipped):"), this);
-    clashLabel->setWordWrap(true);
-    m_clashList = new QListWidget(this);
-    m_clashList->setObjectName(QStringLiteral("RepeatClashList"));
-    clashLabel->setBuddy(m_clashList);
-    m_okButton = new QPushButton(tr("&Repeat"), this);
-    m_okButton->setObjectName(QStringLiteral("btnRepeatOK"));
-    m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(tr("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("btnRepeatCancel"));
-    m_cancelButton->setAutoDefault(false);
-
-    auto* form = new QFormLayout;
-    auto* weekRow = new QHBoxLayout;
-    weekRow->addWidget(m_weekPicker);
-    weekRow->addWidget(m_weekRangeLabel, 1);
-    auto* weekLabel = new QLabel(tr("&Week of:"), this);
-    weekLabel->setBuddy(m_weekPicker);
-    form->addRow(weekLabel, weekRow);
-    auto* weeksRow = new QHBoxLayout;
-    weeksRow->addWidget(m_weeksSpin);
-    weeksRow->addStretch(1);
-    weeksRow->addWidget(m_checkButton);
-    auto* weeksLabel = new QLabel(tr("Repeat in the &next:"), this);
-    weeksLabel->setBuddy(m_weeksSpin);
-    form->addRow(weeksLabel, weeksRow);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(who);
-    layout->addLayout(form);
-    layout->addWidget(m_summaryLabel);
-    layout->addWidget(clashLabel);
-    layout->addWidget(m_clashList, 1);
-    layout->addLayout(buttons);
-    resize(560, 420);
+    m_weekPicker->setDate(week);
+    m_weeksSpin->setMaximum(WeekRepeat::kMostWeeks);
 
     connect(m_weekPicker, &QDateEdit::dateChanged, this, &RepeatWeekDialog::showWeek);
     connect(m_checkButton, &QPushButton::clicked, this, &RepeatWeekDialog::onCheckClicked);

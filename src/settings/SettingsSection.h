@@ -12,6 +12,9 @@ class QTabWidget;
 class QTimeEdit;
 
 namespace rw {
+namespace Ui {
+class SettingsSection;
+}
 
 class DataModule;
 
@@ -43,8 +46,7 @@ public:
 
 private:
     SettingsServices m_services;
-    void buildDisplayPage();
-    void buildEditPage();
+    void bindFields(const Ui::SettingsSection& ui);
     void bindHourlyRate();
     void loadRateBox();
     void rateEdited(const QString& text);

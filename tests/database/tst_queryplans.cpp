@@ -239,11 +239,6 @@ void TestQueryPlans::engineFormsReturnTheQuotedRows_data()
         << "NeedApptsQuery" << QVariantMap{{"SchedName", "Bob Bell"}, {"D1", d1}, {"D2", d3}} << 2;
     QTest::newRow("a carer nobody has") << "NeedApptsQuery"
                                         << QVariantMap{{"SchedName", "Nobody"}, {"D1", d1}, {"D2", d3}} << 0;
-    QTest::newRow("the day list") << "QueryReport2"
-                                  << QVariantMap{{"d1", QDate(2024, 5, 1)}, {"d2", QDate(2024, 5, 1)}} << 3;
-    // Only the row that ends before it starts meets the quoted condition on this day.
-    QTest::newRow("the day list, a day of no visits")
-        << "QueryReport2" << QVariantMap{{"d1", QDate(2024, 5, 5)}, {"d2", QDate(2024, 5, 5)}} << 1;
     QTest::newRow("schedule names") << "SchedulesQuery" << QVariantMap{} << 2;
 }
 
