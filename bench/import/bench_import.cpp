@@ -4,8 +4,8 @@
 // pxlib's own writer (not timed against anything), then:
 //   import        - every table found, read and written into a fresh data file in one
 //                   transaction after its backup copy, as File, "Import Paradox Data…"
-//                   does it, beside reading the same rows through the reader (pxlib and
-//                   the conversion into the stored form) without writing;
+//                   does it, beside reading the same rows through the reader (the reader
+//                   process, and each row decoded and checked) without writing;
 //   pxlib records - the same rows fetched by pxlib alone, no field read, for scale.
 // Prints the medians, the rows brought across, and the ratio of the import to reading.
 #include "AgencyData.h"
@@ -102,21 +102,23 @@ qint64 exportAgency(const QString& dataFolder, const QString& folder)
 qint64 readAll(const QList<FoundTable>& tables)
 {
     qint64 rows = 0;
-    QVariantList values;
-    RowProblems problems;
+    DecodedRow row;
+    QList<ParadoxReader::Files> files;
+    for (const FoundTable& t : tables)
+        files.append({t.dbPath, t.mbPath});
+    ParadoxReader reader(ParadoxReader::Mode::Rows, files);
     for (const FoundTable& t : tables) {
         ParadoxTable table(*t.definition);
         QString why;
-        if (!table.open(t.dbPath, &why))
+        if (!table.take(reader, &why))
             std::exit(3);
-        if (!t.mbPath.isEmpty())
-            table.attachMemoFile(t.mbPath, &why);
-        for (int r = 0; r < table.rowCount(); ++r) {
-            if (table.readRow(r, values, problems)) {
-                ++rows;
-                g_sink += values.size();
-            }
+        ParadoxTable::Next next;
+        while ((next = table.next(row, &why)) == ParadoxTable::Next::Row) {
+            ++rows;
+            g_sink += row.values.size();
         }
+        if (next != ParadoxTable::Next::End)
+            std::exit(3);
     }
     return rows;
 }

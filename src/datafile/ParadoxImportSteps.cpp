@@ -6,6 +6,7 @@
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QObject>
 #include <QStringList>
@@ -55,6 +56,14 @@ bool ask(MsgType type, const QString& text, const QString& detail)
     return Messages::ask(m) == MsgButton::Yes;
 }
 
+// What reading a table found beside its rows, one indented line each under the table's.
+QString withNotes(QString line, const QStringList& notes)
+{
+    for (const QString& note : notes)
+        line += QStringLiteral("\n    ") + note;
+    return line;
+}
+
 } // namespace
 
 ParadoxImportSteps::ParadoxImportSteps(QWidget* parent, const QString& dataFolder, const QString& startFolder)
@@ -66,11 +75,11 @@ QString ParadoxImportSteps::foundText(const FoundTable& t)
 {
     QString line = t.definition->fileName + QStringLiteral(": ");
     if (t.state != FoundTable::State::Ready)
-        return line + skippedText(t.state, t.reason);
+        return withNotes(line + skippedText(t.state, t.reason), t.notes);
     line += tr("%1 rows").arg(t.rows);
     if (!t.memoNote.isEmpty())
         line += QStringLiteral("; ") + tr("%1, so its memos and pictures kept there come across empty").arg(t.memoNote);
-    return line;
+    return withNotes(line, t.notes);
 }
 
 QString ParadoxImportSteps::reportText(const ImportReport& report)
@@ -84,16 +93,26 @@ QString ParadoxImportSteps::reportText(const ImportReport& report)
         }
         line += tr("%1 read, %2 written").arg(t.read).arg(t.written);
         if (t.refused() > 0)
-            line += QStringLiteral("; ") + tr("refused: %1").arg(counted({{t.repeatedKey, tr("%1 with a key that would repeat")},
-                                                                           {t.emptyRequired, tr("%1 with a key or required field empty")},
-                                                                           {t.unreadable, tr("%1 that could not be read")}}));
+            line += QStringLiteral("; ") +
+                    tr("refused: %1").arg(counted({{t.repeatedKey, tr("%1 with a key that would repeat")},
+                                                   {t.emptyRequired, tr("%1 with a key or required field empty")},
+                                                   {t.keyOutOfRange, tr("%1 with a key out of range")},
+                                                   {t.impossibleValue, tr("%1 with a value their field cannot hold")},
+                                                   {t.badPeriod, tr("%1 visits whose end is not after their start")}}));
+        if (t.damagedBlocks > 0)
+            line += QStringLiteral("; ") + tr("%1 damaged blocks not read").arg(t.damagedBlocks);
         if (t.emptied() > 0)
             line += QStringLiteral("; ") +
                     tr("fields left empty: %1").arg(counted({{t.memoMissing, tr("%1 kept in the missing .MB file")},
                                                              {t.memoDamaged, tr("%1 kept in the damaged .MB file")},
+                                                             {t.memoForeign, tr("%1 kept in a .MB file of another table")},
+                                                             {t.notText, tr("%1 memos that are no text")},
                                                              {t.notBitmap, tr("%1 pictures that are no bitmap")},
                                                              {t.outOfRange, tr("%1 dates or times out of range")}}));
-        lines << line;
+        QStringList under = t.notes + t.listed;
+        if (t.unlisted > 0)
+            under << tr("and %1 more").arg(t.unlisted);
+        lines << withNotes(line, under);
     }
     if (!report.backupPath.isEmpty())
         lines << QString() << tr("The data file as it was before the import is kept in %1").arg(QDir::toNativeSeparators(report.backupPath));
@@ -106,7 +125,11 @@ bool ParadoxImportSteps::run()
     if (folder.isEmpty())
         return false;
 
-    const QList<FoundTable> tables = findTables(folder);
+    // The window keeps painting while each table is looked at (the user's input waits).
+    const QList<FoundTable> tables = findTables(folder, [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
     QStringList found;
     for (const FoundTable& t : tables)
         found << foundText(t);

@@ -3,7 +3,13 @@
 #include "database/DbError.h"
 #include "database/Query.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QScopeGuard>
 
 #include <libical/ical.h>
@@ -131,8 +137,9 @@ QList<CalendarVisit> CalendarVisits::read(const QString& dataFolder, const QStri
     for (q->first(); !q->eof(); q->next()) {
         CalendarVisit v;
         v.id = q->field(QStringLiteral("ApptID")).asString();
-        v.start = QDateTime(q->field(QStringLiteral("StartDate")).asDate(), q->field(QStringLiteral("StartTime")).asTime());
-        v.end = QDateTime(q->field(QStringLiteral("EndDate")).asDate(), q->field(QStringLiteral("EndTime")).asTime());
+        v.start = QDateTime(q->field(QStringLiteral("StartDate")).asDate(), q->field(QStringLiteral("StartTime")).asTime(),
+                            Qt::UTC);
+        v.end = QDateTime(q->field(QStringLiteral("EndDate")).asDate(), q->field(QStringLiteral("EndTime")).asTime(), Qt::UTC);
         v.summary = q->field(QStringLiteral("Description")).asString();
         if (q->field(QStringLiteral("ClientID")).asInteger() != 0)
             v.location = address({q->field(QStringLiteral("Address1")).asString(),
@@ -152,13 +159,16 @@ QByteArray calendarText(const QList<CalendarVisit>& visits, const QTimeZone& zon
 {
     const QTimeZone tz = zone.isValid() ? zone : QTimeZone::utc();
     const QByteArray tzid = tz.id();
-    // The zone is described from the first day shown (or the first visit) to the last.
-    QDateTime from(first, QTime(0, 0), tz);
-    QDateTime to(last.addDays(1), QTime(0, 0), tz);
+    // The zone is described from the first day shown (or the first visit) to the last,
+    // reckoned in whole days either side: a visit's own time may be one the clocks skip,
+    // which is no moment at all.
+    QDate firstDay = first, lastDay = last;
     for (const CalendarVisit& v : visits) {
-        from = std::min(from, QDateTime(v.start.date(), v.start.time(), tz));
-        to = std::max(to, QDateTime(v.end.date(), v.end.time(), tz));
+        firstDay = std::min(firstDay, v.start.date());
+        lastDay = std::max(lastDay, v.end.date());
     }
+    const QDateTime from(firstDay.addDays(-1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(lastDay.addDays(2), QTime(0, 0), Qt::UTC);
 
     icalcomponent* calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     auto freeCalendar = qScopeGuard([calendar] { icalcomponent_free(calendar); });
@@ -172,20 +182,25 @@ QByteArray calendarText(const QList<CalendarVisit>& visits, const QTimeZone& zon
         icalproperty_set_x_name(calName, "X-WR-CALNAME");
         icalcomponent_add_property(calendar, calName);
     }
-    icalcomponent_add_component(calendar, timeZone(tz, tzid, from.toUTC(), to.toUTC()));
+    icalcomponent_add_component(calendar, timeZone(tz, tzid, from, to));
 
     const icaltimetype made = utcTime(stamp);
     for (const CalendarVisit& v : visits) {
         icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        icalcomponent_add_property(event, icalproperty_new_uid(utf8(v.id).constData()));
+        icalcomponent_add_property(event, icalproperty_new_uid(utf8(v.uid.isEmpty() ? v.id : v.uid).constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(made));
+        icalcomponent_add_property(event, icalproperty_new_sequence(v.sequence));
+        if (v.modified.isValid())
+            icalcomponent_add_property(event, icalproperty_new_lastmodified(utcTime(v.modified)));
+        if (v.cancelled)
+            icalcomponent_add_property(event, icalproperty_new_status(ICAL_STATUS_CANCELLED));
         icalcomponent_add_property(event, zoned(icalproperty_new_dtstart(localTime(v.start)), tzid));
         icalcomponent_add_property(event, zoned(icalproperty_new_dtend(localTime(v.end)), tzid));
         if (!v.summary.isEmpty())
             icalcomponent_add_property(event, icalproperty_new_summary(utf8(v.summary).constData()));
         if (!v.location.isEmpty())
             icalcomponent_add_property(event, icalproperty_new_location(utf8(v.location).constData()));
-        if (v.alarm) {
+        if (v.alarm && !v.cancelled) {
             icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
             icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
             icalcomponent_add_property(alarm, icalproperty_new_trigger(icaltriggertype_from_int(-60 * v.alarmMinutes)));
@@ -199,6 +214,129 @@ QByteArray calendarText(const QList<CalendarVisit>& visits, const QTimeZone& zon
     const QByteArray out(text);
     icalmemory_free_buffer(text);
     return out;
+}
+
+namespace {
+const QString kHistoryFile = QStringLiteral("calendar-files.json");
+
+QString wallText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+QDateTime wallTime(const QString& text)
+{
+    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return QDateTime(t.date(), t.time(), Qt::UTC);
+}
+
+// What a calendar program shows of a visit: a change in any of it is a new SEQUENCE.
+QString fingerprint(const CalendarVisit& v)
+{
+    const QString shown = QStringList{wallText(v.start), wallText(v.end), v.summary, v.location,
+                                      v.alarm ? QString::number(v.alarmMinutes) : QString()}
+                              .join(QChar(0x1f));
+    return QString::fromLatin1(QCryptographicHash::hash(shown.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+} // namespace
+
+CalendarHistory::CalendarHistory(const QString& dataFolder) : m_path(QDir(dataFolder).filePath(kHistoryFile)) {}
+
+bool CalendarHistory::load(QString* error)
+{
+    m_employees = {};
+    QFile file(m_path);
+    if (!file.exists()) {
+        const quint64 part[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+        m_uidPart = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(part), sizeof part).toHex());
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parsed);
+    const QString part = doc.object().value(QStringLiteral("uidPart")).toString();
+    static const QRegularExpression kHex(QStringLiteral("^[0-9a-f]{16,64}$"));
+    if (parsed.error != QJsonParseError::NoError || !kHex.match(part).hasMatch() ||
+        !doc.object().value(QStringLiteral("employees")).isObject()) {
+        if (error)
+            *error = parsed.error != QJsonParseError::NoError ? parsed.errorString()
+                                                               : QStringLiteral("it is not a record of calendar files");
+        return false;
+    }
+    m_uidPart = part;
+    m_employees = doc.object().value(QStringLiteral("employees")).toObject();
+    return true;
+}
+
+int CalendarHistory::stamp(const QString& employee, QList<CalendarVisit>* visits, const QDate& first, const QDate& last,
+                           const QDateTime& now)
+{
+    QJsonObject sent = m_employees.value(employee).toObject();
+    // Visits that started over a year before are not sent again in practice: forgetting
+    // them keeps the record from growing with every week of every carer for good.
+    const QDate forgotten = now.date().addYears(-1);
+    for (auto it = sent.begin(); it != sent.end();) {
+        if (wallTime(it.value().toObject().value(QStringLiteral("start")).toString()).date() < forgotten)
+            it = sent.erase(it);
+        else
+            ++it;
+    }
+    QSet<QString> present;
+    for (CalendarVisit& v : *visits) {
+        v.uid = v.id + QLatin1Char('-') + m_uidPart + QStringLiteral("@rotawell");
+        const QString print = fingerprint(v);
+        const QJsonObject before = sent.value(v.id).toObject();
+        present.insert(v.id);
+        if (!before.isEmpty() && before.value(QStringLiteral("shown")).toString() == print &&
+            !before.value(QStringLiteral("cancelled")).toBool()) {
+            v.sequence = before.value(QStringLiteral("sequence")).toInt();
+            v.modified = QDateTime::fromString(before.value(QStringLiteral("modified")).toString(), Qt::ISODate);
+            continue;
+        }
+        v.sequence = before.isEmpty() ? 0 : before.value(QStringLiteral("sequence")).toInt() + 1;
+        v.modified = now.toUTC();
+        sent.insert(v.id, QJsonObject{{QStringLiteral("sequence"), v.sequence},
+                                      {QStringLiteral("modified"), v.modified.toString(Qt::ISODate)},
+                                      {QStringLiteral("shown"), print},
+                                      {QStringLiteral("start"), wallText(v.start)},
+                                      {QStringLiteral("end"), wallText(v.end)},
+                                      {QStringLiteral("summary"), v.summary}});
+    }
+    // Sent before in these days, and not among the visits now: cancelled. One cancelled
+    // before is sent again as it was, for a calendar that missed the earlier file.
+    int cancelled = 0;
+    for (auto it = sent.begin(); it != sent.end(); ++it) {
+        QJsonObject was = it.value().toObject();
+        const QDateTime start = wallTime(was.value(QStringLiteral("start")).toString());
+        if (present.contains(it.key()) || start.date() < first || start.date() > last)
+            continue;
+        if (!was.value(QStringLiteral("cancelled")).toBool()) {
+            was.insert(QStringLiteral("sequence"), was.value(QStringLiteral("sequence")).toInt() + 1);
+            was.insert(QStringLiteral("modified"), now.toUTC().toString(Qt::ISODate));
+            was.insert(QStringLiteral("cancelled"), true);
+            it.value() = was;
+        }
+        CalendarVisit gone;
+        gone.id = it.key();
+        gone.uid = it.key() + QLatin1Char('-') + m_uidPart + QStringLiteral("@rotawell");
+        gone.start = start;
+        gone.end = wallTime(was.value(QStringLiteral("end")).toString());
+        gone.summary = was.value(QStringLiteral("summary")).toString();
+        gone.sequence = was.value(QStringLiteral("sequence")).toInt();
+        gone.modified = QDateTime::fromString(was.value(QStringLiteral("modified")).toString(), Qt::ISODate);
+        gone.cancelled = true;
+        visits->append(gone);
+        ++cancelled;
+    }
+    m_employees.insert(employee, sent);
+    return cancelled;
+}
+
+bool CalendarHistory::save(QString* error) const
+{
+    const QJsonObject record{{QStringLiteral("uidPart"), m_uidPart}, {QStringLiteral("employees"), m_employees}};
+    // Whole or not at all, and its owner's only, as the calendar files themselves.
+    return saveCalendarFile(m_path, QJsonDocument(record).toJson(QJsonDocument::Compact), error);
 }
 
 bool saveCalendarFile(const QString& path, const QByteArray& text, QString* error)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -99,6 +100,17 @@ QString CalendarFileDialog::proposedFile(const Request& r) const
 
 bool CalendarFileDialog::saveCalendar(const Request& r, const QString& path)
 {
+    // What earlier files sent: without it every visit would be new to a calendar program.
+    rw::sched::CalendarHistory history(dataFolder());
+    QString why;
+    if (!history.load(&why)) {
+        rw::Messages::error(tr("The calendar file was not made: the record of the calendar files saved before, %1, "
+                               "cannot be read. Move that file out of the data folder and save again; calendar "
+                               "programs will then add these visits as new ones.")
+                                .arg(QDir::toNativeSeparators(history.path())),
+                            why);
+        return false;
+    }
     QList<rw::sched::CalendarVisit> visits;
     try {
         visits = m_visits->read(dataFolder(), r.employee, r.first, r.last);
@@ -106,23 +118,46 @@ bool CalendarFileDialog::saveCalendar(const Request& r, const QString& path)
         rw::Messages::error(tr("The calendar file could not be made: %1").arg(e.text()));
         return false;
     }
-    const QByteArray text = rw::sched::calendarText(visits, QTimeZone::systemTimeZone(), r.first, r.last, m_now(),
+    const qsizetype live = visits.size();
+    const QDateTime now = m_now();
+    const int cancelled = history.stamp(r.employee, &visits, r.first, r.last, now);
+    const QByteArray text = rw::sched::calendarText(visits, QTimeZone::systemTimeZone(), r.first, r.last, now,
                                                     tr("Visits of %1").arg(r.employee));
-    QString why;
     if (!rw::sched::saveCalendarFile(path, text, &why)) {
-        rw::Messages::error(tr("The calendar file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), why));
+        // Said in the user's terms; the system's own words go in the details.
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (!folder.isDir())
+            rw::Messages::error(tr("The calendar file %1 could not be written: the folder %2 does not exist.")
+                                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.filePath())),
+                                why);
+        else if (!folder.isWritable())
+            rw::Messages::error(tr("The calendar file %1 could not be written: the folder %2 cannot be written to. "
+                                   "Choose another folder.")
+                                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.filePath())),
+                                why);
+        else
+            rw::Messages::error(tr("The calendar file %1 could not be written.").arg(QDir::toNativeSeparators(path)), why);
         return false;
     }
-    if (visits.isEmpty())
-        rw::Messages::information(tr("%1 has no visits from %2 to %3. The calendar file %4 was saved without any.")
-                                      .arg(r.employee, shortDate(r.first), shortDate(r.last),
-                                           QDir::toNativeSeparators(path)));
-    else if (visits.size() == 1)
-        rw::Messages::information(tr("One visit of %1 was saved in the calendar file %2.")
-                                      .arg(r.employee, QDir::toNativeSeparators(path)));
+    QString said;
+    if (live == 0)
+        said = tr("%1 has no visits from %2 to %3. The calendar file %4 was saved without any.")
+                   .arg(r.employee, shortDate(r.first), shortDate(r.last), QDir::toNativeSeparators(path));
+    else if (live == 1)
+        said = tr("One visit of %1 was saved in the calendar file %2.").arg(r.employee, QDir::toNativeSeparators(path));
     else
-        rw::Messages::information(tr("%1 visits of %2 were saved in the calendar file %3.")
-                                      .arg(QString::number(visits.size()), r.employee, QDir::toNativeSeparators(path)));
+        said = tr("%1 visits of %2 were saved in the calendar file %3.")
+                   .arg(QString::number(live), r.employee, QDir::toNativeSeparators(path));
+    if (cancelled == 1)
+        said += QLatin1Char(' ') + tr("One visit sent before in these days is no longer there: it goes as cancelled.");
+    else if (cancelled > 1)
+        said += QLatin1Char(' ') +
+                tr("%1 visits sent before in these days are no longer there: they go as cancelled.").arg(cancelled);
+    if (!history.save(&why))
+        said += QLatin1Char(' ') + tr("The record of what was sent could not be kept (%1), so a calendar program may "
+                                      "show the changes of this file's visits twice the next time.")
+                                       .arg(why);
+    rw::Messages::information(said);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include "scheduling/core/ScheduleManager.h"
 #include "ui_RepeatWeekDialog.h"
 
+#include <algorithm>
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -94,10 +96,21 @@ void RepeatWeekDialog::onCheckClicked()
         item->setCheckState(Qt::Checked);
         listed.insert(c.copy);
     }
-    m_summaryLabel->setText(tr("%1 visits in the week, %2 copies to make; %3 of them would clash.")
-                                    .arg(plan->visitCount())
-                                    .arg(plan->copies().size())
-                                    .arg(listed.size()));
+    // A copy moved off a time the clocks skip is made where it was moved, unless ticked.
+    for (int copy : plan->moved()) {
+        auto* item = new QListWidgetItem(plan->describeMoved(copy), m_clashList);
+        item->setData(Qt::UserRole, copy);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    QString summary = tr("%1 visits in the week, %2 copies to make; %3 of them would clash.")
+                          .arg(plan->visitCount())
+                          .arg(plan->copies().size())
+                          .arg(listed.size());
+    if (!plan->moved().isEmpty())
+        summary += QLatin1Char(' ') + tr("%1 fall when the clocks go forward and are moved to the first minute that exists.")
+                                          .arg(plan->moved().size());
+    m_summaryLabel->setText(summary);
     m_plan = std::move(plan);
 }
 
@@ -107,10 +120,16 @@ void RepeatWeekDialog::onOkClicked()
         onCheckClicked();
         if (!m_plan)
             return;
-        // What would clash is seen before anything is written.
+        // What would clash, and what the clocks move, is seen before anything is written.
         if (!m_plan->clashes().isEmpty()) {
             rw::Messages::information(tr("Some copies would clash with other visits: they are listed, and the "
                                          "ticked ones will be skipped. Press Repeat again to make the copies."));
+            return;
+        }
+        if (!m_plan->moved().isEmpty()) {
+            rw::Messages::information(tr("Some copies fall when the clocks go forward: they are listed, moved to the "
+                                         "first minute that exists, or skipped if you tick them. Press Repeat again to "
+                                         "make the copies."));
             return;
         }
     }
@@ -149,6 +168,10 @@ void RepeatWeekDialog::onOkClicked()
                    (m_plan->weeks() == 1 ? tr("in the next week.") : tr("in the next %1 weeks.").arg(m_plan->weeks()));
     if (!skip.isEmpty())
         said += QLatin1Char(' ') + tr("%1 skipped.").arg(skip.size());
+    const qsizetype moved = std::count_if(m_plan->moved().cbegin(), m_plan->moved().cend(),
+                                          [&skip](int copy) { return !skip.contains(copy); });
+    if (moved > 0)
+        said += QLatin1Char(' ') + tr("%1 moved to the first minute after the clocks go forward.").arg(moved);
     rw::Messages::information(said);
     accept();
 }

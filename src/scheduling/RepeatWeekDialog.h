@@ -1,7 +1,8 @@
 #pragma once
 // The dialog that repeats a week's visits in the following weeks: the week and the
-// number of weeks are chosen, the copies that would clash are listed (ticked ones are
-// skipped) before anything is written, and the copies are written all together.
+// number of weeks are chosen, the copies that would clash and those moved off a time the
+// clocks skip are listed (ticked ones are skipped) before anything is written, and the
+// copies are written all together.
 #include "scheduling/core/WeekRepeat.h"
 
 #include <QDialog>

@@ -5,6 +5,7 @@
 #include "platform/UserSettings.h"
 #include "app/WorkingFolder.h"
 #include "database/Database.h"
+#include "datafile/core/ParadoxTable.h"
 #include "platform/Installation.h"
 #include "support/ScriptedRegistry.h"
 
@@ -64,6 +65,9 @@ class TestInstalled : public QObject
                  tree.filePath(QStringLiteral("usr/" RW_INSTALL_LIBRARY_DIR)));
         QCOMPARE(rw::installation::installedVersionFile(bin),
                  tree.filePath(QStringLiteral("usr/share/rotawell/progconf.db")));
+        // The Paradox import's reader, in the library folder.
+        QCOMPARE(rw::paradox::ParadoxReader::programOf(bin),
+                 tree.filePath(QStringLiteral("usr/" RW_INSTALL_LIBRARY_DIR "/rotawell-paradox-reader")));
         // This test program is not installed.
         QVERIFY(!rw::installation::isInstalled());
     }

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSqlQuery>
 #include <QTime>
@@ -35,7 +36,7 @@ inline QString accented(const rw::TableDef& def)
 
 // The value of field f in row r of a fixture table: every type, key fields unique per
 // row, a memo short enough to stay in the row, one long enough for the .MB file, and
-// empty fields (but never a key or a required field).
+// empty fields (but never a key, a required field or a visit's date).
 inline QVariant fixtureValue(const rw::TableDef& def, int f, int r)
 {
     const rw::FieldDef& field = def.fields[f];
@@ -45,7 +46,11 @@ inline QVariant fixtureValue(const rw::TableDef& def, int f, int r)
         return QStringLiteral("%1 %2 %3").arg(r).arg(accented(def)).arg(field.name).left(field.size);
     case rw::FieldType::Number: return 1.5 * r + 0.25;
     case rw::FieldType::Money: return 12.34 * (r + 1);
-    case rw::FieldType::Date: return r == 2 && !key ? QVariant() : QVariant(QDate(1931, 2, 28).addDays(r * 9001 + f));
+    case rw::FieldType::Date: {
+        // A visit's dates are never empty: the period rule would refuse the row.
+        const bool visit = def.sqlName() == u"GroupAppt";
+        return r == 2 && !key && !visit ? QVariant() : QVariant(QDate(1931, 2, 28).addDays(r * 9001 + f));
+    }
     case rw::FieldType::Time: return QTime(7, 45).addSecs(r * 3723 + f * 60);
     case rw::FieldType::Logical: return (r + f) % 2 == 1;
     case rw::FieldType::LongInt: return r * 1000 - 7 + f;
@@ -126,6 +131,40 @@ inline QVariant comparable(const rw::FieldDef& field, const QVariant& v)
     if (field.type == rw::FieldType::Number || field.type == rw::FieldType::Money)
         return v.toDouble();
     return rw::Dataset::toStorage(v).toString();
+}
+
+// Damage made on purpose: bytes of a file written over.
+inline void patchFile(const QString& path, qint64 at, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Where data block `block` (1 for the first) of a .DB file starts: after the header,
+// whose length is at byte 2, in blocks of the size byte 5 gives in KB.
+inline qint64 blockOffset(const QString& db, int block)
+{
+    QFile f(db);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(6);
+    const int headerSize = uchar(head[2]) | (uchar(head[3]) << 8);
+    return headerSize + qint64(block - 1) * uchar(head[5]) * 1024;
+}
+
+// A reader program that stands in for the real one: a shell script with this body.
+inline QString fakeReader(const QString& folder, const QByteArray& body)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("reader.sh"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
 }
 
 } // namespace rwtest

@@ -155,6 +155,51 @@ private slots:
         QCOMPARE(QDir(a.data()).entryList(QDir::Files).size(), 2); // the data file and the kept one
     }
 
+    // The copies a restore or an import leaves in the data folder are kept to a bounded
+    // number of each kind: the oldest go (with a journal beside them), the one just made
+    // stays even when the clock was set back, and the other kind is left alone.
+    void copiesMadeOnTheirOwnAreBounded()
+    {
+        rwtest::TempAgency a;
+        a.createDatabase();
+        const QString backup = QDir(a.working()).filePath(QStringLiteral("backup.sqlite"));
+        backupDatabase(a.data(), backup);
+        const QDir data(a.data());
+        auto make = [&](const QString& name) {
+            QFile f(data.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+        for (int day = 1; day <= 7; ++day)
+            make(QStringLiteral("rotawell-replaced-2020-01-0%1-000000.sqlite").arg(day));
+        make(QStringLiteral("rotawell-replaced-2020-01-01-000000.sqlite-journal"));
+        make(QStringLiteral("rotawell-before-import-20200101-000000.sqlite"));
+        QString kept;
+        {
+            DataRestore restore(a.data(), backup);
+            QVERIFY(restore.problems().isEmpty());
+            restore.install();
+            kept = QFileInfo(restore.keptPath()).fileName();
+        }
+        const QStringList replaced = data.entryList({QStringLiteral("rotawell-replaced-*")}, QDir::Files, QDir::Name);
+        QCOMPARE(replaced.size(), kKeptDataCopies);
+        QCOMPARE(replaced.first(), QStringLiteral("rotawell-replaced-2020-01-04-000000.sqlite"));
+        QVERIFY(replaced.contains(kept));
+        QVERIFY(data.exists(QStringLiteral("rotawell-before-import-20200101-000000.sqlite")));
+
+        // A copy made with the clock set back is the newest all the same; a second one of
+        // the same second ("-2") is newer than the first.
+        for (const char* name : {"rotawell-before-import-20300101-000000.sqlite", "rotawell-before-import-20300101-000000-2.sqlite"})
+            make(QString::fromLatin1(name));
+        const QString made = data.filePath(QStringLiteral("rotawell-before-import-20100101-000000.sqlite"));
+        make(QFileInfo(made).fileName());
+        const QStringList removed = keepNewestCopies(a.data(), QStringLiteral("rotawell-before-import-"), 2, made);
+        QCOMPARE(removed, (QStringList{data.filePath(QStringLiteral("rotawell-before-import-20200101-000000.sqlite")),
+                                       data.filePath(QStringLiteral("rotawell-before-import-20300101-000000.sqlite"))}));
+        QCOMPARE(data.entryList({QStringLiteral("rotawell-before-import-*")}, QDir::Files, QDir::Name),
+                 (QStringList{"rotawell-before-import-20100101-000000.sqlite",
+                              "rotawell-before-import-20300101-000000-2.sqlite"}));
+    }
+
     // A file that is not a whole Rotawell data file never replaces the data, and nothing
     // of it is left in the data folder.
     void restoreRefusals_data()

@@ -5,6 +5,7 @@
 #include "ParadoxFixtures.h"
 #include "app/Program.h"
 #include "datafile/ImportProgressDialog.h"
+#include "datafile/core/ParadoxTable.h"
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/ScheduleManager.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace rw;
@@ -166,6 +168,54 @@ private slots:
         QCOMPARE(count(a.folder.data(), QStringLiteral("SELECT count(*) FROM customer")), 1);
         QCOMPARE(count(a.folder.data(), QStringLiteral("SELECT count(*) FROM GroupAppt")), 0);
         QCOMPARE(backups(), 0);
+        QVERIFY(!Program::endRequested());
+    }
+
+    // A table whose chain of blocks runs in a loop is refused at once, with why, before
+    // anything is written; a reader that hangs is stopped after its time limit, and the
+    // window goes on painting meanwhile.
+    void damagedTableRefusedWhileTheWindowPaints()
+    {
+        rwtest::RunningAgency a;
+        QTemporaryDir source, programs;
+        writeAgency(source.path());
+        const QString db = QDir(source.path()).filePath(QStringLiteral("GroupAppt.DB"));
+        rwtest::patchFile(db, 2048, QByteArray("\x01\x00", 2));
+        MainWindow* w = a.start();
+        QVERIFY(w);
+
+        a.services.files.queueFile(source.path());
+        a.services.messages.queueAnswer(MsgButton::No);
+        importAction(w)->trigger();
+        QCOMPARE(a.services.messages.shown.size(), 1);
+        QVERIFY2(a.services.messages.shown[0].detail.split(QLatin1Char('\n')).contains(
+                     QStringLiteral("GroupAppt.db: cannot be read, skipped (its chain of blocks runs in a loop: the file is damaged)")),
+                 qPrintable(a.services.messages.shown[0].detail));
+        QCOMPARE(count(a.folder.data(), QStringLiteral("SELECT count(*) FROM personaldetails")), 0);
+
+        QTemporaryDir one;
+        QVERIFY(QFile::copy(db, QDir(one.path()).filePath(QStringLiteral("GroupAppt.DB"))));
+        const QString real = paradox::ParadoxReader::program();
+        paradox::ParadoxReader::setProgram(rwtest::fakeReader(programs.path(), "exec sleep 60"));
+        paradox::ParadoxReader::setTimeLimit(1000);
+        const auto restore = qScopeGuard([] {
+            paradox::ParadoxReader::setProgram(QString());
+            paradox::ParadoxReader::setTimeLimit(10000);
+        });
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(20);
+        a.services.messages.clear();
+        a.services.files.queueFile(one.path());
+        importAction(w)->trigger();
+        tick.stop();
+        // The window was painted and its timers run all the while.
+        QVERIFY2(ticks > 2, qPrintable(QString::number(ticks)));
+        QCOMPARE(a.services.messages.shown.size(), 1);
+        QVERIFY(a.services.messages.shown[0].detail.split(QLatin1Char('\n')).contains(
+            QStringLiteral("GroupAppt.db: cannot be read, skipped (reading it did not finish (it made no progress and was "
+                           "stopped): the file is probably damaged)")));
         QVERIFY(!Program::endRequested());
     }
 

@@ -36,7 +36,7 @@ done
 
 step "file list"
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/files"
-expected=(/usr/bin/rotawell "/usr/$libdir/libtblscn.so" /usr/share/rotawell/progconf.db
+expected=(/usr/bin/rotawell "/usr/$libdir/libtblscn.so" "/usr/$libdir/rotawell-paradox-reader" /usr/share/rotawell/progconf.db
           "/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml"
           "/usr/share/icons/hicolor/scalable/apps/$id.svg"
           /usr/share/doc/rotawell/copyright /usr/share/doc/rotawell/changelog.gz /usr/share/man/man1/rotawell.1.gz)
@@ -59,7 +59,7 @@ for size in 16 22 24 32 48 64 128 256; do
   file "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "PNG image data, $size x $size" \
     || fail "the ${size}x${size} icon is not a PNG of that size"
 done
-for binary in "$root/usr/bin/rotawell" "$root/usr/$libdir/libtblscn.so"; do
+for binary in "$root/usr/bin/rotawell" "$root/usr/$libdir/libtblscn.so" "$root/usr/$libdir/rotawell-paradox-reader"; do
   if ldd "$binary" | grep -q "not found"; then ldd "$binary"; fail "$binary needs a library that is not there"; fi
 done
 
@@ -101,5 +101,10 @@ cmp -s "$folder/progconf.db" "$root/usr/share/rotawell/progconf.db" || fail "the
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the start wrote into the folder it was started from"
 # The empty agency is whole by the program's own check.
 "$program" --verify-data "$folder/data" || fail "--verify-data found the new agency damaged"
+
+step "the installed Paradox reader"
+# It reads what it is given and says so; without tables it reads none and ends.
+"$root/usr/$libdir/rotawell-paradox-reader" --probe >"$work/reader.out" || fail "the Paradox reader did not run"
+[ ! -s "$work/reader.out" ] || fail "the Paradox reader said something without a table"
 
 echo "package checked: $(basename "$deb")"

@@ -145,6 +145,7 @@ private slots:
     void callers();
     void clashes();
     void repeatWeek();
+    void repeatWeekOverTheClockChange();
     void share_data();
     void share();
     void visibleSchedules();
@@ -731,6 +732,55 @@ void TestAppointments::repeatWeek()
     QVERIFY(sched);
     QCOMPARE(sched->appts().size(), 1);
     QCOMPARE(sched->appts().first()->description(), QStringLiteral("Jo Marsh"));
+}
+
+// Copies onto the night the clocks go forward (28/03/2027 in the UK) are listed unticked
+// after a first Repeat; a ticked one is skipped, the other is made at 02:00, and both are
+// said.
+void TestAppointments::repeatWeekOverTheClockChange()
+{
+    const QDate sunday(2027, 3, 21);
+    Scheduling s([sunday](Scheduling& s) {
+        s.addStored(QStringLiteral("N1"), sunday, QStringLiteral("01:30:00"), QStringLiteral("02:30:00"), {kAnn});
+        s.addStored(QStringLiteral("N2"), sunday, QStringLiteral("01:15:00"), QStringLiteral("01:45:00"), {kBob});
+    });
+    groupOf(s, {kAnn, kBob});
+    QTimer::singleShot(0, &s.owner, [&] {
+        auto* d = qobject_cast<RepeatWeekDialog*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        auto close = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        d->weekPicker()->setDate(sunday);
+        d->weeksSpin()->setValue(1);
+        d->okButton()->click();
+        QVERIFY(d->isVisible());
+        QStringList listed;
+        for (int i = 0; i < d->clashList()->count(); ++i) {
+            listed << d->clashList()->item(i)->text();
+            QCOMPARE(d->clashList()->item(i)->checkState(), Qt::Unchecked);
+        }
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"Ann Lee: Sun 28/03/2027 01:30-02:30 visit N1 falls when the clocks go forward: "
+                                      "moved to 02:00-03:00",
+                                      "Bob Bell: Sun 28/03/2027 01:15-01:45 visit N2 falls when the clocks go forward: "
+                                      "moved to 02:00-02:30"}));
+        QCOMPARE(count(s, "GroupAppt"), QStringLiteral("2"));
+        for (int i = 0; i < d->clashList()->count(); ++i)
+            if (d->clashList()->item(i)->text().contains(QLatin1String("visit N2")))
+                d->clashList()->item(i)->setCheckState(Qt::Checked);
+        d->okButton()->click();
+        QVERIFY(!d->isVisible());
+    });
+    s.view->findChild<QPushButton*>(QStringLiteral("RepeatWeekButton"))->click();
+    QCOMPARE(s.scripted.messages.texts(),
+             (QStringList{"Some copies fall when the clocks go forward: they are listed, moved to the first minute that "
+                          "exists, or skipped if you tick them. Press Repeat again to make the copies.",
+                          "1 copy made in the next week. 1 skipped. 1 moved to the first minute after the clocks go forward."}));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(StartDate || ' ' || StartTime || '-' || EndTime) FROM GroupAppt "
+                                    "WHERE ApptID NOT IN ('N1', 'N2')")),
+             QStringLiteral("2027-03-28 02:00:00-03:00:00"));
 }
 
 void TestAppointments::share_data()

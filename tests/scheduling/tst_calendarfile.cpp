@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -30,7 +31,13 @@ const QDateTime kMade(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
 CalendarVisit visit(const QString& id, const QDateTime& start, int minutes, const QString& summary,
                     const QString& location = {})
 {
-    return {id, start, start.addSecs(60 * minutes), summary, location, false, 0};
+    CalendarVisit v;
+    v.id = id;
+    v.start = start;
+    v.end = start.addSecs(60 * minutes);
+    v.summary = summary;
+    v.location = location;
+    return v;
 }
 
 // The physical lines, each without its CRLF; a line without CRLF is kept with a marker.
@@ -149,8 +156,10 @@ private slots:
     void textsAreEscapedAndFolded();
     void eventsKeepLocalTimesUnderTheirZone();
     void aCarerWithoutVisitsGetsAnEmptyValidCalendar();
+    void zoneCoversTheDaysWhateverTheVisitsTimes();
     void visitsOfOneCarerAreRead();
     void savedFromTheSchedulingSection();
+    void writtenAgainAfterChanges();
 };
 
 void TestCalendarFile::textsAreEscapedAndFolded_data()
@@ -238,7 +247,7 @@ void TestCalendarFile::eventsKeepLocalTimesUnderTheirZone()
                                           std::tuple{"45747.9NIGHT", "20250401T220000", "20250402T060000"}}) {
         const qsizetype at = lines.indexOf(QStringLiteral("UID:") + QLatin1String(uid));
         QVERIFY2(at > 0, uid);
-        const QStringList event = lines.mid(at, 4);
+        const QStringList event = lines.mid(at, 6);
         QVERIFY2(event.contains(QStringLiteral("DTSTART;TZID=Europe/London:") + QLatin1String(start)), uid);
         QVERIFY2(event.contains(QStringLiteral("DTEND;TZID=Europe/London:") + QLatin1String(end)), uid);
     }
@@ -282,6 +291,43 @@ void TestCalendarFile::aCarerWithoutVisitsGetsAnEmptyValidCalendar()
     }
 }
 
+// A visit stored at a time the clocks skip (01:30 on the night they go forward, as older
+// copies could be) is no moment at all; the zone is still described over every day of
+// the file, winter time included, with the computer's own zone (TZ=Europe/London).
+void TestCalendarFile::zoneCoversTheDaysWhateverTheVisitsTimes()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QCOMPARE(zone.id(), QByteArray("Europe/London"));
+    const QByteArray ics = calendarText({visit(QStringLiteral("G1"), QDateTime(QDate(2027, 3, 22), QTime(9, 0)), 60,
+                                               QStringLiteral("Before")),
+                                         // As the schedules hold it: a wall time, no moment.
+                                         visit(QStringLiteral("G2"), QDateTime(QDate(2027, 3, 28), QTime(1, 30), Qt::UTC), 60,
+                                               QStringLiteral("In the skipped hour")),
+                                         visit(QStringLiteral("G3"), QDateTime(QDate(2027, 3, 28), QTime(9, 0)), 60,
+                                               QStringLiteral("After"))},
+                                        zone, QDate(2027, 3, 22), QDate(2027, 3, 28), kMade, QStringLiteral("x"));
+    const QStringList lines = contentLines(ics);
+    const qsizetype standard = lines.indexOf(QStringLiteral("BEGIN:STANDARD"));
+    const qsizetype daylight = lines.indexOf(QStringLiteral("BEGIN:DAYLIGHT"));
+    QVERIFY2(standard > 0 && daylight > standard, qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines.mid(standard + 1, 3), (QStringList{QStringLiteral("DTSTART:20261025T020000"),
+                                                      QStringLiteral("TZOFFSETFROM:+0100"),
+                                                      QStringLiteral("TZOFFSETTO:+0000")}));
+    QCOMPARE(lines.mid(daylight + 1, 3), (QStringList{QStringLiteral("DTSTART:20270328T010000"),
+                                                      QStringLiteral("TZOFFSETFROM:+0000"),
+                                                      QStringLiteral("TZOFFSETTO:+0100")}));
+    QCOMPARE(parseWithLibical(ics).errors, 0);
+    QTemporaryDir dir;
+    const std::optional<QJsonObject> other = parseWithPython(writeTemp(dir, ics));
+    if (!other)
+        QSKIP("Python's icalendar is not installed: read back by libical only");
+    QVERIFY2(!other->contains(QStringLiteral("error")), qPrintable(other->value(QStringLiteral("error")).toString()));
+    const QJsonArray events = other->value(QStringLiteral("events")).toArray();
+    QCOMPARE(events.size(), 3);
+    QCOMPARE(events[0][QStringLiteral("start")].toString(), QStringLiteral("2027-03-22T09:00:00")); // GMT
+    QCOMPARE(events[2][QStringLiteral("start")].toString(), QStringLiteral("2027-03-28T08:00:00")); // BST
+}
+
 // Ann's visits that start from 1 to 3 May: her own, the one she shares with Bob, a
 // comment, one over midnight; not those of other days, nor Bob's alone.
 void TestCalendarFile::visitsOfOneCarerAreRead()
@@ -319,8 +365,8 @@ void TestCalendarFile::visitsOfOneCarerAreRead()
     const QList<CalendarVisit> ann = reader.read(a.data(), QStringLiteral("Ann Lee"), QDate(2024, 5, 1), QDate(2024, 5, 3));
     QStringList seen;
     for (const CalendarVisit& v : ann)
-        seen << v.id + QLatin1Char(' ') + v.start.toString(Qt::ISODate) + QLatin1Char(' ') +
-                    v.end.toString(Qt::ISODate) + QLatin1Char(' ') + v.summary + QLatin1Char(' ') + QLatin1Char('[') +
+        seen << v.id + QLatin1Char(' ') + v.start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char(' ') +
+                    v.end.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char(' ') + v.summary + QLatin1Char(' ') + QLatin1Char('[') +
                     v.location + QLatin1Char(']') + (v.alarm ? QStringLiteral(" alarm %1").arg(v.alarmMinutes) : QString());
     QCOMPARE(seen, (QStringList{
                        "A 2024-05-01T14:00:00 2024-05-01T14:30:00 Jo Marsh [12 High St, Flat 2, Leeds, LS1 1AA]",
@@ -376,8 +422,10 @@ void TestCalendarFile::savedFromTheSchedulingSection()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(int(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
     const QStringList lines = contentLines(saved.readAll());
-    QVERIFY(lines.contains(QStringLiteral("UID:V1")));
-    QVERIFY(!lines.contains(QStringLiteral("UID:V2")));
+    const QStringList uids = lines.filter(QRegularExpression(QStringLiteral("^UID:")));
+    QCOMPARE(uids.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^UID:V1-[0-9a-f]{32}@rotawell$")).match(uids.first()).hasMatch(),
+             qPrintable(uids.first()));
     QVERIFY(lines.contains(QStringLiteral("LOCATION:1 Mill Lane\\, LS2 2BB")));
 
     // An employee without visits in the days chosen: a calendar without events, and a word.
@@ -399,6 +447,11 @@ void TestCalendarFile::savedFromTheSchedulingSection()
     rw::LogFile::uninstall();
     QCOMPARE(s.scripted.messages.shown.size(), 1);
     QCOMPARE(s.scripted.messages.shown.first().type, MsgType::Error);
+    QCOMPARE(s.scripted.messages.shown.first().text,
+             QStringLiteral("The calendar file %1 could not be written: the folder %2 does not exist.")
+                 .arg(QDir::toNativeSeparators(out.filePath(QStringLiteral("missing/folder/Ann Lee.ics"))),
+                      QDir::toNativeSeparators(out.filePath(QStringLiteral("missing/folder")))));
+    QVERIFY(!s.scripted.messages.shown.first().detail.isEmpty()); // the system's own words
     QVERIFY(s.scripted.messages.texts().first().contains(QStringLiteral("Ann Lee")));
     QFile log(out.filePath(QStringLiteral("rotawell.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -406,6 +459,128 @@ void TestCalendarFile::savedFromTheSchedulingSection()
     QVERIFY2(logged.contains("error shown (untagged) by ") && logged.contains("CalendarFileDialog::saveCalendar"),
              logged.constData());
     QVERIFY2(!logged.contains("Ann") && !logged.contains("Lee"), logged.constData());
+}
+
+namespace {
+// Each event as "UID-tail SEQUENCE LAST-MODIFIED STATUS DTSTART", in the file's order, the
+// UID without the agency's random part (checked to be the same for every event).
+QStringList eventsOf(const QString& path, QString* uidPart)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<unreadable>")};
+    icalcomponent* cal = icalparser_parse_string(f.readAll().constData());
+    if (!cal)
+        return {QStringLiteral("<not parsed>")};
+    auto freeCal = qScopeGuard([cal] { icalcomponent_free(cal); });
+    QStringList out;
+    for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+        const QString uid = QString::fromUtf8(icalcomponent_get_uid(e));
+        const QString part = uid.section(u'-', 1);
+        if (uidPart->isEmpty())
+            *uidPart = part;
+        else if (*uidPart != part)
+            return {QStringLiteral("<UIDs of two agencies: %1, %2>").arg(*uidPart, part)};
+        icalproperty* modified = icalcomponent_get_first_property(e, ICAL_LASTMODIFIED_PROPERTY);
+        icalproperty* status = icalcomponent_get_first_property(e, ICAL_STATUS_PROPERTY);
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(uid.section(u'-', 0, 0))
+                   .arg(icalcomponent_get_sequence(e))
+                   .arg(modified ? QString::fromLatin1(icaltime_as_ical_string(icalproperty_get_lastmodified(modified)))
+                                 : QStringLiteral("-"),
+                        status ? QString::fromLatin1(icalproperty_status_to_string(icalproperty_get_status(status)))
+                               : QStringLiteral("-"),
+                        QString::fromLatin1(icaltime_as_ical_string(icalcomponent_get_dtstart(e))));
+    }
+    return out;
+}
+} // namespace
+
+// The same days written again after changes: each visit keeps its UID; a changed one
+// goes with a higher SEQUENCE and the new LAST-MODIFIED, an unchanged one as it was, a
+// deleted one as cancelled (and stays so). Another agency's UIDs differ; an unreadable
+// record of earlier files stops the file rather than send every visit as new.
+void TestCalendarFile::writtenAgainAfterChanges()
+{
+    const QDate day(2031, 6, 2);
+    Scheduling s([day](Scheduling& s) {
+        for (const auto& [id, d, from, to] : {std::tuple{"W1", 0, "09:00:00", "10:00:00"},
+                                              std::tuple{"W2", 0, "11:00:00", "12:00:00"},
+                                              std::tuple{"W3", 1, "09:00:00", "10:00:00"}})
+            s.addStored(QString::fromLatin1(id), day.addDays(d), QString::fromLatin1(from), QString::fromLatin1(to),
+                        {QStringLiteral("Ann Lee")});
+    });
+    auto* dialog = s.view->findChild<CalendarFileDialog*>(QStringLiteral("CalendarFileDialog"));
+    QVERIFY(dialog);
+    QTemporaryDir out;
+    const CalendarFileDialog::Request week{QStringLiteral("Ann Lee"), day, day.addDays(6)};
+    const auto write = [&](const QDateTime& at, const QString& name) {
+        dialog->setClock([at] { return at; });
+        s.scripted.messages.clear();
+        return dialog->saveCalendar(week, out.filePath(name));
+    };
+    QString part;
+    QVERIFY(write(QDateTime(QDate(2031, 5, 1), QTime(8, 0), Qt::UTC), QStringLiteral("1.ics")));
+    QCOMPARE(eventsOf(out.filePath(QStringLiteral("1.ics")), &part),
+             (QStringList{"W1 0 20310501T080000Z - 20310602T090000", "W2 0 20310501T080000Z - 20310602T110000",
+                          "W3 0 20310501T080000Z - 20310603T090000"}));
+    QCOMPARE(part.size(), 32 + 9);
+
+    s.exec(QStringLiteral("UPDATE GroupAppt SET StartTime = '10:00:00', EndTime = '11:00:00' WHERE ApptID = 'W1'"));
+    s.exec(QStringLiteral("DELETE FROM GroupLink WHERE ApptID = 'W2'"));
+    s.exec(QStringLiteral("DELETE FROM GroupAppt WHERE ApptID = 'W2'"));
+    QVERIFY(write(QDateTime(QDate(2031, 5, 8), QTime(8, 0), Qt::UTC), QStringLiteral("2.ics")));
+    QCOMPARE(eventsOf(out.filePath(QStringLiteral("2.ics")), &part),
+             (QStringList{"W1 1 20310508T080000Z - 20310602T100000", "W3 0 20310501T080000Z - 20310603T090000",
+                          "W2 1 20310508T080000Z CANCELLED 20310602T110000"}));
+    QCOMPARE(s.scripted.messages.texts(),
+             QStringList{QStringLiteral("2 visits of Ann Lee were saved in the calendar file %1. One visit sent before in "
+                                        "these days is no longer there: it goes as cancelled.")
+                             .arg(QDir::toNativeSeparators(out.filePath(QStringLiteral("2.ics"))))});
+    // Written again with nothing changed: the same file but for its stamp.
+    QVERIFY(write(QDateTime(QDate(2031, 5, 9), QTime(8, 0), Qt::UTC), QStringLiteral("3.ics")));
+    QCOMPARE(eventsOf(out.filePath(QStringLiteral("3.ics")), &part), eventsOf(out.filePath(QStringLiteral("2.ics")), &part));
+    // Days that do not hold the deleted visit do not cancel it.
+    QVERIFY(dialog->saveCalendar({QStringLiteral("Ann Lee"), day.addDays(1), day.addDays(1)}, out.filePath(QStringLiteral("4.ics"))));
+    QCOMPARE(eventsOf(out.filePath(QStringLiteral("4.ics")), &part), QStringList{"W3 0 20310501T080000Z - 20310603T090000"});
+
+    // What was sent over a year before is forgotten, the random part is not.
+    QFile record(QDir(s.agency.data()).filePath(QStringLiteral("calendar-files.json")));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QVERIFY(record.readAll().contains("\"W3\""));
+    record.close();
+    dialog->setClock([] { return QDateTime(QDate(2032, 6, 4), QTime(8, 0), Qt::UTC); });
+    QVERIFY(dialog->saveCalendar({QStringLiteral("Ann Lee"), QDate(2032, 6, 1), QDate(2032, 6, 7)},
+                                 out.filePath(QStringLiteral("6.ics"))));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray kept = record.readAll();
+    record.close();
+    QVERIFY2(!kept.contains("\"W1\"") && !kept.contains("\"W2\"") && !kept.contains("\"W3\"") &&
+                 kept.contains(part.left(32).toLatin1()),
+             kept.constData());
+
+    // Another agency: another random part.
+    rwtest::TempAgency other;
+    rw::sched::CalendarHistory elsewhere(other.data());
+    QVERIFY(elsewhere.load(nullptr));
+    QList<CalendarVisit> one{visit(QStringLiteral("W1"), QDateTime(day, QTime(9, 0)), 60, QStringLiteral("x"))};
+    elsewhere.stamp(QStringLiteral("Ann Lee"), &one, day, day, QDateTime::currentDateTimeUtc());
+    QVERIFY(one.first().uid.startsWith(QStringLiteral("W1-")));
+    QVERIFY(!one.first().uid.endsWith(part));
+
+    // The record damaged: nothing written, and the user told what to do.
+    QVERIFY(record.exists());
+    QCOMPARE(int(record.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write("{\"uidPart\": ");
+    record.close();
+    QVERIFY(!write(QDateTime(QDate(2031, 5, 10), QTime(8, 0), Qt::UTC), QStringLiteral("5.ics")));
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("5.ics"))));
+    QCOMPARE(s.scripted.messages.shown.size(), 1);
+    QVERIFY2(s.scripted.messages.shown.first().text.startsWith(
+                 QStringLiteral("The calendar file was not made: the record of the calendar files saved before, ")),
+             qPrintable(s.scripted.messages.shown.first().text));
 }
 
 QTEST_MAIN(TestCalendarFile)

@@ -6,6 +6,8 @@
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/Clashes.h"
 #include "scheduling/core/WeekRepeat.h"
+
+#include <QTimeZone>
 #include "scheduling/core/StoreQueries.h"
 
 #include <QLocale>
@@ -111,6 +113,7 @@ private slots:
     void repeatWeek();
     void repeatWeekWritesAllOrNothing_data();
     void repeatWeekWritesAllOrNothing();
+    void repeatWeekOverTheClockChange();
 };
 
 void TestSchedCore::identifiers()
@@ -626,6 +629,41 @@ void TestSchedCore::repeatWeekWritesAllOrNothing()
                                     "GroupLink) || ' ' || (SELECT count(*) FROM appointment)")),
              before);
     QVERIFY(plan.written().isEmpty());
+}
+
+// Copies onto the night the clocks go forward (28 March 2027, 01:00 to 02:00 does not
+// exist in the UK): one starting in the skipped hour starts at 02:00 instead, one ending
+// in it ends as long after its start as the visit copied; both keep their length and are
+// listed. A copy moved onto a stored visit clashes with it where it now is.
+void TestSchedCore::repeatWeekOverTheClockChange()
+{
+    QCOMPARE(QTimeZone::systemTimeZone().id(), QByteArray("Europe/London")); // the test runs with TZ=Europe/London
+    Store s;
+    s.addStored(QStringLiteral("N1"), QStringLiteral("2027-03-21 01:30:00"), QStringLiteral("2027-03-21 02:30:00"),
+                {QStringLiteral("Ann")});
+    s.addStored(QStringLiteral("N2"), QStringLiteral("2027-03-21 00:30:00"), QStringLiteral("2027-03-21 01:30:00"),
+                {QStringLiteral("Bob")});
+    s.addStored(QStringLiteral("N3"), QStringLiteral("2027-03-21 09:00:00"), QStringLiteral("2027-03-21 10:00:00"),
+                {QStringLiteral("Ann")});
+    s.addStored(QStringLiteral("E1"), QStringLiteral("2027-03-28 02:15:00"), QStringLiteral("2027-03-28 02:45:00"),
+                {QStringLiteral("Ann")});
+
+    WeekRepeat plan(s.agency.data(), {QStringLiteral("Ann"), QStringLiteral("Bob")}, QDate(2027, 3, 21), 1);
+    QCOMPARE(plan.copies().size(), 3);
+    QStringList moved;
+    for (int copy : plan.moved())
+        moved << plan.describeMoved(copy);
+    QCOMPARE(moved, (QStringList{"Bob: Sun 28/03/2027 00:30-01:30 text N2 falls when the clocks go forward: moved to 00:30-02:30",
+                                 "Ann: Sun 28/03/2027 01:30-02:30 text N1 falls when the clocks go forward: moved to 02:00-03:00"}));
+    QCOMPARE(plan.clashes().size(), 1);
+    QCOMPARE(plan.copies()[plan.clashes().first().copy].sourceId, QStringLiteral("N1"));
+
+    QVERIFY(plan.write({}));
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT StartDate || ' ' || StartTime || '-' || "
+                                    "EndDate || ' ' || EndTime || ' ' || Description AS x FROM GroupAppt WHERE ApptID "
+                                    "NOT IN ('N1', 'N2', 'N3', 'E1') ORDER BY 1)")),
+             QStringLiteral("2027-03-28 00:30:00-2027-03-28 02:30:00 text N2;2027-03-28 02:00:00-2027-03-28 03:00:00 text N1;"
+                            "2027-03-28 09:00:00-2027-03-28 10:00:00 text N3"));
 }
 
 QTEST_MAIN(TestSchedCore)

@@ -89,6 +89,28 @@ QString dailyBackup(const QString& dataFolder, const QString& folder, const QDat
     return written;
 }
 
+QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made)
+{
+    const QDir dir(folder);
+    QFileInfoList all = dir.entryInfoList({prefix + QStringLiteral("*.sqlite")}, QDir::Files);
+    // The names sort by their time; a second one of the same second ("-2") after the first.
+    std::sort(all.begin(), all.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.completeBaseName() < b.completeBaseName(); });
+    // The one just made is one of those kept, whatever its name says.
+    const QString newest = QFileInfo(made).absoluteFilePath();
+    all.removeIf([&](const QFileInfo& f) { return f.absoluteFilePath() == newest; });
+    QStringList removed;
+    for (qsizetype i = 0; i + std::max(keep, 1) - 1 < all.size(); ++i) {
+        const QString path = all[i].absoluteFilePath();
+        if (!QFile::remove(path))
+            continue;
+        for (const char* companion : kCompanions)
+            QFile::remove(path + QLatin1String(companion));
+        removed << path;
+    }
+    return removed;
+}
+
 QStringList dataFileProblems(const QString& file)
 {
     if (!QFileInfo(file).isFile())
@@ -232,6 +254,8 @@ void DataRestore::install()
     if (!hadFile)
         m_kept.clear();
     m_installed = true;
+    if (!m_kept.isEmpty())
+        keepNewestCopies(m_dataFolder, base() + QStringLiteral("-replaced-"), kKeptDataCopies, m_kept);
     // The note of damage spoke of the file that was replaced; the new one was checked whole.
     Database::clearDamageMark(m_dataFolder);
 }

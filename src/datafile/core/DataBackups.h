@@ -26,6 +26,17 @@ QString backUpData(const QString& dataFolder, const QString& folder, const QDate
 // was already there. Throws DbError.
 QString dailyBackup(const QString& dataFolder, const QString& folder, const QDateTime& at, int keep = 14);
 
+// The copies of the data file Rotawell makes in the data folder on its own, those a
+// restore replaced (rotawell-replaced-<time>.sqlite) and those made before an import
+// (rotawell-before-import-<time>.sqlite), are kept to this many of each kind: the oldest
+// go once a new one is made.
+constexpr int kKeptDataCopies = 5;
+
+// Removes the oldest files of the folder named `prefix`<time>.sqlite (with their journal
+// or log) so that the newest `keep` stay; `made` (the one just made) always stays.
+// Returns the files removed.
+QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made);
+
 // Why a database file is not a whole Rotawell data file: the engine's own findings (not
 // a database, damaged pages) and every table or field of Rotawell it lacks. Empty when
 // it is one. Nothing is written to the file. Throws DbError when it cannot be read at all.

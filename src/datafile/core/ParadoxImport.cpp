@@ -1,6 +1,7 @@
 #include "datafile/core/ParadoxImport.h"
 
 #include "database/Database.h"
+#include "datafile/core/DataBackups.h"
 #include "database/Dataset.h"
 #include "database/DbError.h"
 
@@ -22,13 +23,6 @@
 namespace rw::paradox {
 
 namespace {
-
-bool hasBlobs(const TableDef& def)
-{
-    return std::any_of(def.fields.cbegin(), def.fields.cend(), [](const FieldDef& f) {
-        return f.type == FieldType::Memo || f.type == FieldType::Graphic;
-    });
-}
 
 // Fields a row cannot be written without: those the definition requires and those of
 // the key.
@@ -80,6 +74,67 @@ QList<std::pair<QString, QString>> readingIndexes(const QSqlDatabase& db, const 
 struct Cancelled
 {
 };
+
+// A table that could not be read to its end: nothing of the import is kept.
+struct Unread
+{
+    QString why;
+};
+
+// Why the memos and pictures a table keeps in its .MB file come across empty, if they do.
+QString memoNote(const ParadoxTable& table)
+{
+    switch (table.memoState()) {
+    case protocol::MemoState::NotNeeded:
+    case protocol::MemoState::Readable: return {};
+    case protocol::MemoState::Missing: return QObject::tr("its .MB file is missing");
+    case protocol::MemoState::Unreadable: return QObject::tr("its .MB file cannot be read: %1").arg(table.memoReason());
+    case protocol::MemoState::Foreign:
+        return QObject::tr("its .MB file holds other memos than its rows point to (it belongs to another table), so it is not read");
+    }
+    return {};
+}
+
+// "row 3 (ApptID V3)": the row's place in the table and its key, for the report's list.
+QString rowName(const TableDef& def, const DecodedRow& row)
+{
+    QStringList key;
+    for (int no : def.primary.fields) {
+        const QVariant& v = row.values.value(no - 1);
+        if (v.isNull())
+            continue;
+        QString text = v.toString();
+        for (QChar& c : text)
+            if (c.unicode() < 0x20)
+                c = QLatin1Char('?');
+        key << def.fields[no - 1].name + QLatin1Char(' ') + (text.size() > 40 ? text.left(37) + QStringLiteral("...") : text);
+    }
+    const QString place = QObject::tr("row %1").arg(row.number);
+    return key.isEmpty() ? place : place + QStringLiteral(" (") + key.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString emptiedText(EmptiedField why)
+{
+    switch (why) {
+    case EmptiedField::MemoFileMissing: return QObject::tr("kept in the missing .MB file");
+    case EmptiedField::MemoFileDamaged: return QObject::tr("cannot be read whole from the .MB file");
+    case EmptiedField::MemoFileForeign: return QObject::tr("kept in a .MB file of another table");
+    case EmptiedField::NotText: return QObject::tr("holds characters that are no text");
+    case EmptiedField::NotABitmap: return QObject::tr("is no bitmap");
+    case EmptiedField::OutOfRange: return QObject::tr("is a date or time no calendar or clock has");
+    }
+    return {};
+}
+
+constexpr int kMostListed = 25;
+
+void list(TableReport& r, const QString& line)
+{
+    if (r.listed.size() < kMostListed)
+        r.listed << line;
+    else
+        ++r.unlisted;
+}
 
 // The rows are written through the engine itself on the connection's own handle (so in
 // its transaction): Qt's binding of every value costs several times what the engine's
@@ -162,7 +217,7 @@ private:
 
 } // namespace
 
-QList<FoundTable> findTables(const QString& folder)
+QList<FoundTable> findTables(const QString& folder, const std::function<bool()>& waiting)
 {
     const QDir dir(folder);
     QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -189,9 +244,29 @@ QList<FoundTable> findTables(const QString& folder)
         const QString mb = fileNamed(QFileInfo(db).completeBaseName() + QStringLiteral(".mb"));
         if (!mb.isEmpty())
             t.mbPath = dir.filePath(mb);
-        ParadoxTable table(def);
+        out << t;
+    }
+
+    // One reader looks at every table there is; after a table that stopped it (a crash,
+    // the time limit), a new one looks at those after it.
+    std::unique_ptr<ParadoxReader> reader;
+    for (int i = 0; i < out.size(); ++i) {
+        FoundTable& t = out[i];
+        if (t.dbPath.isEmpty())
+            continue;
+        if (!reader || reader->stopped()) {
+            QList<ParadoxReader::Files> files;
+            for (int j = i; j < out.size(); ++j)
+                if (!out[j].dbPath.isEmpty())
+                    files.append({out[j].dbPath, out[j].mbPath});
+            reader = std::make_unique<ParadoxReader>(ParadoxReader::Mode::Probe, files);
+            reader->setWaiting(waiting);
+        }
+        ParadoxTable table(*t.definition);
         QString why;
-        if (!table.open(t.dbPath, &why)) {
+        const bool readable = table.take(*reader, &why);
+        t.notes = table.notes();
+        if (!readable) {
             t.state = FoundTable::State::Unreadable;
             t.reason = why;
         } else if (const QString difference = table.layoutDifference(); !difference.isEmpty()) {
@@ -201,14 +276,10 @@ QList<FoundTable> findTables(const QString& folder)
         } else {
             t.state = FoundTable::State::Ready;
             t.rows = table.rowCount();
-            if (hasBlobs(def)) {
-                if (t.mbPath.isEmpty())
-                    t.memoNote = QObject::tr("its .MB file is missing");
-                else if (!table.attachMemoFile(t.mbPath, &why))
-                    t.memoNote = QObject::tr("its .MB file cannot be read: %1").arg(why);
-            }
+            t.memoNote = memoNote(table);
+            for (const DamagedBlock& b : table.damagedBlocks())
+                t.notes << QObject::tr("%1: its rows are not read").arg(b.why);
         }
-        out << t;
     }
     return out;
 }
@@ -266,6 +337,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
         report.backupPath.clear();
         return report;
     }
+    keepNewestCopies(dataFolder, QStringLiteral("rotawell-before-import-"), kKeptDataCopies, report.backupPath);
 
     qint64 done = 0;
     QElapsedTimer sinceProgress;
@@ -278,6 +350,7 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             throw Cancelled();
     };
 
+    int current = 0; // the table being imported
     QSqlDatabase db;
     try {
         db = Database::connection(dataFolder);
@@ -295,6 +368,18 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
     const auto restoreCache = qScopeGuard([&] {
         if (cacheSize != 0)
             cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
+    });
+
+    // One reader reads every table to be imported, in order. The window is kept painting,
+    // and Cancel heard, while it is waited for.
+    QList<ParadoxReader::Files> files;
+    for (const FoundTable& t : tables)
+        if (t.state == FoundTable::State::Ready)
+            files.append({t.dbPath, t.mbPath});
+    ParadoxReader reader(ParadoxReader::Mode::Rows, files);
+    reader.setWaiting([&] {
+        tell(current, false);
+        return true;
     });
 
     try {
@@ -316,19 +401,26 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             TableReport& r = report.tables[i];
             if (found.state != FoundTable::State::Ready)
                 continue;
+            current = i;
             const TableDef& def = *found.definition;
             tell(i, true);
             ParadoxTable source(def);
             QString why;
-            // The folder may have changed since it was looked at.
-            if (!source.open(found.dbPath, &why) || !source.layoutDifference().isEmpty()) {
-                r.state = FoundTable::State::Unreadable;
-                r.reason = why.isEmpty() ? source.layoutDifference() : why;
-                done += found.rows;
-                continue;
+            if (!source.take(reader, &why)) {
+                if (reader.cancelled())
+                    throw Cancelled();
+                throw Unread{why};
             }
-            if (!found.mbPath.isEmpty())
-                source.attachMemoFile(found.mbPath, &why);
+            // The folder may have changed since it was looked at.
+            if (const QString difference = source.layoutDifference(); !difference.isEmpty())
+                throw Unread{difference};
+            r.notes = source.notes();
+            if (const QString note = memoNote(source); !note.isEmpty())
+                r.notes << note;
+            for (const DamagedBlock& b : source.damagedBlocks()) {
+                ++r.damagedBlocks;
+                r.notes << QObject::tr("%1: its rows are not read").arg(b.why);
+            }
 
             // The table's reading indexes are built once, sorted, after its rows are in:
             // far quicker than keeping each up to date row by row. The statements are the
@@ -347,17 +439,31 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
             for (int no = 1; no <= def.fields.size(); ++no)
                 if (const QVariant v = def.defaultFor(no); v.isValid())
                     defaults.append({no - 1, Dataset::toStorage(v)});
-            const int rows = source.rowCount();
-            QVariantList values;
-            RowProblems problems;
-            for (int row = 0; row < rows; ++row, ++done) {
-                if ((row & 255) == 0)
+            const qint64 before = done;
+            DecodedRow row;
+            for (;;) {
+                const ParadoxTable::Next next = source.next(row, &why);
+                if (next == ParadoxTable::Next::Cancelled)
+                    throw Cancelled();
+                if (next == ParadoxTable::Next::Failed)
+                    throw Unread{why};
+                if (next == ParadoxTable::Next::End)
+                    break;
+                if ((row.number & 255) == 0)
                     tell(i, false);
-                if (!source.readRow(row, values, problems)) {
-                    ++r.unreadable;
+                ++done;
+                ++r.read;
+                QVariantList& values = row.values;
+                switch (row.refusal) {
+                case RowRefusal::None: break;
+                case RowRefusal::ImpossibleValue: ++r.impossibleValue; break;
+                case RowRefusal::KeyOutOfRange: ++r.keyOutOfRange; break;
+                case RowRefusal::BadPeriod: ++r.badPeriod; break;
+                }
+                if (row.refusal != RowRefusal::None) {
+                    list(r, QObject::tr("%1: refused, %2").arg(rowName(def, row), row.refusalText));
                     continue;
                 }
-                ++r.read;
                 if (std::any_of(needed.cbegin(), needed.cend(), [&values](int f) { return values[f].isNull(); })) {
                     ++r.emptyRequired;
                     continue;
@@ -370,15 +476,20 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
                     continue;
                 }
                 ++r.written;
-                for (EmptiedField e : std::as_const(problems.emptied)) {
-                    switch (e) {
-                    case EmptiedField::MemoFileMissing: ++r.memoMissing; break;
+                for (const EmptiedValue& e : std::as_const(row.emptied)) {
+                    switch (e.why) {
+                    case EmptiedField::MemoFileMissing: ++r.memoMissing; continue; // said once, in the notes
+                    case EmptiedField::MemoFileForeign: ++r.memoForeign; continue;
                     case EmptiedField::MemoFileDamaged: ++r.memoDamaged; break;
+                    case EmptiedField::NotText: ++r.notText; break;
                     case EmptiedField::NotABitmap: ++r.notBitmap; break;
                     case EmptiedField::OutOfRange: ++r.outOfRange; break;
                     }
+                    list(r, QObject::tr("%1: %2 %3, left empty").arg(rowName(def, row), def.fields[e.field].name, emptiedText(e.why)));
                 }
             }
+            // The progress counts the rows the table was found to hold.
+            done = before + std::max<qint64>(found.rows, r.read);
             {
                 QSqlQuery q(db);
                 for (const auto& index : std::as_const(rebuilt))
@@ -391,6 +502,10 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
     } catch (const Cancelled&) {
         // Rolled back as the transaction went; the copy of an unchanged file is no use.
         report.cancelled = true;
+        QFile::remove(report.backupPath);
+        report.backupPath.clear();
+    } catch (const Unread& e) {
+        report.failure = QObject::tr("%1 could not be read: %2").arg(report.tables[current].fileName, e.why);
         QFile::remove(report.backupPath);
         report.backupPath.clear();
     } catch (const DbError& e) {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace rw::paradox {
@@ -25,12 +26,15 @@ struct FoundTable
     State state = State::Missing;
     QString reason;   // why it is not brought across
     QString memoNote; // ready, but its memos and pictures kept in the .MB file cannot be read: why
-    int rows = 0;
+    QStringList notes; // what reading its header found beside the rows (see ParadoxTable::notes)
+    qint64 rows = 0;
 };
 
 // The ten tables looked for in the folder by file name without regard to case (with
-// their .MB files beside them), in the order of Rotawell's definitions.
-QList<FoundTable> findTables(const QString& folder);
+// their .MB files beside them), in the order of Rotawell's definitions. Each is looked
+// at by the reader process; `waiting` is called while it works (see
+// ParadoxTable::setWaiting).
+QList<FoundTable> findTables(const QString& folder, const std::function<bool()>& waiting = {});
 bool anyReady(const QList<FoundTable>& tables);
 
 // Whether any of the data file's ten tables holds a row. Throws DbError.
@@ -44,17 +48,28 @@ struct TableReport
     qint64 read = 0;
     qint64 written = 0;
     // Rows refused, by why.
-    qint64 repeatedKey = 0;   // its key is that of a row written before it
-    qint64 emptyRequired = 0; // a key field or a required field is empty
-    qint64 unreadable = 0;    // the row itself could not be read
+    qint64 repeatedKey = 0;     // its key is that of a row written before it
+    qint64 emptyRequired = 0;   // a key field or a required field is empty
+    qint64 impossibleValue = 0; // a value its field cannot hold, or text outside the character set
+    qint64 keyOutOfRange = 0;   // an auto-increment key below 1
+    qint64 badPeriod = 0;       // a visit whose end is not after its start
+    // Data blocks whose rows were not read (one that claims more rows than it can hold).
+    qint64 damagedBlocks = 0;
     // Fields of rows written that were left empty, by why.
     qint64 memoMissing = 0;
     qint64 memoDamaged = 0;
+    qint64 memoForeign = 0;
+    qint64 notText = 0;
     qint64 notBitmap = 0;
     qint64 outOfRange = 0;
+    // What the reading found beside the rows, and which rows were refused and which
+    // fields left empty, one line each (the first of them; `unlisted` counts the rest).
+    QStringList notes;
+    QStringList listed;
+    qint64 unlisted = 0;
 
-    qint64 refused() const { return repeatedKey + emptyRequired + unreadable; }
-    qint64 emptied() const { return memoMissing + memoDamaged + notBitmap + outOfRange; }
+    qint64 refused() const { return repeatedKey + emptyRequired + impossibleValue + keyOutOfRange + badPeriod; }
+    qint64 emptied() const { return memoMissing + memoDamaged + memoForeign + notText + notBitmap + outOfRange; }
 };
 
 struct ImportReport
@@ -80,9 +95,11 @@ using ProgressCallback = std::function<bool(const ImportProgress&)>;
 QString backupPathFor(const QString& dataFolder);
 
 // Backs the data file up, then, in one transaction, empties the ten tables and writes
-// every row of each ready table. A row whose key repeats one written before it, or
-// whose key or a required field is empty, is refused and counted. Nothing is written
-// when the user cancels or anything fails; a cancel also removes the copy.
+// every row of each ready table. A row whose key repeats one written before it, whose
+// key or a required field is empty, or that could not have been written by the program
+// that made the table (see RowRefusal), is refused, counted and listed. Nothing is
+// written when the user cancels or anything fails (a table that cannot be read to its
+// end among them); the copy is then removed unless the data file itself failed.
 ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& tables,
                           const ProgressCallback& progress = {});
 

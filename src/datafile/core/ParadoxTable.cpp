@@ -2,21 +2,23 @@
 
 #include "database/Dataset.h"
 #include "database/Shared.h"
+#include "scheduling/core/Appointment.h"
 
 #include <QBuffer>
-#include <QObject>
-#include <QFile>
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QObject>
+#include <QProcess>
 #include <QTime>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 extern "C" {
 #include <paradox.h>
@@ -24,131 +26,22 @@ extern "C" {
 
 namespace rw::paradox {
 
+namespace wire = protocol;
+
 namespace {
 
-// pxlib reads through stdio. The files are handed to it as streams over reads of our
-// own: a window of the file is kept in memory, so that pxlib's seek before every record
-// costs no call into the system, and a memo file can be given the length pxlib needs
-// (see openStream).
-struct Stream
-{
-    int fd = -1;
-    qint64 size = 0;     // the file's length
-    qint64 reported = 0; // the length the stream says it has
-    qint64 pos = 0;
-    QByteArray window;
-    qint64 windowAt = 0;
-};
+QString g_readerProgram;
+// A reader says something at least every quarter of a second while it works; one silent
+// for this long is stuck.
+int g_timeLimit = 10000;
+// The most that one answer of the reader may be: a row with the longest memos a .MB
+// file can hold.
+constexpr quint32 kLongestMessage = 0x40000000u;
+// What is kept of what the reader wrote on its standard error.
+constexpr int kMostLibraryLines = 5;
 
-constexpr qint64 kWindow = 256 * 1024;
-
-ssize_t streamRead(void* cookie, char* buffer, size_t wanted)
-{
-    auto* s = static_cast<Stream*>(cookie);
-    size_t done = 0;
-    while (done < wanted && s->pos < s->reported) {
-        if (s->pos >= s->size) {
-            buffer[done++] = 0;
-            ++s->pos;
-            continue;
-        }
-        if (s->pos < s->windowAt || s->pos >= s->windowAt + s->window.size()) {
-            s->windowAt = s->pos - s->pos % kWindow;
-            s->window.resize(kWindow);
-            ssize_t got;
-            do
-                got = ::pread(s->fd, s->window.data(), size_t(kWindow), off_t(s->windowAt));
-            while (got < 0 && errno == EINTR);
-            s->window.resize(got > 0 ? got : 0);
-            if (got < 0)
-                return done > 0 ? ssize_t(done) : -1;
-            if (s->pos >= s->windowAt + s->window.size())
-                break; // the file is shorter now than when it was opened
-        }
-        const qint64 inWindow = s->pos - s->windowAt;
-        const size_t n = std::min<size_t>(wanted - done, size_t(s->window.size() - inWindow));
-        std::memcpy(buffer + done, s->window.constData() + inWindow, n);
-        done += n;
-        s->pos += qint64(n);
-    }
-    return ssize_t(done);
-}
-
-int streamSeek(void* cookie, off64_t* offset, int whence)
-{
-    auto* s = static_cast<Stream*>(cookie);
-    const qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : s->reported;
-    const qint64 to = base + *offset;
-    if (to < 0)
-        return -1;
-    s->pos = to;
-    *offset = to;
-    return 0;
-}
-
-int streamClose(void* cookie)
-{
-    auto* s = static_cast<Stream*>(cookie);
-    ::close(s->fd);
-    delete s;
-    return 0;
-}
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// Another program writing to a table holds a write lock on it (a POSIX or
-// open-file-description lock); reading it then could give half-written rows.
-bool lockedForWriting(int fd)
-{
-    struct flock lock = {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
-        return false;
-    return lock.l_type != F_UNLCK;
-}
-
-// pxlib 0.6.8 overruns a buffer on its stack while it lists the blocks of a memo file
-// whose length is a whole number of 4 KB blocks, which every memo file Paradox writes
-// is; it skips that list, which reading does not use, when the length is not. Such a
-// memo file is therefore handed over one zero byte longer than it is.
-FILE* openStream(const QString& path, bool memoFile, qint64* size, QString* why)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = QObject::tr("it cannot be read (%1)").arg(systemError(errno));
-        return nullptr;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *why = QObject::tr("it is not a file that can be read");
-        return nullptr;
-    }
-    if (lockedForWriting(fd)) {
-        ::close(fd);
-        *why = QObject::tr("another program is writing to it; close that program and try again");
-        return nullptr;
-    }
-    auto* s = new Stream;
-    s->fd = fd;
-    s->size = st.st_size;
-    s->reported = s->size + ((memoFile && s->size > 0 && s->size % 4096 == 0) ? 1 : 0);
-    cookie_io_functions_t io = {};
-    io.read = &streamRead;
-    io.seek = &streamSeek;
-    io.close = &streamClose;
-    FILE* f = ::fopencookie(s, "r", io);
-    if (!f) {
-        streamClose(s);
-        *why = QObject::tr("it cannot be read (%1)").arg(systemError(errno));
-        return nullptr;
-    }
-    *size = s->size;
-    return f;
-}
-
-quint32 le32(const char* p) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(p)); }
+quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
+quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
 
 QString typeName(int type, int length)
 {
@@ -197,6 +90,44 @@ std::optional<QByteArray> storedPicture(const QByteArray& blob)
     return stored;
 }
 
+// Paradox keeps numbers big-endian with the sign bit flipped, so that their bytes sort
+// as the numbers do; all bytes nought is an empty field.
+bool isEmptyField(const char* data, int length)
+{
+    return std::all_of(data, data + length, [](char c) { return c == 0; });
+}
+qint32 paradoxInt32(const char* data) { return qint32(be32(data) ^ 0x80000000u); }
+double paradoxDouble(const char* data)
+{
+    quint64 bits = qFromBigEndian<quint64>(data);
+    bits = (bits & 0x8000000000000000ull) ? bits & ~0x8000000000000000ull : ~bits;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// The bytes an alpha field may hold: no control characters, and in Windows-1252 none of
+// the five bytes the character set leaves unassigned.
+bool isTextByte(uchar c, CodePage page)
+{
+    if (c < 0x20 || c == 0x7F)
+        return false;
+    if (page == CodePage::Windows1252 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D))
+        return false;
+    return true;
+}
+// A memo may also break lines and hold tabs.
+bool isMemoByte(uchar c) { return c >= 0x20 ? c != 0x7F : (c == '\t' || c == '\n' || c == '\r'); }
+
+QString when(const QVariant& date, const QVariant& time)
+{
+    const QDate d = QDate::fromString(date.toString(), Qt::ISODate);
+    const QTime t = QTime::fromString(time.toString(), Qt::ISODateWithMs);
+    if (!d.isValid())
+        return QObject::tr("no date");
+    return d.toString(QStringLiteral("dd/MM/yyyy")) + (t.isValid() ? t.toString(QStringLiteral(" HH:mm")) : QString());
+}
+
 } // namespace
 
 int paradoxType(FieldType type)
@@ -233,138 +164,359 @@ int paradoxLength(const FieldDef& f)
     return 0;
 }
 
+struct ParadoxReader::Private
+{
+    QProcess process;
+    QByteArray buffer;
+    qsizetype at = 0; // where the next message starts in buffer
+    QByteArray errors;
+    std::function<bool()> keepGoing;
+    bool stopped = false;
+    bool cancelled = false;
+    QString startFailure;
+
+    ~Private() { stop(); }
+
+    void stop()
+    {
+        stopped = true;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+
+    void takeErrors()
+    {
+        errors += process.readAllStandardError();
+        if (errors.size() > 65536)
+            errors.truncate(65536);
+    }
+
+    // What the reader wrote on its standard error before it stopped, as report lines.
+    QStringList errorLines()
+    {
+        takeErrors();
+        QStringList out;
+        for (const QByteArray& line : errors.split('\n')) {
+            const QString text = QString::fromLocal8Bit(line).trimmed();
+            if (text.isEmpty())
+                continue;
+            if (out.size() == kMostLibraryLines)
+                break;
+            out << QObject::tr("reading it reported: %1").arg(text.left(200));
+        }
+        errors.clear();
+        return out;
+    }
+
+    enum class Got { Message, Failed, Cancelled };
+
+    // The next whole message into kind and payload (valid until the next call).
+    Got nextMessage(char* kind, const char** payload, qsizetype* size, QString* why)
+    {
+        if (!startFailure.isEmpty()) {
+            *why = startFailure;
+            return Got::Failed;
+        }
+        if (cancelled)
+            return Got::Cancelled;
+        QElapsedTimer silence;
+        silence.start();
+        for (;;) {
+            const qsizetype have = buffer.size() - at;
+            if (have >= 5) {
+                const quint32 length = le32(buffer.constData() + at + 1);
+                if (length > kLongestMessage) {
+                    *why = garbled();
+                    stop();
+                    return Got::Failed;
+                }
+                if (have >= 5 + qsizetype(length)) {
+                    *kind = buffer[at];
+                    *payload = buffer.constData() + at + 5;
+                    *size = qsizetype(length);
+                    at += 5 + qsizetype(length);
+                    return Got::Message;
+                }
+            }
+            if (stopped) {
+                *why = QObject::tr("Rotawell's Paradox reader has stopped");
+                return Got::Failed;
+            }
+            // Room for what comes next, without copying on every row.
+            if (at == buffer.size()) {
+                buffer.clear();
+                at = 0;
+            } else if (at > (4 << 20)) {
+                buffer.remove(0, at);
+                at = 0;
+            }
+            if (process.bytesAvailable() > 0) {
+                buffer += process.readAllStandardOutput();
+                silence.restart();
+                continue;
+            }
+            takeErrors();
+            if (process.state() == QProcess::NotRunning) {
+                // What it wrote before it ended is still to be read.
+                if (process.bytesAvailable() > 0)
+                    continue;
+                stopped = true;
+                *why = process.exitStatus() == QProcess::CrashExit
+                           ? QObject::tr("reading it stopped unexpectedly: the file is probably damaged")
+                           : QObject::tr("reading it stopped before its end: the file is probably damaged");
+                return Got::Failed;
+            }
+            if (silence.elapsed() > g_timeLimit) {
+                stop();
+                *why = QObject::tr("reading it did not finish (it made no progress and was stopped): the file is "
+                                   "probably damaged");
+                return Got::Failed;
+            }
+            if (keepGoing && !keepGoing()) {
+                cancelled = true;
+                stop();
+                return Got::Cancelled;
+            }
+            process.waitForReadyRead(40);
+        }
+    }
+
+    static QString garbled() { return QObject::tr("Rotawell's Paradox reader gave an answer that cannot be read"); }
+};
+
+ParadoxReader::ParadoxReader(Mode mode, const QList<Files>& tables) : d(std::make_unique<Private>())
+{
+    QStringList arguments{QString::fromLatin1(mode == Mode::Rows ? wire::kRows : wire::kProbe)};
+    for (const Files& f : tables)
+        arguments << f.db << f.mb;
+    d->process.setProcessChannelMode(QProcess::SeparateChannels);
+    d->process.start(program(), arguments, QIODevice::ReadOnly);
+    if (!d->process.waitForStarted(10000)) {
+        d->startFailure = QObject::tr("Rotawell's Paradox reader could not be started (%1)").arg(d->process.errorString());
+        d->stopped = true;
+    }
+}
+
+ParadoxReader::~ParadoxReader() = default;
+
+void ParadoxReader::setWaiting(std::function<bool()> keepGoing) { d->keepGoing = std::move(keepGoing); }
+
+bool ParadoxReader::stopped() const { return d->stopped; }
+
+bool ParadoxReader::cancelled() const { return d->cancelled; }
+
+void ParadoxReader::setProgram(const QString& path) { g_readerProgram = path; }
+
+QString ParadoxReader::program()
+{
+    return g_readerProgram.isEmpty() ? programOf(QCoreApplication::applicationDirPath()) : g_readerProgram;
+}
+
+QString ParadoxReader::programOf(const QString& programFolder)
+{
+    const QString name = QString::fromLatin1(wire::kReaderName);
+    const QDir here(programFolder);
+    if (QFileInfo(here.filePath(name)).isExecutable())
+        return here.filePath(name);
+    return QDir::cleanPath(here.filePath(QStringLiteral(RW_BIN_TO_LIBRARY_DIR) + QLatin1Char('/') + name));
+}
+
+void ParadoxReader::setTimeLimit(int milliseconds) { g_timeLimit = milliseconds; }
+
 struct ParadoxTable::Private
 {
+    using Got = ParadoxReader::Private::Got;
+
     const TableDef& def;
     CodePage page;
-    pxdoc_t* doc = nullptr;
-    FILE* dbFile = nullptr;
-    FILE* mbFile = nullptr;
-    qint64 mbSize = 0;
-    bool memoFileDamaged = false;
-    QByteArray record;
-    QList<int> offsets;
-    QString lastError;
-    bool quiet = false;
+    ParadoxReader::Private* reader = nullptr;
+    bool rowsFollow = false;
+
+    QList<SourceField> fields;
+    int keys = 0;
+    qint64 headerRows = 0, blockRows = 0;
+    wire::MemoState memoState = wire::MemoState::NotNeeded;
+    QString memoWhy;
+    QStringList notes;
+    QList<DamagedBlock> damaged;
     bool layoutMatches = false;
-    // pxlib's list of data blocks with the rows each holds, which it builds on opening a
-    // table and walks from its start for every row asked for: reading a table row by row
-    // would cost the square of its blocks. The rows are asked for in order, so pxlib is
-    // shown the list from the block of the last row on (see fetch()).
-    pxpindex_t* blocks = nullptr;
-    int blockCount = 0;
-    int block = 0;       // the block the last row read was in
-    int rowsBefore = 0;  // rows in the blocks before it
+    QList<int> offsets;
+    int recordSize = 0;
+    QList<int> blobFields; // the memo and graphic fields, in field order
+    QList<std::pair<wire::BlobState, QByteArray>> blobs; // theirs in the row being decoded
+    bool isVisits = false;
+    int startDate = -1, startTime = -1, endDate = -1, endTime = -1;
 
-    explicit Private(const TableDef& d) : def(d), page(codePageOf(d.languageDriver)) {}
-
-    static void errorHandler(pxdoc_t*, int level, const char* message, void* data)
+    explicit Private(const TableDef& d) : def(d), page(codePageOf(d.languageDriver))
     {
-        auto* self = static_cast<Private*>(data);
-        if (!self->quiet && level != PX_Warning)
-            self->lastError = QString::fromUtf8(message);
+        // The appointments of the schedules: their periods must pass the store's rule.
+        startDate = def.fieldIndex(QStringLiteral("StartDate"));
+        startTime = def.fieldIndex(QStringLiteral("StartTime"));
+        endDate = def.fieldIndex(QStringLiteral("EndDate"));
+        endTime = def.fieldIndex(QStringLiteral("EndTime"));
+        isVisits = def.sqlName().compare(u"GroupAppt", Qt::CaseInsensitive) == 0 && startDate >= 0 && startTime >= 0 &&
+                   endDate >= 0 && endTime >= 0;
     }
 
-    // Row `row` into `record`.
-    bool fetch(int row)
+    // A reading that stopped: why, and what the reader said on its standard error.
+    void failed(QString* why, const QString& reason)
     {
-        if (!blocks)
-            return PX_get_record(doc, row, record.data()) != nullptr;
-        if (row < rowsBefore) {
-            block = 0;
-            rowsBefore = 0;
-        }
-        // Only the entries of level 1 count rows (pxlib skips the others too).
-        while (block < blockCount && (blocks[block].level != 1 || row >= rowsBefore + blocks[block].numrecords)) {
-            if (blocks[block].level == 1)
-                rowsBefore += blocks[block].numrecords;
-            ++block;
-        }
-        if (block >= blockCount)
-            return false;
-        doc->px_indexdata = blocks + block;
-        doc->px_indexdatalen = blockCount - block;
-        const bool ok = PX_get_record(doc, row - rowsBefore, record.data()) != nullptr;
-        // pxlib frees the list it made with the table.
-        doc->px_indexdata = blocks;
-        doc->px_indexdatalen = blockCount;
-        return ok;
+        *why = reason;
+        notes << reader->errorLines();
     }
 
-    void close()
+    // The messages of the table up to its first row (or its end): the layout, the memo
+    // file, notes.
+    bool readHead(QString* why)
     {
-        blocks = nullptr;
-        blockCount = block = rowsBefore = 0;
-        if (doc) {
-            PX_delete(doc);
-            doc = nullptr;
-        }
-        // pxlib leaves the streams it was handed to their owner.
-        if (mbFile) {
-            std::fclose(mbFile);
-            mbFile = nullptr;
-        }
-        if (dbFile) {
-            std::fclose(dbFile);
-            dbFile = nullptr;
+        char kind = 0;
+        const char* payload = nullptr;
+        qsizetype size = 0;
+        bool started = false, header = false;
+        for (;;) {
+            QString reason;
+            const Got got = reader->nextMessage(&kind, &payload, &size, &reason);
+            if (got == Got::Cancelled) {
+                *why = QObject::tr("the import was cancelled");
+                return false;
+            }
+            if (got == Got::Failed) {
+                failed(why, reason);
+                return false;
+            }
+            // What is left of a table before, unread.
+            if (!started && kind != wire::Table)
+                continue;
+            wire::PayloadReader in(payload, size);
+            switch (kind) {
+            case wire::Table:
+                if (started) {
+                    failed(why, ParadoxReader::Private::garbled());
+                    return false;
+                }
+                started = true;
+                break;
+            case wire::Failure: *why = in.rest(); return false;
+            case wire::Header: {
+                fields.clear();
+                const int count = in.u16();
+                for (int i = 0; i < count && in.ok(); ++i) {
+                    SourceField f;
+                    f.type = in.u8();
+                    f.length = in.u16();
+                    const int nameLength = in.u8();
+                    const char* name = in.bytes(nameLength);
+                    f.name = name ? QString::fromLatin1(name, nameLength) : QString();
+                    fields << f;
+                }
+                keys = in.u16();
+                headerRows = in.u32();
+                blockRows = in.u32();
+                if (!in.ok()) {
+                    reader->stop();
+                    failed(why, ParadoxReader::Private::garbled());
+                    return false;
+                }
+                header = true;
+                layoutMatches = computeLayoutDifference().isEmpty();
+                offsets.clear();
+                blobFields.clear();
+                recordSize = 0;
+                for (int i = 0; i < fields.size(); ++i) {
+                    offsets << recordSize;
+                    recordSize += fields[i].length;
+                    if (fields[i].type >= pxfMemoBLOb && fields[i].type <= pxfGraphic)
+                        blobFields << i;
+                }
+                break;
+            }
+            case wire::DamagedBlock: {
+                DamagedBlock b;
+                b.number = int(in.u32());
+                b.capacity = int(in.u32());
+                b.why = in.rest();
+                damaged << b;
+                break;
+            }
+            case wire::Note: notes << in.rest(); break;
+            case wire::LibraryNote: notes << QObject::tr("reading it reported: %1").arg(in.rest().left(200)); break;
+            case wire::Memo:
+                memoState = wire::MemoState(in.u8());
+                memoWhy = in.rest();
+                if (!header) {
+                    reader->stop();
+                    failed(why, ParadoxReader::Private::garbled());
+                    return false;
+                }
+                // The rows follow, or the end of a probe.
+                rowsFollow = true;
+                return true;
+            case wire::Working: break;
+            default:
+                reader->stop();
+                failed(why, ParadoxReader::Private::garbled());
+                return false;
+            }
         }
     }
 
-    QString headerProblem(qint64 fileSize) const
+    QString computeLayoutDifference() const
     {
-        const pxhead_t* h = doc->px_head;
-        if (h->px_filetype != pxfFileTypIndexDB && h->px_filetype != pxfFileTypNonIndexDB)
-            return QObject::tr("it is not a Paradox table");
-        if (h->px_numfields <= 0 || h->px_numfields > 255 || h->px_recordsize <= 0 || h->px_maxtablesize < 1 ||
-            h->px_maxtablesize > 32 || h->px_numrecords < 0)
-            return QObject::tr("its header is damaged");
-        qint64 sum = 0;
-        for (int i = 0; i < h->px_numfields; ++i)
-            sum += h->px_fields[i].px_flen;
-        const qint64 blockSize = qint64(h->px_maxtablesize) * 0x400;
-        const qint64 perBlock = (blockSize - 6) / h->px_recordsize;
-        if (sum != h->px_recordsize || perBlock < 1 || h->px_numrecords > qint64(h->px_fileblocks) * perBlock)
-            return QObject::tr("its header does not fit its rows");
-        if (fileSize < qint64(h->px_headersize) + qint64(h->px_fileblocks) * blockSize)
-            return QObject::tr("the file is cut short");
+        const QList<SourceField>& have = fields;
+        if (have.size() != def.fields.size())
+            return QObject::tr("it has %1 fields where Rotawell's has %2").arg(have.size()).arg(def.fields.size());
+        for (int i = 0; i < have.size(); ++i) {
+            const FieldDef& want = def.fields[i];
+            if (have[i].name.compare(want.name, Qt::CaseInsensitive) != 0)
+                return QObject::tr("field %1 is \"%2\" where Rotawell's is \"%3\"").arg(i + 1).arg(have[i].name, want.name);
+            const int type = paradoxType(want.type), length = paradoxLength(want);
+            if (have[i].type != type || have[i].length != length)
+                return QObject::tr("field \"%1\" is %2 where Rotawell's is %3")
+                    .arg(want.name, typeName(have[i].type, have[i].length), typeName(type, length));
+        }
+        if (keys != def.primary.fields.size())
+            return QObject::tr("its key has %1 fields where Rotawell's has %2").arg(keys).arg(def.primary.fields.size());
         return {};
     }
 
-    QVariant blob(int field, const char* data, int length, RowProblems& problems)
+    void refuse(DecodedRow& row, RowRefusal why, const QString& text)
+    {
+        if (row.refusal != RowRefusal::None)
+            return;
+        row.refusal = why;
+        row.refusalText = text;
+    }
+
+    // A memo or picture: from the row when all of it is kept there, else as the reader
+    // read it from the .MB file.
+    QVariant blob(int field, const char* data, int length, wire::BlobState state, const QByteArray& fromFile,
+                  DecodedRow& row)
     {
         const int leader = length - 10;
         const qint64 size = le32(data + leader + 4);
         if (size == 0)
             return {};
-        // The pointer into the .MB file is checked before pxlib follows it: pxlib does not
-        // notice a read that comes back short, and would hand back what memory held.
-        if (size > leader) {
-            if (!mbFile) {
-                problems.emptied << (memoFileDamaged ? EmptiedField::MemoFileDamaged : EmptiedField::MemoFileMissing);
+        QByteArray bytes;
+        switch (state) {
+        case wire::BlobState::Empty:
+            if (size > leader)
                 return {};
-            }
-            const qint64 at = le32(data + leader) & 0xffffff00u;
-            if (at == 0 || at + 9 + size > mbSize) {
-                problems.emptied << EmptiedField::MemoFileDamaged;
-                return {};
-            }
-        }
-        int modification = 0, blobSize = 0;
-        char* value = nullptr;
-        const int rc = PX_get_data_blob(doc, data, length, &modification, &blobSize, &value);
-        if (rc <= 0 || !value || blobSize <= 0) {
-            if (value)
-                doc->free(doc, value);
-            if (rc < 0)
-                problems.emptied << EmptiedField::MemoFileDamaged;
+            bytes = QByteArray(data, size);
+            break;
+        case wire::BlobState::Whole: bytes = fromFile; break;
+        case wire::BlobState::Damaged: row.emptied.append({field, EmptiedField::MemoFileDamaged}); return {};
+        case wire::BlobState::NoMemoFile:
+            row.emptied.append({field, memoState == wire::MemoState::Missing ? EmptiedField::MemoFileMissing
+                                                                             : EmptiedField::MemoFileDamaged});
             return {};
+        case wire::BlobState::ForeignFile: row.emptied.append({field, EmptiedField::MemoFileForeign}); return {};
         }
-        QByteArray bytes(value, blobSize);
-        doc->free(doc, value);
         if (def.fields[field].type == FieldType::Graphic) {
             if (auto stored = storedPicture(bytes))
                 return *stored;
-            problems.emptied << EmptiedField::NotABitmap;
+            row.emptied.append({field, EmptiedField::NotABitmap});
             return {};
         }
         // A memo may end in the terminating zero its writer kept.
@@ -372,217 +524,190 @@ struct ParadoxTable::Private
             bytes.chop(1);
         if (bytes.isEmpty())
             return {};
+        if (!std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return isMemoByte(uchar(c)); })) {
+            row.emptied.append({field, EmptiedField::NotText});
+            return {};
+        }
         return decode(bytes.constData(), bytes.size(), page);
     }
 
-    QVariant value(int field, RowProblems& problems)
+    QVariant value(int field, const char* record, DecodedRow& row, wire::BlobState state, const QByteArray& fromFile)
     {
         const FieldDef& f = def.fields[field];
-        char* data = record.data() + offsets[field];
-        const int length = doc->px_head->px_fields[field].px_flen;
-        // Paradox keeps an empty field as zero bytes; pxlib reads those as the smallest
-        // number rather than as nothing.
-        if (f.type != FieldType::Memo && f.type != FieldType::Graphic &&
-            std::all_of(data, data + length, [](char c) { return c == 0; }))
+        const char* data = record + offsets[field];
+        const int length = fields[field].length;
+        if (f.type == FieldType::Memo || f.type == FieldType::Graphic)
+            return blob(field, data, length, state, fromFile, row);
+        if (isEmptyField(data, length))
             return {};
         switch (f.type) {
         case FieldType::Alpha: {
-            char* text = nullptr;
-            if (PX_get_data_alpha(doc, data, length, &text) <= 0 || !text)
-                return {};
-            const QString s = decode(text, qsizetype(::strnlen(text, size_t(length))), page);
-            doc->free(doc, text);
-            return s.isEmpty() ? QVariant() : QVariant(s);
+            const qsizetype n = qsizetype(::strnlen(data, size_t(length)));
+            if (!std::all_of(data, data + n, [this](char c) { return isTextByte(uchar(c), page); }))
+                refuse(row, RowRefusal::ImpossibleValue,
+                       QObject::tr("%1 holds characters outside the table's character set").arg(f.name));
+            return n == 0 ? QVariant() : QVariant(decode(data, n, page));
         }
-        case FieldType::Memo:
-        case FieldType::Graphic: return blob(field, data, length, problems);
         case FieldType::Number:
         case FieldType::Money: {
-            double d = 0;
-            if (PX_get_data_double(doc, data, length, &d) <= 0)
+            const double d = paradoxDouble(data);
+            if (!std::isfinite(d)) {
+                refuse(row, RowRefusal::ImpossibleValue, QObject::tr("%1 holds no number").arg(f.name));
                 return {};
+            }
             return d;
         }
-        case FieldType::LongInt:
+        case FieldType::LongInt: return qint64(paradoxInt32(data));
         case FieldType::AutoInc: {
-            long n = 0;
-            if (PX_get_data_long(doc, data, length, &n) <= 0)
-                return {};
+            const qint32 n = paradoxInt32(data);
+            if (n < 1)
+                refuse(row, RowRefusal::KeyOutOfRange, QObject::tr("%1 is out of range (%2)").arg(f.name).arg(n));
             return qint64(n);
         }
         case FieldType::Logical: {
-            char c = 0;
-            if (PX_get_data_byte(doc, data, length, &c) <= 0)
-                return {};
-            return c != 0;
-        }
-        case FieldType::Date: {
-            long days = 0;
-            if (PX_get_data_long(doc, data, length, &days) <= 0)
-                return {};
-            // Day 1 is 1 January of the year 1.
-            if (days < 1 || days > 3652059) {
-                problems.emptied << EmptiedField::OutOfRange;
+            const uchar c = uchar(data[0]);
+            if (c != 0x80 && c != 0x81) {
+                refuse(row, RowRefusal::ImpossibleValue, QObject::tr("%1 holds neither true nor false").arg(f.name));
                 return {};
             }
-            int y = 0, m = 0, dd = 0;
-            PX_SdnToGregorian(days + 1721425, &y, &m, &dd);
-            const QDate date(y, m, dd);
+            return c == 0x81;
+        }
+        case FieldType::Date: {
+            // Day 1 is 1 January of the year 1.
+            const qint32 days = paradoxInt32(data);
+            const QDate date = days >= 1 && days <= 3652059 ? QDate::fromJulianDay(qint64(days) + 1721425) : QDate();
             if (!date.isValid()) {
-                problems.emptied << EmptiedField::OutOfRange;
+                row.emptied.append({field, EmptiedField::OutOfRange});
                 return {};
             }
             return date;
         }
         case FieldType::Time: {
-            long ms = 0;
-            if (PX_get_data_long(doc, data, length, &ms) <= 0)
-                return {};
+            const qint32 ms = paradoxInt32(data);
             if (ms < 0 || ms >= 86400000) {
-                problems.emptied << EmptiedField::OutOfRange;
+                row.emptied.append({field, EmptiedField::OutOfRange});
                 return {};
             }
-            return QTime::fromMSecsSinceStartOfDay(int(ms));
+            return QTime::fromMSecsSinceStartOfDay(ms);
         }
+        case FieldType::Memo:
+        case FieldType::Graphic: break;
         }
         return {};
+    }
+
+    bool decodeRow(const char* payload, qsizetype size, DecodedRow& row)
+    {
+        wire::PayloadReader in(payload, size);
+        row.number = in.u32();
+        const char* record = in.bytes(recordSize);
+        blobs.resize(blobFields.size());
+        for (auto& [state, bytes] : blobs) {
+            state = wire::BlobState(in.u8());
+            bytes.clear();
+            if (state == wire::BlobState::Whole) {
+                const quint32 n = in.u32();
+                if (const char* b = in.bytes(n))
+                    bytes = QByteArray(b, n);
+            }
+        }
+        if (!in.ok() || !record || !in.atEnd())
+            return false;
+        row.values.clear();
+        row.emptied.clear();
+        row.refusal = RowRefusal::None;
+        row.refusalText.clear();
+        const int n = int(def.fields.size());
+        row.values.reserve(n);
+        static const QByteArray none;
+        for (int i = 0, b = 0; i < n; ++i) {
+            const bool isBlob = b < blobFields.size() && blobFields[b] == i;
+            const auto state = isBlob ? blobs[b].first : wire::BlobState::Empty;
+            row.values << Dataset::toStorage(value(i, record, row, state, isBlob ? blobs[b].second : none));
+            if (isBlob)
+                ++b;
+        }
+        if (isVisits) {
+            const QVariantList& v = row.values;
+            const QDate from = QDate::fromString(v[startDate].toString(), Qt::ISODate);
+            const QDate to = QDate::fromString(v[endDate].toString(), Qt::ISODate);
+            const QTime fromTime = QTime::fromString(v[startTime].toString(), Qt::ISODateWithMs);
+            const QTime toTime = QTime::fromString(v[endTime].toString(), Qt::ISODateWithMs);
+            if (!sched::periodRefusal(from, fromTime, to, toTime).isEmpty())
+                refuse(row, RowRefusal::BadPeriod,
+                       !from.isValid() || !to.isValid()
+                           ? QObject::tr("it has no start date or no end date")
+                           : QObject::tr("its end (%1) is not after its start (%2)")
+                                 .arg(when(v[endDate], v[endTime]), when(v[startDate], v[startTime])));
+        }
+        return true;
     }
 };
 
 ParadoxTable::ParadoxTable(const TableDef& definition) : d(std::make_unique<Private>(definition)) {}
 
-ParadoxTable::~ParadoxTable() { d->close(); }
+ParadoxTable::~ParadoxTable() = default;
 
-bool ParadoxTable::open(const QString& dbPath, QString* why)
+bool ParadoxTable::take(ParadoxReader& reader, QString* why)
 {
-    d->close();
-    QString reason;
-    qint64 size = 0;
-    d->dbFile = openStream(dbPath, false, &size, &reason);
-    if (!d->dbFile) {
-        *why = reason;
-        return false;
-    }
-    // pxlib reads the whole header as its first bytes say it is long; a file shorter
-    // than that is not handed to it.
-    char head[6] = {};
-    if (size < 0x58 || std::fread(head, 1, sizeof head, d->dbFile) != sizeof head ||
-        qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(head + 2)) > size ||
-        qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(head + 2)) < 0x58) {
-        d->close();
-        *why = QObject::tr("the file is cut short");
-        return false;
-    }
-    std::rewind(d->dbFile);
-    d->doc = PX_new3(&Private::errorHandler, nullptr, nullptr, nullptr, d.get());
-    if (!d->doc || PX_open_fp(d->doc, d->dbFile) < 0) {
-        *why = QObject::tr("it is not a Paradox table that can be read (%1)").arg(d->lastError);
-        d->close();
-        return false;
-    }
-    if (const QString problem = d->headerProblem(size); !problem.isEmpty()) {
-        *why = problem;
-        d->close();
-        return false;
-    }
-    d->layoutMatches = layoutDifference().isEmpty();
-    d->blocks = static_cast<pxpindex_t*>(d->doc->px_indexdata);
-    d->blockCount = d->blocks ? d->doc->px_indexdatalen : 0;
-    d->record.resize(d->doc->px_head->px_recordsize);
-    d->offsets.clear();
-    int offset = 0;
-    for (int i = 0; i < d->doc->px_head->px_numfields; ++i) {
-        d->offsets << offset;
-        offset += d->doc->px_head->px_fields[i].px_flen;
-    }
-    return true;
+    d->reader = reader.d.get();
+    d->rowsFollow = false;
+    return d->readHead(why);
 }
 
-bool ParadoxTable::attachMemoFile(const QString& mbPath, QString* why)
+qint64 ParadoxTable::rowCount() const { return d->blockRows; }
+
+QList<SourceField> ParadoxTable::fields() const { return d->fields; }
+
+int ParadoxTable::keyFieldCount() const { return d->keys; }
+
+QString ParadoxTable::layoutDifference() const { return d->computeLayoutDifference(); }
+
+protocol::MemoState ParadoxTable::memoState() const { return d->memoState; }
+
+QString ParadoxTable::memoReason() const { return d->memoWhy; }
+
+QStringList ParadoxTable::notes() const { return d->notes; }
+
+QList<DamagedBlock> ParadoxTable::damagedBlocks() const { return d->damaged; }
+
+ParadoxTable::Next ParadoxTable::next(DecodedRow& row, QString* why)
 {
-    if (!d->doc)
-        return false;
-    QString reason;
-    qint64 size = 0;
-    FILE* f = openStream(mbPath, true, &size, &reason);
-    // Its first 4 KB block is its header.
-    if (f && size < 4096) {
-        std::fclose(f);
-        f = nullptr;
-        reason = QObject::tr("the file is cut short");
-    }
-    if (!f) {
-        d->memoFileDamaged = true;
-        *why = reason;
-        return false;
-    }
-    d->quiet = true; // the complaint about the length is the one asked for above
-    const int rc = PX_set_blob_fp(d->doc, f);
-    d->quiet = false;
-    if (rc < 0) {
-        std::fclose(f);
-        d->memoFileDamaged = true;
-        *why = QObject::tr("it is not a Paradox memo file that can be read");
-        return false;
-    }
-    d->mbFile = f;
-    d->mbSize = size;
-    return true;
-}
-
-
-int ParadoxTable::rowCount() const { return d->doc ? d->doc->px_head->px_numrecords : 0; }
-
-QList<SourceField> ParadoxTable::fields() const
-{
-    QList<SourceField> out;
-    if (!d->doc)
-        return out;
-    for (int i = 0; i < d->doc->px_head->px_numfields; ++i) {
-        const pxfield_t& f = d->doc->px_head->px_fields[i];
-        out.append({QString::fromLatin1(f.px_fname ? f.px_fname : ""), int(uchar(f.px_ftype)), f.px_flen});
-    }
-    return out;
-}
-
-int ParadoxTable::keyFieldCount() const { return d->doc ? d->doc->px_head->px_primarykeyfields : 0; }
-
-QString ParadoxTable::layoutDifference() const
-{
-    const QList<SourceField> have = fields();
-    const TableDef& def = d->def;
-    if (have.size() != def.fields.size())
-        return QObject::tr("it has %1 fields where Rotawell's has %2").arg(have.size()).arg(def.fields.size());
-    for (int i = 0; i < have.size(); ++i) {
-        const FieldDef& want = def.fields[i];
-        if (have[i].name.compare(want.name, Qt::CaseInsensitive) != 0)
-            return QObject::tr("field %1 is \"%2\" where Rotawell's is \"%3\"").arg(i + 1).arg(have[i].name, want.name);
-        const int type = paradoxType(want.type), length = paradoxLength(want);
-        if (have[i].type != type || have[i].length != length)
-            return QObject::tr("field \"%1\" is %2 where Rotawell's is %3")
-                .arg(want.name, typeName(have[i].type, have[i].length), typeName(type, length));
-    }
-    if (keyFieldCount() != def.primary.fields.size())
-        return QObject::tr("its key has %1 fields where Rotawell's has %2")
-            .arg(keyFieldCount())
-            .arg(def.primary.fields.size());
-    return {};
-}
-
-bool ParadoxTable::readRow(int row, QVariantList& values, RowProblems& problems)
-{
-    values.clear();
-    problems.clear();
     // Fields are read as the definition has them, so only a table of its layout is read.
-    if (!d->doc || !d->layoutMatches || row < 0 || row >= rowCount())
-        return false;
-    if (!d->fetch(row))
-        return false;
-    const int n = int(d->def.fields.size());
-    values.reserve(n);
-    for (int i = 0; i < n; ++i)
-        values << Dataset::toStorage(d->value(i, problems));
-    return true;
+    if (!d->rowsFollow || !d->layoutMatches)
+        return Next::End;
+    char kind = 0;
+    const char* payload = nullptr;
+    qsizetype size = 0;
+    for (;;) {
+        QString reason;
+        switch (d->reader->nextMessage(&kind, &payload, &size, &reason)) {
+        case Private::Got::Cancelled: d->rowsFollow = false; return Next::Cancelled;
+        case Private::Got::Failed: d->rowsFollow = false; d->failed(why, reason); return Next::Failed;
+        case Private::Got::Message: break;
+        }
+        switch (kind) {
+        case wire::Row:
+            if (!d->decodeRow(payload, size, row)) {
+                d->rowsFollow = false;
+                d->reader->stop();
+                d->failed(why, ParadoxReader::Private::garbled());
+                return Next::Failed;
+            }
+            return Next::Row;
+        case wire::Working: continue;
+        case wire::End: d->rowsFollow = false; return Next::End;
+        case wire::Failure:
+            d->rowsFollow = false;
+            *why = wire::PayloadReader(payload, size).rest();
+            return Next::Failed;
+        default:
+            d->rowsFollow = false;
+            d->reader->stop();
+            d->failed(why, ParadoxReader::Private::garbled());
+            return Next::Failed;
+        }
+    }
 }
 
 } // namespace rw::paradox

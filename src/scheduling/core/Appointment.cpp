@@ -22,17 +22,30 @@ Appointment::Appointment(ScheduleManager* manager, const QString& id) : m_manage
         m_endTime = QTime(23, 59, 59);
 }
 
+namespace {
+QTime startOf(const QTime& t) { return t.isValid() ? t : QTime(0, 0); }
+// An end at midnight is the end of the end date.
+QTime endOf(const QTime& t)
+{
+    const QTime end = t.isValid() ? t : QTime(0, 0);
+    return end <= QTime(0, 0, 0, 999) ? QTime(23, 59, 59) : end;
+}
+} // namespace
+
+QString periodRefusal(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime)
+{
+    if (!startDate.isValid() || !endDate.isValid() || endDate < startDate)
+        return QStringLiteral("Invalid start and end dates");
+    if (startDate == endDate && !(startOf(startTime) < endOf(endTime)))
+        return QStringLiteral("Invalid start and end times");
+    return {};
+}
+
 void Appointment::setPeriod(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime)
 {
-    QTime end = endTime.isValid() ? endTime : QTime(0, 0);
-    const QTime start = startTime.isValid() ? startTime : QTime(0, 0);
-    // An end at midnight is the end of the end date.
-    if (end <= QTime(0, 0, 0, 999))
-        end = QTime(23, 59, 59);
-    if (!startDate.isValid() || !endDate.isValid() || endDate < startDate)
-        throw ScheduleError(QStringLiteral("Invalid start and end dates"));
-    if (startDate == endDate && !(start < end))
-        throw ScheduleError(QStringLiteral("Invalid start and end times"));
+    if (const QString refused = periodRefusal(startDate, startTime, endDate, endTime); !refused.isEmpty())
+        throw ScheduleError(refused);
+    const QTime start = startOf(startTime), end = endOf(endTime);
     m_startDate = startDate;
     m_startTime = start;
     m_endDate = endDate;

@@ -27,6 +27,11 @@ private:
     QString m_text;
 };
 
+// The period rule: the message with which setPeriod refuses these values ("Invalid start
+// and end dates", "Invalid start and end times"), or empty when it takes them. An empty
+// time counts as midnight, and an end at midnight as the end of its day.
+QString periodRefusal(const QDate& startDate, const QTime& startTime, const QDate& endDate, const QTime& endTime);
+
 // Everything of an appointment that a change can touch, kept so that a save that failed
 // can put the appointment back as it was.
 struct ApptState

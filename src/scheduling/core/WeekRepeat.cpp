@@ -34,18 +34,28 @@ QString whenOf(const QDateTime& start, const QDateTime& end)
 {
     return start.time().toString(QStringLiteral("HH:mm")) + QLatin1Char('-') + end.time().toString(QStringLiteral("HH:mm"));
 }
+
+// Whether the clocks of the zone show this wall time that day (not when they go forward
+// over it).
+bool shown(const QTimeZone& zone, const QDateTime& wall)
+{
+    const QDateTime t(wall.date(), wall.time(), zone);
+    return t.isValid() && t.date() == wall.date() && t.time() == wall.time();
+}
 } // namespace
 
 QDate WeekRepeat::weekStartOf(const QDate& date) { return date.addDays(-(date.dayOfWeek() % 7)); }
 
-WeekRepeat::WeekRepeat(const QString& dataFolder, const QStringList& names, const QDate& week, int weeks)
-    : m_dataFolder(dataFolder), m_weekStart(weekStartOf(week)), m_weeks(weeks)
+WeekRepeat::WeekRepeat(const QString& dataFolder, const QStringList& names, const QDate& week, int weeks,
+                       const QTimeZone& zone)
+    : m_dataFolder(dataFolder), m_weekStart(weekStartOf(week)), m_weeks(weeks), m_zone(zone)
 {
     if (weeks < 1 || weeks > kMostWeeks)
         throw ScheduleError(QStringLiteral("A week can be repeated for 1 to %1 weeks.").arg(kMostWeeks));
     if (!week.isValid())
         throw ScheduleError(QStringLiteral("Choose the week to repeat."));
     readWeek(names);
+    moveOutOfSkippedTimes();
     findClashes();
 }
 
@@ -67,6 +77,33 @@ QString WeekRepeat::visitLinksSql()
 {
     return QStringLiteral("SELECT SchedName FROM GroupLink WHERE (ApptID = ? COLLATE NOCASE) AND (ApptID = ?) "
                           "ORDER BY rowid");
+}
+
+// A copy that would start or end at a wall time the clocks skip (a Sunday 01:30 copied
+// onto the night the clocks go forward) would be stored as a time no clock showed, and
+// a calendar would put it elsewhere: it starts at the first minute that exists instead,
+// and lasts as long as the visit copied.
+void WeekRepeat::moveOutOfSkippedTimes()
+{
+    if (!m_zone.isValid())
+        return;
+    for (int i = 0; i < m_copies.size(); ++i) {
+        Copy& c = m_copies[i];
+        const bool startShown = shown(m_zone, c.start), endShown = shown(m_zone, c.end);
+        if (startShown && endShown)
+            continue;
+        const qint64 length = c.start.secsTo(c.end);
+        QDateTime from = c.start;
+        for (int minute = 0; minute < 24 * 60 && !shown(m_zone, from); ++minute)
+            from = from.addSecs(60);
+        const QDateTime end = QDateTime(from.date(), from.time(), m_zone).addSecs(length);
+        c.copiedStart = c.start;
+        c.copiedEnd = c.end;
+        c.moved = true;
+        c.start = from;
+        c.end = QDateTime(end.date(), end.time(), Qt::UTC);
+        m_moved << i;
+    }
 }
 
 // The week's visits on the names (each once, however many of them share it), with all
@@ -197,6 +234,18 @@ QString WeekRepeat::describe(const Clash& clash) const
     const QString when = QLocale().toString(c.start.date(), QStringLiteral("ddd dd/MM/yyyy")) + QLatin1Char(' ') +
                          whenOf(c.start, c.end);
     return tr("%1: %2 %3 clashes with %4").arg(clash.schedName, when, c.description, clash.with);
+}
+
+QString WeekRepeat::describeMoved(int copy) const
+{
+    const Copy& c = m_copies[copy];
+    const QString when = QLocale().toString(c.copiedStart.date(), QStringLiteral("ddd dd/MM/yyyy")) + QLatin1Char(' ') +
+                         whenOf(c.copiedStart, c.copiedEnd);
+    QString to = whenOf(c.start, c.end);
+    if (c.start.date() != c.copiedStart.date())
+        to = QLocale().toString(c.start.date(), QStringLiteral("ddd dd/MM/yyyy")) + QLatin1Char(' ') + to;
+    return tr("%1: %2 %3 falls when the clocks go forward: moved to %4")
+        .arg(c.schedules.join(QStringLiteral(", ")), when, c.description, to);
 }
 
 bool WeekRepeat::write(const QSet<int>& skip, const std::function<bool(int, int)>& progress)

@@ -3,7 +3,9 @@
 // Saturday, as the week view shows it) copied to each of the following weeks, each copy
 // a new appointment with its own identifier, its schedules and its "appointment.DB" row.
 // What would clash is known before anything is written, and the writing is one
-// transaction: all or nothing.
+// transaction: all or nothing. A copy that would start or end at a time the clocks skip
+// that day (the night they go forward) is moved to the first minute that exists, and
+// listed beside the clashes.
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <functional>
 #include <optional>
 
@@ -38,6 +41,12 @@ public:
         qint64 clientId = 0;
         QString clientName;
         qint64 employeeId = 0;
+        // Moved because its start or end falls at a time the clocks skip: the times it
+        // would have had. It starts at the first minute that exists and lasts as long
+        // as the visit copied.
+        bool moved = false;
+        QDateTime copiedStart;
+        QDateTime copiedEnd;
     };
     // A copy that would overlap another visit (stored, or another copy) on a schedule.
     struct Clash
@@ -57,7 +66,9 @@ public:
     // Reads the visits on the named schedules that start in the week holding `week`, and
     // what already stands in the following `weeks` weeks. Writes nothing. A number of
     // weeks outside 1 to 52 is refused with ScheduleError; engine failures are DbError.
-    WeekRepeat(const QString& dataFolder, const QStringList& names, const QDate& week, int weeks);
+    // The clocks are those of `zone`, the computer's own unless told.
+    WeekRepeat(const QString& dataFolder, const QStringList& names, const QDate& week, int weeks,
+               const QTimeZone& zone = QTimeZone::systemTimeZone());
 
     QDate weekStart() const { return m_weekStart; }
     int weeks() const { return m_weeks; }
@@ -66,6 +77,11 @@ public:
     const QList<Clash>& clashes() const { return m_clashes; }
     // "Ann Lee: Sun 19/01/2025 09:00-10:00 Jo Marsh clashes with 09:30-10:30 Al Brook"
     QString describe(const Clash& clash) const;
+    // The copies that were moved because the clocks skip their time (indexes in copies()).
+    const QList<int>& moved() const { return m_moved; }
+    // "Ann Lee: Sun 28/03/2027 01:30-02:30 Jo Marsh falls when the clocks go forward:
+    // moved to 02:00-03:00"
+    QString describeMoved(int copy) const;
 
     // Writes every copy whose index is not in skip, in one transaction. progress(done,
     // total) is asked as the work goes on; when it answers false the work stops, nothing
@@ -76,14 +92,17 @@ public:
 
 private:
     void readWeek(const QStringList& names);
+    void moveOutOfSkippedTimes();
     void findClashes();
 
     QString m_dataFolder;
     QDate m_weekStart;
     int m_weeks;
     int m_visits = 0;
+    QTimeZone m_zone;
     QList<Copy> m_copies;
     QList<Clash> m_clashes;
+    QList<int> m_moved;
     QStringList m_written;
 };
 
