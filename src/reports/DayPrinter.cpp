@@ -1,6 +1,7 @@
 #include "reports/DayPrinter.h"
 
 #include "reports/BandedReport.h"
+#include "scheduling/core/Lanes.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QCoreApplication>
@@ -86,25 +87,14 @@ QList<DayPrinter::BoxText> DayPrinter::boxTexts() const
 void DayPrinter::layLanesOut(QList<Box>& boxes)
 {
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.startMs < b.startMs; });
-    for (qsizetype i = 0; i < boxes.size();) {
-        qsizetype j = i;
-        int groupEnd = boxes[i].endMs;
-        QList<int> laneEnds;
-        while (j < boxes.size() && (j == i || boxes[j].startMs < groupEnd)) {
-            int lane = 0;
-            while (lane < laneEnds.size() && laneEnds[lane] > boxes[j].startMs)
-                ++lane;
-            if (lane == laneEnds.size())
-                laneEnds.append(boxes[j].endMs);
-            else
-                laneEnds[lane] = boxes[j].endMs;
-            boxes[j].lane = lane;
-            groupEnd = qMax(groupEnd, boxes[j].endMs);
-            ++j;
-        }
-        for (qsizetype k = i; k < j; ++k)
-            boxes[k].lanes = int(laneEnds.size());
-        i = j;
+    QList<sched::Span> spans;
+    spans.reserve(boxes.size());
+    for (const Box& b : std::as_const(boxes))
+        spans.append({double(b.startMs), double(b.endMs)});
+    const QList<sched::LanePlace> places = sched::assignLanes(spans);
+    for (qsizetype k = 0; k < boxes.size(); ++k) {
+        boxes[k].lane = places[k].lane;
+        boxes[k].lanes = places[k].lanes;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/MessageService.h"
 #include "scheduling/StatePictures.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/Lanes.h"
 #include "scheduling/core/Log.h"
 
 #include <QApplication>
@@ -345,7 +346,6 @@ void DayView::layOut() const
         {
             Appointment* appt;
             double y1, y2;
-            int lane = 0;
         };
         QList<Item> items;
         for (Appointment* a : s->appts()) {
@@ -357,36 +357,22 @@ void DayView::layOut() const
             items.append({a, y1, y2});
         }
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.y1 < b.y1; });
-        for (qsizetype i = 0; i < items.size();) {
-            // One group: items that overlap, directly or through each other.
-            qsizetype j = i;
-            double groupEnd = items[i].y2;
-            QList<double> laneEnds;
-            while (j < items.size() && (j == i || items[j].y1 < groupEnd)) {
-                int lane = 0;
-                while (lane < laneEnds.size() && laneEnds[lane] > items[j].y1)
-                    ++lane;
-                if (lane == laneEnds.size())
-                    laneEnds.append(items[j].y2);
-                else
-                    laneEnds[lane] = items[j].y2;
-                items[j].lane = lane;
-                groupEnd = qMax(groupEnd, items[j].y2);
-                ++j;
-            }
-            const double laneWidth = width / laneEnds.size();
-            for (qsizetype k = i; k < j; ++k) {
-                Placed p = place(items[k].appt, c,
-                                 QRectF(items[k].lane * laneWidth + 2, items[k].y1 + 1, laneWidth - 4,
-                                        items[k].y2 - items[k].y1 - 2));
-                // Whole periods are compared, so a visit over midnight clashes on both days.
-                for (const Appointment* other : s->appts())
-                    if (other != p.appt && overlaps(p.appt, other))
-                        p.clashes << hhmm(other->startTime()) + QLatin1Char('-') + hhmm(other->endTime()) +
-                                         QLatin1Char(' ') + other->description();
-                m_placed.append(p);
-            }
-            i = j;
+        QList<Span> spans;
+        spans.reserve(items.size());
+        for (const Item& item : std::as_const(items))
+            spans.append({item.y1, item.y2});
+        const QList<LanePlace> lanes = assignLanes(spans);
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            const double laneWidth = width / lanes[k].lanes;
+            Placed p = place(items[k].appt, c,
+                             QRectF(lanes[k].lane * laneWidth + 2, items[k].y1 + 1, laneWidth - 4,
+                                    items[k].y2 - items[k].y1 - 2));
+            // Whole periods are compared, so a visit over midnight clashes on both days.
+            for (const Appointment* other : s->appts())
+                if (other != p.appt && overlaps(p.appt, other))
+                    p.clashes << hhmm(other->startTime()) + QLatin1Char('-') + hhmm(other->endTime()) +
+                                     QLatin1Char(' ') + other->description();
+            m_placed.append(p);
         }
     }
 }

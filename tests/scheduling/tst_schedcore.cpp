@@ -5,6 +5,7 @@
 #include "database/Query.h"
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/Lanes.h"
 #include "scheduling/core/WeekRepeat.h"
 
 #include <QTimeZone>
@@ -110,6 +111,8 @@ private slots:
     void releasedSchedulesLetAppointmentsGo();
     void clashes_data();
     void clashes();
+    void lanes_data();
+    void lanes();
     void repeatWeek();
     void repeatWeekWritesAllOrNothing_data();
     void repeatWeekWritesAllOrNothing();
@@ -556,6 +559,39 @@ void fillWeek(Store& s)
                 {QStringLiteral("Ann")});
 }
 } // namespace
+
+void TestSchedCore::lanes_data()
+{
+    // Spans as "start-end" in the order given, and each one's place as "lane/lanes".
+    QTest::addColumn<QString>("spans");
+    QTest::addColumn<QString>("places");
+    QTest::newRow("apart") << "9-10 11-12" << "0/1 0/1";
+    QTest::newRow("touching: one ends as the next starts") << "9-10 10-11" << "0/1 0/1";
+    QTest::newRow("overlapping") << "9-11 10-12" << "0/2 1/2";
+    QTest::newRow("nested") << "9-12 10-11" << "0/2 1/2";
+    QTest::newRow("two nested in one reuse a lane") << "9-12 9.5-10 10-11" << "0/2 1/2 1/2";
+    // The first and the last do not meet, yet share a group through the middle one.
+    QTest::newRow("chain") << "9-11 10-13 12-14" << "0/2 1/2 0/2";
+    QTest::newRow("three at once, then a lane frees") << "9-12 9-11 9-10 10.5-12" << "0/3 1/3 2/3 2/3";
+    QTest::newRow("given out of order") << "12-14 9-11 10-13" << "0/2 0/2 1/2";
+    QTest::newRow("a later group starts again at one lane") << "9-11 10-11 11-12" << "0/2 1/2 0/1";
+    QTest::newRow("none") << "" << "";
+}
+
+void TestSchedCore::lanes()
+{
+    QFETCH(QString, spans);
+    QFETCH(QString, places);
+    QList<Span> in;
+    for (const QString& s : spans.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList ends = s.split(QLatin1Char('-'));
+        in.append({ends[0].toDouble(), ends[1].toDouble()});
+    }
+    QStringList got;
+    for (const LanePlace& p : assignLanes(in))
+        got << QStringLiteral("%1/%2").arg(p.lane).arg(p.lanes);
+    QCOMPARE(got.join(QLatin1Char(' ')), places);
+}
 
 void TestSchedCore::repeatWeek()
 {
