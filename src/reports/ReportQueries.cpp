@@ -15,6 +15,16 @@ Query* newAppointmentListQuery(QObject* owner)
                           QStringLiteral("And (GroupLink.ApptID = GroupAppt.ApptID)"),
                           QStringLiteral("And (employeeid<>0)"),
                           QStringLiteral("order by SchedName, StartDate, StartTime")});
+    // The engine form walks the day's range of the start-date index first and finds each
+    // visit's links through the defined index on ApptID (which ignores case), compared
+    // exactly after; the columns come in the quoted order.
+    q->setEngineSql(QStringLiteral(R"(Select Appointment.*, GroupAppt.*, GroupLink.*
+  From GroupAppt Cross Join GroupLink Cross Join Appointment
+Where ((GroupAppt.StartDate >=:d1) and (GroupAppt.StartDate <=:d2))
+  And (GroupLink.ApptID = GroupAppt.ApptID Collate NoCase) And (GroupLink.ApptID = GroupAppt.ApptID)
+  And (Appointment.ApptID = GroupAppt.ApptID)
+  And (employeeid<>0)
+order by SchedName, StartDate, StartTime)"));
     return q;
 }
 

@@ -223,7 +223,7 @@ void TestQueryPlans::quotedStatementsUseIndexes_data()
     QTest::newRow("SetApptCarerQuery") << "SetApptCarerQuery" << QString();
     QTest::newRow("RenameScheduleQuery") << "RenameScheduleQuery" << QString();
     QTest::newRow("DropDoubledLinksQuery") << "DropDoubledLinksQuery" << QString();
-    QTest::newRow("QueryReport2") << "QueryReport2" << QString();
+    QTest::newRow("QueryReport2") << "QueryReport2" << byAppt;
     QTest::newRow("QueryInvoice") << "QueryInvoice" << byAppt;
     QTest::newRow("CalendarVisitsQuery") << "CalendarVisitsQuery" << QString();
 }
@@ -257,6 +257,8 @@ void TestQueryPlans::engineFormsReturnTheQuotedRows_data()
         << "QueryInvoice"
         << QVariantMap{{"D1", QDateTime(QDate(2024, 5, 1), QTime(0, 0))}, {"D2", QDateTime(QDate(2024, 6, 1), QTime(0, 0))}}
         << 7;
+    QTest::newRow("the day list") << "QueryReport2"
+                                  << QVariantMap{{"d1", QDate(2024, 5, 1)}, {"d2", QDate(2024, 5, 1)}} << 3;
 }
 
 void TestQueryPlans::engineFormsReturnTheQuotedRows()
