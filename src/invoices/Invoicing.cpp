@@ -80,7 +80,9 @@ Period visitPeriod(const QDate& startDate, const QTime& startTime, const QDate& 
         return {0, QStringLiteral("Invalid start and end dates")};
     if (startDate == endDate && !(start < end))
         return {0, QStringLiteral("Invalid start and end times")};
-    qint64 seconds = QDateTime(startDate, start).secsTo(QDateTime(endDate, end));
+    // Clock time, as the rota shows it: a night when the clocks change is not billed
+    // an hour short or long, and no time zone is consulted per visit.
+    qint64 seconds = startDate.daysTo(endDate) * 86400 + start.secsTo(end);
     // 23:59:59 stands for the day's end: the last second is part of the visit.
     if (end == QTime(23, 59, 59))
         seconds += 1;
