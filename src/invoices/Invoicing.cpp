@@ -646,6 +646,14 @@ AgencyHeading loadAgency(const QString& dataFolder)
     return out;
 }
 
+QStringList lookupStatements()
+{
+    QStringList out;
+    for (const char* sql : {kMonthVisits, kYearInvoices, kCodeUsed, kStanding, kPayment, kLines, kMonthCodes})
+        out << QString::fromLatin1(sql);
+    return out;
+}
+
 QStringList csvHeader()
 {
     return {QStringLiteral("InvoiceNumber"), QStringLiteral("ClientID"),   QStringLiteral("ClientName"),

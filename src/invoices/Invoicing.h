@@ -175,4 +175,8 @@ AgencyHeading loadAgency(const QString& dataFolder);
 QByteArray exportCsv(const QList<StoredInvoice>& invoices);
 QStringList csvHeader();
 
+// The statements above that look rows up by a field (every one but those on the
+// settings table's one row and the inserts), so that their plans can be checked.
+QStringList lookupStatements();
+
 } // namespace rw::invoices

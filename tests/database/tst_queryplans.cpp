@@ -5,6 +5,7 @@
 #include "database/DataModule.h"
 #include "database/Table.h"
 #include "invoices/InvoiceQueries.h"
+#include "invoices/Invoicing.h"
 #include "reports/ReportQueries.h"
 #include "scheduling/CalendarFile.h"
 #include "scheduling/core/Clashes.h"
@@ -191,6 +192,7 @@ private slots:
     void repeatedColumnsEachHaveAName();
     void cursorStatementsSeek();
     void clashLookupFollowsWhatIsShown();
+    void invoicingStatementsUseIndexes();
 };
 
 void TestQueryPlans::quotedStatementsUseIndexes_data()
@@ -429,6 +431,22 @@ void TestQueryPlans::clashLookupFollowsWhatIsShown()
     QCOMPARE(large.rows, small.rows);
     QVERIFY2(large.steps < small.steps * 2 + 200,
              qPrintable(QStringLiteral("%1 steps alone, %2 with history").arg(small.steps).arg(large.steps)));
+}
+
+// Making, listing, printing and exporting invoices look rows up through indexes, the
+// visits of a month included, however many invoices and visits are kept.
+void TestQueryPlans::invoicingStatementsUseIndexes()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    const QSqlDatabase db = Database::connection(a.data());
+    for (const QString& sql : invoices::lookupStatements()) {
+        const QString plan = planOf(db, sql);
+        QVERIFY2(!plan.startsWith(QLatin1String("FAILED")), qPrintable(sql + QLatin1Char('\n') + plan));
+        // The statements name their tables by short aliases: no line may scan at all.
+        static const QRegularExpression scan(QStringLiteral(R"(^SCAN )"), QRegularExpression::MultilineOption);
+        QVERIFY2(!scan.match(plan).hasMatch(), qPrintable(sql + QLatin1Char('\n') + plan));
+    }
 }
 
 QTEST_MAIN(TestQueryPlans)
