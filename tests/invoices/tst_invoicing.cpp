@@ -11,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -480,6 +481,12 @@ void TestInvoicing::paymentRoundTrip()
 void TestInvoicing::printedAndPdf()
 {
     Month f;
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QSqlQuery setLogo(rw::Database::connection(f.agency.data()));
+    setLogo.prepare(QStringLiteral("UPDATE settings SET Logo = ?"));
+    setLogo.addBindValue(rw::pictureFieldFromImage(logo));
+    QVERIFY(setLogo.exec());
     f.make();
     QVERIFY(f.click("btnCancelAddingInvoice"));
 
@@ -490,6 +497,11 @@ void TestInvoicing::printedAndPdf()
     QCOMPARE(f.services.files.requests.last().filter, QStringLiteral("PDF files (*.pdf)"));
     QStringList pages = pdfPages(pdf);
     QCOMPARE(pages.size(), 1);
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(images.waitForFinished(30000));
+    // A heading of two lines, then one line per picture: the logo.
+    QCOMPARE(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size(), 3);
     const QString page = pages.first();
     for (const char* expected :
          {"Kind Hands Care", "4 High Street, Otley, LS21 3AB, Tel. 01943 000000", "INVOICE", "Cy Cole",
