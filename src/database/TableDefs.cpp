@@ -231,9 +231,12 @@ QString baseTableName(const QString& name)
 const TableDef* findTableDef(const QString& name)
 {
     const QString base = baseTableName(name.trimmed());
-    for (const auto& t : allTableDefinitions())
-        if (t.sqlName().compare(base, Qt::CaseInsensitive) == 0)
-            return &t;
+    // The definitions themselves, not the copies in allTableDefinitions(): callers
+    // tell tables apart by where their definition lies.
+    for (const QList<TableDef>* list : {&tableDefinitions(), &ownTableDefinitions()})
+        for (const auto& t : *list)
+            if (t.sqlName().compare(base, Qt::CaseInsensitive) == 0)
+                return &t;
     return nullptr;
 }
 
