@@ -3,8 +3,8 @@
 // scripted platform services installed.
 #include "database/Database.h"
 #include "database/Shared.h"
-#include "platform/FileDialogService.h"
-#include "platform/MessageService.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ScriptedMessages.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,8 +24,8 @@ struct TempAgency
 // Installs scripted message and file-dialog services for the lifetime of the object.
 struct ScriptedServices
 {
-    rw::ScriptedMessageService messages;
-    rw::ScriptedFileDialogService files;
+    ScriptedMessageService messages;
+    ScriptedFileDialogService files;
     ScriptedServices()
     {
         rw::Messages::setService(&messages);

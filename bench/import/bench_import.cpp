@@ -12,9 +12,9 @@
 #include "database/Database.h"
 #include "database/Shared.h"
 #include "database/TableDefs.h"
-#include "import/core/ParadoxImport.h"
-#include "import/core/ParadoxTable.h"
-#include "import/core/ParadoxWriter.h"
+#include "datafile/core/ParadoxImport.h"
+#include "datafile/core/ParadoxTable.h"
+#include "datafile/core/ParadoxWriter.h"
 
 #include <QCoreApplication>
 #include <QDate>

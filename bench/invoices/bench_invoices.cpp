@@ -18,7 +18,7 @@
 #include "database/Shared.h"
 #include "invoices/InvoicesSection.h"
 #include "invoices/Invoicing.h"
-#include "platform/MessageService.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,7 +64,7 @@ Figures measure(int visits)
     const QString data = dataFolderOf(agencyFolder(visits));
     DataModule module;
     module.setDataFolder(data);
-    Services services;
+    InvoicesServices services;
     services.data = &module;
     InvoicesSection section(services);
     section.resize(1000, 700);
@@ -291,7 +291,7 @@ Invoicing measureInvoicing(int visits, const QString& copyFolder)
 
     DataModule module;
     module.setDataFolder(data);
-    Services services;
+    InvoicesServices services;
     services.data = &module;
     InvoicesSection section(services);
     section.resize(1000, 700);
@@ -304,7 +304,7 @@ Invoicing measureInvoicing(int visits, const QString& copyFolder)
     section.findChild<QSpinBox*>(QStringLiteral("seYear1"))->setMaximum(kYear);
     section.findChild<QSpinBox*>(QStringLiteral("seYear1"))->setValue(kYear);
     section.onSearchInvoicesClicked();
-    auto& messages = static_cast<ScriptedMessageService&>(Messages::service());
+    auto& messages = static_cast<rwtest::ScriptedMessageService&>(Messages::service());
 
     std::vector<double> ours, direct;
     for (int i = 0; i < kRuns; ++i) {
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // No box is shown: a search that found nothing would stop the run here.
-    ScriptedMessageService messages;
+    rwtest::ScriptedMessageService messages;
     Messages::setService(&messages);
     agencyFolder(10000);
     agencyFolder(1000000);

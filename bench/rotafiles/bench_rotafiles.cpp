@@ -10,7 +10,7 @@
 //                    (every page, every table and field), beside the engine's page check
 //                    of the backup alone.
 #include "AgencyData.h"
-#include "database/DataBackups.h"
+#include "datafile/core/DataBackups.h"
 #include "database/Database.h"
 #include "database/PrivateFiles.h"
 #include "database/Query.h"

@@ -18,7 +18,7 @@
 #include "database/Shared.h"
 #include "database/Table.h"
 #include "dataui/Section.h"
-#include "platform/MessageService.h"
+#include "support/ScriptedMessages.h"
 #include "scheduling/DayView.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/SchedulingSection.h"
@@ -55,7 +55,7 @@ Twins measure(int visits)
     const QDate first(2024, 1, 1), day(2024, 1, 20);
     const QString carer = carerNames()[7];
 
-    ScriptedMessageService messages;
+    rwtest::ScriptedMessageService messages;
     Messages::setService(&messages);
     DataModule rtdata;
     rtdata.setDataFolder(data);
@@ -67,9 +67,8 @@ Twins measure(int visits)
     ScheduleManager manager;
     AppointmentStore store(&queries, &manager);
     QWidget owner;
-    Services services;
+    SchedulingServices services;
     services.data = &rtdata;
-    services.store = &queries;
     services.manager = &manager;
     services.appointmentEditor = new AppointmentEditor(&rtdata, &manager, &owner);
     services.share = new ShareDialog(&owner);

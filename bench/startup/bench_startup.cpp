@@ -13,8 +13,8 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "dataui/CheckTables.h"
-#include "platform/MessageService.h"
-#include "platform/PrinterService.h"
+#include "support/ScriptedMessages.h"
+#include "support/ScriptedPrinters.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -96,11 +96,11 @@ int childRotawell(int argc, char** argv, const QString& workingFolder, bool syst
     phase("application object made");
     QDir::setCurrent(workingFolder);
     // Nothing may wait for a user: messages are recorded and printed afterwards.
-    rw::ScriptedMessageService messages;
+    rwtest::ScriptedMessageService messages;
     rw::Messages::setService(&messages);
     // The parent asked the print system once; asking again here would add a query to
     // every start that Rotawell itself does not make.
-    rw::ScriptedPrinterService printers({QStringLiteral("Benchmark printer")});
+    rwtest::ScriptedPrinterService printers({QStringLiteral("Benchmark printer")});
     if (!systemPrinters)
         rw::Printers::setService(&printers);
 

@@ -21,8 +21,6 @@ public:
 
     QLabel* titleLabel() const { return m_titleLabel; }
     QLabel* logo() const { return m_logo; }
-    QLabel* bandPicture() const { return m_bandPicture; }
-    QLabel* largeLogo() const { return m_largeLogo; }
     rw::ScrollingText* aboutText() const { return m_aboutText; }
     QLabel* versionLabel() const { return m_versionLabel; }
     QPushButton* okButton() const { return m_okButton; }

@@ -1,8 +1,7 @@
 #include "app/Application.h"
 
-#include "database/DbError.h"
-#include "dataui/CheckTables.h"
-#include "platform/MessageService.h"
+#include "app/Log.h"
+#include "platform/Faults.h"
 
 namespace rw {
 
@@ -10,21 +9,12 @@ RotawellApplication::RotawellApplication(int& argc, char** argv) : QApplication(
 {
 }
 
-QString uncaughtErrorText(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbError*>(&e))
-        return db->text();
-    if (const auto* check = dynamic_cast<const CheckTablesError*>(&e))
-        return check->text();
-    return QString::fromUtf8(e.what());
-}
-
 bool RotawellApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        Messages::error(uncaughtErrorText(e));
+        showFailure(lcApp(), e);
     }
     return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The application object. Errors that no handler caught are shown here, with the
-// error's own text, and the program goes back to its event loop.
+// The application object. Errors that no handler caught are shown here (see
+// platform/Faults.h: a failure of the engine, the table check or the printer with its
+// own text, a programming mistake logged and told as one), and the program goes back
+// to its event loop.
 #include <QApplication>
 
 #include <exception>
@@ -15,7 +17,5 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The text shown for an uncaught error.
-QString uncaughtErrorText(const std::exception& e);
 
 } // namespace rw

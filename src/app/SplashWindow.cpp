@@ -1,6 +1,7 @@
 #include "app/SplashWindow.h"
 
 #include "app/Artwork.h"
+#include "app/Log.h"
 #include "app/Program.h"
 #include "database/Shared.h"
 #include "dataui/CheckTables.h"
@@ -69,7 +70,11 @@ void SplashWindow::runShowSteps()
     } catch (const rw::CheckTablesError& e) {
         fail(e.text());
     } catch (const std::exception& e) {
-        fail(QString::fromLocal8Bit(e.what()));
+        // Whatever stopped the check ends the program; a mistake of the program's own is
+        // noted as one.
+        if (!dynamic_cast<const std::runtime_error*>(&e))
+            qCCritical(lcApp).noquote() << "programming mistake in the table check:" << e.what();
+        fail(QString::fromUtf8(e.what()));
     }
 }
 
@@ -77,7 +82,7 @@ void SplashWindow::runShowSteps()
 // do (a read-only folder, a file that is no database, ...).
 void SplashWindow::fail(const QString& reason)
 {
-    m_failed = true;
+    qCWarning(lcApp).noquote() << "the start-up table check failed:" << reason;
     rw::Messages::error(tr("There was a problem checking tables [RWL:SPLASH]"), reason);
     rw::Program::requestEnd(1);
 }

@@ -19,7 +19,6 @@ public:
     QProgressBar* progressBar() const { return m_progressBar; }
 
     void setProgress(int value);
-    bool checkFailed() const { return m_failed; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,7 +28,6 @@ private:
     void fail(const QString& reason);
     TableCheck m_check;
     bool m_checked = false;
-    bool m_failed = false;
     QProgressBar* m_progressBar = nullptr;
 };
 

@@ -1,14 +1,20 @@
 #include "app/Startup.h"
 
 #include "app/AboutBox.h"
+#include "app/Log.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "app/ScheduleNames.h"
 #include "app/WorkingFolder.h"
 #include "database/PrivateFiles.h"
 #include "database/DataModule.h"
+#include "database/Query.h"
 #include "database/Shared.h"
+#include "datafile/DataFileMenu.h"
+#include "platform/LogFile.h"
 #include "platform/MessageService.h"
 #include "platform/SingleInstance.h"
+#include "records/EditingFlag.h"
 #include "records/NameSearchDialog.h"
 #include "reports/ReportForms.h"
 #include "reports/SchedulePrinting.h"
@@ -28,14 +34,17 @@ Startup::Startup(SplashWindow::TableCheck check)
 
 Startup::~Startup()
 {
+    if (m_writesLog)
+        rw::LogFile::uninstall();
     delete m_splash.data();
     // The dialogs and the sections are children of the main window and go with it.
     delete m_mainWindow;
     m_appointmentStore.reset();
-    delete m_services.manager;
-    delete m_services.store;
-    delete m_services.data;
-    delete m_services.notices;
+    delete m_parts.manager;
+    delete m_parts.store;
+    delete m_parts.data;
+    delete m_parts.editing;
+    delete m_parts.notices;
 }
 
 void Startup::setProgress(int value)
@@ -91,6 +100,11 @@ bool Startup::run()
         rw::Program::requestEnd(1);
         return false;
     }
+    // The log lies in the working folder, beside the data it speaks of.
+    if (m_writesLog) {
+        rw::LogFile::install(rw::currentWorkingFolder());
+        qCInfo(lcApp) << "started, process" << QCoreApplication::applicationPid();
+    }
     // The check's window and questions speak in the program's name.
     QCoreApplication::setApplicationName(QStringLiteral("Rotawell"));
     // Personal data is not left readable by other accounts of the computer.
@@ -110,43 +124,79 @@ bool Startup::run()
     setProgress(30);
     // The data module, and the schedule manager with the appointment store beside it,
     // every table and statement closed.
-    m_services.data = new DataModule;
-    m_services.notices = new rw::ChangeNotices;
-    m_services.store = new rw::sched::StoreQueries;
-    m_services.manager = new rw::sched::ScheduleManager;
-    m_services.manager->setObjectName(QStringLiteral("utfScheduleManager1"));
-    m_appointmentStore = std::make_unique<rw::sched::AppointmentStore>(m_services.store, m_services.manager);
+    m_parts.data = new DataModule;
+    m_parts.editing = new EditingFlag;
+    m_parts.notices = new ChangeNotices;
+    m_parts.store = new rw::sched::StoreQueries;
+    m_parts.manager = new rw::sched::ScheduleManager;
+    m_parts.manager->setObjectName(QStringLiteral("utfScheduleManager1"));
+    m_appointmentStore = std::make_unique<rw::sched::AppointmentStore>(m_parts.store, m_parts.manager);
     setProgress(40);
-    m_mainWindow = new MainWindow(m_services);
-    m_mainWindow->setSplash(m_splash);
-    QObject::connect(m_instance.get(), &rw::SingleInstance::activationRequested, m_mainWindow,
-                     &MainWindow::comeToFront);
+    makeMainWindow();
     if (!m_mainWindow->runCreateSteps())
         return false;
+    m_parts.workingFolder = m_mainWindow->workingFolder();
+    makeDataFileMenu();
     setProgress(50);
-    m_services.appointmentEditor = new AppointmentEditor(m_services.data, m_services.manager, m_mainWindow);
-    m_services.visibleResources = new VisibleSchedulesDialog(m_mainWindow);
+    m_parts.appointmentEditor = new AppointmentEditor(m_parts.data, m_parts.manager, m_mainWindow);
+    m_parts.visibleResources = new VisibleSchedulesDialog(m_mainWindow);
     setProgress(60);
-    m_services.printProgress = new PrintProgressDialog(m_mainWindow);
-    auto* printing = new rw::reports::SchedulePrinting(m_services.manager, m_services.printProgress, m_mainWindow);
-    m_services.printDays = [printing](const rw::sched::DayView& view) { printing->printDays(view); };
-    m_services.share = new ShareDialog(m_mainWindow);
+    m_parts.printProgress = new PrintProgressDialog(m_mainWindow);
+    m_parts.schedulePrinting = new rw::reports::SchedulePrinting(m_parts.manager, m_parts.printProgress, m_mainWindow);
+    m_parts.share = new ShareDialog(m_mainWindow);
     setProgress(70);
     // Both read the working folder the main window now holds.
-    m_services.appointmentReport =
-        new AppointmentListReport(m_mainWindow->workingFolder(), m_services.data, m_mainWindow);
-    m_aboutBox = new AboutBox(m_mainWindow->workingFolder(), m_mainWindow);
+    m_parts.appointmentReport = new AppointmentListReport(m_parts.workingFolder, m_parts.data, m_mainWindow);
+    m_aboutBox = new AboutBox(m_parts.workingFolder, m_mainWindow);
     m_mainWindow->setAboutBox(m_aboutBox);
     setProgress(80);
     setProgress(90);
-    m_services.search = new NameSearchDialog(m_services.data, m_mainWindow);
-    m_services.search->setObjectName(QStringLiteral("frmSearch"));
+    m_parts.search = new NameSearchDialog(m_parts.data, m_mainWindow);
+    m_parts.search->setObjectName(QStringLiteral("frmSearch"));
     setProgress(100);
 
     // Every form the sections use now exists: they go on their pages.
     if (m_installSections)
-        m_installSections(m_mainWindow, m_services);
+        m_installSections(m_mainWindow, m_parts);
     return !rw::Program::endRequested();
+}
+
+// The main window sets the folder of every table and statement, and reads the employee
+// lists through the appointment store's query when there are no employees.
+void Startup::makeMainWindow()
+{
+    MainWindow::Parts window;
+    window.data = m_parts.data;
+    for (rw::Table* t : m_parts.data->tables())
+        window.datasets << t;
+    for (rw::Query* q : m_parts.store->all())
+        window.datasets << q;
+    window.readScheduleNames = [this] {
+        return rw::readScheduleNames(m_parts.data->personnelTable(), m_parts.store->schedulesQuery);
+    };
+    window.notices = m_parts.notices;
+    window.readScheduleNamesAgain = [this] {
+        return rw::readScheduleNamesAgain(m_parts.data->personnelTable(), m_parts.store->schedulesQuery);
+    };
+    m_mainWindow = new MainWindow(window);
+    m_mainWindow->setSplash(m_splash);
+    QObject::connect(m_instance.get(), &rw::SingleInstance::activationRequested, m_mainWindow,
+                     &MainWindow::comeToFront);
+}
+
+// Backup, restore and the import, in the File menu; the day's backup once the window is up.
+void Startup::makeDataFileMenu()
+{
+    DataFileMenu::Context context;
+    context.window = m_mainWindow;
+    context.workingFolder = m_parts.workingFolder;
+    rw::sched::ScheduleManager* manager = m_parts.manager;
+    context.saveHeldChanges = [manager] { manager->postAllAppointments(); };
+    context.readHeldAgain = [manager] { manager->reloadAll(); };
+    m_dataFile = new DataFileMenu(context, m_mainWindow->fileMenu(), m_mainWindow->exitAction(), m_mainWindow);
+    QObject::connect(m_mainWindow, &MainWindow::homeShown, m_dataFile, &DataFileMenu::setHomeShown);
+    QObject::connect(m_mainWindow, &MainWindow::started, m_dataFile, &DataFileMenu::startDailyBackup);
+    QObject::connect(m_dataFile, &DataFileMenu::imported, m_mainWindow, &MainWindow::endWithoutQuestion);
 }
 
 void Startup::showMainWindow()

@@ -1,6 +1,6 @@
 #include "app/WorkingFolder.h"
 
-#include "app/UserSettings.h"
+#include "platform/UserSettings.h"
 #include "database/Database.h"
 #include "database/PrivateFiles.h"
 #include "database/Shared.h"

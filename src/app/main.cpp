@@ -1,6 +1,7 @@
 // Rotawell: the home-care agency's desktop program.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/Log.h"
 #include "app/MainWindow.h"
 #include "app/DataVerifier.h"
 #include "app/Program.h"
@@ -30,10 +31,15 @@ int main(int argc, char** argv)
     rw::RotawellApplication app(argc, argv);
     rw::CommandLine::nameApplication();
     app.setQuitOnLastWindowClosed(false); // the program ends through its own close steps
+    const auto ended = [](int code) {
+        qCInfo(rw::lcApp) << "ended with code" << code;
+        return code;
+    };
 
     Startup startup(&rw::checkTablesIn);
+    startup.setWritesLog(true);
     if (!startup.run())
-        return rw::Program::exitCode();
+        return ended(rw::Program::exitCode());
 
     // Once the window is up, the whole data file is checked beside the user's work.
     rw::DataVerifier verifier;
@@ -44,5 +50,5 @@ int main(int argc, char** argv)
         startup.showMainWindow();
     });
     const int code = app.exec();
-    return rw::Program::endRequested() ? rw::Program::exitCode() : code;
+    return ended(rw::Program::endRequested() ? rw::Program::exitCode() : code);
 }

@@ -40,7 +40,7 @@ bool isEditing(const rw::Dataset* ds)
 
 } // namespace
 
-CustomerSection::CustomerSection(const rw::Services& services, QWidget* parent)
+CustomerSection::CustomerSection(const rw::RecordServices& services, QWidget* parent)
     : rw::RecordSection(services, parent)
 {
     Ui::CustomerSection ui;
@@ -56,6 +56,12 @@ CustomerSection::CustomerSection(const rw::Services& services, QWidget* parent)
 
 rw::Table* CustomerSection::customers() const { return services().data->customerTable(); }
 rw::Table* CustomerSection::needs() const { return services().data->needsTable(); }
+
+rw::SectionPlace CustomerSection::place() const
+{
+    return {QStringLiteral("tsCustomers"), tr("Customers"), 3, QStringLiteral("btnCustomers"), tr("Customers"),
+            tr("click to see clients/customers"), rw::SectionPlace::Colour::Green, 0, 1};
+}
 
 // ---------------------------------------------------------------- the form
 

@@ -51,7 +51,9 @@ public:
     enum class State { View, CommentsView, NeedsView, NeedsEditing, Inserting, Editing };
     Q_ENUM(State)
 
-    explicit CustomerSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit CustomerSection(const rw::RecordServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
 
     // btnCustomersClick's share: View state on "Customer Details"; with an empty table
     // DELETE, EDIT, SEARCH, COMMENTS and VIEW NEEDS are disabled.

@@ -38,7 +38,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent)
     m_settingsSource = makeSource(this, "dsSettings", m_settingsTable);
     m_invoicesSource = makeSource(this, "dsInvoices", m_invoicesTable);
     m_invoiceDetailsSource = makeSource(this, "dsInvoiceDetails", m_invoiceDetailsTable);
-    m_appointmentSource = makeSource(this, "dsTableAppoint", m_appointmentTable);
+    makeSource(this, "dsTableAppoint", m_appointmentTable);
 
     m_needsTable->setMaster(m_customerTable, QStringLiteral("BusinessUnique"), QStringLiteral("CustomerID"));
     m_invoiceDetailsTable->setMaster(m_invoicesTable, QStringLiteral("InvoiceUniqueCode"),

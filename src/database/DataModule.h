@@ -28,7 +28,6 @@ public:
     rw::DataSource* settingsSource() const { return m_settingsSource; }
     rw::DataSource* invoicesSource() const { return m_invoicesSource; }
     rw::DataSource* invoiceDetailsSource() const { return m_invoiceDetailsSource; }
-    rw::DataSource* appointmentSource() const { return m_appointmentSource; }
 
     // In the order the main window assigns their location.
     QList<rw::Table*> tables() const;
@@ -48,7 +47,6 @@ private:
     rw::DataSource* m_settingsSource;
     rw::DataSource* m_invoicesSource;
     rw::DataSource* m_invoiceDetailsSource;
-    rw::DataSource* m_appointmentSource;
 };
 
 } // namespace rw

@@ -25,8 +25,6 @@ bool DataSource::ensureEditing()
     auto s = m_dataset->state();
     if (s == Dataset::State::Edit || s == Dataset::State::Insert)
         return true;
-    if (!m_autoEdit)
-        return false;
     m_dataset->edit();
     return true;
 }

@@ -15,10 +15,8 @@ public:
     void setDataset(Dataset* dataset);
     Dataset* dataset() const { return m_dataset; }
 
-    // When on, typing into a bound control puts a browsing dataset into edit mode.
-    void setAutoEdit(bool on) { m_autoEdit = on; }
-    bool autoEdit() const { return m_autoEdit; }
-    // True when the dataset can take a value now (after starting edit mode if allowed).
+    // True when the dataset can take a value now: typing into a bound control puts a
+    // browsing dataset into edit mode.
     bool ensureEditing();
 
 signals:
@@ -27,7 +25,6 @@ signals:
 
 private:
     QPointer<Dataset> m_dataset;
-    bool m_autoEdit = true;
     QList<QMetaObject::Connection> m_connections;
 };
 

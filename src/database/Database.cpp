@@ -2,6 +2,7 @@
 
 #include "database/DbError.h"
 #include "database/EngineHandle.h"
+#include "database/Log.h"
 #include "database/PrivateFiles.h"
 #include "database/TableDefs.h"
 
@@ -74,17 +75,18 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
     if (!db.open())
         throw engineError(db, db.lastError());
     QSqlQuery q(db);
-    // A power cut must not lose a confirmed save.
-    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    // Room for the pages a week's or a month's schedules touch in a large file, so that
-    // looking at them again does not read them again.
-    q.exec(QStringLiteral("PRAGMA cache_size = -16384"));
-    if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
+    // A power cut must not lose a confirmed save: a connection that cannot promise it is
+    // not used. Reading the schema's version also proves the file is a database.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous = FULL")) || !q.exec(QStringLiteral("PRAGMA schema_version"))) {
         const DbError error = engineError(db, q.lastError());
         q = QSqlQuery();
         db.close();
         throw error;
     }
+    // Room for the pages a week's or a month's schedules touch in a large file, so that
+    // looking at them again does not read them again. Without it only speed suffers.
+    if (!q.exec(QStringLiteral("PRAGMA cache_size = -16384")))
+        qCWarning(lcDatabase).noquote() << "the page cache could not be enlarged:" << q.lastError().text();
     return db;
 }
 
@@ -198,6 +200,8 @@ void Database::clearDamageMark(const QString& dataFolder) { QFile::remove(damage
 DbError engineError(const QSqlDatabase& db, const QSqlError& error)
 {
     const bool damaged = DbError::isDamageCode(error.nativeErrorCode());
+    qCWarning(lcDatabase).noquote() << "engine error" << error.nativeErrorCode() << error.text()
+                                    << (damaged ? "(the file is damaged)" : "");
     if (damaged) {
         const QString file = db.databaseName();
         if (!file.isEmpty() && file != QLatin1String(":memory:"))
@@ -245,7 +249,8 @@ QStringList verifyDatabase(const QString& dataFolder)
     EngineHandle copy(snapshot, SQLITE_OPEN_READWRITE);
     if (!copy.ok())
         throw DbError(copy.message());
-    sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    // A copy that is only read and then removed needs neither a journal nor waits for the disk.
+    copy.run("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
     {
         const int rc = copyCommitted(copy, path);
         if (rc != SQLITE_DONE) {
@@ -296,7 +301,8 @@ void backupDatabase(const QString& dataFolder, const QString& target)
         EngineHandle copy(target, SQLITE_OPEN_READWRITE);
         if (!copy.ok())
             throw DbError(copy.message());
-        sqlite3_exec(copy.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        // The backup is on the disk before it is called written.
+        copy.run("PRAGMA synchronous = FULL");
         const int rc = copyCommitted(copy, path);
         if (rc != SQLITE_DONE)
             failure = rc == SQLITE_BUSY || rc == SQLITE_LOCKED

@@ -2,6 +2,8 @@
 
 #include "database/Database.h"
 
+#include <QDir>
+
 #include <utility>
 
 namespace rw {
@@ -160,7 +162,7 @@ void Field::setValue(const QVariant& v) { m_ds->setCurrentValue(m_col, v); }
 // ---------------------------------------------------------------- Dataset
 
 namespace {
-int g_defaultWindowSize = 1024;
+constexpr int kDefaultWindowSize = 1024;
 // A jump reads this many rows; each further read of a walk in the same direction reads
 // kGrowth times more, up to the window size.
 constexpr int kJumpRows = 4;
@@ -179,16 +181,23 @@ int Dataset::walkRows()
     return m_readSize;
 }
 
-Dataset::Dataset(QObject* parent) : QObject(parent), m_windowSize(g_defaultWindowSize) {}
+Dataset::Dataset(QObject* parent) : QObject(parent), m_windowSize(kDefaultWindowSize) {}
 
-Dataset::~Dataset() = default;
+namespace {
+// Every open dataset, in the order they were opened.
+QList<Dataset*>& openDatasets()
+{
+    static QList<Dataset*> open;
+    return open;
+}
+} // namespace
+
+Dataset::~Dataset() { openDatasets().removeOne(this); }
 
 QString Dataset::readOnlyText() const { return QStringLiteral("Cannot modify a read-only dataset"); }
 
 QSqlDatabase Dataset::connection() const { return Database::connection(m_databaseName); }
 
-void Dataset::setDefaultWindowSize(int rows) { g_defaultWindowSize = qMax(2, rows); }
-int Dataset::defaultWindowSize() { return g_defaultWindowSize; }
 void Dataset::setWindowSize(int rows) { m_windowSize = qMax(2, rows); }
 
 void Dataset::setDatabaseName(const QString& dataFolder)
@@ -237,6 +246,7 @@ void Dataset::open()
         m_detailColumn = fieldIndex(m_detailField);
     setWindow(readFirst(jumpRows()));
     m_state = State::Browse;
+    openDatasets().append(this);
     m_bof = true;
     m_eof = m_rows.isEmpty();
     emit stateChanged(m_state);
@@ -248,7 +258,6 @@ void Dataset::close()
 {
     if (!isActive())
         return;
-    emit beforeClose();
     m_rows.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -258,6 +267,7 @@ void Dataset::close()
     m_bof = m_eof = true;
     m_readSize = 0;
     afterClose();
+    openDatasets().removeOne(this);
     setState(State::Inactive);
     emit rowsRead();
     notifyScrolled();
@@ -847,6 +857,38 @@ void Dataset::notifyScrolled()
         m_scrolledHeld = true;
     else
         emit scrolled();
+}
+
+// ---------------------------------------------------------------- DatasetsClosed
+
+DatasetsClosed::DatasetsClosed(const QString& dataFolder)
+{
+    const QString folder = QDir::cleanPath(dataFolder);
+    const QList<Dataset*> open = openDatasets();
+    // Details first: closing a master never finds a detail of it still open.
+    for (auto it = open.crbegin(); it != open.crend(); ++it) {
+        Dataset* ds = *it;
+        if (!ds->isActive() || QDir::cleanPath(ds->databaseName()) != folder)
+            continue; // closed meanwhile along with its master, or on another folder
+        ds->close();
+        m_closed.prepend(ds);
+    }
+}
+
+QStringList DatasetsClosed::reopen()
+{
+    QStringList errors;
+    for (const QPointer<Dataset>& ds : std::as_const(m_closed)) {
+        if (!ds)
+            continue;
+        try {
+            ds->open();
+        } catch (const DbError& e) {
+            errors << e.text();
+        }
+    }
+    m_closed.clear();
+    return errors;
 }
 
 } // namespace rw

@@ -27,6 +27,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QTime>
 #include <QVariant>
@@ -99,9 +100,6 @@ public:
     // The most rows a table holds in memory at a time (at least 2). Tests make it small
     // so that every step crosses a window's edge.
     void setWindowSize(int rows);
-    int windowSize() const { return m_windowSize; }
-    static void setDefaultWindowSize(int rows);
-    static int defaultWindowSize();
 
     // Navigation.
     void first();
@@ -171,7 +169,6 @@ signals:
     void stateChanged(rw::Dataset::State state);
     // The current row moved to another row (the detail datasets follow this).
     void scrolled();
-    void beforeClose();
     // The rows held were read anew (opened, moved to another window, written, closed).
     void rowsRead();
 
@@ -281,6 +278,24 @@ private:
 };
 
 // Disables a dataset's controls for a scope.
+// Every dataset open on a data folder, closed while a change replaces the data file under
+// them (a restore), and opened again afterwards in the order they had been opened, so
+// that a master opens before its details.
+class DatasetsClosed
+{
+public:
+    explicit DatasetsClosed(const QString& dataFolder);
+    DatasetsClosed(const DatasetsClosed&) = delete;
+    DatasetsClosed& operator=(const DatasetsClosed&) = delete;
+    // Opens them again on the file now there: the engine's texts of those that could
+    // not be opened.
+    QStringList reopen();
+    int count() const { return int(m_closed.size()); }
+
+private:
+    QList<QPointer<Dataset>> m_closed;
+};
+
 class ControlsDisabled
 {
 public:

@@ -43,7 +43,6 @@ public:
 
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const { return m_params.value(name); }
-    QStringList paramNames() const { return m_paramNames; }
 
     // Runs a statement that returns no rows; returns the number of rows it changed.
     int execSql();

@@ -1,6 +1,7 @@
 #include "database/RowWriter.h"
 
 #include "database/Database.h"
+#include "database/TableDefs.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,7 +9,6 @@
 namespace rw::rowwriter {
 
 namespace {
-QString qi(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
 void run(const QSqlDatabase& db, QSqlQuery& q)
 {
     if (!q.exec())
@@ -27,13 +27,13 @@ qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Colum
         // The engine numbers a new row's auto-increment key.
         if (columns[i].type == FieldType::AutoInc && values[i].isNull())
             continue;
-        names << qi(columns[i].name);
+        names << quotedIdentifier(columns[i].name);
         marks << QStringLiteral("?");
         binds << values[i];
     }
     const QString sql = names.isEmpty()
-                            ? QStringLiteral("INSERT INTO ") + qi(table) + QStringLiteral(" DEFAULT VALUES")
-                            : QStringLiteral("INSERT INTO ") + qi(table) + QStringLiteral(" (") +
+                            ? QStringLiteral("INSERT INTO ") + quotedIdentifier(table) + QStringLiteral(" DEFAULT VALUES")
+                            : QStringLiteral("INSERT INTO ") + quotedIdentifier(table) + QStringLiteral(" (") +
                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     QSqlQuery& q = prepared(db, sql);
@@ -50,8 +50,8 @@ void updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>
 {
     QStringList sets;
     for (int i : changed)
-        sets << qi(columns[i].name) + QStringLiteral(" = ?");
-    QSqlQuery& q = prepared(db, QStringLiteral("UPDATE ") + qi(table) + QStringLiteral(" SET ") +
+        sets << quotedIdentifier(columns[i].name) + QStringLiteral(" = ?");
+    QSqlQuery& q = prepared(db, QStringLiteral("UPDATE ") + quotedIdentifier(table) + QStringLiteral(" SET ") +
                                     sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
     int at = 0;
     for (int i : changed)
@@ -66,7 +66,7 @@ void updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>
 
 void deleteRow(const QSqlDatabase& db, const QString& table, qint64 rowid)
 {
-    QSqlQuery& q = prepared(db, QStringLiteral("DELETE FROM ") + qi(table) + QStringLiteral(" WHERE rowid = ?"));
+    QSqlQuery& q = prepared(db, QStringLiteral("DELETE FROM ") + quotedIdentifier(table) + QStringLiteral(" WHERE rowid = ?"));
     q.bindValue(0, rowid);
     run(db, q);
     q.finish();

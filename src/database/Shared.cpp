@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtEndian>
 
@@ -173,6 +174,18 @@ std::optional<QByteArray> loadPictureFile(const QString& path, int maxSide)
     if (image.width() > maxSide || image.height() > maxSide)
         image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return pictureFieldFromImage(image);
+}
+
+QString longTimeText(const QTime& time, const QLocale& locale)
+{
+    if (!time.isValid())
+        return {};
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    // Drop the zone section ("t") and its spacing.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
+    format.replace(zone, QStringLiteral(" "));
+    format = format.trimmed();
+    return locale.toString(time, format);
 }
 
 } // namespace rw

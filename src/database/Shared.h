@@ -2,7 +2,9 @@
 // Helpers every section shares: folders, schedule names and the stored picture form.
 #include <QByteArray>
 #include <QImage>
+#include <QLocale>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace rw {
@@ -13,6 +15,10 @@ QString currentWorkingFolder();
 QString dataFolderOf(const QString& workingFolder);
 // Picture dialogs start here: "photos" below the working folder.
 QString photosFolderOf(const QString& workingFolder);
+
+// A time in the locale's long time format (hours, minutes and seconds), without the
+// time zone that Qt's long format adds: working hours and visits belong to no zone.
+QString longTimeText(const QTime& time, const QLocale& locale = QLocale());
 
 // An employee's schedule name: trimmed first name, one space, trimmed surname, cut to
 // the characters the link table's SchedName holds. Every place that forms one (the

@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/RowWriter.h"
+#include "database/TableDefs.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,7 +13,6 @@
 namespace rw {
 
 namespace {
-QString q(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
 
 // The dataset's connection is looked up only when there is an error to report.
 void execOrThrow(const Dataset& ds, QSqlQuery& query)
@@ -107,7 +107,7 @@ void Table::setIndexFieldNames(const QString& fields)
     throw LogicError(QStringLiteral("No index for fields '%1'").arg(fields));
 }
 
-QString Table::quotedTable() const { return q(definition().sqlName()); }
+QString Table::quotedTable() const { return quotedIdentifier(definition().sqlName()); }
 
 QList<int> Table::keyColumns() const
 {
@@ -131,7 +131,7 @@ QString Table::orderByClause(bool ascending) const
         const FieldDef& f = def.fields[col];
         // Primary keys compare exactly, secondary indexes without regard to case:
         // the same collation as the stored index, so the engine walks it.
-        parts << q(f.name) + (!primary && isAlphaKeyType(f.type) ? kNocase : QString()) + dir;
+        parts << quotedIdentifier(f.name) + (!primary && isAlphaKeyType(f.type) ? kNocase : QString()) + dir;
     }
     parts << QStringLiteral("rowid") + dir;
     return parts.join(QStringLiteral(", "));
@@ -145,14 +145,14 @@ QString Table::filterClause() const
     if (col < 0)
         throw LogicError(QStringLiteral("Table '%1' has no field for its master").arg(m_tableName));
     const FieldDef& f = definition().fields[col];
-    return q(f.name) + QStringLiteral(" = ?") + (isAlphaKeyType(f.type) ? kNocase : QString());
+    return quotedIdentifier(f.name) + QStringLiteral(" = ?") + (isAlphaKeyType(f.type) ? kNocase : QString());
 }
 
 QString Table::selectList() const
 {
     QStringList cols{QStringLiteral("rowid")};
     for (const Column& c : m_columns)
-        cols << (c.type == FieldType::Graphic ? QStringLiteral("NULL") : q(c.name));
+        cols << (c.type == FieldType::Graphic ? QStringLiteral("NULL") : quotedIdentifier(c.name));
     return cols.join(QStringLiteral(", "));
 }
 
@@ -246,9 +246,9 @@ QList<Dataset::Row> Table::rowsFrom(const Row& anchor, bool forward, bool inclus
         for (int i = 0; i < depth; ++i) {
             const QVariant v = anchor.values.value(cols[i]);
             if (v.isNull()) {
-                conds << q(def.fields[cols[i]].name) + QStringLiteral(" IS NULL");
+                conds << quotedIdentifier(def.fields[cols[i]].name) + QStringLiteral(" IS NULL");
             } else {
-                conds << q(def.fields[cols[i]].name) + QStringLiteral(" = ?") + coll(cols[i]);
+                conds << quotedIdentifier(def.fields[cols[i]].name) + QStringLiteral(" = ?") + coll(cols[i]);
                 values << v;
             }
         }
@@ -258,7 +258,7 @@ QList<Dataset::Row> Table::rowsFrom(const Row& anchor, bool forward, bool inclus
             continue;
         }
         const int col = cols[depth];
-        const QString name = q(def.fields[col].name);
+        const QString name = quotedIdentifier(def.fields[col].name);
         const QVariant v = anchor.values.value(col);
         if (forward) {
             if (v.isNull())
@@ -368,7 +368,7 @@ QVariant Table::readBlob(qint64 rowid, int column)
     const QSqlDatabase db = connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT ") + q(m_columns[column].name) + QStringLiteral(" FROM ") +
+    if (!query.prepare(QStringLiteral("SELECT ") + quotedIdentifier(m_columns[column].name) + QStringLiteral(" FROM ") +
                        quotedTable() + QStringLiteral(" WHERE rowid = ?")))
         throw engineError(db, query.lastError());
     query.addBindValue(rowid);
@@ -387,17 +387,17 @@ std::optional<Dataset::Row> Table::locateRow(int column, const QVariant& value)
     const QVariant stored = toStorage(nativeValue(column, value));
     QString cond;
     if (stored.isNull()) {
-        cond = q(f.name) + QStringLiteral(" IS NULL");
+        cond = quotedIdentifier(f.name) + QStringLiteral(" IS NULL");
     } else if (f.type == FieldType::AutoInc) {
         cond = QStringLiteral("rowid = ?");
     } else {
-        cond = q(f.name) + QStringLiteral(" = ?");
+        cond = quotedIdentifier(f.name) + QStringLiteral(" = ?");
         // An exact match on a field whose stored index ignores case: let the index find
         // the candidates, then compare exactly.
         if (isAlphaKeyType(f.type))
             for (const IndexDef& ix : def.secondary)
                 if (ix.fields.first() == column + 1) {
-                    cond = QLatin1Char('(') + q(f.name) + QStringLiteral(" = ? COLLATE NOCASE AND ") + cond +
+                    cond = QLatin1Char('(') + quotedIdentifier(f.name) + QStringLiteral(" = ? COLLATE NOCASE AND ") + cond +
                            QLatin1Char(')');
                     break;
                 }
@@ -428,7 +428,7 @@ void Table::findNearest(const QVariantList& keys)
 
     auto colExpr = [&](int i) {
         const FieldDef& f = def.fields[cols[i]];
-        return f.type == FieldType::AutoInc ? QStringLiteral("rowid") : q(f.name);
+        return f.type == FieldType::AutoInc ? QStringLiteral("rowid") : quotedIdentifier(f.name);
     };
     auto coll = [&](int i) {
         return !primary && isAlphaKeyType(def.fields[cols[i]].type) ? kNocase : QString();

@@ -61,9 +61,9 @@ void TableModel::reload()
             for (int i = 0; i < m_reader.fieldCount(); ++i)
                 m_pictures << (m_reader.column(i).type == FieldType::Graphic);
             m_atEnd = false;
-        } catch (const DbError&) {
-            // The table itself has just been read: what fails here fails there next.
+        } catch (const DbError& e) {
             m_reader.close();
+            emit readFailed(e.text());
         }
     }
     keep(readPage(kPage));
@@ -102,8 +102,10 @@ QList<QVariantList> TableModel::readPage(int rows)
                 values << (m_pictures[c] ? QVariant() : m_reader.fieldAt(c).value());
             page << values;
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // The rows read before the failure are kept; the list says it is not whole.
         m_atEnd = true;
+        emit readFailed(e.text());
     }
     return page;
 }

@@ -58,6 +58,9 @@ public:
 signals:
     // The table's current row is now at this row of the model (-1: none).
     void currentRowChanged(int row);
+    // Reading the rows failed: the rows read so far stay, and no more are offered
+    // until the model reads afresh. The engine's text.
+    void readFailed(const QString& text);
 
 private:
     void reload();
@@ -65,7 +68,7 @@ private:
     void tableMoved();
     // The master's key that selects the detail rows; invalid when there is none.
     QVariant masterKey() const;
-    // Up to `rows` rows after the last one kept; a failed read ends the rows.
+    // Up to `rows` rows after the last one kept; a failed read ends the rows and is told.
     QList<QVariantList> readPage(int rows);
     void keep(const QList<QVariantList>& rows);
     static QString keyText(const QVariant& v);

@@ -11,6 +11,10 @@
 
 namespace rw {
 
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
 void runWhileWaiting(QWidget* parent, const QString& text, const std::function<void()>& work)
 {
     std::exception_ptr failure;
@@ -38,13 +42,13 @@ void runWhileWaiting(QWidget* parent, const QString& text, const std::function<v
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, &busy, &QWidget::show);
     later.start(400);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-
-    thread->start();
-    // Input to the program's windows waits until the work has ended; painting goes on.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    QGuiApplication::restoreOverrideCursor();
+    {
+        const WaitCursor waiting;
+        thread->start();
+        // Input to the program's windows waits until the work has ended; painting goes on.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        thread->wait();
+    }
     busy.close();
     if (failure)
         std::rethrow_exception(failure);

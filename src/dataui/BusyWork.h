@@ -12,6 +12,16 @@ class QWidget;
 
 namespace rw {
 
+// The pointer says the program is busy for as long as this lives.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // Runs `work` on another thread and returns when it has ended, rethrowing what it
 // threw. While it runs, the window shows `text` in a modal busy window (only when the
 // work lasts long enough to be noticed), so nothing else can be started meanwhile.

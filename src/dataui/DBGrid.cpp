@@ -31,6 +31,8 @@ void DBGrid::setDataSource(DataSource* source)
     setModel(m_model);
     delete old;
     connect(m_model, &TableModel::currentRowChanged, this, &DBGrid::showCurrent);
+    // Told once the view has finished asking for rows, not in the middle of its layout.
+    connect(m_model, &TableModel::readFailed, this, &DBGrid::tellReadFailed, Qt::QueuedConnection);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { showCurrent(m_model->currentRow()); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { chosen(current); });
@@ -48,6 +50,11 @@ void DBGrid::showCurrent(int row)
     const QModelIndex at = m_model->index(row, qMax(0, currentIndex().column()));
     setCurrentIndex(at);
     scrollTo(at);
+}
+
+void DBGrid::tellReadFailed(const QString& text)
+{
+    Messages::error(tr("Not every row of this list could be read: %1").arg(text));
 }
 
 void DBGrid::chosen(const QModelIndex& current)

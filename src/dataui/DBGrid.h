@@ -1,6 +1,7 @@
 #pragma once
 // A read-only grid of a table's rows (see TableModel): the table's current row is the
 // grid's current row, and a row chosen in the grid becomes the table's current row.
+// Rows that cannot be read are not passed over in silence: the grid says so.
 #include <QPointer>
 #include <QTableView>
 
@@ -22,6 +23,7 @@ public:
 private:
     void showCurrent(int row);
     void chosen(const QModelIndex& current);
+    void tellReadFailed(const QString& text);
 
     QPointer<DataSource> m_source;
     TableModel* m_model = nullptr;

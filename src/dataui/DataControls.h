@@ -33,7 +33,6 @@ public:
     // allows). Returns false when the dataset cannot take a value now.
     bool write(const QVariant& v);
     void refresh();
-    bool isWriting() const { return m_writing; }
 
 private:
     QPointer<DataSource> m_source;

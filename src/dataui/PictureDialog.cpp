@@ -1,10 +1,9 @@
 #include "dataui/PictureDialog.h"
 
 #include "database/Shared.h"
+#include "dataui/BusyWork.h"
 #include "platform/FileDialogService.h"
 
-#include <QApplication>
-#include <QCursor>
 
 namespace rw {
 
@@ -19,9 +18,11 @@ PictureChoice choosePicture(QWidget* parent, const QString& workingFolder)
     choice.path = FileDialogs::getOpenFileName(parent, request);
     if (choice.path.isEmpty())
         return choice;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto stored = loadPictureFile(choice.path);
-    QApplication::restoreOverrideCursor();
+    std::optional<QByteArray> stored;
+    {
+        const WaitCursor waiting;
+        stored = loadPictureFile(choice.path);
+    }
     if (!stored) {
         choice.outcome = PictureOutcome::Failed;
         return choice;

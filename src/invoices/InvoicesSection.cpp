@@ -66,7 +66,8 @@ public:
 
 } // namespace
 
-InvoicesSection::InvoicesSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
+InvoicesSection::InvoicesSection(const InvoicesServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     m_invoiceQuery = rw::invoices::newInvoiceQuery(this);
     m_invoiceQuerySource = new rw::DataSource(this);
@@ -98,6 +99,12 @@ InvoicesSection::InvoicesSection(const rw::Services& services, QWidget* parent) 
 
 rw::Table* InvoicesSection::invoices() const { return services().data->invoicesTable(); }
 rw::Table* InvoicesSection::details() const { return services().data->invoiceDetailsTable(); }
+
+rw::SectionPlace InvoicesSection::place() const
+{
+    return {QStringLiteral("tsInvoices"), tr("Invoices"), 6, QStringLiteral("LMDShapeButton1"), tr("Invoices"),
+            tr("click for invoices"), rw::SectionPlace::Colour::Red, 1, 2};
+}
 
 QStringList InvoicesSection::resultColumns()
 {
@@ -200,7 +207,7 @@ QString InvoicesSection::dataFolder() const { return invoices()->databaseName();
 
 QString InvoicesSection::workingFolder() const
 {
-    return services().workingFolder ? services().workingFolder() : QDir::currentPath();
+    return services().workingFolder.isEmpty() ? QDir::currentPath() : services().workingFolder;
 }
 
 // EDIT, printing and export have something to work on once there is an invoice.

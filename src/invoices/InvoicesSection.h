@@ -43,11 +43,23 @@ namespace Ui {
 class InvoicesSection;
 }
 
+class DataModule;
+
+// What the Invoices section is handed when it is made.
+struct InvoicesServices
+{
+    DataModule* data = nullptr; // the invoice tables and their sources
+    QString workingFolder;      // the PDF and export dialogs propose their files in it
+};
+
 class InvoicesSection : public rw::Section
 {
     Q_OBJECT
 public:
-    explicit InvoicesSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit InvoicesSection(const InvoicesServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
+    const InvoicesServices& services() const { return m_services; }
 
     // LMDShapeButton1Click's share: opens the invoice tables (refused, with the
     // engine's text, when they cannot be opened); EDIT and the print and export
@@ -79,6 +91,7 @@ public:
     static QStringList resultColumns();
 
 private:
+    InvoicesServices m_services;
     rw::Table* invoices() const;
     rw::Table* details() const;
     void takeControls(const Ui::InvoicesSection& ui);

@@ -39,8 +39,8 @@ QString dateText(const rw::Field& f)
 
 } // namespace
 
-PersonnelSection::PersonnelSection(const rw::Services& services, QWidget* parent)
-    : rw::RecordSection(services, parent)
+PersonnelSection::PersonnelSection(const rw::RecordServices& services, const EmployeeLinks& links, QWidget* parent)
+    : rw::RecordSection(services, parent), m_employeeLinks(links)
 {
     m_employeeNames = new rw::Query(this);
     m_employeeNames->setObjectName(QStringLiteral("EmployeeNamesQuery"));
@@ -166,6 +166,12 @@ void PersonnelSection::connectHandlers()
 }
 
 rw::Table* PersonnelSection::table() const { return services().data->personnelTable(); }
+
+rw::SectionPlace PersonnelSection::place() const
+{
+    return {QStringLiteral("tsPersonnel"), tr("Personnel"), 1, QStringLiteral("btnPersonnel"), tr("Personnel"),
+            tr("click to see employees"), rw::SectionPlace::Colour::Green, 0, 2};
+}
 
 void PersonnelSection::setState(State s)
 {
@@ -322,8 +328,8 @@ void PersonnelSection::onDeleteClicked()
         return;
     if (table()->isEmpty())
         enableRecordButtons(false);
-    if (services().notices)
-        emit services().notices->employeesChanged();
+    if (m_employeeLinks.notices)
+        emit m_employeeLinks.notices->employeesChanged();
 }
 
 
@@ -369,7 +375,7 @@ bool PersonnelSection::scheduleNameAccepted(const QString& schedName, const QStr
 void PersonnelSection::writeRecord(const QString& storedName, const QString& schedName)
 {
     const bool renamed = !storedName.isEmpty() && storedName != schedName;
-    rw::sched::StoreQueries* store = services().store;
+    rw::sched::StoreQueries* store = m_employeeLinks.store;
     const bool written = attempt(
         [&] {
             rw::Transaction transaction(table()->databaseName());
@@ -386,12 +392,12 @@ void PersonnelSection::writeRecord(const QString& storedName, const QString& sch
         },
         editFlag() ? QStringLiteral("Unable to update record in Personnel database [RWL:L01409]")
                    : QStringLiteral("Unable to save new record in Personnel database [RWL:L01411]"));
-    if (!written || !services().notices)
+    if (!written || !m_employeeLinks.notices)
         return;
     if (renamed && store)
-        emit services().notices->scheduleRenamed(storedName, schedName);
+        emit m_employeeLinks.notices->scheduleRenamed(storedName, schedName);
     if (renamed || storedName.isEmpty())
-        emit services().notices->employeesChanged();
+        emit m_employeeLinks.notices->employeesChanged();
 }
 
 void PersonnelSection::onViewHealthClicked() { setState(State::HealthView); }
@@ -403,7 +409,7 @@ void PersonnelSection::onPhotoDoubleClicked()
 {
     if (m_state != State::Inserting && m_state != State::Editing)
         return;
-    const QString working = services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
+    const QString working = services().workingFolder.isEmpty() ? rw::currentWorkingFolder() : services().workingFolder;
     const rw::PictureChoice choice = rw::choosePicture(this, working);
     if (choice.outcome == rw::PictureOutcome::Cancelled)
         return;

@@ -22,6 +22,18 @@ class NationalInsuranceEdit;
 namespace Ui {
 class PersonnelSection;
 }
+class ChangeNotices;
+namespace sched {
+class StoreQueries;
+}
+
+// What the Personnel section uses beyond a record section's services: an employee's
+// visits follow a renamed schedule name, and the other sections are told.
+struct EmployeeLinks
+{
+    sched::StoreQueries* store = nullptr; // the statements that carry the links
+    ChangeNotices* notices = nullptr;     // employees added, renamed or deleted
+};
 
 class PersonnelSection : public rw::RecordSection
 {
@@ -30,7 +42,10 @@ public:
     enum class State { View, HealthView, CommentsView, Inserting, Editing };
     Q_ENUM(State)
 
-    explicit PersonnelSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit PersonnelSection(const rw::RecordServices& services, const EmployeeLinks& links = {},
+                              QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
 
     bool enter() override; // the section's share of btnPersonnelClick
     State state() const { return m_state; }
@@ -81,6 +96,7 @@ private:
     bool scheduleNameAccepted(const QString& schedName, const QStringList& sharing);
     void writeRecord(const QString& storedName, const QString& schedName);
 
+    EmployeeLinks m_employeeLinks;
     State m_state = State::View;
     rw::Query* m_employeeNames;
     QHash<QLineEdit*, rw::FieldLink*> m_links;

@@ -18,17 +18,6 @@ public:
     bool open(const QUrl& url) override;
 };
 
-class ScriptedDesktopService : public DesktopService
-{
-public:
-    bool open(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 namespace Desktop {
 DesktopService& service();
 void setService(DesktopService* service); // nullptr restores the real one

@@ -28,30 +28,6 @@ public:
     virtual QString getExistingDirectory(QWidget* parent, const OpenFileRequest& request) = 0;
 };
 
-class ScriptedFileDialogService : public FileDialogService
-{
-public:
-    QString getOpenFileName(QWidget* parent, const OpenFileRequest& request) override
-    {
-        requests.append(request);
-        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-    }
-    // Save and folder dialogs take their answers from the same queue, in order.
-    QString getSaveFileName(QWidget* parent, const OpenFileRequest& request) override
-    {
-        return getOpenFileName(parent, request);
-    }
-    QString getExistingDirectory(QWidget* parent, const OpenFileRequest& request) override
-    {
-        return getOpenFileName(parent, request);
-    }
-    void queueFile(const QString& path) { m_answers.append(path); }
-    QList<OpenFileRequest> requests;
-
-private:
-    QStringList m_answers;
-};
-
 namespace FileDialogs {
 FileDialogService& service();
 void setService(FileDialogService* service); // nullptr restores the real dialog

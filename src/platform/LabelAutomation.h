@@ -32,15 +32,6 @@ public:
     std::unique_ptr<LabelObject> create(const QString& progId, const QString& interfaceId) override;
 };
 
-class ScriptedLabelAutomationService : public LabelAutomationService
-{
-public:
-    std::unique_ptr<LabelObject> create(const QString& progId, const QString& interfaceId) override;
-    QStringList available; // the progIds that can be created
-    QList<QPair<QString, QString>> requests;
-    int liveObjects = 0; // created and not yet released
-};
-
 namespace LabelAutomation {
 LabelAutomationService& service();
 void setService(LabelAutomationService* service); // nullptr restores the real one

@@ -1,10 +1,12 @@
 #include "platform/MessageService.h"
 
+#include "platform/Log.h"
 #include "platform/ServiceSlot.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace rw {
 
@@ -72,57 +74,43 @@ MsgButton DialogMessageService::show(const ShownMessage& m)
     return fromStandard(box.exec());
 }
 
-MsgButton ScriptedMessageService::show(const ShownMessage& message)
-{
-    shown.append(message);
-    if (!m_answers.isEmpty())
-        return m_answers.takeFirst();
-    if (message.buttons.isEmpty() || message.buttons.contains(MsgButton::Ok))
-        return MsgButton::Ok;
-    return message.defaultButton;
-}
-
-QStringList ScriptedMessageService::texts() const
-{
-    QStringList out;
-    for (const auto& m : shown)
-        out << m.text;
-    return out;
-}
-
 namespace Messages {
 
 MessageService& service() { return g_slot.get(); }
 
 void setService(MessageService* s) { g_slot.set(s); }
 
-MsgButton ask(const ShownMessage& message) { return service().show(message); }
+MsgButton ask(const ShownMessage& message, std::source_location where)
+{
+    if (message.type == MsgType::Error || message.type == MsgType::Warning) {
+        static const QRegularExpression tag(QStringLiteral(R"(\[RWL:[^\]]*\])"));
+        const QRegularExpressionMatch found = tag.match(message.text);
+        qCInfo(lcPlatform).noquote() << (message.type == MsgType::Error ? "error" : "warning") << "shown"
+                                     << (found.hasMatch() ? found.captured() : QStringLiteral("(untagged)")) << "by"
+                                     << where.function_name() << "line" << where.line();
+    }
+    return service().show(message);
+}
 
-static void simple(MsgType type, const QString& text)
+static void simple(MsgType type, const QString& text, const QString& detail, std::source_location where)
 {
     ShownMessage m;
     m.type = type;
     m.text = text;
-    m.buttons = {MsgButton::Ok};
-    m.defaultButton = MsgButton::Ok;
-    ask(m);
-}
-
-void error(const QString& text) { simple(MsgType::Error, text); }
-
-void error(const QString& text, const QString& detail)
-{
-    ShownMessage m;
-    m.type = MsgType::Error;
-    m.text = text;
     m.detail = detail;
     m.buttons = {MsgButton::Ok};
     m.defaultButton = MsgButton::Ok;
-    ask(m);
+    ask(m, where);
 }
-void warning(const QString& text) { simple(MsgType::Warning, text); }
-void information(const QString& text) { simple(MsgType::Information, text); }
-void plain(const QString& text) { simple(MsgType::Plain, text); }
+
+void error(const QString& text, std::source_location where) { simple(MsgType::Error, text, {}, where); }
+void error(const QString& text, const QString& detail, std::source_location where)
+{
+    simple(MsgType::Error, text, detail, where);
+}
+void warning(const QString& text, std::source_location where) { simple(MsgType::Warning, text, {}, where); }
+void information(const QString& text) { simple(MsgType::Information, text, {}, std::source_location::current()); }
+void plain(const QString& text) { simple(MsgType::Plain, text, {}, std::source_location::current()); }
 
 bool confirm(const QString& text, MsgButton defaultButton)
 {

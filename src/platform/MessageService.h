@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <source_location>
+
 class QWidget;
 
 namespace rw {
@@ -37,42 +39,23 @@ public:
     MsgButton show(const ShownMessage& message) override;
 };
 
-// For tests: answers from a queue, records every message.
-class ScriptedMessageService : public MessageService
-{
-public:
-    MsgButton show(const ShownMessage& message) override;
-    void queueAnswer(MsgButton answer) { m_answers.append(answer); }
-    // When no answer is queued: OK for a box with OK, else the box's default button,
-    // else None (as if the box were closed).
-    QList<ShownMessage> shown;
-    QStringList texts() const;
-    void clear()
-    {
-        shown.clear();
-        m_answers.clear();
-    }
-    int pendingAnswers() const { return int(m_answers.size()); }
-
-private:
-    QList<MsgButton> m_answers;
-};
-
 namespace Messages {
 MessageService& service();
 // Installs another service (tests); nullptr restores the real one.
 void setService(MessageService* service);
 
-void error(const QString& text);
+// Errors and warnings are logged as they are shown: the place in the program that
+// showed them and their location tag, never their text, which may name a person.
+void error(const QString& text, std::source_location where = std::source_location::current());
 // The message with its explanation below it.
-void error(const QString& text, const QString& detail);
-void warning(const QString& text);
+void error(const QString& text, const QString& detail, std::source_location where = std::source_location::current());
+void warning(const QString& text, std::source_location where = std::source_location::current());
 void information(const QString& text);
 void plain(const QString& text);
 // A confirmation with Yes and No; true only when the answer is Yes. Questions that
 // destroy something make No the default, so Enter alone never deletes.
 bool confirm(const QString& text, MsgButton defaultButton = MsgButton::Yes);
-MsgButton ask(const ShownMessage& message);
+MsgButton ask(const ShownMessage& message, std::source_location where = std::source_location::current());
 } // namespace Messages
 
 } // namespace rw

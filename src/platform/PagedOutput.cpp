@@ -137,4 +137,15 @@ bool ImageOutput::nextPage(QPainter& painter)
     return startImage(painter);
 }
 
+void runPaintJob(PagedOutput& output, const PaintJob& job)
+{
+    try {
+        job(output);
+        output.end();
+    } catch (...) {
+        output.abort();
+        throw;
+    }
+}
+
 } // namespace rw

@@ -137,4 +137,8 @@ private:
 // What a job draws, on the output it is handed.
 using PaintJob = std::function<void(PagedOutput& output)>;
 
+// Runs a job on an output: delivered when the job ends normally, stopped (and the
+// failure passed on) when it throws.
+void runPaintJob(PagedOutput& output, const PaintJob& job);
+
 } // namespace rw

@@ -1,9 +1,9 @@
 #include "platform/PrinterService.h"
 
-#include "platform/MessageService.h"
+#include "platform/Faults.h"
+#include "platform/Log.h"
 #include "platform/ServiceSlot.h"
 
-#include <QDir>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -37,18 +37,6 @@ private:
     QPageLayout m_layout;
     QString m_title;
 };
-
-// Runs a job on an output: delivered when it ends normally, stopped when it fails.
-void runJob(PagedOutput& out, const PaintJob& job)
-{
-    try {
-        job(out);
-        out.end();
-    } catch (...) {
-        out.abort();
-        throw;
-    }
-}
 } // namespace
 
 QStringList SystemPrinterService::printerNames()
@@ -69,7 +57,7 @@ void SystemPrinterService::print(QPrinter& printer, const PageSetup& setup, cons
 {
     JobOnPrinter on(printer, setup);
     PrinterOutput out(printer);
-    runJob(out, job);
+    runPaintJob(out, job);
 }
 
 void SystemPrinterService::preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent)
@@ -82,78 +70,12 @@ void SystemPrinterService::preview(QPrinter& printer, const PageSetup& setup, co
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&job](QPrinter* target) {
         PrinterOutput out(*target);
         try {
-            runJob(out, job);
+            runPaintJob(out, job);
         } catch (const std::exception& e) {
-            Messages::error(QString::fromUtf8(e.what()));
+            showFailure(lcPlatform(), e);
         }
     });
     dialog.exec();
-}
-
-ScriptedPrintJob ScriptedPrinterService::run(QPrinter& printer, const PageSetup& setup, const PaintJob& job,
-                                             bool preview)
-{
-    ScriptedPrintJob done;
-    done.title = setup.title;
-    done.layout = setup.appliedTo(printer.pageLayout());
-    done.preview = preview;
-    std::unique_ptr<PagedOutput> out;
-    ImageOutput* images = nullptr;
-    if (!outputFolder.isEmpty()) {
-        done.file = QDir(outputFolder).filePath(QStringLiteral("%1-%2.pdf")
-                                                    .arg(preview ? QStringLiteral("preview") : QStringLiteral("print"))
-                                                    .arg(jobs.size() + 1));
-        out = std::make_unique<PdfOutput>(done.file, done.layout, done.title, 600);
-    } else {
-        auto img = std::make_unique<ImageOutput>(done.layout, imageResolution);
-        images = img.get();
-        out = std::move(img);
-    }
-    auto record = [&] {
-        done.pages = out->pagesStarted();
-        done.aborted = out->aborted();
-        if (images)
-            done.images = images->pages();
-        jobs.append(done);
-    };
-    try {
-        runJob(*out, job);
-    } catch (...) {
-        record();
-        throw;
-    }
-    record();
-    return done;
-}
-
-void ScriptedPrinterService::print(QPrinter& printer, const PageSetup& setup, const PaintJob& job)
-{
-    run(printer, setup, job, false);
-}
-
-void ScriptedPrinterService::preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget*)
-{
-    run(printer, setup, job, true);
-    if (printFromPreview)
-        run(printer, setup, job, false);
-}
-
-QList<ScriptedPrintJob> ScriptedPrinterService::printed() const
-{
-    QList<ScriptedPrintJob> out;
-    for (const ScriptedPrintJob& j : jobs)
-        if (!j.preview)
-            out << j;
-    return out;
-}
-
-QList<ScriptedPrintJob> ScriptedPrinterService::previewed() const
-{
-    QList<ScriptedPrintJob> out;
-    for (const ScriptedPrintJob& j : jobs)
-        if (j.preview)
-            out << j;
-    return out;
 }
 
 namespace Printers {

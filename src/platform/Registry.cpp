@@ -45,34 +45,6 @@ bool SystemRegistry::writeString(RegistryRoot root, const QString& key, const QS
     return store->status() == QSettings::NoError;
 }
 
-QString ScriptedRegistry::path(RegistryRoot root, const QString& key, const QString& name)
-{
-    // Keys and value names are matched without regard to case, as the registry does.
-    return QString::number(int(root)) + QLatin1Char('\\') + key.toLower() + QLatin1Char('\\') + name.toLower();
-}
-
-std::optional<QString> ScriptedRegistry::readString(RegistryRoot root, const QString& key, const QString& name,
-                                                    int maxChars)
-{
-    reads.append({root, key, name});
-    const auto it = m_values.constFind(path(root, key, name));
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    return maxChars >= 0 ? it->left(maxChars) : *it;
-}
-
-bool ScriptedRegistry::writeString(RegistryRoot root, const QString& key, const QString& name, const QString& value)
-{
-    writes.append({root, key, name});
-    m_values.insert(path(root, key, name), value);
-    return true;
-}
-
-void ScriptedRegistry::setValue(RegistryRoot root, const QString& key, const QString& name, const QString& value)
-{
-    m_values.insert(path(root, key, name), value);
-}
-
 namespace Registry {
 
 namespace {

@@ -34,27 +34,6 @@ public:
     bool writeString(RegistryRoot root, const QString& key, const QString& name, const QString& value) override;
 };
 
-// For tests: values set in advance; every read is recorded.
-class ScriptedRegistry : public RegistryService
-{
-public:
-    std::optional<QString> readString(RegistryRoot root, const QString& key, const QString& name,
-                                      int maxChars) override;
-    bool writeString(RegistryRoot root, const QString& key, const QString& name, const QString& value) override;
-    void setValue(RegistryRoot root, const QString& key, const QString& name, const QString& value);
-    struct Read
-    {
-        RegistryRoot root;
-        QString key, name;
-    };
-    QList<Read> reads;
-    QList<Read> writes;
-
-private:
-    static QString path(RegistryRoot root, const QString& key, const QString& name);
-    QHash<QString, QString> m_values;
-};
-
 namespace Registry {
 RegistryService& service();
 // Installs another layer (tests); nullptr restores the real one.

@@ -30,7 +30,6 @@ class SingleInstance : public QObject
     // another running copy holds it, or when there is no safe folder to keep it in
     // (then folderProblem() says why).
     bool acquire();
-    bool isOwner() const { return m_owner; }
     void release();
     // Why the last acquire() found no folder to keep the lock in; empty when it did.
     QString folderProblem() const { return m_folderProblem; }

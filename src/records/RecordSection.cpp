@@ -6,6 +6,7 @@
 #include "dataui/DataControls.h"
 #include "dataui/Pages.h"
 #include "platform/MessageService.h"
+#include "records/EditingFlag.h"
 #include "records/NameFormat.h"
 #include "records/NameSearchDialog.h"
 
@@ -39,7 +40,8 @@ void RecordSection::bindHeaderLine(QLabel* l, DataSource* source, const QString&
     bindLabel(l, source, field);
 }
 
-RecordSection::RecordSection(const Services& services, QWidget* parent) : Section(services, parent)
+RecordSection::RecordSection(const RecordServices& services, QWidget* parent)
+    : Section(parent), m_services(services)
 {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -120,11 +122,11 @@ void RecordSection::runSearch(bool employees, const QList<QWidget*>& groups)
 
 void RecordSection::setEditFlag(bool on)
 {
-    if (services().editingFlag)
-        services().editingFlag->setChecked(on);
+    if (m_services.editing)
+        m_services.editing->set(on);
 }
 
-bool RecordSection::editFlag() const { return services().editingFlag && services().editingFlag->isChecked(); }
+bool RecordSection::editFlag() const { return m_services.editing && m_services.editing->isSet(); }
 
 bool RecordSection::needRecord(const Dataset* table, const QString& message)
 {

@@ -14,6 +14,7 @@
 //  - the buttons that need a record, enabled only while the table has one;
 //  - Escape, which leaves a read-only page and never drops typed changes.
 #include "dataui/Section.h"
+#include "records/RecordServices.h"
 
 #include <QHash>
 #include <functional>
@@ -32,7 +33,8 @@ class RecordSection : public Section
 {
     Q_OBJECT
 public:
-    explicit RecordSection(const Services& services, QWidget* parent = nullptr);
+    explicit RecordSection(const RecordServices& services, QWidget* parent = nullptr);
+    const RecordServices& services() const { return m_services; }
 
 protected:
     // A line of the header above the pages: a field of the current record, bold, red and
@@ -82,6 +84,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    RecordServices m_services;
     QTabWidget* m_pages = nullptr;
     QList<QWidget*> m_switched;
     QHash<QObject*, std::function<void()>> m_exits;

@@ -1,7 +1,6 @@
 #include "reports/DayPrinter.h"
 
 #include "reports/BandedReport.h"
-#include "scheduling/DayView.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QCoreApplication>
@@ -16,7 +15,6 @@
 namespace rw::reports {
 
 using sched::Appointment;
-using sched::DayView;
 
 namespace {
 constexpr int kMsPerDay = 86400000;
@@ -40,8 +38,8 @@ DayPrinter::DayPrinter(sched::ScheduleManager* manager, QObject* parent)
     : QObject(parent), m_manager(manager)
 {
     setObjectName(QStringLiteral("JvTFDaysPrinter1"));
-    m_font = QFont(QStringLiteral("Arial"));
-    m_font.setPointSize(9);
+    m_grid.font = QFont(QStringLiteral("Arial"));
+    m_grid.font.setPointSize(9);
 }
 
 DayPrinter::~DayPrinter() { m_manager->releaseNeeds(this); }
@@ -56,70 +54,47 @@ PageSetup DayPrinter::pageSetup() const
     return setup;
 }
 
-void DayPrinter::copyDisplaySettings(const DayView& view)
-{
-    m_granularity = view.granularity();
-    m_gridStart = view.gridStartTime();
-    m_dayStart = view.dayStart();
-    m_primeStart = view.primeTimeStart();
-    m_primeEnd = view.primeTimeEnd();
-    m_grouping = view.grouping() == DayView::Grouping::ByDate ? Grouping::ByDate : Grouping::ByResource;
-    m_font = view.font();
-    m_viewDpi = view.logicalDpiX() > 0 ? view.logicalDpiX() : 96;
-    m_rowHeaderWidth = view.rowHdrWidth();
-    m_groupHeight = view.groupHdrHeight();
-    m_columnHeight = view.colHdrHeight();
-    m_minColWidth = view.minColWidth();
-}
-
-void DayPrinter::copyColumns(const DayView& view)
-{
-    m_cols.clear();
-    for (int c = 0; c < view.colCount(); ++c)
-        m_cols.append({view.colSchedName(c), view.colSchedDate(c)});
-}
-
 int DayPrinter::rowCount() const
 {
-    const qint64 span = qint64(kMsPerDay) - msOf(m_gridStart);
-    const qint64 step = qint64(m_granularity) * 60000;
+    const qint64 span = qint64(kMsPerDay) - msOf(m_grid.gridStart);
+    const qint64 step = qint64(m_grid.granularity) * 60000;
     return int((span + step - 1) / step);
 }
 
 QString DayPrinter::groupCaption(int col) const
 {
-    return m_grouping == Grouping::ByResource ? m_cols[col].name
-                                              : QLocale().toString(m_cols[col].date, QLocale::ShortFormat);
+    return m_grid.grouping == sched::DayGrid::Grouping::ByResource ? m_grid.columns[col].name
+                                              : QLocale().toString(m_grid.columns[col].date, QLocale::ShortFormat);
 }
 
 QString DayPrinter::columnCaption(int col) const
 {
-    return m_grouping == Grouping::ByResource ? QLocale().toString(m_cols[col].date, QLocale::ShortFormat)
-                                              : m_cols[col].name;
+    return m_grid.grouping == sched::DayGrid::Grouping::ByResource ? QLocale().toString(m_grid.columns[col].date, QLocale::ShortFormat)
+                                              : m_grid.columns[col].name;
 }
 
 // Each column's appointments, side by side where they overlap (as the view lays them).
 void DayPrinter::processAppointments()
 {
     m_boxes.clear();
-    const int gridStart = msOf(m_gridStart);
-    const int minLength = m_granularity * 60000 / 2;
+    const int gridStart = msOf(m_grid.gridStart);
+    const int minLength = m_grid.granularity * 60000 / 2;
     // The estimate counts every appointment once; one that spans several columns is
     // processed in each.
     QSet<const Appointment*> distinct;
-    for (const Column& c : std::as_const(m_cols))
+    for (const sched::DayGrid::Column& c : std::as_const(m_grid.columns))
         if (const sched::Schedule* s = m_manager->schedule(c.name, c.date))
             for (const Appointment* a : s->appts())
                 distinct.insert(a);
     const int estimate = int(distinct.size());
     int done = 0;
-    for (int col = 0; col < m_cols.size(); ++col) {
-        const sched::Schedule* s = m_manager->schedule(m_cols[col].name, m_cols[col].date);
+    for (int col = 0; col < m_grid.columns.size(); ++col) {
+        const sched::Schedule* s = m_manager->schedule(m_grid.columns[col].name, m_grid.columns[col].date);
         if (!s)
             continue;
         QList<Box> boxes;
         for (const Appointment* a : s->appts()) {
-            const QDate date = m_cols[col].date;
+            const QDate date = m_grid.columns[col].date;
             int start = date == a->startDate() ? msOf(a->startTime()) : 0;
             const int end = date == a->endDate() ? msOf(a->endTime()) : kLastMs;
             if (onApptProgress)
@@ -159,20 +134,20 @@ void DayPrinter::processAppointments()
 DayPrinter::Geometry DayPrinter::geometryFor(const QSizeF& printable) const
 {
     Geometry g;
-    g.rowHeaderWidth = mmOf(m_rowHeaderWidth);
-    g.groupHeight = mmOf(m_groupHeight);
-    g.columnHeight = mmOf(m_columnHeight);
+    g.rowHeaderWidth = mmOf(m_grid.rowHeaderWidth);
+    g.groupHeight = mmOf(m_grid.groupHeight);
+    g.columnHeight = mmOf(m_grid.columnHeight);
     const double gridWidth = qMax(1.0, printable.width() - g.rowHeaderWidth);
-    const int cols = int(m_cols.size());
+    const int cols = int(m_grid.columns.size());
     g.colsPerPage = cols == 0 ? 1 : (m_colsPerPage > 0 ? qMin(m_colsPerPage, cols) : cols);
     // Columns narrower than the view's smallest would be unreadable: fewer to a page.
-    const double narrowest = mmOf(m_minColWidth);
+    const double narrowest = mmOf(m_grid.minColumnWidth);
     if (gridWidth / g.colsPerPage < narrowest)
         g.colsPerPage = qMax(1, int(std::floor(gridWidth / narrowest)));
     g.colWidth = gridWidth / g.colsPerPage;
     g.colPages = cols == 0 ? 1 : (cols + g.colsPerPage - 1) / g.colsPerPage;
     g.rows = rowCount();
-    g.rowHeight = (printable.height() - headerHeight() - footerHeight() - g.groupHeight - g.columnHeight) / m_rowsPerPage;
+    g.rowHeight = (printable.height() - g.groupHeight - g.columnHeight) / m_rowsPerPage;
     return g;
 }
 
@@ -182,7 +157,7 @@ bool DayPrinter::printDirect(PagedOutput& output)
     m_aborted = false;
     // The schedules printed stay loaded while printing, whatever the views do meanwhile.
     QList<sched::SchedKey> keys;
-    for (const Column& c : std::as_const(m_cols))
+    for (const sched::DayGrid::Column& c : std::as_const(m_grid.columns))
         keys.append({c.name, c.date});
     m_manager->setNeeds(this, keys);
     NeedsHeld held{m_manager, this};
@@ -252,10 +227,10 @@ void DayPrinter::drawHeaders(QPainter& p, const QRectF& band, double dpm, int co
     const Geometry& g = m_geo;
     p.setPen(QPen(m_gridLineColor, 0.15 * dpm));
     const int first = colPage * g.colsPerPage;
-    const int last = qMin(int(m_cols.size()), first + g.colsPerPage) - 1;
+    const int last = qMin(int(m_grid.columns.size()), first + g.colsPerPage) - 1;
     const double left = band.left() + g.rowHeaderWidth * dpm;
     const double groupH = g.groupHeight * dpm, colH = g.columnHeight * dpm, colW = g.colWidth * dpm;
-    QFont bold = m_font;
+    QFont bold = m_grid.font;
     bold.setBold(true);
     for (int c = first; c <= last;) {
         int end = c;
@@ -265,7 +240,7 @@ void DayPrinter::drawHeaders(QPainter& p, const QRectF& band, double dpm, int co
         p.setFont(bold);
         p.drawRect(group);
         p.drawText(group.adjusted(dpm, 0, -dpm, 0), Qt::AlignCenter | Qt::TextSingleLine, groupCaption(c));
-        p.setFont(m_font);
+        p.setFont(m_grid.font);
         for (int k = c; k <= end; ++k) {
             const QRectF h(left + (k - first) * colW, band.top() + groupH, colW, colH);
             p.drawRect(h);
@@ -280,12 +255,12 @@ void DayPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int colPag
 {
     const Geometry& g = m_geo;
     const int first = colPage * g.colsPerPage;
-    const int count = qMax(0, qMin(int(m_cols.size()), first + g.colsPerPage) - first);
+    const int count = qMax(0, qMin(int(m_grid.columns.size()), first + g.colsPerPage) - first);
     const double headerW = g.rowHeaderWidth * dpm, colW = g.colWidth * dpm;
     const double left = band.left() + headerW;
     const QTime start = QTime::fromMSecsSinceStartOfDay(
-        int(qMin<qint64>(kLastMs, msOf(m_gridStart) + qint64(row) * m_granularity * 60000)));
-    const bool prime = msOf(start) >= msOf(m_primeStart) && msOf(start) < msOf(m_primeEnd);
+        int(qMin<qint64>(kLastMs, msOf(m_grid.gridStart) + qint64(row) * m_grid.granularity * 60000)));
+    const bool prime = msOf(start) >= msOf(m_grid.primeStart) && msOf(start) < msOf(m_grid.primeEnd);
     const QRectF cells(left, band.top(), count * colW, band.height());
     p.fillRect(cells, prime ? QColor(Qt::white) : kOutsidePrime);
 
@@ -298,18 +273,18 @@ void DayPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int colPag
     if (row == g.rows - 1)
         p.drawLine(QPointF(band.left(), band.bottom()), QPointF(left, band.bottom()));
     // Where the working day starts.
-    if (m_dayStart > m_gridStart && msOf(m_dayStart) >= msOf(start) &&
-        msOf(m_dayStart) < msOf(start) + m_granularity * 60000) {
-        const double y = band.top() + (msOf(m_dayStart) - msOf(start)) / (m_granularity * 60000.0) * band.height();
+    if (m_grid.dayStart > m_grid.gridStart && msOf(m_grid.dayStart) >= msOf(start) &&
+        msOf(m_grid.dayStart) < msOf(start) + m_grid.granularity * 60000) {
+        const double y = band.top() + (msOf(m_grid.dayStart) - msOf(start)) / (m_grid.granularity * 60000.0) * band.height();
         p.setPen(QPen(QColor(0x00, 0x00, 0x80), 0.5 * dpm));
         p.drawLine(QPointF(left, y), QPointF(left + count * colW, y));
     }
 
     // The row header: the hour large, the minutes small, 24-hour.
-    QFont large = m_font;
-    large.setPointSizeF(m_font.pointSizeF() + 4);
-    QFont small = m_font;
-    small.setPointSizeF(qMax(6.0, m_font.pointSizeF() - 2));
+    QFont large = m_grid.font;
+    large.setPointSizeF(m_grid.font.pointSizeF() + 4);
+    QFont small = m_grid.font;
+    small.setPointSizeF(qMax(6.0, m_grid.font.pointSizeF() - 2));
     p.setPen(m_gridLineColor);
     const QRectF minutes(band.left() + headerW / 2 + dpm, band.top() + 0.3 * dpm, headerW / 2 - dpm, band.height());
     if (start.minute() == 0) {
@@ -332,10 +307,10 @@ void DayPrinter::drawBoxes(QPainter& p, double dpm, int colPage, int firstRow, i
     const double left = g.rowHeaderWidth * dpm;
     const double top = rowsTopMm * dpm;
     const QRectF area(left, top, g.colsPerPage * colW, (lastRow - firstRow + 1) * rowH);
-    const double step = m_granularity * 60000.0;
-    const int gridStart = msOf(m_gridStart);
+    const double step = m_grid.granularity * 60000.0;
+    const int gridStart = msOf(m_grid.gridStart);
     auto yOf = [&](int ms) { return top + ((ms - gridStart) / step - firstRow) * rowH; };
-    p.setFont(m_font);
+    p.setFont(m_grid.font);
     for (const Box& b : m_boxes) {
         if (b.col < first || b.col >= first + g.colsPerPage)
             continue;

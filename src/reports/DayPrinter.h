@@ -5,7 +5,7 @@
 // row is a band, and the appointments are drawn over the rows of each page.
 //
 // Its own settings are fixed (title, margins, no header or footer band); the rest is
-// copied from a day view before each print. The printable width is shared by the
+// the day view's grid (sched::DayGrid), handed to it before each print. The printable width is shared by the
 // columns, never narrower than the view's smallest column: columns that would be
 // narrower go on further pages across. Rows share the printable height by rowsPerPage;
 // a longer time range goes on further pages down.
@@ -14,6 +14,7 @@
 // that abort() (the progress dialog's Cancel) can act: it stops the assembly of pages,
 // or, once pages are being sent, aborts the job.
 #include "platform/PagedOutput.h"
+#include "scheduling/core/DayGrid.h"
 
 #include <QColor>
 #include <QDate>
@@ -24,7 +25,6 @@
 #include <functional>
 
 namespace rw::sched {
-class DayView;
 class ScheduleManager;
 } // namespace rw::sched
 
@@ -35,8 +35,6 @@ class DayPrinter : public QObject
 {
     Q_OBJECT
 public:
-    enum class Grouping { ByResource, ByDate };
-
     explicit DayPrinter(sched::ScheduleManager* manager, QObject* parent = nullptr);
     ~DayPrinter() override;
 
@@ -49,8 +47,6 @@ public:
     QString title() const { return QStringLiteral("Rotawell"); }
     // Left, top, right and bottom, in hundredths of an inch.
     QMargins pageMargins() const { return QMargins(25, 17, 25, 63); }
-    double headerHeight() const { return 0; }
-    double footerHeight() const { return 0; }
     // The paper is the printer's; the title and margins are the printer's own.
     PageSetup pageSetup() const;
 
@@ -62,16 +58,15 @@ public:
     QColor gridLineColor() const { return m_gridLineColor; }
     void setGridLineColor(const QColor& c) { m_gridLineColor = c; }
 
-    // Copied from a day view.
-    void copyDisplaySettings(const sched::DayView& view);
-    void copyColumns(const sched::DayView& view);
-    int colCount() const { return int(m_cols.size()); }
-    QString colSchedName(int col) const { return m_cols.value(col).name; }
-    QDate colSchedDate(int col) const { return m_cols.value(col).date; }
-    int granularity() const { return m_granularity; }
-    QTime gridStartTime() const { return m_gridStart; }
+    // The day view's grid, as it stood when the print was asked for.
+    void setGrid(const sched::DayGrid& grid) { m_grid = grid; }
+    int colCount() const { return int(m_grid.columns.size()); }
+    QString colSchedName(int col) const { return m_grid.columns.value(col).name; }
+    QDate colSchedDate(int col) const { return m_grid.columns.value(col).date; }
+    int granularity() const { return m_grid.granularity; }
+    QTime gridStartTime() const { return m_grid.gridStart; }
     int rowCount() const;
-    Grouping grouping() const { return m_grouping; }
+    sched::DayGrid::Grouping grouping() const { return m_grid.grouping; }
 
     // Prints straight to the output; returns when printing has finished (true) or was
     // aborted (false). A failure of the output is thrown as PrintError.
@@ -80,11 +75,6 @@ public:
     bool printing() const { return m_printing; }
 
 private:
-    struct Column
-    {
-        QString name;
-        QDate date;
-    };
     // An appointment's box in one column, copied when printing starts, so that nothing
     // the user does meanwhile can pull it away.
     struct Box
@@ -104,7 +94,7 @@ private:
 
     void processAppointments();
     Geometry geometryFor(const QSizeF& printable) const;
-    double mmOf(int viewPixels) const { return viewPixels * 25.4 / m_viewDpi; }
+    double mmOf(int viewPixels) const { return viewPixels * 25.4 / (m_grid.dpi > 0 ? m_grid.dpi : 96); }
     QString groupCaption(int col) const;
     QString columnCaption(int col) const;
     void drawHeaders(QPainter& p, const QRectF& band, double dpm, int colPage) const;
@@ -116,16 +106,7 @@ private:
     int m_colsPerPage = 0;
     QColor m_gridLineColor = Qt::black;
 
-    // The view's settings.
-    QList<Column> m_cols;
-    int m_granularity = 30;
-    QTime m_gridStart = QTime(0, 0);
-    QTime m_dayStart = QTime(6, 0);
-    QTime m_primeStart = QTime(6, 0), m_primeEnd = QTime(22, 0);
-    Grouping m_grouping = Grouping::ByResource;
-    QFont m_font;
-    double m_viewDpi = 96;
-    int m_rowHeaderWidth = 64, m_groupHeight = 20, m_columnHeight = 30, m_minColWidth = 90;
+    sched::DayGrid m_grid;
 
     // One print.
     QList<Box> m_boxes;

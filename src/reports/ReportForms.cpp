@@ -7,7 +7,7 @@
 #include "reports/BandedReport.h"
 #include "reports/DayPrinter.h"
 #include "reports/ReportQueries.h"
-#include "settings/SettingsFormat.h"
+#include "database/Shared.h"
 #include "ui_PrintProgressDialog.h"
 
 #include <QLabel>
@@ -114,7 +114,7 @@ QString longTime(const QVariant& v)
 {
     const QTime t = v.metaType().id() == QMetaType::QTime ? v.toTime()
                                                           : QTime::fromString(v.toString(), QStringLiteral("HH:mm:ss"));
-    return rw::settings::longTimeText(t);
+    return rw::longTimeText(t);
 }
 
 QString titleText() { return QObject::tr("APPOINTMENT LIST FOR "); }

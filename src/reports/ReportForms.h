@@ -30,7 +30,6 @@ class PrintProgressDialog : public QDialog
     Q_OBJECT
 public:
     explicit PrintProgressDialog(QWidget* parent = nullptr);
-    QLabel* messageLabel() const { return m_messageLabel; }
     QLabel* statusLabel() const { return m_statusLabel; } // status line
     QProgressBar* progressBar() const { return m_progressBar; }
     QPushButton* cancelButton() const { return m_cancelButton; }

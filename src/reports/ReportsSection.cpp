@@ -4,9 +4,6 @@
 #include "database/Query.h"
 #include "platform/MessageService.h"
 #include "reports/ReportForms.h"
-#include "scheduling/DayView.h"
-#include "scheduling/GlanceView.h"
-#include "scheduling/SchedulingSection.h"
 #include "ui_ReportsSection.h"
 
 #include <QCalendarWidget>
@@ -36,8 +33,8 @@ void keepPanelSize(QFrame* panel, QWidget* options, QWidget* cover)
 }
 } // namespace
 
-ReportsSection::ReportsSection(const rw::Services& services, SchedulingSection* schedule, QWidget* parent)
-    : rw::Section(services, parent), m_schedule(schedule)
+ReportsSection::ReportsSection(const ReportsServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     Ui::ReportsSection ui;
     ui.setupUi(this);
@@ -67,6 +64,12 @@ ReportsSection::ReportsSection(const rw::Services& services, SchedulingSection* 
     connect(m_printScheduleButton, &QPushButton::clicked, this, &ReportsSection::onPrintScheduleClicked);
     connect(m_printListButton, &QPushButton::clicked, this, &ReportsSection::onPrintListClicked);
     connect(m_homeButton, &QPushButton::clicked, this, &ReportsSection::onHomeClicked);
+}
+
+rw::SectionPlace ReportsSection::place() const
+{
+    return {QStringLiteral("tsReports"), tr("Reports"), 5, QStringLiteral("btnReports"), tr("Reports"),
+            tr("click to print reports"), rw::SectionPlace::Colour::Blue, 1, 1};
 }
 
 // ---- start-up --------------------------------------------------------------------------
@@ -140,16 +143,12 @@ void ReportsSection::onPrintScheduleClicked()
         return;
     }
     const QString name = m_employeeCombo->currentText();
-    if (m_schedule) {
-        m_schedule->dayView()->setLinearName(name);
-        m_schedule->weekView()->setScheduleNames({name});
-        m_schedule->monthView()->setScheduleNames({name});
-        m_schedule->setGotoDate(m_scheduleCalendar->selectedDate());
-    }
+    if (services().schedule)
+        services().schedule->showSchedule(name, m_scheduleCalendar->selectedDate());
     if (!rw::Messages::confirm(tr("Print out the schedule for %1: Are you sure?").arg(name.trimmed())))
         return;
-    if (m_schedule && services().printDays)
-        services().printDays(*m_schedule->dayView());
+    if (services().schedule && services().printer)
+        services().printer->print(services().schedule->dayGrid());
 }
 
 // The daily appointment list of the day chosen in reportcalendar1, in the preview.

@@ -5,6 +5,7 @@
 // covered until its switch is turned on; at most one switch is on at a time, and
 // leaving the section turns both off.
 #include "dataui/Section.h"
+#include "scheduling/core/DayGrid.h"
 
 class QCalendarWidget;
 class QCheckBox;
@@ -14,14 +15,24 @@ class QPushButton;
 
 namespace rw {
 
-class SchedulingSection;
+class AppointmentListReport;
+
+// What the Reports section is handed when it is made.
+struct ReportsServices
+{
+    AppointmentListReport* appointmentReport = nullptr; // the daily appointment list
+    sched::ScheduleViews* schedule = nullptr;           // Scheduling's views, whose day is printed
+    sched::DayGridPrinter* printer = nullptr;           // the day printer
+};
 
 class ReportsSection : public rw::Section
 {
     Q_OBJECT
 public:
-    // schedule: the Scheduling section, whose day view the graphical report prints.
-    ReportsSection(const rw::Services& services, SchedulingSection* schedule, QWidget* parent = nullptr);
+    explicit ReportsSection(const ReportsServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
+    const ReportsServices& services() const { return m_services; }
 
     bool enter() override; // the section's share of btnReportsClick
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override;
@@ -38,7 +49,7 @@ public:
     void onPrintListClicked(); // LMDButton3Click
 
 private:
-    SchedulingSection* m_schedule;
+    ReportsServices m_services;
     QFrame* m_schedulePanel;
     QFrame* m_listPanel;
     QWidget* m_scheduleCover;

@@ -20,18 +20,17 @@ SchedulePrinting::SchedulePrinting(sched::ScheduleManager* manager, PrintProgres
         m_progress->setDaysPrinter(m_dayPrinter);
 }
 
-void SchedulePrinting::printDays(const sched::DayView& view)
+void SchedulePrinting::print(const sched::DayGrid& grid)
 {
     // The progress dialog lets events through while a print runs: a second request
     // then is not started inside the first.
     if (m_busy)
         return;
     QScopedValueRollback busy(m_busy, true);
-    m_dayPrinter->copyDisplaySettings(view);
+    m_dayPrinter->setGrid(grid);
     m_dayPrinter->setGridLineColor(Qt::black);
     m_dayPrinter->setRowsPerPage(48);
     m_dayPrinter->setColsPerPage(0);
-    m_dayPrinter->copyColumns(view);
     if (m_progress) {
         m_progress->show();
         QCoreApplication::processEvents();

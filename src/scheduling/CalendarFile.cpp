@@ -209,7 +209,13 @@ bool saveCalendarFile(const QString& path, const QByteArray& text, QString* erro
             *error = file.errorString();
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Visits name clients and their addresses: a file other accounts could read is not written.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = QObject::tr("it could not be made readable by this account alone (%1)").arg(file.errorString());
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(text) != text.size() || !file.commit()) {
         if (error)
             *error = file.errorString();

@@ -3,7 +3,6 @@
 #include "database/DbError.h"
 #include "database/DataModule.h"
 #include "database/Table.h"
-#include "dataui/Section.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
 #include "scheduling/CalendarFile.h"
@@ -23,8 +22,8 @@ namespace {
 QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
 } // namespace
 
-CalendarFileDialog::CalendarFileDialog(const rw::Services& services, QWidget* parent)
-    : QDialog(parent), m_services(services), m_now([] { return QDateTime::currentDateTime(); })
+CalendarFileDialog::CalendarFileDialog(DataModule* data, const QString& workingFolder, QWidget* parent)
+    : QDialog(parent), m_data(data), m_workingFolder(workingFolder), m_now([] { return QDateTime::currentDateTime(); })
 {
     Ui::CalendarFileDialog ui;
     ui.setupUi(this);
@@ -44,7 +43,7 @@ CalendarFileDialog::CalendarFileDialog(const rw::Services& services, QWidget* pa
 
 QString CalendarFileDialog::dataFolder() const
 {
-    return m_services.data ? m_services.data->appointmentTable()->databaseName() : QString();
+    return m_data ? m_data->appointmentTable()->databaseName() : QString();
 }
 
 void CalendarFileDialog::setRequest(const QStringList& names, const Request& request)
@@ -94,7 +93,7 @@ QString CalendarFileDialog::proposedFile(const Request& r) const
 {
     QString name = tr("%1 %2 to %3").arg(r.employee, r.first.toString(Qt::ISODate), r.last.toString(Qt::ISODate));
     name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")), QStringLiteral("-"));
-    const QString folder = m_services.workingFolder ? m_services.workingFolder() : QDir::currentPath();
+    const QString folder = m_workingFolder.isEmpty() ? QDir::currentPath() : m_workingFolder;
     return QDir(folder).filePath(name + QStringLiteral(".ics"));
 }
 

@@ -12,7 +12,7 @@ class QDateEdit;
 class QPushButton;
 
 namespace rw {
-struct Services;
+class DataModule;
 namespace sched {
 class CalendarVisits;
 }
@@ -29,7 +29,8 @@ public:
         QDate last;
     };
 
-    explicit CalendarFileDialog(const rw::Services& services, QWidget* parent = nullptr);
+    // data: the appointment tables' module; workingFolder: the file is proposed there.
+    CalendarFileDialog(DataModule* data, const QString& workingFolder, QWidget* parent = nullptr);
 
     // Asks for the employee (one of names, `chosen` first offered) and the days (the
     // week from `day`), then for the file, and saves the calendar there.
@@ -58,7 +59,8 @@ private:
     QString dataFolder() const;
     QString proposedFile(const Request& request) const;
 
-    const rw::Services& m_services;
+    DataModule* m_data;
+    QString m_workingFolder;
     rw::sched::CalendarVisits* m_visits;
     std::function<QDateTime()> m_now;
     QComboBox* m_employeeCombo;

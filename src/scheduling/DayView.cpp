@@ -1,9 +1,11 @@
 #include "scheduling/DayView.h"
 
 #include "database/DbError.h"
+#include "platform/Faults.h"
 #include "platform/MessageService.h"
 #include "scheduling/StatePictures.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/Log.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -1222,12 +1224,27 @@ int DayView::minColWidth() const { return kMinColumn; }
 
 void DayView::report(const std::exception& e) const
 {
-    if (const auto* s = dynamic_cast<const ScheduleError*>(&e))
-        Messages::error(s->text());
-    else if (const auto* d = dynamic_cast<const DbError*>(&e))
-        Messages::error(d->text());
-    else
-        Messages::error(QString::fromLocal8Bit(e.what()));
+    showFailure(lcScheduling(), e);
+}
+
+DayGrid DayView::grid() const
+{
+    DayGrid g;
+    for (int c = 0; c < colCount(); ++c)
+        g.columns.append({colSchedName(c), colSchedDate(c)});
+    g.granularity = granularity();
+    g.gridStart = gridStartTime();
+    g.dayStart = dayStart();
+    g.primeStart = primeTimeStart();
+    g.primeEnd = primeTimeEnd();
+    g.grouping = grouping() == Grouping::ByDate ? DayGrid::Grouping::ByDate : DayGrid::Grouping::ByResource;
+    g.font = font();
+    g.dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    g.rowHeaderWidth = rowHdrWidth();
+    g.groupHeight = groupHdrHeight();
+    g.columnHeight = colHdrHeight();
+    g.minColumnWidth = minColWidth();
+    return g;
 }
 
 } // namespace rw::sched

@@ -14,6 +14,7 @@
 //  - Every change goes to the schedule manager at once; one that puts a visit where it
 //    overlaps another is first put to the user (onConfirmPlace).
 #include "scheduling/ViewAccessibility.h"
+#include "scheduling/core/DayGrid.h"
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QAbstractScrollArea>
@@ -95,6 +96,8 @@ public:
 
     // Columns.
     int colCount() const { return int(m_cols.size()); }
+    // The grid as it stands, for printing.
+    DayGrid grid() const;
     QString colSchedName(int col) const;
     QDate colSchedDate(int col) const;
     // The loaded schedule a column shows (null without one).

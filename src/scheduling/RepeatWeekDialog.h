@@ -33,10 +33,7 @@ public:
 
     QDateEdit* weekPicker() const { return m_weekPicker; }
     QSpinBox* weeksSpin() const { return m_weeksSpin; }
-    QLabel* weekRangeLabel() const { return m_weekRangeLabel; }
-    QLabel* summaryLabel() const { return m_summaryLabel; }
     QListWidget* clashList() const { return m_clashList; }
-    QPushButton* checkButton() const { return m_checkButton; }
     QPushButton* okButton() const { return m_okButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     // The plan last checked (null before a check, or when the week had nothing).

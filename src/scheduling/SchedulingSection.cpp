@@ -65,7 +65,8 @@ const QList<int>& SchedulingSection::timeIncrements()
     return minutes;
 }
 
-SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* parent) : rw::Section(services, parent)
+SchedulingSection::SchedulingSection(const SchedulingServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     setObjectName(QStringLiteral("ScheduleView"));
     buildToolBar();
@@ -104,7 +105,7 @@ SchedulingSection::SchedulingSection(const rw::Services& services, QWidget* pare
         glance->onOpenAppt = [this](Appointment* appt) { openFromGlance(appt); };
         glance->onOpenDay = [this](const QDate& date) { openDay(date); };
     }
-    m_calendarFile = new CalendarFileDialog(services, this);
+    m_calendarFile = new CalendarFileDialog(services.data, services.workingFolder, this);
     if (services.appointmentEditor)
         services.appointmentEditor->setScheduleView(m_dayView);
     if (services.notices)
@@ -243,6 +244,12 @@ void SchedulingSection::buildToolBar()
 }
 
 rw::sched::ScheduleManager* SchedulingSection::manager() const { return services().manager; }
+
+rw::SectionPlace SchedulingSection::place() const
+{
+    return {QStringLiteral("tsSchedule"), tr("Scheduling"), 2, QStringLiteral("btnSchedule"), tr("Scheduler"),
+            tr("click to see scheduler"), rw::SectionPlace::Colour::Green, 0, 0};
+}
 
 QString SchedulingSection::dataFolder() const { return services().data->appointmentTable()->databaseName(); }
 
@@ -644,6 +651,18 @@ void SchedulingSection::openDay(const QDate& date)
 
 // ---- printing ------------------------------------------------------------------------------
 
+// Reports prints one employee's day: the views are put on that employee and day, and
+// stay there.
+void SchedulingSection::showSchedule(const QString& name, const QDate& date)
+{
+    m_dayView->setLinearName(name);
+    m_weekView->setScheduleNames({name});
+    m_monthView->setScheduleNames({name});
+    setGotoDate(date);
+}
+
+sched::DayGrid SchedulingSection::dayGrid() const { return m_dayView->grid(); }
+
 void SchedulingSection::setGotoDate(const QDate& date)
 {
     {
@@ -658,8 +677,8 @@ void SchedulingSection::onPrintClicked()
 {
     if (!rw::Messages::confirm(tr("Print out the current schedule: Are you sure?")))
         return;
-    if (services().printDays)
-        services().printDays(*m_dayView);
+    if (services().printer)
+        services().printer->print(m_dayView->grid());
 }
 
 // ---- calendar file -------------------------------------------------------------------------

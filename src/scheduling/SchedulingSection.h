@@ -3,6 +3,7 @@
 // employees' appointments, and the handlers that drive them. The views draw from the
 // schedule manager, which loads what they show through the appointment store.
 #include "dataui/Section.h"
+#include "scheduling/core/DayGrid.h"
 
 #include <QDate>
 #include <QStringList>
@@ -23,13 +24,38 @@ class ScheduleManager;
 
 namespace rw {
 
+class AppointmentEditor;
 class CalendarFileDialog;
+class DataModule;
+class ShareDialog;
+class VisibleSchedulesDialog;
 
-class SchedulingSection : public rw::Section
+// What the Scheduling section is handed when it is made: its dialogs are made once at
+// start-up, in their place in its order, and kept.
+struct SchedulingServices
+{
+    DataModule* data = nullptr;                  // the settings (working hours) and appointment tables
+    sched::ScheduleManager* manager = nullptr;   // the schedules and their appointments
+    AppointmentEditor* appointmentEditor = nullptr;
+    VisibleSchedulesDialog* visibleResources = nullptr;
+    ShareDialog* share = nullptr;
+    sched::DayGridPrinter* printer = nullptr;    // the day printer
+    ChangeNotices* notices = nullptr;            // an employee's schedule renamed
+    QString workingFolder;                       // calendar files are proposed there
+};
+
+class SchedulingSection : public rw::Section, public sched::ScheduleViews
 {
     Q_OBJECT
 public:
-    explicit SchedulingSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit SchedulingSection(const SchedulingServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
+    const SchedulingServices& services() const { return m_services; }
+
+    // What the Reports section asks of it.
+    void showSchedule(const QString& name, const QDate& date) override;
+    sched::DayGrid dayGrid() const override;
 
     bool enter() override; // the section's share of btnScheduleClick
     void chooseInitial() override;
@@ -77,6 +103,7 @@ public:
     static const QList<int>& timeIncrements(); // by TimeIncCombo index
 
 private:
+    SchedulingServices m_services;
     void buildToolBar();
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void fillScheduleNames(const QList<rw::ScheduleName>& names);

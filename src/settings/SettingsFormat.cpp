@@ -42,16 +42,4 @@ QString hourlyRateDisplayText(double rate, const QLocale& locale)
     return locale.toCurrencyString(rate);
 }
 
-QString longTimeText(const QTime& time, const QLocale& locale)
-{
-    if (!time.isValid())
-        return {};
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    // Working hours belong to no zone: drop the zone section ("t") and its spacing.
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
-    format.replace(zone, QStringLiteral(" "));
-    format = format.trimmed();
-    return locale.toString(time, format);
-}
-
 } // namespace rw::settings

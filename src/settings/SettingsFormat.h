@@ -21,8 +21,4 @@ QString hourlyRateEditText(double rate, const QLocale& locale = QLocale());
 // The rate on the display page: the locale's currency format.
 QString hourlyRateDisplayText(double rate, const QLocale& locale = QLocale());
 
-// A working-hours time in the locale's long time format (hours, minutes and
-// seconds), without the time zone that Qt's long format adds.
-QString longTimeText(const QTime& time, const QLocale& locale = QLocale());
-
 } // namespace rw::settings

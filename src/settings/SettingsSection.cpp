@@ -36,13 +36,13 @@ const QString kLogoField = QStringLiteral("Logo");
 
 QString timeText(const rw::Field& f)
 {
-    return rw::settings::longTimeText(f.asTime());
+    return rw::longTimeText(f.asTime());
 }
 
 } // namespace
 
-SettingsSection::SettingsSection(const rw::Services& services, QWidget* parent)
-    : rw::Section(services, parent)
+SettingsSection::SettingsSection(const SettingsServices& services, QWidget* parent)
+    : rw::Section(parent), m_services(services)
 {
     Ui::SettingsSection ui;
     ui.setupUi(this);
@@ -158,7 +158,13 @@ void SettingsSection::rateEdited(const QString& text)
 
 QString SettingsSection::workingFolder() const
 {
-    return services().workingFolder ? services().workingFolder() : rw::currentWorkingFolder();
+    return m_services.workingFolder.isEmpty() ? rw::currentWorkingFolder() : m_services.workingFolder;
+}
+
+rw::SectionPlace SettingsSection::place() const
+{
+    return {QStringLiteral("tsSettings"), tr("Settings"), 4, QStringLiteral("btnSettings"), tr("Settings"),
+            tr("click to see program settings"), rw::SectionPlace::Colour::Purple, 1, 0};
 }
 
 void SettingsSection::showDisplayPage() { rw::showPages(m_pages, m_displayPage); }

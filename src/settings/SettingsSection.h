@@ -16,11 +16,23 @@ namespace Ui {
 class SettingsSection;
 }
 
+class DataModule;
+
+// What the Settings section is handed when it is made.
+struct SettingsServices
+{
+    DataModule* data = nullptr; // the settings table and its source
+    QString workingFolder;      // the logo's picture dialog starts below it
+};
+
 class SettingsSection : public rw::Section
 {
     Q_OBJECT
 public:
-    explicit SettingsSection(const rw::Services& services, QWidget* parent = nullptr);
+    explicit SettingsSection(const SettingsServices& services, QWidget* parent = nullptr);
+
+    rw::SectionPlace place() const override;
+    const SettingsServices& services() const { return m_services; }
 
     // Puts the settings record into edit mode (a new row on an empty table) and shows
     // the display page; false when the record cannot be edited.
@@ -33,6 +45,7 @@ public:
     void onCancelClicked(); // btnSettingsCancelClick
 
 private:
+    SettingsServices m_services;
     void bindFields(const Ui::SettingsSection& ui);
     void bindHourlyRate();
     void loadRateBox();

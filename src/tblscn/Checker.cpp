@@ -26,7 +26,6 @@ namespace rw::tablescan {
 
 namespace {
 
-QString q(const QString& ident) { return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 
 QString count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
@@ -466,7 +465,7 @@ void Checker::createTable(const rw::TableDef& def)
 Checker::Damage Checker::inspect(const SchemaRow& table)
 {
     Damage d;
-    const QString t = q(table.name);
+    const QString t = quotedIdentifier(table.name);
     auto probe = [&](const QString& sql) {
         Statement st(m_db, sql);
         if (!st.ok()) {
@@ -496,19 +495,19 @@ Checker::Damage Checker::inspect(const SchemaRow& table)
             break;
         QStringList keys;
         QString firstColumn;
-        Statement info(m_db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(q(ix.name)));
+        Statement info(m_db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(quotedIdentifier(ix.name)));
         while (info.ok() && info.step() == SQLITE_ROW) {
             if (info.integer(5) == 1 && !info.isNull(2)) {
                 if (keys.isEmpty())
-                    firstColumn = q(info.text(2));
-                keys << q(info.text(2)) + QStringLiteral(" COLLATE ") + q(info.text(4));
+                    firstColumn = quotedIdentifier(info.text(2));
+                keys << quotedIdentifier(info.text(2)) + QStringLiteral(" COLLATE ") + quotedIdentifier(info.text(4));
             }
         }
         if (keys.isEmpty())
             continue;
         const QString order = keys.join(QStringLiteral(", "));
         healthy = probe(QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 ORDER BY %4 LIMIT 1")
-                            .arg(firstColumn, t, q(ix.name), order));
+                            .arg(firstColumn, t, quotedIdentifier(ix.name), order));
     }
     if (!healthy)
         m_fullCheck = true;
@@ -682,7 +681,7 @@ void Checker::unlink(const QString& sqlFilter, const QString& name)
 QStringList Checker::columnsOf(const QString& table)
 {
     QStringList out;
-    Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(q(table)));
+    Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(quotedIdentifier(table)));
     while (st.ok() && st.step() == SQLITE_ROW)
         out << st.text(1);
     return out;
@@ -690,7 +689,7 @@ QStringList Checker::columnsOf(const QString& table)
 
 qint64 Checker::countRows(const QString& table)
 {
-    Statement st(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(q(table)));
+    Statement st(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(quotedIdentifier(table)));
     if (!st.ok() || st.step() != SQLITE_ROW)
         failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
     return st.integer(0);
@@ -705,9 +704,9 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
 
     // How many rows there were: the largest count the table or any readable index gives.
     if (salvage) {
-        QStringList sources{QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(q(oldName))};
+        QStringList sources{QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quotedIdentifier(oldName))};
         for (const SchemaRow& ix : indexesOf(oldName))
-            sources << QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(q(oldName), q(ix.name));
+            sources << QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(quotedIdentifier(oldName), quotedIdentifier(ix.name));
         for (const QString& sql : sources) {
             Statement st(m_db, sql);
             if (st.ok() && st.step() == SQLITE_ROW)
@@ -725,18 +724,18 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
     const bool autoIncKey = def.primary.fields.size() == 1 &&
                             def.fields[def.primary.fields.first() - 1].type == rw::FieldType::AutoInc;
     inTransaction([&] {
-        exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(q(temp)));
+        exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quotedIdentifier(temp)));
         exec(rw::createTableSql(def, temp));
         QStringList cols;
         for (const QString& c : common)
-            cols << q(c);
+            cols << quotedIdentifier(c);
         if (salvage) {
             result.kept = salvageRows(oldName, common, temp, &result);
         } else {
             result.total = countRows(oldName);
             if (!common.isEmpty())
                 exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3")
-                         .arg(q(temp), cols.join(QStringLiteral(", ")), q(oldName)));
+                         .arg(quotedIdentifier(temp), cols.join(QStringLiteral(", ")), quotedIdentifier(oldName)));
             result.kept = countRows(temp);
         }
         if (result.total >= 0 && result.total < result.kept)
@@ -754,7 +753,7 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
         // A damaged tree cannot be freed page by page (and a failed attempt leaves the
         // connection unable to go on), so it is only unlinked.
         if (!salvage) {
-            exec(QStringLiteral("DROP TABLE %1").arg(q(oldName)));
+            exec(QStringLiteral("DROP TABLE %1").arg(quotedIdentifier(oldName)));
         } else {
             unlink(QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), oldName);
             Statement del(m_db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"));
@@ -763,12 +762,12 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
                 del.step();
             }
         }
-        exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(temp), q(def.sqlName())));
+        exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedIdentifier(temp), quotedIdentifier(def.sqlName())));
         for (const QString& sql : rw::createIndexSql(def))
             exec(sql);
         // Keys handed out before stay used, so references to deleted rows never meet new ones.
         if (autoIncKey && sequence >= 0) {
-            const QString key = q(def.fields[def.primary.fields.first() - 1].name);
+            const QString key = quotedIdentifier(def.fields[def.primary.fields.first() - 1].name);
             Statement st(m_db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE"));
             if (!st.ok())
                 failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -776,7 +775,7 @@ Checker::Kept Checker::rebuildTable(const rw::TableDef& def, bool salvage)
             st.step();
             Statement ins(m_db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES "
                                                "(?1, max(?2, coalesce((SELECT max(%1) FROM %2), 0)))")
-                                    .arg(key, q(def.sqlName())));
+                                    .arg(key, quotedIdentifier(def.sqlName())));
             if (!ins.ok())
                 failFromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
             ins.bindText(1, def.sqlName());
@@ -794,7 +793,7 @@ qint64 Checker::salvageRows(const QString& table, const QStringList& columns, co
 {
     QStringList cols;
     for (const QString& c : columns)
-        cols << q(c);
+        cols << quotedIdentifier(c);
     const QString colList = cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", "));
     // The damaged table is read through a connection of its own: once the engine meets
     // damage inside a write transaction it refuses every further write in it.
@@ -815,16 +814,16 @@ qint64 Checker::salvageWith(sqlite3* reader, const QString& table, const QString
 {
     QStringList cols, marks;
     for (const QString& c : columns) {
-        cols << q(c);
+        cols << quotedIdentifier(c);
         marks << QStringLiteral("?");
     }
     Statement read(reader, QStringLiteral("SELECT rowid%1 FROM %2 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid")
-                             .arg(colList, q(table)));
+                             .arg(colList, quotedIdentifier(table)));
     Statement probe(reader,
-                    QStringLiteral("SELECT rowid FROM %1 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(q(table)));
+                    QStringLiteral("SELECT rowid FROM %1 NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(quotedIdentifier(table)));
     // A row the new table refuses ends only its own statement; it is counted, not kept.
     Statement write(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(q(target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+                              .arg(quotedIdentifier(target), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     if (!read.ok() || !probe.ok() || (!columns.isEmpty() && !write.ok()))
         return 0;
 
@@ -928,7 +927,7 @@ QStringList Checker::describeDifferences(const rw::TableDef& def, const QString&
     };
     QList<Col> have;
     {
-        Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(q(table)));
+        Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(quotedIdentifier(table)));
         while (st.ok() && st.step() == SQLITE_ROW)
             have << Col{st.text(1), st.text(2)};
     }
@@ -1010,7 +1009,7 @@ void Checker::reconcileIndexes(const rw::TableDef& def)
     for (const SchemaRow& ix : indexesOf(def.sqlName())) {
         if (ix.sql.isEmpty() || isWanted(ix.name))
             continue; // the key's own index has no text
-        change(QStringLiteral("dropping index %1").arg(ix.name), {QStringLiteral("DROP INDEX %1").arg(q(ix.name))});
+        change(QStringLiteral("dropping index %1").arg(ix.name), {QStringLiteral("DROP INDEX %1").arg(quotedIdentifier(ix.name))});
     }
     for (const Wanted& w : wanted) {
         const SchemaRow* have = nullptr;
@@ -1022,7 +1021,7 @@ void Checker::reconcileIndexes(const rw::TableDef& def)
         else if (have->table.compare(def.sqlName(), Qt::CaseInsensitive) != 0 ||
                  normalized(have->sql) != normalized(w.sql))
             change(QStringLiteral("rebuilding index %1").arg(w.shown),
-                   {QStringLiteral("DROP INDEX %1").arg(q(have->name)), w.sql});
+                   {QStringLiteral("DROP INDEX %1").arg(quotedIdentifier(have->name)), w.sql});
     }
 }
 

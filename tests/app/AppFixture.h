@@ -5,9 +5,9 @@
 #include "app/MainWindow.h"
 #include "app/ProgConf.h"
 #include "app/Startup.h"
-#include "platform/DesktopService.h"
-#include "platform/LabelAutomation.h"
-#include "platform/PrinterService.h"
+#include "support/ScriptedDesktop.h"
+#include "support/ScriptedLabelAutomation.h"
+#include "support/ScriptedPrinters.h"
 #include "scheduling/SchedulingSection.h"
 
 #include <QFile>
@@ -25,9 +25,9 @@ struct RunningAgency
 {
     rwtest::TempAgency folder;
     rwtest::ScriptedServices services;
-    rw::ScriptedPrinterService printers{{QStringLiteral("Office Laser")}};
-    rw::ScriptedLabelAutomationService labels;
-    rw::ScriptedDesktopService desktop;
+    rwtest::ScriptedPrinterService printers{{QStringLiteral("Office Laser")}};
+    rwtest::ScriptedLabelAutomationService labels;
+    rwtest::ScriptedDesktopService desktop;
     QString previousDir = QDir::currentPath();
     QStringList checkedFolders;
     bool failCheck = false;
@@ -58,6 +58,7 @@ struct RunningAgency
     }
     // The start-up sequence up to the event loop; true when it may go on.
     bool standardSections = true;
+    bool writesLog = false; // the log in the working folder, as the program keeps it
     Startup::SectionInstaller installer; // in place of the standard sections when set
     bool runStartup()
     {
@@ -66,6 +67,7 @@ struct RunningAgency
             if (failCheck)
                 throw std::runtime_error("Could not find TBLSCN.DLL");
         });
+        startup->setWritesLog(writesLog);
         if (installer)
             startup->setSectionInstaller(installer);
         else if (!standardSections)

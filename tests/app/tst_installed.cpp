@@ -2,11 +2,11 @@
 // its command line, the real program run for the latter.
 #include "AppFixture.h"
 #include "EnvironmentOverride.h"
-#include "app/UserSettings.h"
+#include "platform/UserSettings.h"
 #include "app/WorkingFolder.h"
 #include "database/Database.h"
 #include "platform/Installation.h"
-#include "platform/Registry.h"
+#include "support/ScriptedRegistry.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -101,7 +101,7 @@ class TestInstalled : public QObject
             current.createDatabase();
         const QString previous = QDir::currentPath();
         QDir::setCurrent(current.working());
-        rw::ScriptedRegistry registry;
+        rwtest::ScriptedRegistry registry;
         rw::Registry::setService(&registry);
         const QString settingFolder = home.filePath(QStringLiteral("agency"));
         if (setting == QLatin1String("existing"))
@@ -178,6 +178,7 @@ class TestInstalled : public QObject
         QVERIFY(QDir::setCurrent(choice.folder));
         // The start-up table check makes every table in the empty data folder.
         rw::Database::createAll(rw::dataFolderOf(choice.folder));
+        a.writesLog = true;
         QVERIFY(a.runStartup());
         a.startup->showMainWindow();
         MainWindow* w = a.startup->mainWindow();
@@ -187,6 +188,10 @@ class TestInstalled : public QObject
         QCOMPARE(w->workingFolder(), choice.folder);
         QCOMPARE(ui<QComboBox>(rwtest::schedule(w), "ResourceCombo")->count(), 0);
         QCOMPARE(modeOf(rw::Database::filePath(rw::dataFolderOf(choice.folder))), mode_t(0600));
+        // Its log lies beside the data, as private.
+        const QString log = QDir(choice.folder).filePath(QStringLiteral("rotawell.log"));
+        QCOMPARE(modeOf(log), mode_t(0600));
+        QVERIFY(contents(log).contains(" info rotawell.app: started, process "));
         a.startup.reset();
         rw::Database::close(rw::dataFolderOf(choice.folder));
     }

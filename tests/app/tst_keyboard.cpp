@@ -132,7 +132,7 @@ void TestKeyboard::keyboardStaysWithinTheStatesPages()
     QFETCH(QString, table);
     run(script);
     auto* tabs = ui<QTabWidget>(m_window, qPrintable(control));
-    auto* ds = m_agency->startup->services().data->findChild<rw::Table*>(table);
+    auto* ds = m_agency->startup->parts().data->findChild<rw::Table*>(table);
     QVERIFY(ds);
     QCOMPARE(tabs->currentWidget()->objectName(), pages.first());
     const rw::Dataset::State mode = stateOf(ds);
@@ -174,7 +174,7 @@ void TestKeyboard::escapeKeepsWhatWasTyped()
     QFETCH(QString, table);
     run(script);
     auto* edit = ui<QLineEdit>(m_window, qPrintable(box));
-    rw::Dataset* ds = m_agency->startup->services().data->findChild<rw::Dataset*>(table);
+    rw::Dataset* ds = m_agency->startup->parts().data->findChild<rw::Dataset*>(table);
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("Xy"));
     const QString typed = edit->text();

@@ -77,7 +77,7 @@ QStringList shown(DayView* d)
 // Saves a new comment visit on the day view's selected cells through the editor.
 void newComment(const RunningAgency& a, const QString& text)
 {
-    AppointmentEditor* e = a.startup->services().appointmentEditor;
+    AppointmentEditor* e = a.startup->parts().appointmentEditor;
     QTimer::singleShot(0, e, [e, text] {
         e->commentEdit()->setText(text);
         e->okButton()->click();
@@ -151,7 +151,7 @@ void TestScheduleLists::renameShowsAtOnce()
 
     auto* personnel = ui<PersonnelSection>(w, "tsPersonnelSection");
     QTest::mouseClick(ui<QPushButton>(w, "btnPersonnel"), Qt::LeftButton);
-    QVERIFY(a.startup->services().data->personnelTable()->locate(QStringLiteral("Surname"), QStringLiteral("Lee")));
+    QVERIFY(a.startup->parts().data->personnelTable()->locate(QStringLiteral("Surname"), QStringLiteral("Lee")));
     QTest::mouseClick(ui<QPushButton>(personnel, "btnPersonalEdit"), Qt::LeftButton);
     type(ui<QLineEdit>(personnel, "DBEdit1"), QStringLiteral("Anne"));
     a.services.messages.queueAnswer(MsgButton::Yes);
@@ -163,11 +163,11 @@ void TestScheduleLists::renameShowsAtOnce()
     QCOMPARE(resources->currentText(), QStringLiteral("Anne Lee"));
     QCOMPARE(v->dayView()->linearName(), QStringLiteral("Anne Lee"));
     QCOMPARE(shown(v->dayView()), QStringList{"V1"});
-    QCOMPARE(a.startup->services().manager->findAppt(QStringLiteral("V1"))->scheduleNames(), QStringList{"Anne Lee"});
+    QCOMPARE(a.startup->parts().manager->findAppt(QStringLiteral("V1"))->scheduleNames(), QStringList{"Anne Lee"});
     QCOMPARE(v->weekView()->scheduleNames(), QStringList{"Anne Lee"});
-    QCOMPARE(a.startup->services().share->schedules(), (QStringList{"Bob Bell", "Anne Lee"}));
+    QCOMPARE(a.startup->parts().share->schedules(), (QStringList{"Bob Bell", "Anne Lee"}));
     QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), (QStringList{"Bob Bell", "Anne Lee"}));
-    QCOMPARE(a.startup->services().manager->employeeNumber(QStringLiteral("Anne Lee")), std::optional<int>(1));
+    QCOMPARE(a.startup->parts().manager->employeeNumber(QStringLiteral("Anne Lee")), std::optional<int>(1));
 }
 
 // An employee added in Personnel is offered in every schedule list, and a client added
@@ -191,7 +191,7 @@ void TestScheduleLists::addedEmployeesAndClientsAreOffered()
     QCOMPARE(items(ui<QComboBox>(v, "ResourceCombo")), (QStringList{"Bob Bell", "Cy Cole"}));
     QCOMPARE(ui<QComboBox>(v, "ResourceCombo")->currentText(), QStringLiteral("Bob Bell"));
     QCOMPARE(ui<QListWidget>(v, "ResourceComboNum")->count(), 2);
-    QCOMPARE(a.startup->services().visibleResources->schedules(), (QStringList{"Bob Bell", "Cy Cole"}));
+    QCOMPARE(a.startup->parts().visibleResources->schedules(), (QStringList{"Bob Bell", "Cy Cole"}));
     QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), (QStringList{"Bob Bell", "Cy Cole"}));
 
     QWidget* customers = ui<QWidget>(w, "tsCustomers");
@@ -203,7 +203,7 @@ void TestScheduleLists::addedEmployeesAndClientsAreOffered()
         type(ui<QLineEdit>(customers, box), QString::fromLatin1(text));
     a.services.messages.queueAnswer(MsgButton::Yes);
     QTest::mouseClick(ui<QPushButton>(customers, "btnCustSave"), Qt::LeftButton);
-    AppointmentEditor* e = a.startup->services().appointmentEditor;
+    AppointmentEditor* e = a.startup->parts().appointmentEditor;
     QStringList offered;
     QTimer::singleShot(0, e, [&] {
         for (int i = 0; i < e->clientCombo()->count(); ++i)

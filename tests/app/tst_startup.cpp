@@ -18,9 +18,9 @@
 #include "database/Query.h"
 #include "database/DataModule.h"
 #include "dataui/Section.h"
-#include "platform/DesktopService.h"
-#include "platform/LabelAutomation.h"
-#include "platform/PrinterService.h"
+#include "support/ScriptedDesktop.h"
+#include "support/ScriptedLabelAutomation.h"
+#include "support/ScriptedPrinters.h"
 #include "platform/SingleInstance.h"
 #include "reports/ReportForms.h"
 #include "scheduling/ScheduleDialogs.h"
@@ -85,11 +85,19 @@ QStringList visibleTabs(const QTabWidget* tabs)
     return out;
 }
 
+// A place on the main window, as a section names it.
+rw::SectionPlace placeOf(const char* page, const char* button, int order, int row, int column)
+{
+    return {QString::fromLatin1(page), QString::fromLatin1(page), order, QString::fromLatin1(button),
+            QString::fromLatin1(button), QString(), rw::SectionPlace::Colour::Green, row, column};
+}
+
 // A section whose entry can be refused.
 class FakeSection : public rw::Section
 {
 public:
-    using rw::Section::Section;
+    explicit FakeSection(rw::SectionPlace place) : m_place(std::move(place)) {}
+    rw::SectionPlace place() const override { return m_place; }
     bool enter() override
     {
         ++entered;
@@ -97,16 +105,20 @@ public:
     }
     bool allow = true;
     int entered = 0;
+
+private:
+    rw::SectionPlace m_place;
 };
 
 // A section that writes down every start-up hook it is called for.
 class RecordingSection : public rw::Section
 {
 public:
-    RecordingSection(const rw::Services& services, QString tag, QStringList* log)
-        : rw::Section(services), m_tag(std::move(tag)), m_log(log)
+    RecordingSection(rw::SectionPlace place, QString tag, QStringList* log)
+        : m_place(std::move(place)), m_tag(std::move(tag)), m_log(log)
     {
     }
+    rw::SectionPlace place() const override { return m_place; }
     void chooseInitial() override { *m_log << m_tag + QStringLiteral(": choose"); }
     void receiveScheduleNames(const QList<rw::ScheduleName>& names) override
     {
@@ -119,6 +131,7 @@ public:
     void setUpViews() override { *m_log << m_tag + QStringLiteral(": views"); }
 
 private:
+    rw::SectionPlace m_place;
     QString m_tag;
     QStringList* m_log;
 };
@@ -163,13 +176,13 @@ private slots:
         QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
         QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
         QCOMPARE(ui<QLineEdit>(w, "defaultdirectory")->text(), QDir::currentPath());
-        for (rw::Table* t : {a.startup->services().data->customerTable(), a.startup->services().data->personnelTable(), a.startup->services().data->needsTable(), a.startup->services().data->settingsTable()})
+        for (rw::Table* t : {a.startup->parts().data->customerTable(), a.startup->parts().data->personnelTable(), a.startup->parts().data->needsTable(), a.startup->parts().data->settingsTable()})
             QVERIFY2(t->isActive(), qPrintable(t->objectName()));
-        QVERIFY(!a.startup->services().data->appointmentTable()->isActive());
-        QCOMPARE(a.startup->services().data->appointmentTable()->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QCOMPARE(a.startup->services().store->schedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QCOMPARE(a.startup->services().appointmentReport->listQuery()->databaseName(), rw::dataFolderOf(a.folder.working()));
-        QVERIFY(a.startup->services().appointmentEditor && a.startup->services().visibleResources && a.startup->services().share && a.startup->services().printProgress && a.startup->aboutBox() && a.startup->services().search);
+        QVERIFY(!a.startup->parts().data->appointmentTable()->isActive());
+        QCOMPARE(a.startup->parts().data->appointmentTable()->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(a.startup->parts().store->schedulesQuery->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QCOMPARE(a.startup->parts().appointmentReport->listQuery()->databaseName(), rw::dataFolderOf(a.folder.working()));
+        QVERIFY(a.startup->parts().appointmentEditor && a.startup->parts().visibleResources && a.startup->parts().share && a.startup->parts().printProgress && a.startup->aboutBox() && a.startup->parts().search);
         QCOMPARE(w->findChildren<AboutBox*>().size(), 1);
 
         // The scheduling views are set up for one employee, one day, today, 30-minute rows.
@@ -233,7 +246,7 @@ private slots:
         QVERIFY(rw::Program::endRequested());
         QVERIFY(rw::Program::exitCode() != 0);
         QVERIFY(a.labels.requests.isEmpty());
-        QVERIFY(!a.startup->services().appointmentEditor && !a.startup->aboutBox()); // nothing after the main window's build
+        QVERIFY(!a.startup->parts().appointmentEditor && !a.startup->aboutBox()); // nothing after the main window's build
     }
 
     void failedTableCheckEndsTheProgram()
@@ -245,7 +258,7 @@ private slots:
         // The check's own reason stands below the message.
         QCOMPARE(a.services.messages.shown.first().detail, QStringLiteral("Could not find TBLSCN.DLL"));
         QVERIFY(rw::Program::endRequested());
-        QVERIFY(!a.startup->services().data);
+        QVERIFY(!a.startup->parts().data);
         QCOMPARE(a.printers.listCalls, 0);
     }
 
@@ -319,20 +332,20 @@ private slots:
         QCOMPARE(items(ui<QComboBox>(schedule(w), "ResourceCombo")), names);
         QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), names);
         QCOMPARE(items(ui<QListWidget>(schedule(w), "ResourceComboNum")), (QStringList{"7", "12", "3"}));
-        QCOMPARE(a.startup->services().visibleResources->schedules(), names);
-        QCOMPARE(a.startup->services().share->schedules(), names);
+        QCOMPARE(a.startup->parts().visibleResources->schedules(), names);
+        QCOMPARE(a.startup->parts().share->schedules(), names);
 
         QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->currentIndex(), 0);
         QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->currentIndex(), 0);
-        QCOMPARE(a.startup->services().visibleResources->ticked(), QStringList{"Zoe Adams"});
-        QCOMPARE(a.startup->services().share->ticked(), QStringList());
+        QCOMPARE(a.startup->parts().visibleResources->ticked(), QStringList{"Zoe Adams"});
+        QCOMPARE(a.startup->parts().share->ticked(), QStringList());
         QCOMPARE(schedule(w)->dayView()->compNames(), QStringList{"Zoe Adams"});
         QCOMPARE(schedule(w)->dayView()->linearName(), QStringLiteral("Zoe Adams"));
         QCOMPARE(schedule(w)->weekView()->scheduleNames(), QStringList{"Zoe Adams"});
 
         // Filled once: an employee added later shows only from the next start.
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (20, 'Dan', 'Able')");
-        a.startup->services().data->personnelTable()->refresh();
+        a.startup->parts().data->personnelTable()->refresh();
         QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->count(), 3);
     }
 
@@ -349,11 +362,11 @@ private slots:
         QCOMPARE(QSet<QString>(combo.begin(), combo.end()), (QSet<QString>{"Mary Old", "Ben Gone"}));
         QCOMPARE(combo.size(), 2);
         QCOMPARE(items(ui<QComboBox>(w, "cbreportemployees")), combo);
-        QCOMPARE(a.startup->services().visibleResources->schedules(), combo);
-        QCOMPARE(a.startup->services().share->schedules(), combo);
+        QCOMPARE(a.startup->parts().visibleResources->schedules(), combo);
+        QCOMPARE(a.startup->parts().share->schedules(), combo);
         QCOMPARE(ui<QListWidget>(schedule(w), "ResourceComboNum")->count(), 0);
-        QCOMPARE(a.startup->services().visibleResources->ticked(), QStringList{combo.first()});
-        QVERIFY(!a.startup->services().store->schedulesQuery->isActive());
+        QCOMPARE(a.startup->parts().visibleResources->ticked(), QStringList{combo.first()});
+        QVERIFY(!a.startup->parts().store->schedulesQuery->isActive());
     }
 
     void nameListsFromNothing()
@@ -364,8 +377,8 @@ private slots:
         QCOMPARE(a.shown(), QStringList());
         QCOMPARE(ui<QComboBox>(schedule(w), "ResourceCombo")->count(), 0);
         QCOMPARE(ui<QComboBox>(w, "cbreportemployees")->count(), 0);
-        QCOMPARE(a.startup->services().visibleResources->checkList()->count(), 0);
-        QCOMPARE(a.startup->services().share->checkList()->count(), 0);
+        QCOMPARE(a.startup->parts().visibleResources->checkList()->count(), 0);
+        QCOMPARE(a.startup->parts().share->checkList()->count(), 0);
         QCOMPARE(schedule(w)->dayView()->compNames(), QStringList());
         // The view handlers still ran, and the splash still closed.
         QCOMPARE(schedule(w)->dayView()->linearStartDate(), ui<QDateEdit>(schedule(w), "GotoDatePicker")->date());
@@ -536,8 +549,8 @@ private slots:
         a.standardSections = false;
         MainWindow* w = a.start();
         QVERIFY(w);
-        auto* section = new FakeSection(a.startup->services(), w);
-        w->installSection(QStringLiteral("tsSettings"), section);
+        auto* section = new FakeSection(placeOf("tsSettings", "btnSettings", 4, 1, 0));
+        w->addSection(section);
         QTest::mouseClick(ui<QPushButton>(w, "btnSettings"), Qt::LeftButton);
 
         // No: the window stays, on the page it showed.
@@ -580,12 +593,15 @@ private slots:
         Agency a;
         DataModule data;
         rw::sched::StoreQueries store;
-        rw::Services services;
-        services.data = &data;
-        services.store = &store;
+        MainWindow::Parts parts;
+        parts.data = &data;
+        for (rw::Table* t : data.tables())
+            parts.datasets << t;
+        for (rw::Query* q : store.all())
+            parts.datasets << q;
         data.invoicesTable()->setDatabaseName(a.folder.data());
         data.invoicesTable()->open();
-        MainWindow w(services);
+        MainWindow w(parts);
         QVERIFY(w.runCreateSteps());
         QCOMPARE(a.shown(), QStringList{QStringLiteral("Error while setting database folder. [RWL:L00490]")});
         const QString folder = rw::dataFolderOf(rw::currentWorkingFolder());
@@ -602,8 +618,8 @@ private slots:
         a.standardSections = false;
         MainWindow* w = a.start();
         QVERIFY(w);
-        auto* section = new FakeSection(a.startup->services(), w);
-        w->installSection(QStringLiteral("tsCustomers"), section);
+        auto* section = new FakeSection(placeOf("tsCustomers", "btnCustomers", 3, 0, 1));
+        w->addSection(section);
         QVERIFY(ui<QPushButton>(w, "btnCustomers")->isEnabled());
         QCOMPARE(section->parentWidget(), ui<QWidget>(w, "tsCustomers"));
 
@@ -641,9 +657,9 @@ private slots:
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (7, 'Zoe', 'Adams')");
         a.exec("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (3, ' Carl ', 'Brown')");
         QStringList log;
-        a.installer = [&log](MainWindow* w, const rw::Services& services) {
-            w->installSection(QStringLiteral("tsReports"), new RecordingSection(services, QStringLiteral("A"), &log));
-            w->installSection(QStringLiteral("tsInvoices"), new RecordingSection(services, QStringLiteral("B"), &log));
+        a.installer = [&log](MainWindow* w, const rw::ProgramParts&) {
+            w->addSection(new RecordingSection(placeOf("tsReports", "btnReports", 5, 1, 1), QStringLiteral("A"), &log));
+            w->addSection(new RecordingSection(placeOf("tsInvoices", "LMDShapeButton1", 6, 1, 2), QStringLiteral("B"), &log));
         };
         MainWindow* w = a.start();
         QVERIFY(w);
@@ -651,10 +667,11 @@ private slots:
         QCOMPARE(log, (QStringList{"A: choose", "B: choose", "A: " + names, "B: " + names, "A: select", "B: select",
                                    "A: views", "B: views"}));
         QVERIFY(w->showStepsDone());
-        // Both offer entry: their home page buttons work. Pages left without a section are
-        // not offered, so no button strands the user on an empty page.
+        // Each brought its page and its home-page button; no page or button stands
+        // without a section, so none strands the user on an empty page.
         QVERIFY(ui<QPushButton>(w, "btnReports")->isEnabled() && ui<QPushButton>(w, "LMDShapeButton1")->isEnabled());
-        QVERIFY(!ui<QPushButton>(w, "btnPersonnel")->isEnabled() && !ui<QPushButton>(w, "btnSchedule")->isEnabled());
+        QVERIFY(!w->findChild<QPushButton*>(QStringLiteral("btnPersonnel")));
+        QCOMPARE(ui<QTabWidget>(w, "PageControl1")->count(), 3);
     }
 
     void standardSectionsSitOnTheirPages()
@@ -672,6 +689,24 @@ private slots:
         QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsPersonnel"});
         emit ui<QWidget>(w, "tsPersonnel")->findChild<rw::Section*>()->homeRequested();
         QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
+
+        // The pages stand in their order whatever the order the sections were added in,
+        // and Tab goes through the home page's buttons row by row.
+        const auto* pages = ui<QTabWidget>(w, "PageControl1");
+        QStringList order;
+        for (int i = 0; i < pages->count(); ++i)
+            order << pages->widget(i)->objectName();
+        QCOMPARE(order, (QStringList{"tsMain", "tsPersonnel", "tsSchedule", "tsCustomers", "tsSettings", "tsReports",
+                                     "tsInvoices"}));
+        // Once round the focus chain, from the first button.
+        QWidget* first = ui<QPushButton>(w, "btnSchedule");
+        QWidget* home = ui<QWidget>(w, "tsMain");
+        QStringList tabbing{first->objectName()};
+        for (QWidget* at = first->nextInFocusChain(); at != first; at = at->nextInFocusChain())
+            if (qobject_cast<QPushButton*>(at) && home->isAncestorOf(at))
+                tabbing << at->objectName();
+        QCOMPARE(tabbing, (QStringList{"btnSchedule", "btnCustomers", "btnPersonnel", "btnSettings", "btnReports",
+                                       "LMDShapeButton1"}));
     }
 
     void aboutBoxShowsTheSameSevenLinesEachTime()

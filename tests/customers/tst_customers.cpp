@@ -4,6 +4,7 @@
 #include "customers/CustomerSection.h"
 #include "customers/NeedsEditor.h"
 #include "database/DataModule.h"
+#include "records/EditingFlag.h"
 #include "records/NameSearchDialog.h"
 
 #include <QCheckBox>
@@ -47,9 +48,9 @@ struct Fixture
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
     DataModule data;
-    QCheckBox editingFlag;
+    rw::EditingFlag editingFlag;
     NameSearchDialog search{&data};
-    rw::Services context;
+    rw::RecordServices context;
     std::unique_ptr<CustomerSection> section;
 
     explicit Fixture(const QList<Client>& clients = {})
@@ -61,8 +62,8 @@ struct Fixture
         data.customerTable()->open();
         data.needsTable()->open();
         context.data = &data;
-        context.editingFlag = &editingFlag;
-        context.workingFolder = [this] { return agency.working(); };
+        context.editing = &editingFlag;
+        context.workingFolder = agency.working();
         context.search = &search;
         section = std::make_unique<CustomerSection>(context);
         section->resize(689, 530);
@@ -226,9 +227,9 @@ void TestCustomers::emptyTableThenFirstClient()
     QVERIFY(f.w<QPushButton>(QStringLiteral("BitBtn7"))->isEnabled());
 
     // CANCEL leaves them disabled; a saved client enables them.
-    f.editingFlag.setChecked(true);
+    f.editingFlag.set(true);
     QVERIFY(f.click(QStringLiteral("btnCustInsert")));
-    QVERIFY(!f.editingFlag.isChecked());
+    QVERIFY(!f.editingFlag.isSet());
     QCOMPARE(f.section->state(), CustomerSection::State::Inserting);
     QVERIFY(f.click(QStringLiteral("btnCustCancel")));
     QCOMPARE(f.section->state(), CustomerSection::State::View);
@@ -322,7 +323,7 @@ void TestCustomers::saveQuestionRefused()
 {
     Fixture f({{.first = QStringLiteral("Ann"), .surname = QStringLiteral("Lee"), .phone = QString(), .businessName = QStringLiteral("Acme")}});
     QVERIFY(f.click(QStringLiteral("btnCustEdit")));
-    QVERIFY(f.editingFlag.isChecked());
+    QVERIFY(f.editingFlag.isSet());
     f.type(QStringLiteral("dbeCustSurname"), QStringLiteral("Leigh"));
     f.services.messages.queueAnswer(MsgButton::No);
     QVERIFY(f.click(QStringLiteral("btnCustSave")));

@@ -6,11 +6,17 @@
 #include "database/Query.h"
 #include "database/DataModule.h"
 #include "database/Table.h"
+#include "database/TableDefs.h"
+#include "dataui/DBGrid.h"
 #include "dataui/DataControls.h"
+#include "database/DataSource.h"
+#include "database/TableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTest>
 #include <QToolButton>
@@ -94,6 +100,7 @@ private slots:
     void engineErrors();
     void damagedPageIsAnError_data();
     void damagedPageIsAnError();
+    void gridSaysWhenRowsCannotBeRead();
     void verifyFindsDamageAnywhere_data();
     void verifyFindsDamageAnywhere();
     void boundControls();
@@ -743,6 +750,12 @@ void TestRecordModel::quotedQueriesRun()
     del.setSql(QStringLiteral("Delete From GroupLink Where ApptID = :ApptID"));
     del.setParam(QStringLiteral("ApptID"), QStringLiteral("A1"));
     QCOMPARE(del.execSql(), 2);
+
+    // Every name the program writes into SQL is quoted the one way, a quote inside doubled.
+    const QString odd = QStringLiteral("say \"when\"");
+    QVERIFY2(q.exec(QStringLiteral("SELECT * FROM (SELECT 7 AS %1) WHERE %1 = 7").arg(quotedIdentifier(odd))),
+             qPrintable(q.lastError().text()));
+    QVERIFY(q.next());
 }
 
 void TestRecordModel::liveQueryAppends()
@@ -945,6 +958,39 @@ void TestRecordModel::damagedPageIsAnError()
     }
     QVERIFY(Database::damageMarked(a.data()));
     QVERIFY(ownerOnly(Database::damageMarkPath(a.data())));
+}
+
+// A grid whose rows cannot all be read keeps those it read and says that the list is
+// not whole, with the engine's word, once the view has stopped asking for rows.
+void TestRecordModel::gridSaysWhenRowsCannotBeRead()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    addCarers(a);
+    damageMiddleOfCarers(a);
+    if (QTest::currentTestFailed())
+        return;
+    rwtest::ScriptedServices scripted;
+    Table t;
+    t.setWindowSize(16); // the table itself stays on the first rows
+    t.setTableName(QStringLiteral("personaldetails.DB"));
+    t.setDatabaseName(a.data());
+    DataSource source;
+    source.setDataset(&t);
+    DBGrid grid;
+    grid.setDataSource(&source);
+    QSignalSpy failed(grid.tableModel(), &TableModel::readFailed);
+    t.open();
+    while (grid.tableModel()->canFetchMore())
+        grid.tableModel()->fetchMore();
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(grid.tableModel()->rowCount() < 300);
+    QCOMPARE(scripted.messages.shown.size(), 0); // not while the view is still asking
+    QTRY_COMPARE(scripted.messages.shown.size(), 1);
+    QCOMPARE(scripted.messages.shown.first().type, MsgType::Error);
+    QCOMPARE(scripted.messages.texts().first(),
+             QStringLiteral("Not every row of this list could be read: ") + failed.first().first().toString());
+    QVERIFY(Database::damageMarked(a.data()));
 }
 
 void TestRecordModel::verifyFindsDamageAnywhere_data()

@@ -39,7 +39,7 @@ struct Fixture
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
     DataModule data;
-    rw::Services context;
+    rw::InvoicesServices context;
     std::unique_ptr<InvoicesSection> section;
 
     explicit Fixture(int invoices = 0, bool enter = true)
@@ -56,7 +56,7 @@ struct Fixture
                      .arg(i));
         data.setDataFolder(agency.data());
         context.data = &data;
-        context.workingFolder = [this] { return agency.working(); };
+        context.workingFolder = agency.working();
         section = std::make_unique<InvoicesSection>(context);
         section->resize(900, 600);
         section->show();

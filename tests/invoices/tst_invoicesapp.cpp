@@ -35,7 +35,7 @@ void TestInvoicesApp::enteredAndLeft()
     auto* main = ui<QTabWidget>(w, "PageControl1");
     QTest::mouseClick(ui<QPushButton>(w, "LMDShapeButton1"), Qt::LeftButton);
     QCOMPARE(main->currentWidget()->objectName(), QStringLiteral("tsInvoices"));
-    QVERIFY(a.startup->services().data->invoicesTable()->isActive());
+    QVERIFY(a.startup->parts().data->invoicesTable()->isActive());
     QCOMPARE(ui<QPushButton>(w, "btnInvoicesBack")->toolTip(), QStringLiteral("click to close this section"));
 
     QTest::mouseClick(ui<QPushButton>(w, "btnInsertInvoice"), Qt::LeftButton);
@@ -44,7 +44,7 @@ void TestInvoicesApp::enteredAndLeft()
     QTest::mouseClick(ui<QPushButton>(w, "btnInvoicesBack"), Qt::LeftButton);
     QCOMPARE(main->currentWidget()->objectName(), QStringLiteral("tsMain"));
     QVERIFY(!main->isTabVisible(main->indexOf(ui<QWidget>(w, "tsInvoices"))));
-    QVERIFY(!a.startup->services().data->invoicesTable()->isActive());
+    QVERIFY(!a.startup->parts().data->invoicesTable()->isActive());
     QVERIFY(a.shown().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "database/Table.h"
 #include "invoices/Invoicing.h"
 #include "platform/PrinterService.h"
+#include "support/ScriptedPrinters.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -512,7 +513,7 @@ void TestInvoicing::printedAndPdf()
           "31/01/2024 23:00 00:20 Ann Lee 1.33 £18.50 £24.67", "Total £111.00"})
         QVERIFY2(page.contains(QString::fromUtf8(expected)), qPrintable(expected + QStringLiteral(" not in: ") + page));
 
-    rw::ScriptedPrinterService printers{{QStringLiteral("Office Laser")}};
+    rwtest::ScriptedPrinterService printers{{QStringLiteral("Office Laser")}};
     printers.outputFolder = f.out.path();
     rw::Printers::setService(&printers);
     QVERIFY(f.click("btnPrintMonthInvoices"));

@@ -4,6 +4,7 @@
 #include "personnel/NationalInsuranceEdit.h"
 #include "personnel/PersonnelSection.h"
 #include "records/DateBox.h"
+#include "records/EditingFlag.h"
 #include "records/NameSearchDialog.h"
 #include "scheduling/core/StoreQueries.h"
 
@@ -109,12 +110,12 @@ private:
     std::unique_ptr<rwtest::TempAgency> m_agency;
     std::unique_ptr<rwtest::ScriptedServices> m_services;
     std::unique_ptr<DataModule> m_data;
-    std::unique_ptr<QCheckBox> m_editingFlag;
+    std::unique_ptr<EditingFlag> m_editingFlag;
     std::unique_ptr<QWidget> m_window;
     NameSearchDialog* m_search = nullptr;
     std::unique_ptr<sched::StoreQueries> m_store;
     std::unique_ptr<ChangeNotices> m_notices;
-    Services m_context;
+    RecordServices m_context;
     PersonnelSection* s = nullptr;
 
     // A control of the section, found by its object name.
@@ -136,7 +137,7 @@ void TestPersonnelSection::init()
     m_data->setDataFolder(m_agency->data());
     m_data->personnelTable()->open();
     m_data->customerTable()->open();
-    m_editingFlag = std::make_unique<QCheckBox>();
+    m_editingFlag = std::make_unique<EditingFlag>();
     m_store = std::make_unique<sched::StoreQueries>();
     for (Query* q : m_store->all())
         q->setDatabaseName(m_agency->data());
@@ -148,7 +149,7 @@ void TestPersonnelSection::cleanup()
     m_window.reset();
     m_store.reset();
     m_notices.reset();
-    m_context = Services();
+    m_context = RecordServices();
     m_data.reset();
     m_editingFlag.reset();
     m_services.reset();
@@ -173,13 +174,10 @@ void TestPersonnelSection::start()
     m_window = std::make_unique<QWidget>();
     m_search = new NameSearchDialog(m_data.get(), m_window.get());
     m_context.data = m_data.get();
-    m_context.editingFlag = m_editingFlag.get();
+    m_context.editing = m_editingFlag.get();
     m_context.search = m_search;
-    m_context.store = m_store.get();
-    m_context.notices = m_notices.get();
-    const QString working = m_agency->working();
-    m_context.workingFolder = [working] { return working; };
-    s = new PersonnelSection(m_context, m_window.get());
+    m_context.workingFolder = m_agency->working();
+    s = new PersonnelSection(m_context, {m_store.get(), m_notices.get()}, m_window.get());
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(s);
@@ -369,9 +367,9 @@ void TestPersonnelSection::insertDefaultsAndSave()
 {
     addPeople({{"Zed", "Young"}});
     start();
-    m_editingFlag->setChecked(true);
+    m_editingFlag->set(true);
     click(ui<QPushButton>("btnPersonalAdd"));
-    QVERIFY(!m_editingFlag->isChecked());
+    QVERIFY(!m_editingFlag->isSet());
     QCOMPARE(table()->state(), Dataset::State::Insert);
     QCOMPARE(ui<DateBox>("dobedit")->date(), QDate(1980, 1, 1));
     QCOMPARE(ui<DateBox>("joinedit")->date(), QDate::currentDate());
@@ -409,7 +407,7 @@ void TestPersonnelSection::editLoadsStoredValues()
     table()->post();
     start();
     click(ui<QPushButton>("btnPersonalEdit"));
-    QVERIFY(m_editingFlag->isChecked());
+    QVERIFY(m_editingFlag->isSet());
     QCOMPARE(table()->state(), Dataset::State::Edit);
     QCOMPARE(ui<QLineEdit>("DBEdit1")->text(), QStringLiteral("Ann"));
     QCOMPARE(ui<NationalInsuranceEdit>("NImask")->storedText(), QStringLiteral("QQ-12-34-56-A"));

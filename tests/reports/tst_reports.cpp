@@ -46,7 +46,7 @@ const QString kNotice = QStringLiteral("THIS INFORMATION IS PRIVATE AND CONFIDEN
 const QDate kDay(2025, 5, 12);
 
 QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
-QString longTime(int h, int m, int s = 0) { return rw::settings::longTimeText(QTime(h, m, s)); }
+QString longTime(int h, int m, int s = 0) { return rw::longTimeText(QTime(h, m, s)); }
 
 // The text of each page of a PDF, blanks run together.
 QStringList pdfPages(const QString& file)
@@ -145,7 +145,7 @@ struct Agency : rwtest::RunningAgency
     // The list of a day laid out as the report prints it, on A4 within its margins.
     rw::report::ReportDocument laidOut(const QDate& day) const
     {
-        AppointmentListReport* form = startup->services().appointmentReport;
+        AppointmentListReport* form = startup->parts().appointmentReport;
         rw::Query* q = form->listQuery();
         q->setParam(QStringLiteral("d1"), day);
         q->setParam(QStringLiteral("d2"), day);
@@ -271,7 +271,7 @@ void TestReports::dayWithoutAppointmentsShowsNoPreview()
         QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Error);
     }
     QVERIFY(a.printers.jobs.isEmpty());
-    QVERIFY(!a.startup->services().appointmentReport->listQuery()->isActive());
+    QVERIFY(!a.startup->parts().appointmentReport->listQuery()->isActive());
     // The day after has its one visit: the night visit ends that day but began before.
     a.services.messages.clear();
     a.printList(kDay.addDays(1));
@@ -309,7 +309,7 @@ void TestReports::dailyListPagesAndTexts()
     QVERIFY(a.shown().isEmpty());
     QCOMPARE(a.printers.previewed().size(), 1);
     QVERIFY(a.printers.printed().isEmpty()); // the user prints from the preview, or not
-    QVERIFY(!a.startup->services().appointmentReport->listQuery()->isActive());
+    QVERIFY(!a.startup->parts().appointmentReport->listQuery()->isActive());
 
     const QStringList pages = pdfPages(a.printers.previewed().first().file);
     QCOMPARE(pages.size(), 4); // Ann over two pages, Bob, and the one no longer employed
@@ -333,7 +333,7 @@ void TestReports::dailyListPagesAndTexts()
     for (const QString& absent : {QStringLiteral("Night Client"), QStringLiteral("Comment")})
         QVERIFY(!pages.join(QLatin1Char(' ')).contains(absent));
     // The look-ups leave the tables on the last employee and client they found.
-    QCOMPARE(a.startup->services().data->personnelTable()->field(QStringLiteral("Surname")).asString(),
+    QCOMPARE(a.startup->parts().data->personnelTable()->field(QStringLiteral("Surname")).asString(),
              QStringLiteral("Moss"));
 }
 
@@ -403,7 +403,7 @@ void TestReports::printingFromThePreviewUsesTheReportsPage()
     QVERIFY(a.run());
     a.printList(kDay);
     QCOMPARE(a.printers.printed().size(), 1);
-    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    const rwtest::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("APPOINTMENT LIST FOR ") + shortDate(kDay));
     QCOMPARE(job.layout.pageSize().id(), QPageSize::A4);
     QCOMPARE(job.layout.orientation(), QPageLayout::Portrait);
@@ -474,7 +474,7 @@ void TestReports::dayPrintPages()
 
     a.click("PrintButton");
     QCOMPARE(a.printers.printed().size(), 1);
-    const rw::ScriptedPrintJob job = a.printers.printed().first();
+    const rwtest::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("Rotawell"));
     QCOMPARE(job.layout.margins(QPageLayout::Inch), QMarginsF(0.25, 0.17, 0.25, 0.63));
     const QStringList text = pdfPages(job.file);
@@ -488,7 +488,7 @@ void TestReports::dayPrintPages()
     QVERIFY(text.last().contains(QStringLiteral("visit E1")));
     if (pages == 2)
         QVERIFY(!text.first().contains(QStringLiteral("visit E1")));
-    QVERIFY(!a.startup->services().printProgress->isVisible());
+    QVERIFY(!a.startup->parts().printProgress->isVisible());
 }
 
 void TestReports::graphicalReportPutsTheViewsOnTheEmployeeAndDay_data()
@@ -609,7 +609,7 @@ void TestReports::progressNeverShowsAStepAboveItsTotal()
     a.choose("TimeIncCombo", 3); // 15 minutes: two pages
     a.scheduling()->setGotoDate(kDay);
     QCOMPARE(a.scheduling()->dayView()->colSchedule(1)->appts().size(), 1);
-    PrintProgressDialog* progress = a.startup->services().printProgress;
+    PrintProgressDialog* progress = a.startup->parts().printProgress;
     QStringList lines;
     bool shownFirst = false;
     connect(progress->progressBar(), &QProgressBar::valueChanged, this, [&] {
@@ -647,7 +647,7 @@ void TestReports::cancelStopsAtTheNextPage()
     QVERIFY(a.run());
     a.enterScheduling();
     a.choose("TimeIncCombo", 3); // two pages
-    PrintProgressDialog* progress = a.startup->services().printProgress;
+    PrintProgressDialog* progress = a.startup->parts().printProgress;
     QStringList lines;
     // Cancel is pressed as soon as events are let through after that line.
     const QMetaObject::Connection watch = connect(progress->progressBar(), &QProgressBar::valueChanged, this, [&] {

@@ -36,7 +36,7 @@ struct Scheduling
     ScheduleManager manager;
     std::unique_ptr<AppointmentStore> store;
     QWidget owner;
-    Services services;
+    SchedulingServices services;
     SchedulingSection* view = nullptr;
 
     // stored: writes the appointments the views find when they first load.
@@ -55,7 +55,6 @@ struct Scheduling
         data.needsTable()->open();
         store = std::make_unique<AppointmentStore>(&queries, &manager);
         services.data = &data;
-        services.store = &queries;
         services.manager = &manager;
         services.appointmentEditor = new AppointmentEditor(&data, &manager, &owner);
         services.visibleResources = new VisibleSchedulesDialog(&owner);

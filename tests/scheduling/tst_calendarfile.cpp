@@ -4,6 +4,7 @@
 // Scheduling section's "Calendar File…" on its real widgets.
 #include "SchedulingFixture.h"
 #include "scheduling/CalendarFile.h"
+#include "platform/LogFile.h"
 #include "scheduling/CalendarFileDialog.h"
 
 #include <QDateEdit>
@@ -389,12 +390,22 @@ void TestCalendarFile::savedFromTheSchedulingSection()
     QVERIFY(none.open(QIODevice::ReadOnly));
     QCOMPARE(parseWithLibical(none.readAll()).errors, 0);
 
-    // A file that cannot be written: said so, and nothing else happens.
+    // A file that cannot be written: said so, and nothing else happens. The log notes
+    // where the error was shown, not the message, which names the employee.
     s.scripted.messages.clear();
+    QVERIFY(rw::LogFile::install(out.path()));
     QVERIFY(!dialog->saveCalendar({QStringLiteral("Ann Lee"), QDate::currentDate(), QDate::currentDate()},
-                                  out.filePath(QStringLiteral("missing/folder/ann.ics"))));
+                                  out.filePath(QStringLiteral("missing/folder/Ann Lee.ics"))));
+    rw::LogFile::uninstall();
     QCOMPARE(s.scripted.messages.shown.size(), 1);
     QCOMPARE(s.scripted.messages.shown.first().type, MsgType::Error);
+    QVERIFY(s.scripted.messages.texts().first().contains(QStringLiteral("Ann Lee")));
+    QFile log(out.filePath(QStringLiteral("rotawell.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    QVERIFY2(logged.contains("error shown (untagged) by ") && logged.contains("CalendarFileDialog::saveCalendar"),
+             logged.constData());
+    QVERIFY2(!logged.contains("Ann") && !logged.contains("Lee"), logged.constData());
 }
 
 QTEST_MAIN(TestCalendarFile)

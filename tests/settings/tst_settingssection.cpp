@@ -37,7 +37,7 @@ struct Fixture
     rwtest::TempAgency agency;
     rwtest::ScriptedServices services;
     DataModule data;
-    Services context;
+    SettingsServices context;
     std::unique_ptr<SettingsSection> section;
 
     // withRow: the table holds the agency's one row (Acme, 12.5, 08:00-17:30, a red logo).
@@ -59,7 +59,7 @@ struct Fixture
             t->post();
         }
         context.data = &data;
-        context.workingFolder = [this] { return agency.working(); };
+        context.workingFolder = agency.working();
         section = std::make_unique<SettingsSection>(context);
         section->resize(689, 530);
         section->show();

@@ -7,7 +7,7 @@
 #include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
 #include "dataui/DataCheckWindow.h"
-#include "platform/Registry.h"
+#include "support/ScriptedRegistry.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -879,7 +879,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, error);
         rwtest::ScriptedServices services;
-        ScriptedRegistry registry;
+        rwtest::ScriptedRegistry registry;
         Registry::setService(&registry);
         const QString key = QStringLiteral("Software\\Borland\\Database Engine");
         QTemporaryDir empty;
@@ -933,7 +933,7 @@ private slots:
     void sendsTheDefinitionsAsRecords()
     {
         rwtest::ScriptedServices services;
-        ScriptedRegistry registry;
+        rwtest::ScriptedRegistry registry;
         Registry::setService(&registry);
         registry.setValue(RegistryRoot::LocalMachine, QStringLiteral("Software\\Borland\\Database Engine"),
                           QStringLiteral("DLLPath"), QStringLiteral(RW_TEST_RECORDING_DIR));

@@ -1,0 +1,5 @@
+#include "platform/Log.h"
+
+namespace rw {
+Q_LOGGING_CATEGORY(lcPlatform, "rotawell.platform", QtInfoMsg)
+}

@@ -1,0 +1,288 @@
+// The File menu's "Back Up Data…" and "Restore Data…", and the day's automatic backup,
+// on the running program: what is written where, what is remembered, what the user is
+// told, and that after a restore every part of the program works on the restored data.
+#include "app/AppFixture.h"
+#include "datafile/core/DataBackups.h"
+#include "database/DbError.h"
+#include "dataui/BusyWork.h"
+#include "database/DataModule.h"
+#include "database/Table.h"
+#include "support/ScriptedRegistry.h"
+#include "scheduling/DayView.h"
+#include "scheduling/core/ScheduleManager.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using rw::DataModule;
+using rw::MainWindow;
+using rwtest::RunningAgency;
+
+namespace {
+
+// An agency with one employee and one visit of hers today, started; the user's settings
+// scripted.
+struct Agency : RunningAgency
+{
+    rwtest::ScriptedRegistry registry;
+    MainWindow* window = nullptr;
+    Agency()
+    {
+        rw::Registry::setService(&registry);
+        exec(QStringLiteral("INSERT INTO personaldetails (PersonalUnique, Firstname, Surname) VALUES (1, 'Ann', 'Lee')"));
+        exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Surname) VALUES (1, 'Marsh')"));
+        exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('V1', '%1', '09:00:00', '%1', '10:00:00', 'Jo Marsh', 0, 15)")
+                 .arg(QDate::currentDate().toString(Qt::ISODate)));
+        exec(QStringLiteral("INSERT INTO GroupLink VALUES ('Ann Lee', 'V1')"));
+        window = start();
+    }
+    ~Agency() { rw::Registry::setService(nullptr); }
+    void trigger(const char* action) { rwtest::ui<QAction>(window, action)->trigger(); }
+    QString value(const QString& sql) const
+    {
+        QSqlQuery q(rw::Database::connection(folder.data()));
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+    rw::sched::ScheduleManager* manager() const { return startup->parts().manager; }
+    QString shownVisit() const
+    {
+        const auto* day = rwtest::schedule(window)->dayView()->colSchedule(0);
+        return day && !day->appts().isEmpty() ? day->appts().first()->description() : QStringLiteral("<nothing shown>");
+    }
+};
+
+QString textOf(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().left(16)) : QString();
+}
+
+} // namespace
+
+class TestBackups : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dailyBackupAtStartUp();
+    void backUpDataToAChosenFolder();
+    void aFolderThatCannotBeWritten();
+    void restoreReplacesTheDataEverywhere();
+    void restoreRefusals_data();
+    void restoreRefusals();
+    void longFileWorkKeepsTheWindowAlive();
+};
+
+void TestBackups::dailyBackupAtStartUp()
+{
+    Agency a;
+    QVERIFY(a.window);
+    const QDir backups(QDir(a.folder.working()).filePath(QStringLiteral("backups")));
+    // It is written beside the user's work, not before the window takes input.
+    const auto daily = [&] { return backups.entryList({QStringLiteral("rotawell-daily-*.sqlite")}, QDir::Files); };
+    QTRY_COMPARE(daily().size(), 1);
+    QVERIFY(rw::dataFileProblems(backups.filePath(daily().first())).isEmpty());
+    QVERIFY(daily().first().contains(QDate::currentDate().toString(Qt::ISODate)));
+    QVERIFY(a.shown().isEmpty());
+}
+
+void TestBackups::backUpDataToAChosenFolder()
+{
+    Agency a;
+    QTemporaryDir chosen;
+    a.services.files.queueFile(chosen.path());
+    a.trigger("BackUpData1");
+    const QStringList written = QDir(chosen.path()).entryList({QStringLiteral("rotawell-backup-*.sqlite")}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const QString file = QDir(chosen.path()).filePath(written.first());
+    QCOMPARE(a.shown(), QStringList{QStringLiteral("Rotawell's data was backed up to %1.").arg(QDir::toNativeSeparators(file))});
+    QVERIFY(rw::dataFileProblems(file).isEmpty());
+    // The folder is remembered: the next backup and a restore start there.
+    QCOMPARE(a.registry.readString(rw::RegistryRoot::CurrentUser, QStringLiteral("Software\\Rotawell"),
+                                   QStringLiteral("BackupFolder"), -1),
+             std::optional<QString>(chosen.path()));
+    a.trigger("BackUpData1"); // cancelled
+    a.trigger("RestoreData1"); // cancelled
+    QCOMPARE(a.services.files.requests.size(), 3);
+    QCOMPARE(a.services.files.requests[1].directory, chosen.path());
+    QCOMPARE(a.services.files.requests[2].directory, chosen.path());
+    QCOMPARE(a.shown().size(), 1);
+
+    // A folder that cannot be remembered: the backup stands, and the user is told.
+    a.services.messages.clear();
+    a.registry.refuseWrites = true;
+    QTemporaryDir other;
+    a.services.files.queueFile(other.path());
+    a.trigger("BackUpData1");
+    QCOMPARE(QDir(other.path()).entryList({QStringLiteral("rotawell-backup-*.sqlite")}, QDir::Files).size(), 1);
+    QCOMPARE(a.shown().size(), 1);
+    QVERIFY2(a.shown().first().endsWith(QStringLiteral(".\nRotawell could not remember this folder for the next backup.")),
+             qPrintable(a.shown().first()));
+}
+
+// A folder that cannot be written: a clear message, the data as it was, nothing
+// remembered.
+void TestBackups::aFolderThatCannotBeWritten()
+{
+    Agency a;
+    // A file where the folder should be: no account can write into it.
+    const QString blocked = QDir(a.folder.working()).filePath(QStringLiteral("not-a-folder"));
+    QFile f(blocked);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    a.services.files.queueFile(blocked);
+    a.trigger("BackUpData1");
+    QCOMPARE(a.services.messages.shown.size(), 1);
+    const rw::ShownMessage& m = a.services.messages.shown.first();
+    QCOMPARE(m.type, rw::MsgType::Error);
+    QVERIFY2(m.text.startsWith(QStringLiteral("The backup could not be written: ")), qPrintable(m.text));
+    QCOMPARE(m.detail, QStringLiteral("Rotawell's data is as it was."));
+    QVERIFY(a.registry.writes.isEmpty());
+    QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo Marsh"));
+}
+
+// After a restore the tables, the sections and the schedule views hold the restored
+// data, and what is saved afterwards goes into the restored file; the replaced data is
+// kept beside it.
+void TestBackups::restoreReplacesTheDataEverywhere()
+{
+    Agency a;
+    QCOMPARE(a.shownVisit(), QStringLiteral("Jo Marsh"));
+    const QString backup = QDir(a.folder.working()).filePath(QStringLiteral("monday.sqlite"));
+    rw::backupDatabase(a.folder.data(), backup);
+
+    // Work after the backup: a visit changed through the schedules, a client added.
+    QPointer<rw::sched::Appointment> visit = a.manager()->findAppt(QStringLiteral("V1"));
+    QVERIFY(visit);
+    visit->setDescription(QStringLiteral("Changed later"));
+    a.exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Surname) VALUES (2, 'Later')"));
+    QCOMPARE(a.shownVisit(), QStringLiteral("Changed later"));
+
+    // From a section the restore waits for the home page.
+    QTest::mouseClick(rwtest::ui<QPushButton>(a.window, "btnCustomers"), Qt::LeftButton);
+    a.trigger("RestoreData1");
+    QCOMPARE(a.shown(), QStringList{QStringLiteral("Go back to the home page to restore data.")});
+    QVERIFY(a.services.files.requests.isEmpty());
+    QTest::mouseClick(rwtest::ui<QPushButton>(a.window, "BitBtn7"), Qt::LeftButton);
+    a.services.messages.clear();
+
+    // Answering No replaces nothing.
+    a.services.files.queueFile(backup);
+    a.services.messages.queueAnswer(rw::MsgButton::No);
+    a.trigger("RestoreData1");
+    QCOMPARE(a.services.messages.shown.size(), 1);
+    QCOMPARE(a.services.messages.shown.first().defaultButton, rw::MsgButton::No);
+    QCOMPARE(a.value(QStringLiteral("SELECT count(*) FROM customer")), QStringLiteral("2"));
+    QCOMPARE(QDir(a.folder.data()).entryList({QStringLiteral("rotawell-re*")}, QDir::Files), QStringList{});
+
+    a.services.messages.clear();
+    a.services.files.queueFile(backup);
+    a.services.messages.queueAnswer(rw::MsgButton::Yes);
+    a.trigger("RestoreData1");
+    const QStringList kept = QDir(a.folder.data()).entryList({QStringLiteral("rotawell-replaced-*.sqlite")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QDir::toNativeSeparators(QDir(a.folder.data()).filePath(kept.first()));
+    QCOMPARE(a.shown(),
+             (QStringList{QStringLiteral("Replace all of Rotawell's data with the backup %1?\nThe data as it is now will "
+                                         "be kept as %2, and changes not yet saved will be lost.")
+                              .arg(QDir::toNativeSeparators(backup), keptPath),
+                          QStringLiteral("Rotawell's data was restored from %1. The data it replaced is kept as %2.\nThe "
+                                         "lists of employees show the restored employees when Rotawell is started again.")
+                              .arg(QDir::toNativeSeparators(backup), keptPath)}));
+
+    // The tables: the restored rows, and the main tables open on them.
+    QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM customer")), QStringLiteral("Marsh"));
+    QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo Marsh"));
+    DataModule* data = a.startup->parts().data;
+    for (rw::Table* t : {data->customerTable(), data->personnelTable(), data->needsTable(), data->settingsTable()})
+        QVERIFY2(t->isActive(), qPrintable(t->objectName()));
+    QCOMPARE(data->customerTable()->recordCount(), 1);
+    // The schedule views: the restored visit.
+    QCOMPARE(a.shownVisit(), QStringLiteral("Jo Marsh"));
+    QVERIFY(visit.isNull()); // what was loaded before is let go, not shown again
+
+    // Work after the restore lands in the restored file, not in the kept one.
+    a.manager()->findAppt(QStringLiteral("V1"))->setDescription(QStringLiteral("After the restore"));
+    data->customerTable()->append();
+    data->customerTable()->field(QStringLiteral("Surname")).setValue(QStringLiteral("New"));
+    data->customerTable()->post();
+    QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("After the restore"));
+    QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM (SELECT Surname FROM customer ORDER BY BusinessUnique)")), QStringLiteral("Marsh,New"));
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept"));
+        old.setDatabaseName(QDir(a.folder.data()).filePath(kept.first()));
+        QVERIFY(old.open());
+        QSqlQuery q(old);
+        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT group_concat(Surname) FROM (SELECT Surname FROM customer ORDER BY BusinessUnique)) || ' ' || "
+                                      "(SELECT Description FROM GroupAppt)")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Marsh,Later Changed later"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kept"));
+}
+
+void TestBackups::restoreRefusals_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a data file") << QByteArray("Surname,Address\nMarsh,1 High St\n").repeated(100);
+    QTest::newRow("an empty database") << QByteArray();
+}
+
+// Refused before anything is asked or replaced.
+void TestBackups::restoreRefusals()
+{
+    QFETCH(QByteArray, content);
+    Agency a;
+    const QString file = QDir(a.folder.working()).filePath(QStringLiteral("candidate.sqlite"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    const QByteArray before = textOf(rw::Database::filePath(a.folder.data())).toLatin1();
+    a.services.files.queueFile(file);
+    a.trigger("RestoreData1");
+    QCOMPARE(a.services.messages.shown.size(), 1);
+    const rw::ShownMessage& m = a.services.messages.shown.first();
+    QCOMPARE(m.type, rw::MsgType::Error);
+    QCOMPARE(m.text, QStringLiteral("%1 is not a whole Rotawell data file, so it was not restored.")
+                         .arg(QDir::toNativeSeparators(file)));
+    QVERIFY(!m.detail.isEmpty());
+    QCOMPARE(QDir(a.folder.data()).entryList(QDir::Files), QStringList{QStringLiteral("rotawell.sqlite")});
+    QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo Marsh"));
+    QCOMPARE(a.shownVisit(), QStringLiteral("Jo Marsh"));
+    QCOMPARE(textOf(rw::Database::filePath(a.folder.data())).toLatin1(), before);
+}
+
+
+// Copying or checking a large data file runs off the window's thread: the window goes
+// on painting, says what is happening, and the caller gets the work's failure.
+void TestBackups::longFileWorkKeepsTheWindowAlive()
+{
+    QWidget window;
+    window.show();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    bool busyShown = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        if (auto* busy = window.findChild<QWidget*>(QStringLiteral("BusyWindow")))
+            busyShown = busyShown || busy->isVisible();
+    });
+    look.start(50);
+    rw::runWhileWaiting(&window, QStringLiteral("Checking the backup…"), [] { QThread::msleep(900); });
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY(busyShown);
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("BusyWindow")));
+
+    QVERIFY_THROWS_EXCEPTION(rw::DbError, rw::runWhileWaiting(&window, QStringLiteral("Backing up…"), [] {
+        throw rw::DbError(QStringLiteral("disk full"));
+    }));
+}
+
+QTEST_MAIN(TestBackups)
+#include "tst_backups.moc"
