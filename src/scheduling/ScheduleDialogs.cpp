@@ -11,17 +11,15 @@
 #include "scheduling/GlanceView.h"
 #include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
+#include "ui_AppointmentEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -38,7 +36,7 @@ using rw::sched::Appointment;
 
 // ---- the reminder's arrows ---------------------------------------------------------------
 
-StepArrows::StepArrows(int min, int max, QWidget* parent) : QWidget(parent), m_min(min), m_max(max), m_position(min)
+StepArrows::StepArrows(QWidget* parent) : QWidget(parent)
 {
     m_up = new QToolButton(this);
     m_up->setArrowType(Qt::UpArrow);
@@ -60,6 +58,13 @@ StepArrows::StepArrows(int min, int max, QWidget* parent) : QWidget(parent), m_m
     l->addWidget(m_down);
 }
 
+void StepArrows::setRange(int min, int max)
+{
+    m_min = min;
+    m_max = max;
+    setPosition(m_position);
+}
+
 void StepArrows::setPosition(int position) { m_position = qBound(m_min, position, m_max); }
 
 void StepArrows::step(int by)
@@ -74,140 +79,20 @@ AppointmentEditor::AppointmentEditor(DataModule* data, rw::sched::ScheduleManage
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_data(data), m_manager(manager)
 {
-    setObjectName(QStringLiteral("ApptEdit"));
-    setWindowTitle(tr("Appointment"));
-    setModal(true);
-    setSizeGripEnabled(true);
-
     m_needs = new rw::Query(this);
     m_needs->setObjectName(QStringLiteral("NeedsMinutesQuery"));
     m_needs->setSql(QStringLiteral("Select CustomerID, TotalMins From needs Order By CustomerID, NeedsUnique"));
     m_clients = new rw::Query(this);
     m_clients->setObjectName(QStringLiteral("ClientListQuery"));
 
-    auto named = [](QWidget* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    m_clientCheck = new QCheckBox(tr("CLIENT"), this);
-    named(m_clientCheck, "cbApptEdit");
-    m_clientCombo = new QComboBox(this);
-    named(m_clientCombo, "cbApptClient");
-    // Thousands of clients: plain string lists fill far faster than item models.
-    m_clientCombo->setModel(new QStringListModel(m_clientCombo));
-    m_clientCombo->setEditable(true);
-    m_clientCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_clientCombo->setMinimumContentsLength(24);
-    // Agencies have hundreds of clients: typing any part of a name offers those that
-    // hold it.
-    m_clientCombo->completer()->setFilterMode(Qt::MatchContains);
-    m_clientCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    m_clientCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    rw::sched::announceByName(m_clientCombo); // before naming it, which makes its interface
-    m_clientCombo->setAccessibleName(tr("Client"));
-    m_clientLabel = new QLabel(tr("&Client:"), this);
-    named(m_clientLabel, "lblClient");
-    m_clientLabel->setBuddy(m_clientCombo);
-    m_commentEdit = new QLineEdit(this);
-    named(m_commentEdit, "Edit1");
-    m_commentLabel = new QLabel(tr("&Comment:"), this);
-    named(m_commentLabel, "lblNote");
-    m_commentLabel->setBuddy(m_commentEdit);
-
-    auto datePicker = [this](const char* name) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        return d;
-    };
-    auto timePicker = [this](const char* name) {
-        auto* t = new QTimeEdit(this);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        return t;
-    };
-    m_startDatePicker = datePicker("StartDatePicker");
-    m_startTimePicker = timePicker("StartTimePicker");
-    m_endDatePicker = datePicker("EndDatePicker");
-    m_endTimePicker = timePicker("EndTimePicker");
-    auto* startLabel = new QLabel(tr("Start &Time:"), this);
-    startLabel->setBuddy(m_startDatePicker);
-    auto* endLabel = new QLabel(tr("&End Time:"), this);
-    endLabel->setBuddy(m_endDatePicker);
-    m_startDatePicker->setAccessibleName(tr("Start date"));
-    m_startTimePicker->setAccessibleName(tr("Start time"));
-    m_endDatePicker->setAccessibleName(tr("End date"));
-    m_endTimePicker->setAccessibleName(tr("End time"));
-
-    m_adjustTimeButton = new QPushButton(tr("&Adjust"), this);
-    named(m_adjustTimeButton, "btnAdjustTime");
-    m_adjustTimeButton->setToolTip(tr("adjust the end time to include client needs time"));
-    m_adjustTimeButton->setAccessibleName(m_adjustTimeButton->toolTip());
-    m_adjustTimeButton->setAutoDefault(false);
-
-    m_alarmEnabledCheck = new QCheckBox(tr("&Reminder:"), this);
-    named(m_alarmEnabledCheck, "AlarmEnabledCheck");
-    m_alarmAdvanceEdit = new QLineEdit(QStringLiteral("0"), this);
-    named(m_alarmAdvanceEdit, "AlarmAdvanceEdit");
-    m_alarmAdvanceEdit->setReadOnly(true);
-    m_alarmAdvanceEdit->setMaximumWidth(40);
-    m_alarmAdvanceEdit->setAlignment(Qt::AlignRight);
-    m_alarmAdvanceEdit->setAccessibleName(tr("Reminder minutes before"));
+    Ui::AppointmentEditor ui;
+    ui.setupUi(this);
+    takeControls(ui);
+    setUpLists();
+    for (QDateEdit* picker : {m_startDatePicker, m_endDatePicker})
+        picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_alarmArrows->setRange(0, 60);
     m_alarmAdvanceEdit->installEventFilter(this);
-    m_alarmArrows = new StepArrows(0, 60, this);
-    named(m_alarmArrows, "UpDown1");
-    auto* minutesLabel = new QLabel(tr("minutes before"), this);
-
-    m_okButton = new QPushButton(tr("OK"), this);
-    named(m_okButton, "OKButton");
-    m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(tr("Cancel"), this);
-    named(m_cancelButton, "CancelButton");
-    m_cancelButton->setAutoDefault(false);
-
-    m_clientNumberCombo = new QComboBox(this);
-    named(m_clientNumberCombo, "cbApptClientNum");
-    m_clientMinutesCombo = new QComboBox(this);
-    named(m_clientMinutesCombo, "cbApptClientMins");
-    for (QComboBox* list : {m_clientNumberCombo, m_clientMinutesCombo})
-        list->setModel(new QStringListModel(list));
-    m_noClientsCheck = new QCheckBox(this);
-    named(m_noClientsCheck, "cbNoCustomers");
-    for (QWidget* hidden : std::initializer_list<QWidget*>{m_clientNumberCombo, m_clientMinutesCombo, m_noClientsCheck})
-        hidden->hide();
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(m_clientCheck, 0, 1);
-    grid->addWidget(m_clientLabel, 1, 0);
-    grid->addWidget(m_commentLabel, 1, 0);
-    auto* who = new QHBoxLayout;
-    who->addWidget(m_clientCombo, 1);
-    who->addWidget(m_commentEdit, 1);
-    grid->addLayout(who, 1, 1, 1, 3);
-    grid->addWidget(startLabel, 2, 0);
-    grid->addWidget(m_startDatePicker, 2, 1);
-    grid->addWidget(m_startTimePicker, 2, 2);
-    grid->addWidget(endLabel, 3, 0);
-    grid->addWidget(m_endDatePicker, 3, 1);
-    grid->addWidget(m_endTimePicker, 3, 2);
-    grid->addWidget(m_adjustTimeButton, 3, 3);
-    grid->addWidget(m_alarmEnabledCheck, 4, 0);
-    auto* reminder = new QHBoxLayout;
-    reminder->addWidget(m_alarmAdvanceEdit);
-    reminder->addWidget(m_alarmArrows);
-    reminder->addWidget(minutesLabel);
-    reminder->addStretch(1);
-    grid->addLayout(reminder, 4, 1, 1, 3);
-    grid->setColumnStretch(1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
 
     // What the user does runs the handlers; what the show steps set does not.
     connect(m_clientCheck, &QCheckBox::clicked, this, &AppointmentEditor::onClientCheckToggled);
@@ -215,6 +100,42 @@ AppointmentEditor::AppointmentEditor(DataModule* data, rw::sched::ScheduleManage
     connect(m_adjustTimeButton, &QPushButton::clicked, this, &AppointmentEditor::onAdjustTimeClicked);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void AppointmentEditor::takeControls(const Ui::AppointmentEditor& ui)
+{
+    m_clientLabel = ui.lblClient;
+    m_clientCombo = ui.cbApptClient;
+    m_commentLabel = ui.lblNote;
+    m_commentEdit = ui.Edit1;
+    m_clientCheck = ui.cbApptEdit;
+    m_startDatePicker = ui.StartDatePicker;
+    m_startTimePicker = ui.StartTimePicker;
+    m_endDatePicker = ui.EndDatePicker;
+    m_endTimePicker = ui.EndTimePicker;
+    m_alarmEnabledCheck = ui.AlarmEnabledCheck;
+    m_alarmAdvanceEdit = ui.AlarmAdvanceEdit;
+    m_alarmArrows = ui.UpDown1;
+    m_adjustTimeButton = ui.btnAdjustTime;
+    m_okButton = ui.OKButton;
+    m_cancelButton = ui.CancelButton;
+    m_clientNumberCombo = ui.cbApptClientNum;
+    m_clientMinutesCombo = ui.cbApptClientMins;
+    m_noClientsCheck = ui.cbNoCustomers;
+}
+
+// The client list and the two hidden lists beside it, entry for entry.
+void AppointmentEditor::setUpLists()
+{
+    // Thousands of clients: plain string lists fill far faster than item models.
+    for (QComboBox* list : {m_clientCombo, m_clientNumberCombo, m_clientMinutesCombo})
+        list->setModel(new QStringListModel(list));
+    // Agencies have hundreds of clients: typing any part of a name offers those that
+    // hold it.
+    m_clientCombo->completer()->setFilterMode(Qt::MatchContains);
+    m_clientCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_clientCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    rw::sched::announceByName(m_clientCombo);
 }
 
 AppointmentEditor::~AppointmentEditor()

@@ -33,6 +33,9 @@ class ScheduleManager;
 namespace rw {
 
 class DataModule;
+namespace Ui {
+class AppointmentEditor;
+}
 
 // Up and down arrows that move a position between a minimum and a maximum, without
 // wrapping round.
@@ -40,7 +43,9 @@ class StepArrows : public QWidget
 {
     Q_OBJECT
 public:
-    StepArrows(int min, int max, QWidget* parent = nullptr);
+    explicit StepArrows(QWidget* parent = nullptr);
+    // The position is kept within min and max.
+    void setRange(int min, int max);
     int position() const { return m_position; }
     void setPosition(int position);
     void step(int by); // as one click of an arrow
@@ -51,9 +56,9 @@ signals:
     void clicked();
 
 private:
-    int m_min;
-    int m_max;
-    int m_position;
+    int m_min = 0;
+    int m_max = 0;
+    int m_position = 0;
     QToolButton* m_up;
     QToolButton* m_down;
 };
@@ -122,6 +127,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void takeControls(const Ui::AppointmentEditor& ui);
+    void setUpLists();
     void showClientMode(bool client);
     static void setEntries(QComboBox* list, const QStringList& entries);
     void fillClients();

@@ -12,46 +12,21 @@
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/ViewAccessibility.h"
 #include "scheduling/core/ScheduleManager.h"
+#include "ui_SchedulingSection.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace rw {
 
 using rw::sched::Appointment;
 using rw::sched::DayView;
-
-namespace {
-QComboBox* makeCombo(QWidget* parent, const char* name, const QString& hint, const QStringList& items)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setToolTip(hint);
-    rw::sched::announceByName(c); // before naming it, which makes its interface
-    c->setAccessibleName(hint);
-    c->addItems(items);
-    return c;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
 
 const QList<int>& SchedulingSection::dayCounts()
 {
@@ -68,43 +43,18 @@ const QList<int>& SchedulingSection::timeIncrements()
 SchedulingSection::SchedulingSection(const SchedulingServices& services, QWidget* parent)
     : rw::Section(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("ScheduleView"));
-    buildToolBar();
-
-    m_viewPages = new QTabWidget(this);
-    m_viewPages->setObjectName(QStringLiteral("PageControl5"));
-    m_dayPage = new QWidget;
-    m_dayPage->setObjectName(QStringLiteral("tsDayView"));
-    m_weekPage = new QWidget;
-    m_weekPage->setObjectName(QStringLiteral("tsWeekView"));
-    m_monthPage = new QWidget;
-    m_monthPage->setObjectName(QStringLiteral("tsmonthview"));
-    m_viewPages->addTab(m_dayPage, tr("Day View"));
-    m_viewPages->addTab(m_weekPage, tr("Week View"));
-    m_viewPages->addTab(m_monthPage, tr("Month View"));
+    Ui::SchedulingSection ui;
+    ui.setupUi(this);
+    takeControls(ui);
+    setUpToolBar();
 
     m_dayView = new DayView(manager(), m_dayPage);
     m_weekView = new rw::sched::GlanceView(rw::sched::GlanceView::Span::Week, manager(), m_weekPage);
     m_monthView = new rw::sched::GlanceView(rw::sched::GlanceView::Span::Month, manager(), m_monthPage);
-    for (auto [page, view] : {std::pair<QWidget*, QWidget*>{m_dayPage, m_dayView}, {m_weekPage, m_weekView},
-                              {m_monthPage, m_monthView}}) {
-        auto* l = new QVBoxLayout(page);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(view);
-    }
-    m_dayView->onDateChanging = [this](const QDate&) { onDayViewDateChanging(); };
-    m_dayView->onDateChanged = [this](const QDate&) { onDayViewDateChanged(); };
-    m_dayView->onGranularityChanged = [this](int) { onDayViewGranularityChanged(); };
-    m_dayView->onDoubleClick = [this] { onDayViewDoubleClicked(); };
-    m_dayView->onOpenAppt = [this] { onEditAppointmentClicked(); };
-    m_dayView->onConfirmPlace = [this](const Appointment* appt, const QStringList& names, const QDateTime& start,
-                                         const QDateTime& end) {
-        return !this->services().data || rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->id());
-    };
-    for (rw::sched::GlanceView* glance : {m_weekView, m_monthView}) {
-        glance->onOpenAppt = [this](Appointment* appt) { openFromGlance(appt); };
-        glance->onOpenDay = [this](const QDate& date) { openDay(date); };
-    }
+    ui.dayViewLayout->addWidget(m_dayView);
+    ui.weekViewLayout->addWidget(m_weekView);
+    ui.monthViewLayout->addWidget(m_monthView);
+    connectViews();
     m_calendarFile = new CalendarFileDialog(services.data, services.workingFolder, this);
     if (services.appointmentEditor)
         services.appointmentEditor->setScheduleView(m_dayView);
@@ -113,11 +63,68 @@ SchedulingSection::SchedulingSection(const SchedulingServices& services, QWidget
     if (services.visibleResources)
         services.visibleResources->setViews(m_dayView, m_weekView, m_monthView);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(findChild<QWidget*>(QStringLiteral("pnlScheduleTools")));
-    layout->addWidget(m_viewPages, 1);
+    connectToolBar();
+    addShortcuts();
+    setGroupControlsVisible(false);
+}
 
+void SchedulingSection::takeControls(const Ui::SchedulingSection& ui)
+{
+    m_viewPages = ui.PageControl5;
+    m_dayPage = ui.tsDayView;
+    m_weekPage = ui.tsWeekView;
+    m_monthPage = ui.tsmonthview;
+    m_prevDateButton = ui.PrevDateButton;
+    m_gotoDatePicker = ui.GotoDatePicker;
+    m_nextDateButton = ui.NextDateButton;
+    m_todayButton = ui.TodayButton;
+    m_newAppointmentButton = ui.NewApptButton;
+    m_editAppointmentButton = ui.EditApptButton;
+    m_deleteAppointmentButton = ui.DeleteApptButton;
+    m_printButton = ui.PrintButton;
+    m_homeButton = ui.LMDButton1;
+    m_timeIncrementCombo = ui.TimeIncCombo;
+    m_modeCombo = ui.ModeCombo;
+    m_viewSchedulesButton = ui.ViewSchedsButton;
+    m_hideScheduleButton = ui.HideSchedButton;
+    m_shareButton = ui.ShareButton;
+    m_resourceCombo = ui.ResourceCombo;
+    m_daysCombo = ui.DaysCombo;
+    m_repeatWeekButton = ui.RepeatWeekButton;
+    m_calendarFileButton = ui.CalendarFileButton;
+    m_resourceNumbers = ui.ResourceComboNum;
+}
+
+// What the form cannot say: the user's own date format, the width of a caption, and how
+// the lists are announced.
+void SchedulingSection::setUpToolBar()
+{
+    m_gotoDatePicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // Beside the date, as narrow as its caption: the tool bar fits the main window at its smallest.
+    m_todayButton->setFixedWidth(m_todayButton->fontMetrics().horizontalAdvance(m_todayButton->text()) + 20);
+    for (QComboBox* list : {m_timeIncrementCombo, m_modeCombo, m_resourceCombo, m_daysCombo})
+        rw::sched::announceByName(list);
+}
+
+void SchedulingSection::connectViews()
+{
+    m_dayView->onDateChanging = [this](const QDate&) { onDayViewDateChanging(); };
+    m_dayView->onDateChanged = [this](const QDate&) { onDayViewDateChanged(); };
+    m_dayView->onGranularityChanged = [this](int) { onDayViewGranularityChanged(); };
+    m_dayView->onDoubleClick = [this] { onDayViewDoubleClicked(); };
+    m_dayView->onOpenAppt = [this] { onEditAppointmentClicked(); };
+    m_dayView->onConfirmPlace = [this](const Appointment* appt, const QStringList& names, const QDateTime& start,
+                                       const QDateTime& end) {
+        return !this->services().data || rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->id());
+    };
+    for (rw::sched::GlanceView* glance : {m_weekView, m_monthView}) {
+        glance->onOpenAppt = [this](Appointment* appt) { openFromGlance(appt); };
+        glance->onOpenDay = [this](const QDate& date) { openDay(date); };
+    }
+}
+
+void SchedulingSection::addShortcuts()
+{
     // In group mode the hints name these keys.
     auto* view = new QShortcut(QKeySequence(Qt::ShiftModifier | Qt::Key_Insert), this);
     view->setContext(Qt::WidgetWithChildrenShortcut);
@@ -145,82 +152,8 @@ void SchedulingSection::addShortcut(const QKeySequence& keys, QPushButton* butto
     connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
 }
 
-void SchedulingSection::buildToolBar()
+void SchedulingSection::connectToolBar()
 {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlScheduleTools"));
-    m_prevDateButton = makeButton(bar, "PrevDateButton", QStringLiteral("<"), tr("Previous Day"));
-    m_gotoDatePicker = new QDateEdit(bar);
-    m_gotoDatePicker->setObjectName(QStringLiteral("GotoDatePicker"));
-    m_gotoDatePicker->setCalendarPopup(true);
-    m_gotoDatePicker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    m_gotoDatePicker->setToolTip(tr("Current Day"));
-    m_gotoDatePicker->setAccessibleName(tr("Current Day"));
-    // Typed dates are taken when the typing ends (Enter, or leaving the box), not at
-    // every digit on the way.
-    m_gotoDatePicker->setKeyboardTracking(false);
-    m_nextDateButton = makeButton(bar, "NextDateButton", QStringLiteral(">"), tr("Next Day"));
-    for (QPushButton* arrow : {m_prevDateButton, m_nextDateButton})
-        arrow->setFixedWidth(32);
-    m_todayButton = makeButton(bar, "TodayButton", tr("Today"), tr("Go to Today (<Ctrl> + T)"));
-    // Beside the date, as narrow as its caption: the tool bar fits the main window at its smallest.
-    m_todayButton->setFixedWidth(m_todayButton->fontMetrics().horizontalAdvance(m_todayButton->text()) + 20);
-    m_newAppointmentButton = makeButton(bar, "NewApptButton", tr("New"), tr("New Appointment (<Ctrl> + N)"));
-    m_editAppointmentButton = makeButton(bar, "EditApptButton", tr("Edit"), tr("Edit Appointment (<Ctrl> + E)"));
-    m_deleteAppointmentButton = makeButton(bar, "DeleteApptButton", tr("Delete"), tr("Delete Appointment (<Delete>)"));
-    // Announced by what they do; their hints add the keys.
-    m_todayButton->setAccessibleName(tr("Go to Today"));
-    m_newAppointmentButton->setAccessibleName(tr("New Appointment"));
-    m_editAppointmentButton->setAccessibleName(tr("Edit Appointment"));
-    m_deleteAppointmentButton->setAccessibleName(tr("Delete Appointment"));
-    m_printButton = makeButton(bar, "PrintButton", tr("Print"), tr("Print"));
-    m_repeatWeekButton = makeButton(bar, "RepeatWeekButton", tr("Repeat Week"),
-                                    tr("Repeat a week's visits in the following weeks"));
-    m_calendarFileButton = makeButton(bar, "CalendarFileButton", tr("Calendar File…"),
-                                      tr("Save an employee's visits as a calendar file"));
-    m_timeIncrementCombo = makeCombo(bar, "TimeIncCombo", tr("Time Increments"),
-                               {tr("60 mins"), tr("30 mins"), tr("20 mins"), tr("15 mins"), tr("12 mins"),
-                                tr("10 mins"), tr("6 mins"), tr("5 mins"), tr("4 mins"), tr("3 mins"), tr("2 mins"),
-                                tr("1 min")});
-    m_timeIncrementCombo->setMaxVisibleItems(12);
-    m_modeCombo = makeCombo(bar, "ModeCombo", tr("Display Mode"), {tr("Single Employee"), tr("Group of Employees")});
-    m_viewSchedulesButton = makeButton(bar, "ViewSchedsButton", tr("Schedules"), tr("View Schedules (<Shift> + <Insert>)"));
-    m_hideScheduleButton = makeButton(bar, "HideSchedButton", tr("Hide"), tr("Hide Selected Schedule (<Shift> + <Delete>)"));
-    m_shareButton = makeButton(bar, "ShareButton", tr("Share"), tr("Share Appointment (<Ctrl> + Drag)"));
-    m_resourceCombo = makeCombo(bar, "ResourceCombo", tr("Display Employee"), {});
-    m_resourceCombo->setMinimumContentsLength(10);
-    m_daysCombo = makeCombo(bar, "DaysCombo", tr("Visible Days"),
-                            {tr("31 days"), tr("14 days"), tr("7 days"), tr("5 days"), tr("3 days"), tr("2 days"),
-                             tr("1 day")});
-    m_resourceNumbers = new QListWidget(bar);
-    m_resourceNumbers->setObjectName(QStringLiteral("ResourceComboNum"));
-    m_resourceNumbers->hide();
-    m_homeButton = makeButton(bar, "LMDButton1", tr("HOME"), tr("click to close this section"));
-    m_homeButton->setAccessibleName(tr("HOME"));
-
-    // Two rows, so that the section fits the main window at its smallest.
-    auto* rows = new QVBoxLayout(bar);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(2);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(4);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_prevDateButton, m_gotoDatePicker, m_nextDateButton,
-                                                     m_todayButton, m_newAppointmentButton, m_editAppointmentButton,
-                                                     m_deleteAppointmentButton, m_printButton})
-        first->addWidget(w);
-    first->addStretch(1);
-    first->addWidget(m_homeButton);
-    auto* second = new QHBoxLayout;
-    second->setSpacing(4);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_timeIncrementCombo, m_modeCombo, m_viewSchedulesButton, m_hideScheduleButton,
-                                                     m_shareButton, m_resourceCombo, m_daysCombo, m_repeatWeekButton,
-                                                     m_calendarFileButton})
-        second->addWidget(w);
-    second->addStretch(1);
-    rows->addLayout(first);
-    rows->addLayout(second);
-    setGroupControlsVisible(false);
-
     // Choices made by the user run the handlers; the program's own selections do not.
     connect(m_resourceCombo, &QComboBox::activated, this, &SchedulingSection::onResourceChanged);
     connect(m_daysCombo, &QComboBox::activated, this, &SchedulingSection::onDaysChanged);
@@ -271,9 +204,9 @@ QDate SchedulingSection::gotoDate() const { return m_gotoDatePicker->date(); }
 void SchedulingSection::chooseInitial()
 {
     m_viewPages->setCurrentWidget(m_dayPage);
-    m_timeIncrementCombo->setCurrentIndex(m_timeIncrementCombo->findText(tr("30 mins")));
-    m_modeCombo->setCurrentIndex(m_modeCombo->findText(tr("Single Employee")));
-    m_daysCombo->setCurrentIndex(m_daysCombo->findText(tr("1 day")));
+    m_timeIncrementCombo->setCurrentIndex(int(timeIncrements().indexOf(30)));
+    m_modeCombo->setCurrentIndex(0); // a single employee
+    m_daysCombo->setCurrentIndex(int(dayCounts().indexOf(1)));
 }
 
 void SchedulingSection::receiveScheduleNames(const QList<rw::ScheduleName>& names) { fillScheduleNames(names); }

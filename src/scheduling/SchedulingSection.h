@@ -29,6 +29,9 @@ class CalendarFileDialog;
 class DataModule;
 class ShareDialog;
 class VisibleSchedulesDialog;
+namespace Ui {
+class SchedulingSection;
+}
 
 // What the Scheduling section is handed when it is made: its dialogs are made once at
 // start-up, in their place in its order, and kept.
@@ -104,7 +107,11 @@ public:
 
 private:
     SchedulingServices m_services;
-    void buildToolBar();
+    void takeControls(const Ui::SchedulingSection& ui);
+    void setUpToolBar();
+    void connectViews();
+    void connectToolBar();
+    void addShortcuts();
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void fillScheduleNames(const QList<rw::ScheduleName>& names);
     void scheduleRenamed(const QString& from, const QString& to);

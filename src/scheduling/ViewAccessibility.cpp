@@ -241,6 +241,11 @@ void announceByName(QComboBox* box)
 {
     installViewAccessibility();
     box->setProperty(kAnnounceByName, true);
+    // Filling or naming the list has made it an interface already: that one goes, so
+    // that the list is announced by its name from now on.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
+    if (made && !dynamic_cast<NamedComboAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void visitSelectionChanged(QWidget* view, int index)

@@ -35,8 +35,8 @@ public:
 // to call more than once.
 void installViewAccessibility();
 
-// The list is announced by its accessible name rather than by the entry it shows. To be
-// called before the list is named: naming it makes its interface.
+// The list is announced by its accessible name rather than by the entry it shows, from
+// the call on, whether or not it was filled or named before.
 void announceByName(QComboBox* box);
 
 // Tells assistive tools that the view's selected visit changed.

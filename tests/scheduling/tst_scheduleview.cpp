@@ -585,8 +585,8 @@ void TestScheduleView::namesInSight()
     QCOMPARE(d->currentDate(), day.addDays(1));
 }
 
-// The section worked from the keyboard: Today, the buttons' keys, the arrow keys and Tab
-// over visits, and a date typed into the date box.
+// The section worked from the keyboard: Tab through the tool bar as it reads, Today, the
+// buttons' keys, the arrow keys and Tab over visits, and a date typed into the date box.
 void TestScheduleView::keyboard()
 {
     const QDate today = QDate::currentDate();
@@ -597,6 +597,27 @@ void TestScheduleView::keyboard()
     QApplication::setActiveWindow(&s.owner);
     QVERIFY(QTest::qWaitForWindowActive(&s.owner));
     Days* d = s.days();
+
+    // Row by row, left to right, the section's HOME last.
+    const QStringList bar{QStringLiteral("PrevDateButton"), QStringLiteral("GotoDatePicker"),
+                          QStringLiteral("NextDateButton"), QStringLiteral("TodayButton"),
+                          QStringLiteral("NewApptButton"),  QStringLiteral("EditApptButton"),
+                          QStringLiteral("DeleteApptButton"), QStringLiteral("PrintButton"),
+                          QStringLiteral("RepeatWeekButton"), QStringLiteral("CalendarFileButton"),
+                          QStringLiteral("TimeIncCombo"),   QStringLiteral("ModeCombo"),
+                          QStringLiteral("ViewSchedsButton"), QStringLiteral("HideSchedButton"),
+                          QStringLiteral("ShareButton"),    QStringLiteral("ResourceCombo"),
+                          QStringLiteral("DaysCombo"),      QStringLiteral("LMDButton1")};
+    QStringList tabbed;
+    QWidget* first = s.ui<QWidget>("PrevDateButton");
+    QWidget* w = first;
+    do {
+        if (bar.contains(w->objectName()) && !tabbed.contains(w->objectName()))
+            tabbed << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first);
+    QCOMPARE(tabbed, bar);
+
     for (auto [name, keys] : {std::pair{"NewApptButton", "(<Ctrl> + N)"}, {"EditApptButton", "(<Ctrl> + E)"},
                               {"DeleteApptButton", "(<Delete>)"}, {"TodayButton", "(<Ctrl> + T)"}})
         QVERIFY2(s.ui<QPushButton>(name)->toolTip().endsWith(QLatin1String(keys)), name);
