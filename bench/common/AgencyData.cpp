@@ -125,13 +125,16 @@ QString agencyFolder(int visits)
         QDir(QStringLiteral(RW_BENCH_CACHE)).filePath(QStringLiteral("agency-%1-%2").arg(visits).arg(kVisitsPerDay));
     const QString marker = QDir(folder).filePath(QStringLiteral("complete"));
     if (QFile::exists(marker)) {
-        // An agency built before an index was added gets it, as the table check would
-        // give it to an agency's own file.
+        // One built before an index was added gets it, and loses one the program no longer
+        // needs, as the table check would do to an agency's own file.
         const QString data = rw::dataFolderOf(folder);
         QSqlQuery q(rw::Database::connection(data));
-        for (const rw::TableDef& t : rw::tableDefinitions())
+        for (const rw::TableDef& t : rw::tableDefinitions()) {
             for (QString sql : rw::createIndexSql(t))
                 q.exec(sql.replace(QLatin1String("CREATE INDEX "), QLatin1String("CREATE INDEX IF NOT EXISTS ")));
+            for (const QString& name : rw::retiredIndexNames(t))
+                q.exec(QStringLiteral("DROP INDEX IF EXISTS ") + rw::quotedIdentifier(name));
+        }
         return folder;
     }
     const QString data = rw::dataFolderOf(folder);
@@ -177,14 +180,25 @@ double residentMb()
     return 0;
 }
 
-void printTwins(const Twins& small, const Twins& large)
+void printTwins(const Twins& small, const Twins& large) { printTwins({{"10k", small}, {"1M", large}}); }
+
+void printTwins(const std::vector<SizedTwins>& sizes)
 {
-    std::printf("%-20s %11s %11s %7s   %11s %11s %7s   %9s\n", "", "10k ours", "10k direct", "ratio", "1M ours",
-                "1M direct", "ratio", "1M / 10k");
-    for (const auto& [name, s] : small) {
-        const Twin& l = large.at(name);
-        std::printf("%-20s %8.2f ms %8.2f ms %7.2f   %8.2f ms %8.2f ms %7.2f   %9.2f\n", name.c_str(), s.ours,
-                    s.direct, s.ours / s.direct, l.ours, l.direct, l.ours / l.direct, l.ours / s.ours);
+    std::printf("%-20s", "");
+    for (const SizedTwins& s : sizes)
+        std::printf(" %8s ours %8s direct %6s", s.label.c_str(), s.label.c_str(), "ratio");
+    for (size_t i = 1; i < sizes.size(); ++i)
+        std::printf("  %5s/%-4s", sizes[i].label.c_str(), sizes[0].label.c_str());
+    std::printf("\n");
+    for (const auto& [name, first] : sizes[0].twins) {
+        std::printf("%-20s", name.c_str());
+        for (const SizedTwins& s : sizes) {
+            const Twin& t = s.twins.at(name);
+            std::printf(" %10.2f ms %12.2f ms %6.2f", t.ours, t.direct, t.ours / t.direct);
+        }
+        for (size_t i = 1; i < sizes.size(); ++i)
+            std::printf("  %10.2f", sizes[i].twins.at(name).ours / first.ours);
+        std::printf("\n");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace rwbench {
 
@@ -41,5 +42,13 @@ using Twins = std::map<std::string, Twin>;
 // The figures of both sizes side by side, with their ratios and the large size's cost
 // against the small one's.
 void printTwins(const Twins& small, const Twins& large);
+// The same for any number of sizes (the smallest first), each with its label ("10k"):
+// every larger size's cost is given against the smallest's.
+struct SizedTwins
+{
+    std::string label;
+    Twins twins;
+};
+void printTwins(const std::vector<SizedTwins>& sizes);
 
 } // namespace rwbench

@@ -207,7 +207,7 @@ int directInvoicing(const QString& data)
         "SELECT a.ClientID, a.ClientName, g.ApptID, g.StartDate, g.StartTime, g.EndDate, g.EndTime, l.SchedName, "
         "c.BusinessUnique, c.Firstname, c.Surname, c.BusinessName, "
         "(SELECT il.InvoiceUniqueCode FROM invoicelines il WHERE il.ApptID = g.ApptID LIMIT 1) "
-        "FROM GroupAppt g JOIN appointment a ON a.ApptID = g.ApptID JOIN GroupLink l ON l.ApptID = g.ApptID "
+        "FROM GroupAppt g JOIN appointment a ON a.ApptID = g.ApptID JOIN GroupLink l ON l.ApptID = g.ApptID COLLATE NOCASE AND l.ApptID = g.ApptID "
         "LEFT JOIN customer c ON c.BusinessUnique = a.ClientID "
         "WHERE g.StartDate >= ? AND g.StartDate < ? AND a.ClientID <> 0 "
         "ORDER BY a.ClientID, g.StartDate, g.StartTime, g.ApptID, l.SchedName"));

@@ -6,8 +6,8 @@
 //   walk        - 10,000 rows in index order;
 //   first/last  - jumping to the first and to the last row;
 //   nearest     - nearest-key positioning by a partial ApptID;
-//   week load   - one carer's seven days through NeedApptsQuery;
-//   group load  - twenty carers' one day through NeedApptsQuery;
+//   week load   - one carer's seven days through NeedApptsQuery, twenty carers in turn;
+//   group load  - twenty carers' one day through one NeedApptsQuery;
 //   memory      - resident memory after opening and walking 10,000 rows, in a process
 //                 of its own, against the same on an empty table.
 // Prints the medians, the ratio of each to its direct twin, and the ratio of the large
@@ -209,8 +209,8 @@ Figures measure(int visits)
     load->setDatabaseName(data);
     const QStringList carers = carerNames();
     const QDate day = lastDay(visits);
-    auto loadQuery = [&](const QString& carer, const QDate& from, const QDate& to) {
-        load->setParam(QStringLiteral("SchedName"), carer);
+    auto loadQuery = [&](const QStringList& names, const QDate& from, const QDate& to) {
+        load->setParam(QStringLiteral("Names"), sched::StoreQueries::namesParam(names));
         load->setParam(QStringLiteral("D1"), QDateTime(from, QTime(0, 0)));
         load->setParam(QStringLiteral("D2"), QDateTime(to, QTime(23, 59, 59)));
         load->open();
@@ -221,8 +221,8 @@ Figures measure(int visits)
     QSqlQuery direct(db);
     direct.setForwardOnly(true);
     direct.prepare(load->runSql());
-    auto loadDirect = [&](const QString& carer, const QDate& from, const QDate& to) {
-        direct.bindValue(QStringLiteral(":SchedName"), carer);
+    auto loadDirect = [&](const QStringList& names, const QDate& from, const QDate& to) {
+        direct.bindValue(QStringLiteral(":Names"), sched::StoreQueries::namesParam(names));
         direct.bindValue(QStringLiteral(":D1"), Query::bindable(QDateTime(from, QTime(0, 0))));
         direct.bindValue(QStringLiteral(":D2"), Query::bindable(QDateTime(to, QTime(23, 59, 59))));
         direct.exec();
@@ -230,20 +230,14 @@ Figures measure(int visits)
     };
     f.pairs["carer's week (x20)"].table = medianMs(kRuns, [&] {
         for (int c = 0; c < 20; ++c)
-            loadQuery(carers[c], day.addDays(-6), day);
+            loadQuery({carers[c]}, day.addDays(-6), day);
     });
     f.pairs["carer's week (x20)"].direct = medianMs(kRuns, [&] {
         for (int c = 0; c < 20; ++c)
-            loadDirect(carers[c], day.addDays(-6), day);
+            loadDirect({carers[c]}, day.addDays(-6), day);
     });
-    f.pairs["20 carers' day"].table = medianMs(kRuns, [&] {
-        for (int c = 0; c < 20; ++c)
-            loadQuery(carers[c], day, day);
-    });
-    f.pairs["20 carers' day"].direct = medianMs(kRuns, [&] {
-        for (int c = 0; c < 20; ++c)
-            loadDirect(carers[c], day, day);
-    });
+    f.pairs["20 carers' day"].table = medianMs(kRuns, [&] { loadQuery(carers.mid(0, 20), day, day); });
+    f.pairs["20 carers' day"].direct = medianMs(kRuns, [&] { loadDirect(carers.mid(0, 20), day, day); });
     direct = QSqlQuery();
     db = QSqlDatabase();
     Database::closeAll();

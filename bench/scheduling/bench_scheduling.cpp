@@ -1,18 +1,34 @@
-// The Scheduling section's loads and paints at two sizes of agency (10,000 and
-// 1,000,000 visits over ten years; 200 carers, 2,000 clients, one visit in ten shared),
-// each beside the same statements run directly in the same process:
-//   31-day load   - one carer's 31 days through the schedule manager and the store;
-//   group day     - twenty carers' one day;
-//   month view    - one carer's month view read (beside its statements), and drawn
+// The Scheduling section's loads and paints at three sizes of agency (10,000, 1,000,000
+// and 5,000,000 visits, 274 a day from 1 January 2024; 200 carers, 2,000 clients, one
+// visit in ten shared), each beside the fewest statements that read the same rows, run
+// directly in the same process (prepared once, every column of every row read):
+//   31-day load   - one carer's 31 days through the schedule manager and the store,
+//                   beside NeedApptsQuery's statement for that carer and those days;
+//   group day (20) - twenty carers' one day, beside that statement for the twenty;
+//   month view    - one carer's month view read (beside its statement), and drawn
 //                   (beside the same month drawn without appointments);
 //   week view     - the same carer's week drawn, beside the week drawn empty;
 //   date change   - the day view in group mode moved on a day: post, load, draw
-//                   (beside the loads alone);
+//                   (beside the statement for the twenty carers' new day);
 //   paint         - the day view with 20 columns and 200 visits drawn, beside the same
 //                   grid drawn empty.
 // Every view marks the visits that overlap another on their schedule; the carer whose
 // week and month are drawn is the one of the first twenty with the most such visits that
 // month, and the marks drawn in each view are counted and printed.
+//
+// Every carer in the group, as the Scheduling section holds them:
+//   group day (200)  - all 200 carers ticked in group mode (the day view showing one):
+//                      the day view's 200 columns, the week and month views' 200
+//                      schedules loaded, and the day drawn; beside one statement that
+//                      reads the month view's days (which hold the week's and the day's),
+//                      every visit with its links (kWindowSql, D1 and D2 the first and
+//                      last day of the month view);
+//   month step (200) - Next Day in that group from 31 January onto 1 February: pending
+//                      changes posted, the days the month view no longer shows let go,
+//                      the 28 it adds loaded, the day drawn; beside kWindowSql over the
+//                      28 days it adds.
+// Their small agency has 20,000 visits: the one of 10,000 holds five weeks, less than
+// the month view's six, so the same days would not hold the same visits.
 #include "AgencyData.h"
 #include "database/Database.h"
 #include "database/Shared.h"
@@ -29,6 +45,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 using namespace rw;
 using namespace rw::sched;
@@ -78,51 +95,57 @@ int marksOf(const DayView& view)
     return n;
 }
 
-// The store's reads done directly: the schedule's appointments, then each one's links.
+// The store's read done directly: the schedules' visits with their links.
 struct Direct
 {
-    QSqlQuery need, links;
-    explicit Direct(const QSqlDatabase& db, const QString& needSql) : need(db), links(db)
+    QSqlQuery need;
+    explicit Direct(const QSqlDatabase& db, const QString& needSql) : need(db)
     {
         need.setForwardOnly(true);
-        links.setForwardOnly(true);
         need.prepare(needSql);
-        links.prepare(QStringLiteral("SELECT rowid, * FROM GroupLink WHERE ApptID = ?"));
     }
-    void load(const QString& name, const QDate& first, const QDate& last)
+    void load(const QStringList& names, const QDate& first, const QDate& last)
     {
-        QSet<QString> seen;
-        need.bindValue(QStringLiteral(":SchedName"), name);
+        need.bindValue(QStringLiteral(":Names"), StoreQueries::namesParam(names));
         need.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
         need.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
         need.exec();
-        const int columns = need.record().count();
-        QStringList ids;
-        while (need.next()) {
+        readAll(need);
+    }
+    static void readAll(QSqlQuery& q)
+    {
+        const int columns = q.record().count();
+        while (q.next())
             for (int c = 0; c < columns; ++c)
-                g_sink += need.value(c).isNull() ? 0 : 1;
-            ids << need.value(1).toString();
-        }
-        for (const QString& id : ids) {
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            links.addBindValue(id);
-            links.exec();
-            while (links.next())
-                g_sink += links.value(1).toString().size();
-        }
+                g_sink += q.value(c).isNull() ? 0 : 1;
     }
 };
+
+// Every visit that touches the days from D1 to D2, whoever's schedules it is on, with
+// each of its links: what a group of every carer shows, read as one statement.
+const char* kWindowSql = R"(SELECT GroupAppt.*, GroupLink.SchedName FROM GroupAppt CROSS JOIN GroupLink
+  ON (GroupLink.ApptID = GroupAppt.ApptID COLLATE NOCASE) AND (GroupLink.ApptID = GroupAppt.ApptID)
+  WHERE StartDate >= date(:D1, '-1 day') AND StartDate <= :D2 AND EndDate >= :D1
+UNION ALL
+SELECT GroupAppt.*, GroupLink.SchedName FROM GroupAppt CROSS JOIN GroupLink
+  ON (GroupLink.ApptID = GroupAppt.ApptID COLLATE NOCASE) AND (GroupLink.ApptID = GroupAppt.ApptID)
+  WHERE "EndDate" > date("StartDate", '+1 day') AND StartDate < date(:D1, '-1 day') AND EndDate >= :D1)";
+
+// The store's statements pointed at the agency of that size; its data folder.
+QString useAgency(StoreQueries& queries, int visits)
+{
+    const QString data = dataFolderOf(agencyFolder(visits));
+    for (Query* q : queries.all())
+        q->setDatabaseName(data);
+    return data;
+}
 
 Twins measure(int visits)
 {
     QApplication::processEvents();
     Twins out;
-    const QString data = dataFolderOf(agencyFolder(visits));
     StoreQueries queries;
-    for (Query* q : queries.all())
-        q->setDatabaseName(data);
+    const QString data = useAgency(queries, visits);
     const QStringList carers = carerNames();
     // The same days at both sizes, within the smaller agency's five weeks: what is shown is
     // the same, only the history around it grows.
@@ -144,17 +167,14 @@ Twins measure(int visits)
 
     out["31-day load"] = paired(
         kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, days(carers[7], last.addDays(-30), 31)); }); },
-        [&] { direct.load(carers[7], last.addDays(-30), last); });
+        [&] { direct.load({carers[7]}, last.addDays(-30), last); });
 
     QList<SchedKey> group;
     for (int c = 0; c < 20; ++c)
         group.append({carers[c], last});
     out["group day (20)"] = paired(
         kRuns, [&] { fresh([&](ScheduleManager& m) { m.setNeeds(&view, group); }); },
-        [&] {
-            for (int c = 0; c < 20; ++c)
-                direct.load(carers[c], last, last);
-        });
+        [&] { direct.load(carers.mid(0, 20), last, last); });
 
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
     // The carer of the first twenty with the most clashing visits in the month: their
@@ -187,7 +207,7 @@ Twins measure(int visits)
                 month.setScheduleNames({marked});
             });
         },
-        [&] { direct.load(marked, monthFrom, monthFrom.addDays(41)); });
+        [&] { direct.load({marked}, monthFrom, monthFrom.addDays(41)); });
     {
         ScheduleManager m;
         AppointmentStore store(&queries, &m);
@@ -234,10 +254,106 @@ Twins measure(int visits)
             },
             [&] {
                 at2 = at2.addDays(1);
-                for (const QString& n : names)
-                    direct.load(n, at2, at2);
+                direct.load(names, at2, at2);
             });
     }
+    return out;
+}
+
+// The Scheduling section's three views over one manager and its store, as it holds
+// them in group mode: the week and month views follow the day view's date.
+struct GroupViews
+{
+    ScheduleManager manager;
+    AppointmentStore store;
+    DayView day;
+    GlanceView week, month;
+    GroupViews(StoreQueries* queries, const QDate& date, const QStringList& names)
+        : store(queries, &manager), day(&manager), week(GlanceView::Span::Week, &manager),
+          month(GlanceView::Span::Month, &manager)
+    {
+        day.resize(1400, 900);
+        day.onDateChanging = [this](const QDate&) { manager.postAllAppointments(); };
+        day.onDateChanged = [this](const QDate& d) {
+            week.setDisplayDate(d);
+            month.setDisplayDate(d);
+        };
+        day.setActiveTemplate(DayView::Template::Comparative);
+        day.setCompDate(date);
+        week.setDisplayDate(date);
+        month.setDisplayDate(date);
+        show(names);
+    }
+    // What OK in the visible-schedules dialog does.
+    void show(const QStringList& names)
+    {
+        day.setCompNames(names);
+        week.setScheduleNames(names);
+        month.setScheduleNames(names);
+    }
+    void draw(QImage& canvas) const
+    {
+        QPainter p(&canvas);
+        day.render(p, canvas.size());
+    }
+};
+
+// Ours on a fresh set of views each run (made and let go untimed), its twin in turn.
+Twin pairedFresh(int runs, const std::function<std::unique_ptr<GroupViews>()>& make,
+                 const std::function<void(GroupViews&)>& ours, const std::function<void()>& direct)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        std::unique_ptr<GroupViews> views = make();
+        a.push_back(timeMs([&] { ours(*views); }));
+        views.reset();
+        b.push_back(timeMs(direct));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+std::map<int, qsizetype> g_held; // visits held after the group day, by agency size
+
+Twins measureGroup(int visits)
+{
+    QApplication::processEvents();
+    Twins out;
+    StoreQueries queries;
+    const QString data = useAgency(queries, visits);
+    const QStringList carers = carerNames();
+    QSqlQuery window(Database::connection(data));
+    window.setForwardOnly(true);
+    window.prepare(QString::fromLatin1(kWindowSql));
+    auto readWindow = [&](const QDate& first, const QDate& last) {
+        window.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
+        window.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
+        window.exec();
+        Direct::readAll(window);
+    };
+    QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+
+    // Wednesday 17 January 2024: its month view shows 31 December to 10 February.
+    const QDate day(2024, 1, 17);
+    out["group day (200)"] = pairedFresh(
+        kRuns, [&] { return std::make_unique<GroupViews>(&queries, day, QStringList{carers[0]}); },
+        [&](GroupViews& v) {
+            v.show(carers);
+            v.draw(canvas);
+            g_held[visits] = v.manager.appts().size();
+        },
+        [&] { readWindow(QDate(2023, 12, 31), QDate(2024, 2, 10)); });
+
+    // From 31 January onto 1 February: the month view moves from 31 December - 10 February
+    // to 28 January - 9 March, and takes up 11 February to 9 March.
+    out["month step (200)"] = pairedFresh(
+        kRuns, [&] { return std::make_unique<GroupViews>(&queries, QDate(2024, 1, 31), carers); },
+        [&](GroupViews& v) {
+            v.day.nextDate();
+            v.draw(canvas);
+        },
+        [&] { readWindow(QDate(2024, 2, 11), QDate(2024, 3, 9)); });
     return out;
 }
 
@@ -286,19 +402,47 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    agencyFolder(10000);
-    agencyFolder(1000000);
-    const auto small = measure(10000);
-    const auto large = measure(1000000);
+    // "--group": only the figures of every carer in the group.
+    const bool groupOnly = app.arguments().contains(QStringLiteral("--group"));
+    const std::vector<std::pair<int, std::string>> groupSizes{{20000, "20k"}, {1000000, "1M"}, {5000000, "5M"}};
+    if (groupOnly) {
+        std::vector<SizedTwins> group;
+        for (const auto& [visits, label] : groupSizes)
+            group.push_back({label, measureGroup(visits)});
+        std::printf("\nmedians of %d runs, ours and direct in turn\n", kRuns);
+        printTwins(group);
+        Database::closeAll();
+        return 0;
+    }
+    const std::vector<std::pair<int, std::string>> sizes{{10000, "10k"}, {1000000, "1M"}, {5000000, "5M"}};
+    for (const auto& s : sizes)
+        agencyFolder(s.first);
+    for (const auto& s : groupSizes)
+        agencyFolder(s.first);
+    std::vector<SizedTwins> each, group;
+    for (const auto& [visits, label] : sizes)
+        each.push_back({label, measure(visits)});
+    for (const auto& [visits, label] : groupSizes)
+        group.push_back({label, measureGroup(visits)});
     const Twin painted = paint();
-    std::printf("\nmedians of %d runs, ours and direct in turn; direct: the same statements prepared once, run in this process\n", kRuns);
-    printTwins(small, large);
-    std::printf("paint, 20 columns: 200 visits %.2f ms, empty grid %.2f ms, ratio %.2f\n", painted.ours, painted.direct,
+    std::printf("\nmedians of %d runs, ours and direct in turn; direct: the fewest statements that read the same rows,"
+                " prepared once, run in this process\n",
+                kRuns);
+    printTwins(each);
+    std::printf("\nevery carer in the group (the small agency holds the month views' days whole):\n");
+    printTwins(group);
+    std::printf("visits held after the group day:");
+    for (const auto& [visits, label] : groupSizes)
+        std::printf(" %lld (%s)", static_cast<long long>(g_held[visits]), label.c_str());
+    std::printf("\npaint, 20 columns: 200 visits %.2f ms, empty grid %.2f ms, ratio %.2f\n", painted.ours, painted.direct,
                 painted.ours / painted.direct);
-    std::printf("clash marks drawn: day view %d of 200 visits; week view %d and %d, month view %d and %d (10k, 1M)\n",
-                g_marks[0].day, g_marks[10000].week, g_marks[1000000].week, g_marks[10000].month,
-                g_marks[1000000].month);
-    std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
+    std::printf("clash marks drawn: day view %d of 200 visits; week view", g_marks[0].day);
+    for (const auto& [visits, label] : sizes)
+        std::printf(" %d (%s)", g_marks[visits].week, label.c_str());
+    std::printf("; month view");
+    for (const auto& [visits, label] : sizes)
+        std::printf(" %d (%s)", g_marks[visits].month, label.c_str());
+    std::printf("\n(checksum %lld)\n", static_cast<long long>(g_sink));
     Database::closeAll();
     return 0;
 }

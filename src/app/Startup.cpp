@@ -142,7 +142,8 @@ bool Startup::run()
     m_parts.visibleResources = new VisibleSchedulesDialog(m_mainWindow);
     setProgress(60);
     m_parts.printProgress = new PrintProgressDialog(m_mainWindow);
-    m_parts.schedulePrinting = new rw::reports::SchedulePrinting(m_parts.manager, m_parts.printProgress, m_mainWindow);
+    m_parts.schedulePrinting =
+        new rw::reports::SchedulePrinting(m_parts.manager, m_parts.printProgress, m_parts.data, m_mainWindow);
     m_parts.share = new ShareDialog(m_mainWindow);
     setProgress(70);
     // Both read the working folder the main window now holds.

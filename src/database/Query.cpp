@@ -40,7 +40,6 @@ void Query::setSql(const QString& sql)
     if (isActive())
         close();
     m_sql = sql;
-    m_preparedSql.clear();
     m_paramNames.clear();
     static const QRegularExpression param(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
     for (auto it = param.globalMatch(sql); it.hasNext();) {
@@ -48,7 +47,33 @@ void Query::setSql(const QString& sql)
         if (!m_paramNames.contains(name, Qt::CaseInsensitive))
             m_paramNames << name;
     }
+    m_tables.clear();
+    for (const QString& t : tablesOf(translate(m_sql, false)))
+        if (const TableDef* d = findTableDef(t))
+            m_tables << d;
+    const QStringList named = tablesOf(m_sql);
+    m_oneTable = named.size() == 1 ? findTableDef(named.first()) : nullptr;
+    textChanged();
 }
+
+void Query::setLive(bool live)
+{
+    if (live == m_live)
+        return;
+    if (isActive())
+        close();
+    m_live = live;
+    textChanged();
+}
+
+void Query::textChanged()
+{
+    m_runSql.clear();
+    m_preparedFolder.clear();
+    m_preparedColumns.clear();
+}
+
+const TableDef* Query::liveTable() const { return m_live ? m_oneTable : nullptr; }
 
 void Query::setParam(const QString& name, const QVariant& value)
 {
@@ -93,10 +118,15 @@ void Query::setEngineSql(const QString& sql)
     if (isActive())
         close();
     m_engineSql = sql;
-    m_preparedSql.clear();
+    textChanged();
 }
 
-QString Query::runSql() const { return translate(m_engineSql.isEmpty() ? m_sql : m_engineSql, m_live && m_def); }
+QString Query::runSql() const
+{
+    if (m_runSql.isNull())
+        m_runSql = translate(m_engineSql.isEmpty() ? m_sql : m_engineSql, liveTable() != nullptr);
+    return m_runSql;
+}
 
 int Query::execSql()
 {
@@ -108,7 +138,7 @@ int Query::execSql()
 
 QSqlQuery& Query::execPrepared()
 {
-    const bool reused = !m_preparedSql.isEmpty();
+    const bool reused = !m_preparedFolder.isEmpty();
     QSqlQuery* q = &prepared();
     bindAll(*q);
     if (q->exec())
@@ -116,7 +146,8 @@ QSqlQuery& Query::execPrepared()
     // A connection closed and opened again since: prepare afresh once.
     if (!reused)
         throw engineError(connection(), q->lastError());
-    m_preparedSql.clear();
+    m_preparedFolder.clear();
+    m_preparedColumns.clear();
     q = &prepared();
     bindAll(*q);
     if (!q->exec())
@@ -128,9 +159,7 @@ void Query::prepareOpen()
 {
     m_def = nullptr;
     if (m_live) {
-        const QStringList tables = tablesOf(m_sql);
-        if (tables.size() == 1)
-            m_def = findTableDef(tables.first());
+        m_def = liveTable();
         if (!m_def)
             throw LogicError(QStringLiteral("A live query must read one of Rotawell's tables"));
     }
@@ -138,17 +167,17 @@ void Query::prepareOpen()
 
 QSqlQuery& Query::prepared()
 {
-    // The folder is part of the key: the statement belongs to that folder's connection.
-    const QString sql = databaseName() + QLatin1Char('\n') + runSql();
-    if (sql != m_preparedSql) {
+    // The statement belongs to its folder's connection.
+    if (m_preparedFolder.isEmpty() || m_preparedFolder != databaseName()) {
+        m_preparedColumns.clear();
         m_prepared = QSqlQuery(connection());
         m_prepared.setForwardOnly(true);
         if (!m_prepared.prepare(runSql())) {
             const QSqlError error = m_prepared.lastError();
-            m_preparedSql.clear();
+            m_preparedFolder.clear();
             throw engineError(connection(), error);
         }
-        m_preparedSql = sql;
+        m_preparedFolder = databaseName();
     }
     return m_prepared;
 }
@@ -164,14 +193,14 @@ void Query::afterClose()
 QList<Dataset::Row> Query::readAll()
 {
     QSqlQuery* q = &execPrepared();
-    const QSqlRecord rec = q->record();
     const int offset = (m_live && m_def) ? 1 : 0;
+    // The columns of the prepared statement are named and typed once.
+    if (m_columns.isEmpty() && !m_preparedColumns.isEmpty())
+        m_columns = m_preparedColumns;
     if (m_columns.isEmpty()) {
+        const QSqlRecord rec = q->record();
         // Known fields keep their table types; the tables read are looked up in order.
-        QList<const TableDef*> defs;
-        for (const QString& t : tablesOf(translate(m_sql, false)))
-            if (const TableDef* d = findTableDef(t))
-                defs << d;
+        const QList<const TableDef*>& defs = m_tables;
         QSet<QString> seen;
         for (int i = offset; i < rec.count(); ++i) {
             Column c;
@@ -193,6 +222,7 @@ QList<Dataset::Row> Query::readAll()
                 }
             m_columns << c;
         }
+        m_preparedColumns = m_columns;
     }
     QList<Row> rows;
     qint64 serial = 0;

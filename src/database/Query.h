@@ -16,6 +16,10 @@
 //
 // A query reads its whole result when it opens and keeps it in memory. A column name
 // that repeats (a join's second and third ApptID) becomes ApptID_1, ApptID_2, ...
+//
+// The text is translated, its tables looked up and its statement prepared once, when it
+// is first run after being set: a query opened once per appointment or per date change
+// costs the engine's work and no more.
 #include "database/Dataset.h"
 
 #include <QMap>
@@ -38,7 +42,7 @@ public:
     QString engineSql() const { return m_engineSql; }
     // What runs: the engine form, or else the quoted text, in SQLite's dialect.
     QString runSql() const;
-    void setLive(bool live) { m_live = live; }
+    void setLive(bool live);
     bool live() const { return m_live; }
 
     void setParam(const QString& name, const QVariant& value);
@@ -77,14 +81,24 @@ private:
     // The statement prepared for the text that runs, kept from one opening to the next.
     QSqlQuery& prepared();
     QSqlQuery& execPrepared(); // bound and run
+    // The text changed: what was made from it is made again when next needed.
+    void textChanged();
+    // The one table of a live query; nullptr for any other.
+    const TableDef* liveTable() const;
     QString m_sql;
     QString m_engineSql;
     QSqlQuery m_prepared;
-    QString m_preparedSql;
+    QString m_preparedFolder; // empty: nothing prepared
+    QList<Column> m_preparedColumns; // the result's columns, as first read
     QStringList m_paramNames;
     QMap<QString, QVariant> m_params;
     bool m_live = false;
-    const TableDef* m_def = nullptr; // the one table of a live query
+    const TableDef* m_def = nullptr; // the one table of a live query, when open
+    // Made from the text once: the tables it reads, the one it names when it names one,
+    // and what runs.
+    QList<const TableDef*> m_tables;
+    const TableDef* m_oneTable = nullptr;
+    mutable QString m_runSql;
 };
 
 } // namespace rw

@@ -74,8 +74,9 @@ QList<TableDef> build()
               {A("SchedName", 30), A("ApptID", 25)}, primaryOn({1, 2}),
               {secondaryOn("idxApptID", {2}, 257), secondaryOn("idxSchedName", {1}, 256)},
               {required(1), required(2)},
-              // "Where ApptID = :ApptID" compares exactly; the defined index ignores case.
-              {{QStringLiteral("ApptID_exact"), {QStringLiteral("ApptID")}, {}}}});
+              // Look-ups by ApptID go through idxApptID, which ignores case: the statements
+              // compare without regard to case for the index and then exactly.
+              {}});
 
     t.append({QStringLiteral("invoicedetails.db"), QStringLiteral("DBWINUS0"),
               {F("InvoiceDetailsUniq", FieldType::AutoInc), A("InvoiceUniqueCode", 6),
@@ -241,6 +242,15 @@ const TableDef* findTableDef(const QString& name)
 }
 
 QString databaseFileName() { return QStringLiteral("rotawell.sqlite"); }
+
+QStringList retiredIndexNames(const TableDef& t)
+{
+    // GroupLink's exact twin of idxApptID: about a tenth of an agency's file, for look-ups
+    // that the defined index serves as well.
+    if (t.sqlName().compare(QLatin1String("GroupLink"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("GroupLink_ApptID_exact")};
+    return {};
+}
 
 // Declared types keep the definition's type and size visible in the schema, and each
 // carries the SQLite affinity that stores its values faithfully (TEXT, REAL, INTEGER, BLOB).

@@ -52,7 +52,9 @@ struct CheckDef
 };
 
 // An index of our own beside the defined ones, for statements that no defined index
-// serves: exact (binary) look-ups by a field, ranges of dates. The table check creates
+// serves (ranges of dates); never a twin of a defined one that a statement could be
+// written to use (compare "Where F = :F Collate NoCase And F = :F" for an exact look-up
+// through a defined index that ignores case). The table check creates
 // them like the defined ones and never reports them as foreign; see
 // storedLookupIndexName(). A partial index holds only the rows its condition selects.
 struct LookupIndexDef
@@ -108,6 +110,9 @@ QString declaredType(const FieldDef& f);
 bool isAlphaKeyType(FieldType t);
 QString storedIndexName(const TableDef& t, const IndexDef& index);
 QString storedLookupIndexName(const TableDef& t, const LookupIndexDef& lookup);
+// Indexes of our own that files made before may hold beside the defined ones, and that
+// no statement needs any more: the table check drops them.
+QStringList retiredIndexNames(const TableDef& t);
 QString createTableSql(const TableDef& t, const QString& sqlTableName = QString());
 QStringList createIndexSql(const TableDef& t);
 

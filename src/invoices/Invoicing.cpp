@@ -29,7 +29,7 @@ const char* const kMonthVisits =
     "       (SELECT il.InvoiceUniqueCode FROM invoicelines il WHERE il.ApptID = g.ApptID LIMIT 1)\n"
     "FROM GroupAppt g\n"
     "JOIN appointment a ON a.ApptID = g.ApptID\n"
-    "JOIN GroupLink l ON l.ApptID = g.ApptID\n"
+    "JOIN GroupLink l ON l.ApptID = g.ApptID COLLATE NOCASE AND l.ApptID = g.ApptID\n"
     "LEFT JOIN customer c ON c.BusinessUnique = a.ClientID\n"
     "WHERE g.StartDate >= :d1 AND g.StartDate < :d2 AND a.ClientID <> 0\n"
     "ORDER BY a.ClientID, g.StartDate, g.StartTime, g.ApptID, l.SchedName";

@@ -1,5 +1,6 @@
 #include "platform/PagedOutput.h"
 
+#include <QDir>
 #include <QObject>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -24,12 +25,23 @@ QPageLayout PageSetup::appliedTo(const QPageLayout& printers) const
 
 // ---- the job ------------------------------------------------------------------------
 
+QString PagedOutput::failure(const QString& onPrinter, const QString& onFile, const QString& otherwise) const
+{
+    if (!fileName().isEmpty())
+        return onFile.arg(QDir::toNativeSeparators(fileName()));
+    if (!printerName().isEmpty())
+        return onPrinter.arg(printerName());
+    return otherwise;
+}
+
 QPainter& PagedOutput::begin()
 {
     if (m_active)
         return m_painter;
     if (!beginJob(m_painter))
-        throw PrintError(QObject::tr("The printer could not start the print job."));
+        throw PrintError(failure(QObject::tr("The printer \"%1\" could not start the print job."),
+                                 QObject::tr("The file \"%1\" could not be written."),
+                                 QObject::tr("The print job could not start.")));
     m_active = true;
     m_aborted = false;
     m_pages = 1;
@@ -41,7 +53,9 @@ void PagedOutput::newPage()
     if (!m_active)
         return;
     if (!nextPage(m_painter))
-        throw PrintError(QObject::tr("The printer could not start a new page."));
+        throw PrintError(failure(QObject::tr("The printer \"%1\" could not start a new page."),
+                                 QObject::tr("The file \"%1\" could not be written."),
+                                 QObject::tr("The print job could not start a new page.")));
     ++m_pages;
 }
 
@@ -50,7 +64,10 @@ void PagedOutput::end()
     if (!m_active)
         return;
     m_active = false;
-    endJob(m_painter);
+    if (!endJob(m_painter))
+        throw PrintError(failure(QObject::tr("The printer \"%1\" did not take the print job."),
+                                 QObject::tr("The file \"%1\" could not be written."),
+                                 QObject::tr("The print job could not be finished.")));
 }
 
 void PagedOutput::abort()
@@ -67,6 +84,17 @@ void PagedOutput::abort()
 QPageLayout PrinterOutput::pageLayout() const { return m_printer.pageLayout(); }
 
 int PrinterOutput::resolution() const { return m_printer.resolution(); }
+
+QString PrinterOutput::printerName() const
+{
+    return m_printer.printerName().isEmpty() ? QObject::tr("the default printer") : m_printer.printerName();
+}
+
+// A printer set to print to a file writes that file.
+QString PrinterOutput::fileName() const
+{
+    return m_printer.outputFormat() == QPrinter::PdfFormat ? m_printer.outputFileName() : QString();
+}
 
 bool PrinterOutput::beginJob(QPainter& painter) { return painter.begin(&m_printer); }
 

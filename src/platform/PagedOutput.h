@@ -21,7 +21,7 @@ class QPrinter;
 
 namespace rw {
 
-// The printer or the file refused the job or a page.
+// The printer or the file refused the job or a page; the text names which.
 class PrintError : public std::runtime_error
 {
 public:
@@ -64,14 +64,20 @@ public:
     int pagesStarted() const { return m_pages; }
     bool aborted() const { return m_aborted; }
 
+    // What the pages go to, as the user knows it: a printer's name or a file's path
+    // (empty for pictures in memory).
+    virtual QString printerName() const { return {}; }
+    virtual QString fileName() const { return {}; }
+
 protected:
     virtual bool beginJob(QPainter& painter) = 0;
     virtual bool nextPage(QPainter& painter) = 0;
-    virtual void endJob(QPainter& painter) { painter.end(); }
+    virtual bool endJob(QPainter& painter) { return painter.end(); }
     virtual void abortJob(QPainter& painter) { painter.end(); }
     QPainter m_painter;
 
 private:
+    QString failure(const QString& onPrinter, const QString& onFile, const QString& otherwise) const;
     bool m_active = false;
     bool m_aborted = false;
     int m_pages = 0;
@@ -85,6 +91,8 @@ public:
     explicit PrinterOutput(QPrinter& printer) : m_printer(printer) {}
     QPageLayout pageLayout() const override;
     int resolution() const override;
+    QString printerName() const override;
+    QString fileName() const override;
 
 protected:
     bool beginJob(QPainter& painter) override;
@@ -104,6 +112,7 @@ public:
     QPageLayout pageLayout() const override;
     int resolution() const override;
     QString path() const { return m_path; }
+    QString fileName() const override { return m_path; }
 
 protected:
     bool beginJob(QPainter& painter) override;

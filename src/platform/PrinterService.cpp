@@ -1,13 +1,13 @@
 #include "platform/PrinterService.h"
 
-#include "platform/Faults.h"
-#include "platform/Log.h"
+#include "platform/PrintPreview.h"
 #include "platform/ServiceSlot.h"
 
+#include <QDir>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 
 namespace rw {
 
@@ -62,19 +62,7 @@ void SystemPrinterService::print(QPrinter& printer, const PageSetup& setup, cons
 
 void SystemPrinterService::preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent)
 {
-    JobOnPrinter on(printer, setup);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QObject::tr("Print Preview"));
-    // The preview asks for the pages when it opens and again when the user prints from
-    // it; a failure then is told here, as the preview's own drawing cannot pass it on.
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&job](QPrinter* target) {
-        PrinterOutput out(*target);
-        try {
-            runPaintJob(out, job);
-        } catch (const std::exception& e) {
-            showFailure(lcPlatform(), e);
-        }
-    });
+    PrintPreviewDialog dialog(printer, setup, job, parent);
     dialog.exec();
 }
 
@@ -111,6 +99,43 @@ QPrinter& printer()
     // would talk to a print system that has already been shut down.
     static QPrinter* p = new QPrinter(QPrinter::HighResolution);
     return *p;
+}
+
+std::unique_ptr<QPrinter> copyOf(const QPrinter& from)
+{
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (from.outputFormat() == QPrinter::PdfFormat) {
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(from.outputFileName());
+    } else {
+        p->setPrinterName(from.printerName());
+    }
+    p->setPageLayout(from.pageLayout());
+    p->setColorMode(from.colorMode());
+    p->setDuplex(from.duplex());
+    p->setCopyCount(from.copyCount());
+    p->setCollateCopies(from.collateCopies());
+    p->setPageOrder(from.pageOrder());
+    p->setDocName(from.docName());
+    return p;
+}
+
+namespace {
+QString g_lastFolder;
+}
+
+QString lastFolder() { return g_lastFolder.isEmpty() ? QDir::currentPath() : g_lastFolder; }
+
+void setLastFolder(const QString& folder) { g_lastFolder = folder; }
+
+QString proposedPdfPath(const PageSetup& setup)
+{
+    QString name = setup.title.trimmed();
+    static const QRegularExpression unfit(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])"));
+    name.replace(unfit, QStringLiteral("-"));
+    if (name.isEmpty())
+        name = QStringLiteral("Rotawell");
+    return QDir(lastFolder()).filePath(name + QStringLiteral(".pdf"));
 }
 } // namespace Printers
 

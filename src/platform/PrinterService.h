@@ -1,12 +1,15 @@
 #pragma once
 // The printers installed on the machine, the system's printer set-up dialog, print jobs
 // and the print preview, behind one service so that tests can choose which printers
-// exist and read back what was printed. All of Rotawell's printing goes to the one
-// printer object of the run (Printers::printer()): a job draws on the paged output the
-// service hands it, which is that printer, or a PDF file or pictures in tests.
+// exist and read back what was printed. Every print starts from the one printer object
+// of the run (Printers::printer()), which only File, Printer Setup changes: a job draws
+// on the paged output the service hands it, which is that printer, or a PDF file or
+// pictures in tests. A preview prints on a copy of it, so that a choice made in the
+// preview's print dialog serves that job alone.
 #include "platform/PagedOutput.h"
 
 #include <QStringList>
+#include <memory>
 
 class QPrinter;
 class QWidget;
@@ -25,7 +28,8 @@ public:
     // The job's paper, margins and title hold for the job only.
     virtual void print(QPrinter& printer, const PageSetup& setup, const PaintJob& job) = 0;
     // Shows the job's pages in a modal preview window, from which the user may print
-    // them to the printer; returns when the window is closed.
+    // them (on a copy of the printer) or save them as a PDF file; returns when the
+    // window is closed.
     virtual void preview(QPrinter& printer, const PageSetup& setup, const PaintJob& job, QWidget* parent) = 0;
 };
 
@@ -49,6 +53,14 @@ void print(const PageSetup& setup, const PaintJob& job);
 void preview(const PageSetup& setup, const PaintJob& job, QWidget* parent);
 // The program's one printer object: chosen in the set-up dialog, used by all printing.
 QPrinter& printer();
+// A printer of its own with the same choices (printer or file, paper, colour, sides,
+// copies), for a job whose print dialog must not change the program's printer.
+std::unique_ptr<QPrinter> copyOf(const QPrinter& printer);
+// The folder a PDF was last written to in this run (at first the working folder), and
+// the file proposed for a job's PDF there: its title, made fit for a file name.
+QString lastFolder();
+void setLastFolder(const QString& folder);
+QString proposedPdfPath(const PageSetup& setup);
 } // namespace Printers
 
 } // namespace rw

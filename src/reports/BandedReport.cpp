@@ -3,7 +3,10 @@
 #include "database/Dataset.h"
 #include "database/Shared.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <numeric>
 
 namespace rw::report {
 
@@ -90,6 +93,30 @@ ReportElement* BandedReport::element(const QString& name) const
 }
 
 namespace {
+// Texts are measured on a device of this resolution: fine enough that a line measured
+// here fits where a printer or a PDF draws it.
+constexpr double kMeasureDpi = 1200;
+// Lines are broken a little short of the width, for devices that set text wider.
+constexpr double kWrapSlack = 0.98;
+
+const QPaintDevice* measuringDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMetre = qRound(kMeasureDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        return image;
+    }();
+    return &device;
+}
+
+bool isText(ReportElement::Kind kind)
+{
+    return kind == ReportElement::Kind::Text || kind == ReportElement::Kind::DataField ||
+           kind == ReportElement::Kind::PageNumber;
+}
+
 // One run of the layout: the page being filled and where.
 class Paginator
 {
@@ -122,6 +149,12 @@ public:
                     changed = i;
                 keys[i] = key;
             }
+            QList<LaidOutBand> rowDetails;
+            double detailsHeight = 0;
+            for (const ReportBand* d : std::as_const(details)) {
+                rowDetails << build(*d, row);
+                detailsHeight += rowDetails.last().height;
+            }
             if (changed >= 0) {
                 m_open = changed;
                 for (qsizetype i = changed; i < groups.size(); ++i) {
@@ -129,16 +162,14 @@ public:
                     if (g->forceNewPage && m_bodyOnPage && !newPage())
                         return false;
                     // A header keeps its first row with it.
-                    double withFirst = g->height;
-                    for (const ReportBand* d : std::as_const(details))
-                        withFirst += d->height;
-                    if (!placeBody(*g, withFirst))
+                    LaidOutBand header = build(*g, row);
+                    if (!placeBody(header, header.height + detailsHeight))
                         return false;
                     m_open = i + 1;
                 }
             }
-            for (const ReportBand* d : std::as_const(details)) {
-                if (!placeBody(*d, d->height))
+            for (LaidOutBand& d : rowDetails) {
+                if (!placeBody(d, d.height))
                     return false;
                 if (m_page.firstRow < 0)
                     m_page.firstRow = row;
@@ -146,14 +177,20 @@ public:
             }
         }
         m_row = -1;
-        return finishPage();
+        if (!finishPage())
+            return false;
+        numberPages();
+        return true;
     }
 
 private:
-    void place(const ReportBand& band, double top, int row)
+    // A band's elements with their texts, in the band's own place (top 0): a text that
+    // wraps grows, and what lies below it moves down as far.
+    LaidOutBand build(const ReportBand& band, int row) const
     {
-        LaidOutBand laid{&band, top, row, {}};
         const double height = band.type == BandType::Overlay ? m_printable.height() : band.height;
+        LaidOutBand laid{&band, 0, height, row, {}};
+        QList<double> growth;
         for (const ReportElement& e : band.elements) {
             QRectF r = e.rect;
             // A drawing without a place of its own covers its band.
@@ -161,11 +198,11 @@ private:
                 r = QRectF(0, 0, m_printable.width(), height);
             if (r.width() <= 0)
                 r.setWidth(m_printable.width() - r.x());
-            r.translate(0, top);
             LaidOutElement out{&e, r, {}, {}};
             ReportSource* source = e.dataSource ? e.dataSource : m_source;
             switch (e.kind) {
             case ReportElement::Kind::Text:
+            case ReportElement::Kind::PageNumber:
                 out.text = e.text;
                 break;
             case ReportElement::Kind::DataField: {
@@ -179,10 +216,50 @@ private:
             case ReportElement::Kind::Drawing:
                 break;
             }
-            if (e.onPrint && e.kind != ReportElement::Kind::Picture && e.kind != ReportElement::Kind::Drawing)
+            if (e.onPrint && (e.kind == ReportElement::Kind::Text || e.kind == ReportElement::Kind::DataField))
                 e.onPrint(out.text);
+            double grows = 0;
+            if (e.wordWrap && isText(e.kind) && !out.text.isEmpty()) {
+                out.text = BandedReport::wrapped(out.text, e.font, r.width());
+                const double needed = (out.text.count(QLatin1Char('\n')) + 1) * BandedReport::lineHeightMm(e.font);
+                grows = qMax(0.0, needed - r.height());
+            }
             laid.elements.append(out);
+            growth.append(grows);
         }
+        // Elements in order from the top: each moves down by the most that an element
+        // ending above it moved and grew.
+        QList<qsizetype> order(laid.elements.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&laid](qsizetype a, qsizetype b) {
+            return laid.elements[a].rect.top() < laid.elements[b].rect.top();
+        });
+        QList<double> shift(laid.elements.size(), 0.0);
+        double extra = 0;
+        for (qsizetype k = 0; k < order.size(); ++k) {
+            const qsizetype i = order[k];
+            for (qsizetype m = 0; m < k; ++m) {
+                const qsizetype above = order[m];
+                if (growth[above] > 0 &&
+                    laid.elements[above].rect.bottom() <= laid.elements[i].rect.top() + kSlack)
+                    shift[i] = qMax(shift[i], shift[above] + growth[above]);
+            }
+            extra = qMax(extra, shift[i] + growth[i]);
+        }
+        for (qsizetype i = 0; i < laid.elements.size(); ++i) {
+            QRectF& r = laid.elements[i].rect;
+            r.translate(0, shift[i]);
+            r.setHeight(r.height() + growth[i]);
+        }
+        laid.height += extra;
+        return laid;
+    }
+
+    void place(LaidOutBand laid, double top)
+    {
+        laid.top = top;
+        for (LaidOutElement& e : laid.elements)
+            e.rect.translate(0, top);
         m_page.bands.append(laid);
     }
 
@@ -192,7 +269,7 @@ private:
         m_y = 0;
         m_bodyOnPage = false;
         for (const ReportBand* h : std::as_const(headers)) {
-            place(*h, m_y, -1);
+            place(build(*h, -1), m_y);
             m_y += h->height;
         }
     }
@@ -201,13 +278,24 @@ private:
     {
         double y = m_bodyBottom;
         for (const ReportBand* f : std::as_const(footers)) {
-            place(*f, y, -1);
+            place(build(*f, -1), y);
             y += f->height;
         }
         for (const ReportBand* o : std::as_const(overlays))
-            place(*o, 0, -1);
+            place(build(*o, -1), 0);
         m_document->pages.append(m_page);
         return !m_pageDone || m_pageDone(int(m_document->pages.size()));
+    }
+
+    // Page numbers are known once every page is laid out.
+    void numberPages()
+    {
+        const int pages = int(m_document->pages.size());
+        for (int p = 0; p < pages; ++p)
+            for (LaidOutBand& b : m_document->pages[p].bands)
+                for (LaidOutElement& e : b.elements)
+                    if (e.element->kind == ReportElement::Kind::PageNumber)
+                        e.text = e.element->text.arg(p + 1).arg(pages);
     }
 
     // A new page, with the headers of the groups still open printed again.
@@ -220,20 +308,23 @@ private:
             const ReportBand* g = groups[i];
             if (!g->reprintOnNewPage)
                 continue;
-            place(*g, m_y, m_row);
-            m_y += g->height;
+            LaidOutBand again = build(*g, m_row);
+            const double height = again.height;
+            place(std::move(again), m_y);
+            m_y += height;
         }
         return true;
     }
 
     // A group header or a detail: on the next page when `needed` does not fit, unless
     // the page holds nothing of the body yet (a band taller than a page goes where it is).
-    bool placeBody(const ReportBand& band, double needed)
+    bool placeBody(LaidOutBand band, double needed)
     {
         if (m_y + needed > m_bodyBottom + kSlack && m_bodyOnPage && !newPage())
             return false;
-        place(band, m_y, m_row);
-        m_y += band.height;
+        const double height = band.height;
+        place(std::move(band), m_y);
+        m_y += height;
         m_bodyOnPage = true;
         return true;
     }
@@ -313,11 +404,14 @@ void BandedReport::drawPage(QPainter& painter, const LaidOutPage& page, double d
             switch (el.kind) {
             case ReportElement::Kind::Text:
             case ReportElement::Kind::DataField:
+            case ReportElement::Kind::PageNumber:
                 if (e.text.isEmpty())
                     break;
                 painter.setFont(el.font);
                 painter.setPen(el.colour);
-                painter.drawText(r, int(el.alignment) | Qt::TextSingleLine, e.text);
+                // A wrapped text was broken to fit: its lines are drawn whole.
+                painter.drawText(r, int(el.alignment) | (el.wordWrap ? Qt::TextDontClip : Qt::TextSingleLine),
+                                 e.text);
                 break;
             case ReportElement::Kind::Picture:
                 if (!e.picture.isNull())
@@ -338,6 +432,55 @@ void BandedReport::drawPage(QPainter& painter, const LaidOutPage& page, double d
             }
         }
     }
+}
+
+} // namespace rw::report
+
+namespace rw::report {
+
+double BandedReport::lineHeightMm(const QFont& font)
+{
+    return QFontMetricsF(font, measuringDevice()).lineSpacing() * 25.4 / kMeasureDpi;
+}
+
+double BandedReport::textWidthMm(const QString& text, const QFont& font)
+{
+    return QFontMetricsF(font, measuringDevice()).horizontalAdvance(text) * 25.4 / kMeasureDpi;
+}
+
+QString BandedReport::wrapped(const QString& text, const QFont& font, double widthMm)
+{
+    const QFontMetricsF metrics(font, measuringDevice());
+    const double width = widthMm * kWrapSlack * kMeasureDpi / 25.4;
+    auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (fits(paragraph)) {
+            lines << paragraph;
+            continue;
+        }
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (fits(longer)) {
+                line = longer;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            // A word wider than a line goes on as many lines as it needs.
+            while (!fits(word) && word.size() > 1) {
+                qsizetype n = word.size() - 1;
+                while (n > 1 && !fits(word.left(n)))
+                    --n;
+                lines << word.left(n);
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace rw::report

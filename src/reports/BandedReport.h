@@ -8,10 +8,12 @@
 //  - a detail band for every row, on the next page when it does not fit;
 //  - the page footer at the bottom of every page, the last included;
 //  - overlays drawn last over the whole printable area of every page.
-// Elements are fixed texts, data fields, pictures and drawings; a text's print callback
-// may replace what it prints. Laying out and drawing are apart: the pages are laid out
-// once (in millimetres, with every text decided) and can then be drawn on any paged
-// output, a printer, a preview or a PDF alike.
+// Elements are fixed texts, data fields, pictures, page numbers and drawings; a text's
+// print callback may replace what it prints. A text that wraps takes as many lines as
+// it needs: its band grows, and what lies below it in the band moves down, so nothing
+// is cut. Laying out and drawing are apart: the pages are laid out once (in
+// millimetres, with every text and line break decided) and can then be drawn on any
+// paged output, a printer, a preview or a PDF alike.
 #include "platform/PagedOutput.h"
 
 #include <QColor>
@@ -84,7 +86,8 @@ struct DrawContext
 
 struct ReportElement
 {
-    enum class Kind { Text, DataField, Picture, Drawing };
+    // A page number's text is a pattern: %1 the page, %2 the pages ("Page %1 of %2").
+    enum class Kind { Text, DataField, Picture, Drawing, PageNumber };
     QString name;
     Kind kind = Kind::Text;
     // Millimetres within the band; a width of 0 reaches the band's right edge, and a
@@ -93,6 +96,9 @@ struct ReportElement
     QFont font;
     QColor colour = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    // Texts: broken into lines at the element's width (words kept whole where they
+    // fit), the element as tall as its lines.
+    bool wordWrap = false;
     QString text; // a text's own
     // Data fields and pictures: the field, from the report's rows or another source.
     QString dataField;
@@ -132,6 +138,7 @@ struct LaidOutBand
 {
     const ReportBand* band;
     double top;
+    double height; // the band's own, or more where a text wrapped
     int row;
     QList<LaidOutElement> elements;
 };
@@ -178,6 +185,13 @@ public:
                        const std::function<bool(int page, int pages)>& pageSent = {});
     // One page on a painter whose origin is the printable area's top left.
     static void drawPage(QPainter& painter, const LaidOutPage& page, double dotsPerMm);
+
+    // A text broken into lines no wider than widthMm in that font, joined by line
+    // breaks; a word wider than a line is broken where it must.
+    static QString wrapped(const QString& text, const QFont& font, double widthMm);
+    // The distance from one line of the font to the next, in millimetres.
+    static double lineHeightMm(const QFont& font);
+    static double textWidthMm(const QString& text, const QFont& font);
 
 private:
     std::vector<std::unique_ptr<ReportBand>> m_bands;

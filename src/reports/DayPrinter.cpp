@@ -7,10 +7,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace rw::reports {
 
@@ -54,13 +56,6 @@ PageSetup DayPrinter::pageSetup() const
     return setup;
 }
 
-int DayPrinter::rowCount() const
-{
-    const qint64 span = qint64(kMsPerDay) - msOf(m_grid.gridStart);
-    const qint64 step = qint64(m_grid.granularity) * 60000;
-    return int((span + step - 1) / step);
-}
-
 QString DayPrinter::groupCaption(int col) const
 {
     return m_grid.grouping == sched::DayGrid::Grouping::ByResource ? m_grid.columns[col].name
@@ -73,11 +68,51 @@ QString DayPrinter::columnCaption(int col) const
                                               : m_grid.columns[col].name;
 }
 
-// Each column's appointments, side by side where they overlap (as the view lays them).
+QTime DayPrinter::lastRowEnd() const
+{
+    return QTime::fromMSecsSinceStartOfDay(qMin(kLastMs, m_endMs));
+}
+
+QList<DayPrinter::BoxText> DayPrinter::boxTexts() const
+{
+    QList<BoxText> out;
+    for (const Box& b : m_boxes)
+        out.append({b.col, b.text, b.shown, b.points, b.beside, b.rect, b.textRect});
+    return out;
+}
+
+// Boxes of one column side by side where they overlap, directly or through each other:
+// each gets a lane, and the number of lanes of its group.
+void DayPrinter::layLanesOut(QList<Box>& boxes)
+{
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.startMs < b.startMs; });
+    for (qsizetype i = 0; i < boxes.size();) {
+        qsizetype j = i;
+        int groupEnd = boxes[i].endMs;
+        QList<int> laneEnds;
+        while (j < boxes.size() && (j == i || boxes[j].startMs < groupEnd)) {
+            int lane = 0;
+            while (lane < laneEnds.size() && laneEnds[lane] > boxes[j].startMs)
+                ++lane;
+            if (lane == laneEnds.size())
+                laneEnds.append(boxes[j].endMs);
+            else
+                laneEnds[lane] = boxes[j].endMs;
+            boxes[j].lane = lane;
+            groupEnd = qMax(groupEnd, boxes[j].endMs);
+            ++j;
+        }
+        for (qsizetype k = i; k < j; ++k)
+            boxes[k].lanes = int(laneEnds.size());
+        i = j;
+    }
+}
+
+// Each column's appointments: the part of each on the column's day, a visit over
+// midnight on both its days.
 void DayPrinter::processAppointments()
 {
     m_boxes.clear();
-    const int gridStart = msOf(m_grid.gridStart);
     const int minLength = m_grid.granularity * 60000 / 2;
     // The estimate counts every appointment once; one that spans several columns is
     // processed in each.
@@ -95,40 +130,62 @@ void DayPrinter::processAppointments()
         QList<Box> boxes;
         for (const Appointment* a : s->appts()) {
             const QDate date = m_grid.columns[col].date;
-            int start = date == a->startDate() ? msOf(a->startTime()) : 0;
-            const int end = date == a->endDate() ? msOf(a->endTime()) : kLastMs;
+            const int start = date == a->startDate() ? msOf(a->startTime()) : 0;
+            const int end = date == a->endDate() ? msOf(a->endTime()) : kMsPerDay;
             if (onApptProgress)
                 onApptProgress(++done, estimate);
-            if (end <= gridStart)
-                continue; // ends above the first row
-            start = qMax(start, gridStart);
-            boxes.append({col, start, qMin(kLastMs, qMax(end, start + minLength)), 0, 1,
-                          hhmm(a->startTime()) + QLatin1Char('-') + hhmm(a->endTime()), a->description()});
+            Box box{col, start, qMin(kMsPerDay, qMax(end, start + minLength)), 0, 1,
+                    hhmm(a->startTime()) + QLatin1Char('-') + hhmm(a->endTime()), a->description()};
+            boxes.append(box);
         }
-        std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.startMs < b.startMs; });
-        for (qsizetype i = 0; i < boxes.size();) {
-            // One group of boxes that overlap, directly or through each other.
-            qsizetype j = i;
-            int groupEnd = boxes[i].endMs;
-            QList<int> laneEnds;
-            while (j < boxes.size() && (j == i || boxes[j].startMs < groupEnd)) {
-                int lane = 0;
-                while (lane < laneEnds.size() && laneEnds[lane] > boxes[j].startMs)
-                    ++lane;
-                if (lane == laneEnds.size())
-                    laneEnds.append(boxes[j].endMs);
-                else
-                    laneEnds[lane] = boxes[j].endMs;
-                boxes[j].lane = lane;
-                groupEnd = qMax(groupEnd, boxes[j].endMs);
-                ++j;
-            }
-            for (qsizetype k = i; k < j; ++k)
-                boxes[k].lanes = int(laneEnds.size());
-            i = j;
-        }
+        layLanesOut(boxes);
         m_boxes += boxes;
     }
+}
+
+// The working hours, widened to whole hours that hold every box; the whole day when
+// there are neither.
+void DayPrinter::chooseRows()
+{
+    int first = msOf(m_grid.primeStart);
+    int end = msOf(m_grid.primeEnd);
+    if (end == 0 && first > 0)
+        end = kMsPerDay; // working until midnight
+    const bool hours = end > first;
+    if (!hours) {
+        first = kMsPerDay;
+        end = 0;
+    }
+    for (const Box& b : std::as_const(m_boxes)) {
+        first = qMin(first, b.startMs);
+        end = qMax(end, b.endMs);
+    }
+    if (end <= first) {
+        first = 0;
+        end = kMsPerDay;
+    }
+    constexpr int hour = 3600000;
+    m_firstMs = first / hour * hour;
+    m_endMs = qMin(kMsPerDay, (end + hour - 1) / hour * hour);
+}
+
+QString DayPrinter::titleOfPage() const
+{
+    if (m_grid.columns.isEmpty())
+        return tr("SCHEDULE");
+    QDate first = m_grid.columns.first().date, last = first;
+    QStringList names;
+    for (const sched::DayGrid::Column& c : std::as_const(m_grid.columns)) {
+        first = qMin(first, c.date);
+        last = qMax(last, c.date);
+        if (!names.contains(c.name))
+            names << c.name;
+    }
+    const QLocale locale;
+    const QString when = first == last ? locale.toString(first, QLocale::ShortFormat)
+                                       : tr("%1 TO %2").arg(locale.toString(first, QLocale::ShortFormat),
+                                                           locale.toString(last, QLocale::ShortFormat));
+    return names.size() == 1 ? tr("SCHEDULE FOR %1, %2").arg(names.first(), when) : tr("SCHEDULE FOR %1").arg(when);
 }
 
 DayPrinter::Geometry DayPrinter::geometryFor(const QSizeF& printable) const
@@ -146,9 +203,81 @@ DayPrinter::Geometry DayPrinter::geometryFor(const QSizeF& printable) const
         g.colsPerPage = qMax(1, int(std::floor(gridWidth / narrowest)));
     g.colWidth = gridWidth / g.colsPerPage;
     g.colPages = cols == 0 ? 1 : (cols + g.colsPerPage - 1) / g.colsPerPage;
-    g.rows = rowCount();
-    g.rowHeight = (printable.height() - g.groupHeight - g.columnHeight) / m_rowsPerPage;
+    const qint64 step = qint64(m_grid.granularity) * 60000;
+    g.rows = qMax(1, int((m_endMs - m_firstMs + step - 1) / step));
+    // As few pages down as the rows per page allow, the rows shared evenly over them.
+    const int pages = (g.rows + m_rowsPerPage - 1) / m_rowsPerPage;
+    g.rowsOnPage = (g.rows + pages - 1) / pages;
+    // A hair less than the body, so that rounding never pushes a page's last row over.
+    const double body =
+        printable.height() - headerHeight() - footerHeight() - g.groupHeight - g.columnHeight - 1e-4;
+    g.rowHeight = body / g.rowsOnPage;
     return g;
+}
+
+namespace {
+// Type no smaller than this is printed; a name that does not fit in it goes beside its box.
+constexpr double kSmallestPoints = 6;
+
+// Whether a text fits in a box in that font, wrapped at whole words; the text as wrapped.
+std::optional<QString> fitted(const QString& text, const QFont& font, const QSizeF& room)
+{
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (report::BandedReport::textWidthMm(word, font) > room.width() * 0.98)
+            return std::nullopt;
+    const QString lines = report::BandedReport::wrapped(text, font, room.width());
+    if ((lines.count(QLatin1Char('\n')) + 1) * report::BandedReport::lineHeightMm(font) > room.height() + 1e-6)
+        return std::nullopt;
+    return lines;
+}
+} // namespace
+
+// What each box shows and where, now that the rows' height and the columns' width are
+// known: its times and text in the view's type if they fit, else in smaller type, else
+// the text alone; when not even that fits, the box narrows to a strip and its text
+// stands beside it in the smallest type, over the rest of its lane.
+void DayPrinter::placeTexts()
+{
+    const double step = m_grid.granularity * 60000.0;
+    const double base = m_grid.font.pointSizeF() > 0 ? m_grid.font.pointSizeF() : 9;
+    for (Box& b : m_boxes) {
+        const double laneW = m_geo.colWidth / b.lanes;
+        const double top = (b.startMs - m_firstMs) / step * m_geo.rowHeight;
+        const double bottom = (b.endMs - m_firstMs) / step * m_geo.rowHeight;
+        b.rect = QRectF(b.lane * laneW + 0.5, top + 0.25, laneW - 1, bottom - top - 0.5);
+        const QRectF inner = b.rect.adjusted(0.6, 0.3, -0.6, -0.2);
+        QStringList tries;
+        if (b.text.isEmpty())
+            tries << b.times;
+        else
+            tries << b.times + QLatin1Char('\n') + b.text << b.times + QLatin1Char(' ') + b.text << b.text;
+        b.shown.clear();
+        b.beside = false;
+        for (double points = base; points >= kSmallestPoints - 1e-9 && b.shown.isEmpty(); points -= 1) {
+            QFont f = m_grid.font;
+            f.setPointSizeF(points);
+            for (const QString& t : std::as_const(tries))
+                if (const std::optional<QString> lines = fitted(t, f, inner.size())) {
+                    b.shown = *lines;
+                    b.points = points;
+                    b.textRect = inner;
+                    break;
+                }
+        }
+        if (!b.shown.isEmpty())
+            continue;
+        b.beside = true;
+        b.points = kSmallestPoints;
+        QFont f = m_grid.font;
+        f.setPointSizeF(kSmallestPoints);
+        const double strip = qMin(2.0, b.rect.width() / 4);
+        const double gap = 0.4;
+        const double width = qMax(1.0, b.rect.width() - strip - gap);
+        b.rect.setWidth(strip);
+        b.shown = report::BandedReport::wrapped(tries.last(), f, width);
+        const double height = (b.shown.count(QLatin1Char('\n')) + 1) * report::BandedReport::lineHeightMm(f);
+        b.textRect = QRectF(b.rect.right() + gap, b.rect.top(), width, height);
+    }
 }
 
 bool DayPrinter::printDirect(PagedOutput& output)
@@ -163,9 +292,12 @@ bool DayPrinter::printDirect(PagedOutput& output)
     NeedsHeld held{m_manager, this};
 
     processAppointments();
+    chooseRows();
+    m_pageTitle = titleOfPage();
     const QSizeF printable = output.printableSizeMm();
     m_geo = geometryFor(printable);
-    const int rowPages = (m_geo.rows + m_rowsPerPage - 1) / m_rowsPerPage;
+    placeTexts();
+    const int rowPages = (m_geo.rows + m_geo.rowsOnPage - 1) / m_geo.rowsOnPage;
     const int total = m_geo.colPages * rowPages;
 
     // A band per time row, numbered across the column pages.
@@ -173,6 +305,26 @@ bool DayPrinter::printDirect(PagedOutput& output)
     report::BandedReport r;
     r.setSource(&rows);
     const int rowsPerColPage = m_geo.rows;
+
+    report::ReportBand& top = r.addBand(QStringLiteral("PageHeader"), report::BandType::PageHeader, headerHeight());
+    report::ReportElement name;
+    name.name = QStringLiteral("AgencyName");
+    name.rect = QRectF(0, 0, 0, 5.5);
+    name.font = QFont(QStringLiteral("Arial"));
+    name.font.setPointSizeF(12);
+    name.colour = QColor(0x00, 0x00, 0x80);
+    name.alignment = Qt::AlignHCenter | Qt::AlignTop;
+    name.text = agencyName ? agencyName() : QString();
+    top.elements << name;
+    report::ReportElement title = name;
+    title.name = QStringLiteral("ScheduleTitle");
+    title.rect = QRectF(0, 5.8, 0, 5.5);
+    title.font.setPointSizeF(11);
+    title.font.setBold(true);
+    title.colour = kMaroon;
+    title.text = m_pageTitle;
+    top.elements << title;
+
     report::ReportBand& headers = r.addBand(QStringLiteral("ColumnHeaders"), report::BandType::GroupHeader,
                                             m_geo.groupHeight + m_geo.columnHeight);
     headers.forceNewPage = true;
@@ -189,6 +341,17 @@ bool DayPrinter::printDirect(PagedOutput& output)
         drawRow(c.painter, c.rect, c.dotsPerMm, c.row / rowsPerColPage, c.row % rowsPerColPage);
     };
     row.elements << draw;
+
+    report::ReportBand& bottom = r.addBand(QStringLiteral("PageFooter"), report::BandType::PageFooter, footerHeight());
+    report::ReportElement page = name;
+    page.name = QStringLiteral("PageNumber");
+    page.kind = report::ReportElement::Kind::PageNumber;
+    page.rect = QRectF(0, 1, 0, 4);
+    page.font.setPointSizeF(8);
+    page.colour = Qt::black;
+    page.text = tr("Page %1 of %2");
+    bottom.elements << page;
+
     report::ReportBand& boxes = r.addBand(QStringLiteral("Appointments"), report::BandType::Overlay, 0);
     draw.draw = [this, rowsPerColPage](const report::DrawContext& c) {
         if (c.page.firstRow < 0)
@@ -259,7 +422,7 @@ void DayPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int colPag
     const double headerW = g.rowHeaderWidth * dpm, colW = g.colWidth * dpm;
     const double left = band.left() + headerW;
     const QTime start = QTime::fromMSecsSinceStartOfDay(
-        int(qMin<qint64>(kLastMs, msOf(m_grid.gridStart) + qint64(row) * m_grid.granularity * 60000)));
+        int(qMin<qint64>(kLastMs, m_firstMs + qint64(row) * m_grid.granularity * 60000)));
     const bool prime = msOf(start) >= msOf(m_grid.primeStart) && msOf(start) < msOf(m_grid.primeEnd);
     const QRectF cells(left, band.top(), count * colW, band.height());
     p.fillRect(cells, prime ? QColor(Qt::white) : kOutsidePrime);
@@ -273,7 +436,7 @@ void DayPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int colPag
     if (row == g.rows - 1)
         p.drawLine(QPointF(band.left(), band.bottom()), QPointF(left, band.bottom()));
     // Where the working day starts.
-    if (m_grid.dayStart > m_grid.gridStart && msOf(m_grid.dayStart) >= msOf(start) &&
+    if (msOf(m_grid.dayStart) > m_firstMs && msOf(m_grid.dayStart) >= msOf(start) &&
         msOf(m_grid.dayStart) < msOf(start) + m_grid.granularity * 60000) {
         const double y = band.top() + (msOf(m_grid.dayStart) - msOf(start)) / (m_grid.granularity * 60000.0) * band.height();
         p.setPen(QPen(QColor(0x00, 0x00, 0x80), 0.5 * dpm));
@@ -305,33 +468,37 @@ void DayPrinter::drawBoxes(QPainter& p, double dpm, int colPage, int firstRow, i
     const int first = colPage * g.colsPerPage;
     const double rowH = g.rowHeight * dpm, colW = g.colWidth * dpm;
     const double left = g.rowHeaderWidth * dpm;
-    const double top = rowsTopMm * dpm;
-    const QRectF area(left, top, g.colsPerPage * colW, (lastRow - firstRow + 1) * rowH);
-    const double step = m_grid.granularity * 60000.0;
-    const int gridStart = msOf(m_grid.gridStart);
-    auto yOf = [&](int ms) { return top + ((ms - gridStart) / step - firstRow) * rowH; };
-    p.setFont(m_grid.font);
+    // Box places are kept from the first row's top: this page starts firstRow rows down.
+    const double top = rowsTopMm * dpm - firstRow * rowH;
+    const QRectF area(left, rowsTopMm * dpm, g.colsPerPage * colW, (lastRow - firstRow + 1) * rowH);
+    auto onPage = [&](const QRectF& mm, int col) {
+        return QRectF(left + (col - first) * colW + mm.x() * dpm, top + mm.y() * dpm, mm.width() * dpm,
+                      mm.height() * dpm);
+    };
+    p.save();
+    p.setClipRect(area);
     for (const Box& b : m_boxes) {
         if (b.col < first || b.col >= first + g.colsPerPage)
             continue;
-        const double laneW = colW / b.lanes;
-        QRectF box(left + (b.col - first) * colW + b.lane * laneW + 0.5 * dpm, yOf(b.startMs) + 0.25 * dpm,
-                   laneW - dpm, yOf(b.endMs) - yOf(b.startMs) - 0.5 * dpm);
-        const QRectF shown = box.intersected(area);
-        if (shown.isEmpty())
+        const QRectF box = onPage(b.rect, b.col);
+        QRectF text = onPage(b.textRect, b.col);
+        if (!box.intersects(area) && !text.intersects(area))
             continue;
-        p.save();
-        p.setClipRect(area);
         p.fillRect(box, Qt::white);
         p.setPen(QPen(kMaroon, 0.25 * dpm));
         p.drawRect(box);
-        // The text at the top of the part on this page, so that a box carried over from
-        // the page before says what it is.
-        p.setClipRect(shown.adjusted(0.5 * dpm, 0.3 * dpm, -0.5 * dpm, -0.3 * dpm));
-        p.drawText(shown.adjusted(0.8 * dpm, 0.5 * dpm, -0.8 * dpm, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                   b.times + QLatin1Char('\n') + b.text);
-        p.restore();
+        // A box carried over from the page before says what it is at the top of this one.
+        if (box.top() < area.top())
+            text.moveTop(text.top() + area.top() - box.top());
+        QFont f = m_grid.font;
+        f.setPointSizeF(b.points);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        if (b.beside)
+            p.fillRect(text, Qt::white);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, b.shown);
     }
+    p.restore();
 }
 
 } // namespace rw::reports

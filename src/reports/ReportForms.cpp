@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace rw {
@@ -131,6 +132,9 @@ AppointmentListReport::AppointmentListReport(const QString& workingFolder, DataM
 {
     setObjectName(QStringLiteral("frmQRAppointmentReport1"));
     m_listQuery = rw::reports::newAppointmentListQuery(this);
+    m_employees = new rw::Query(this);
+    m_employees->setObjectName(QStringLiteral("EmployeeNamesQuery"));
+    m_employees->setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails"));
     buildReport();
     runCreateSteps(workingFolder);
 }
@@ -140,6 +144,7 @@ AppointmentListReport::~AppointmentListReport() = default;
 void AppointmentListReport::runCreateSteps(const QString& workingFolder)
 {
     m_listQuery->setDatabaseName(rw::dataFolderOf(workingFolder.trimmed()));
+    m_employees->setDatabaseName(m_listQuery->databaseName());
 }
 
 void AppointmentListReport::buildReport()
@@ -170,8 +175,9 @@ void AppointmentListReport::buildReport()
     header.elements << text(QStringLiteral("QRLbl1"), QRectF(0, 36, 0, 8), arial(16, true), kMaroon, centred,
                             titleText());
 
-    rw::report::ReportBand& group = r.addBand(QStringLiteral("QRGroup1"), BandType::GroupHeader, 10);
-    group.groupKey = [this] { return m_listQuery->value(QStringLiteral("EmployeeID")); };
+    // One sheet per schedule: a visit shared by two carers is on both their sheets.
+    rw::report::ReportBand& group = r.addBand(QStringLiteral("QRGroup1"), BandType::GroupHeader, 14.5);
+    group.groupKey = [this] { return m_listQuery->value(QStringLiteral("SchedName")); };
     group.forceNewPage = true;
     group.reprintOnNewPage = true;
     group.elements << text(QStringLiteral("QRLabel1"), QRectF(0, 2.2, 22, 6), arial(10, true), kMaroon, left,
@@ -179,41 +185,67 @@ void AppointmentListReport::buildReport()
     ReportElement employee = text(QStringLiteral("QRExpr1"), QRectF(23, 1.4, 0, 7), arial(12, true), kOlive, left);
     employee.onPrint = [this](QString& value) { onEmployeeNamePrint(value); };
     group.elements << employee;
+    // The columns' headings, over the visits of every page of the sheet.
+    group.elements << text(QStringLiteral("lblClientHeading"), QRectF(0, 9.5, 135, 4.5), arial(9, true), kMaroon,
+                           left, tr("Client"));
+    group.elements << text(QStringLiteral("lblStartHeading"), QRectF(kStartLeft, 9.5, kEndLeft - kStartLeft, 4.5),
+                           arial(9, true), kMaroon, left, tr("Start"));
+    group.elements << text(QStringLiteral("lblEndHeading"), QRectF(kEndLeft, 9.5, 0, 4.5), arial(9, true), kMaroon,
+                           left, tr("End"));
 
+    // Long names and addresses take a second line rather than being cut; the address
+    // line starts where the texts above it end, so it moves down when they wrap.
     rw::report::ReportBand& detail = r.addBand(QStringLiteral("DetailBand1"), BandType::Detail, 10);
-    detail.elements << field(QStringLiteral("QRDBText2"), QStringLiteral("ClientName"), QRectF(0, 0.5, 135, 5),
-                             arial(10, true));
+    ReportElement client = field(QStringLiteral("QRDBText2"), QStringLiteral("ClientName"), QRectF(0, 0.5, 135, 4.9),
+                                 arial(10, true));
+    client.wordWrap = true;
+    detail.elements << client;
     ReportElement start = field(QStringLiteral("QRDBText3"), QStringLiteral("StartTime"),
-                                QRectF(kStartLeft, 0.5, kEndLeft - kStartLeft, 5), arial(10));
+                                QRectF(kStartLeft, 0.5, kEndLeft - kStartLeft, 4.9), arial(10));
     start.format = longTime;
     detail.elements << start;
     ReportElement end = field(QStringLiteral("QRDBText5"), QStringLiteral("EndTime"),
-                              QRectF(kEndLeft, 0.5, 210 - 2 * kMargin - kEndLeft, 5), arial(10));
+                              QRectF(kEndLeft, 0.5, 210 - 2 * kMargin - kEndLeft, 4.9), arial(10));
     end.format = longTime;
+    end.wordWrap = true;
+    end.onPrint = [this](QString& value) { onEndPrint(value); };
     detail.elements << end;
     ReportElement address = text(QStringLiteral("QRLabel2"), QRectF(0, 5.4, 0, 4.2), arial(8, false, true), Qt::black, left);
+    address.wordWrap = true;
     address.onPrint = [this](QString& value) { onClientAddressPrint(value); };
     detail.elements << address;
 
-    rw::report::ReportBand& footer = r.addBand(QStringLiteral("PageFooterBand1"), BandType::PageFooter, 11);
+    rw::report::ReportBand& footer = r.addBand(QStringLiteral("PageFooterBand1"), BandType::PageFooter, 15.5);
     footer.elements << text(QStringLiteral("QRLabel3"), QRectF(0, 1.5, 0, 5), arial(10, true, true), kRed, centred,
                             tr("THIS INFORMATION IS PRIVATE AND CONFIDENTIAL: IF FOUND PLEASE RETURN TO"));
     footer.elements << text(QStringLiteral("report2message"), QRectF(0, 6.5, 0, 4.2), arial(8, false, true), kNavy,
                             centred);
+    ReportElement page = text(QStringLiteral("QRSysData1"), QRectF(0, 11, 0, 4.2), arial(8), Qt::black, centred,
+                              tr("Page %1 of %2"));
+    page.kind = ReportElement::Kind::PageNumber;
+    footer.elements << page;
 }
 
 QString AppointmentListReport::title() const { return m_report->element(QStringLiteral("QRLbl1"))->text; }
 
 void AppointmentListReport::setTitleDay(const QDate& day)
 {
+    m_day = day;
     m_report->element(QStringLiteral("QRLbl1"))->text =
         titleText() + QLocale().toString(day, QLocale::ShortFormat);
+}
+
+// The name the job has in the print queue, and the file a PDF of it is proposed as:
+// no path separators, and sorting by date.
+QString AppointmentListReport::jobName() const
+{
+    return tr("Appointment list %1").arg(m_day.toString(Qt::ISODate));
 }
 
 rw::PageSetup AppointmentListReport::pageSetup() const
 {
     rw::PageSetup setup;
-    setup.title = title();
+    setup.title = jobName();
     setup.pageSize = QPageSize(QPageSize::A4);
     setup.orientation = QPageLayout::Portrait;
     setup.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
@@ -243,6 +275,7 @@ std::optional<rw::report::ReportDocument> AppointmentListReport::layOut(const QS
 
 void AppointmentListReport::onBeforePrint()
 {
+    readEmployeeNumbers();
     rw::Table* settings = m_data->settingsTable();
     settings->first();
     QStringList office;
@@ -252,13 +285,37 @@ void AppointmentListReport::onBeforePrint()
         tr("Registered Office: ") + office.join(QLatin1Char(' '));
 }
 
+// The employee whose schedule a sheet is, by the schedule name the links file it under.
+void AppointmentListReport::readEmployeeNumbers()
+{
+    m_employeeBySchedule.clear();
+    m_employees->setDatabaseName(m_listQuery->databaseName());
+    m_employees->open();
+    const auto close = qScopeGuard([this] { m_employees->close(); });
+    for (m_employees->first(); !m_employees->eof(); m_employees->next()) {
+        const QString name = rw::schedName(trimmedField(m_employees, "Firstname"), trimmedField(m_employees, "Surname"));
+        if (!m_employeeBySchedule.contains(name))
+            m_employeeBySchedule.insert(name, m_employees->value(QStringLiteral("PersonalUnique")));
+    }
+}
+
 void AppointmentListReport::onEmployeeNamePrint(QString& value)
 {
     rw::Table* personal = m_data->personnelTable();
-    if (personal->locate(QStringLiteral("PersonalUnique"), m_listQuery->value(QStringLiteral("EmployeeID"))))
+    const QVariant number = m_employeeBySchedule.value(m_listQuery->value(QStringLiteral("SchedName")).toString());
+    if (number.isValid() && personal->locate(QStringLiteral("PersonalUnique"), number))
         value = rw::schedName(trimmedField(personal, "Firstname"), trimmedField(personal, "Surname"));
     else
         value = tr("not available");
+}
+
+// A visit that ends on a later day says which.
+void AppointmentListReport::onEndPrint(QString& value)
+{
+    const QDate start = m_listQuery->value(QStringLiteral("StartDate")).toDate();
+    const QDate end = m_listQuery->value(QStringLiteral("EndDate")).toDate();
+    if (end.isValid() && end != start)
+        value += QLatin1Char('\n') + QLocale().toString(end, QLocale::ShortFormat);
 }
 
 void AppointmentListReport::onClientAddressPrint(QString& value)
@@ -268,11 +325,17 @@ void AppointmentListReport::onClientAddressPrint(QString& value)
         value = tr("not available");
         return;
     }
-    // Every separator stands, whether or not the values around it are there.
-    value = QStringLiteral("%1, %2, %3, %4; %5 / %6")
-                .arg(trimmedField(customer, "Address1"), trimmedField(customer, "Address2"),
-                     trimmedField(customer, "Address3"), trimmedField(customer, "Postcode"),
-                     trimmedField(customer, "Telephone"), trimmedField(customer, "Mobile"));
+    // Only the parts that are there, so that a short address reads cleanly.
+    auto present = [customer](std::initializer_list<const char*> names) {
+        QStringList out;
+        for (const char* n : names)
+            if (const QString v = trimmedField(customer, n); !v.isEmpty())
+                out << v;
+        return out;
+    };
+    const QString place = present({"Address1", "Address2", "Address3", "Postcode"}).join(QStringLiteral(", "));
+    const QString phones = present({"Telephone", "Mobile"}).join(QStringLiteral(" / "));
+    value = place.isEmpty() || phones.isEmpty() ? place + phones : place + QStringLiteral("; ") + phones;
 }
 
 } // namespace rw

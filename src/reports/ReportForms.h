@@ -4,7 +4,9 @@
 // report form, which is never shown itself and owns the list's query and its report.
 #include "platform/PagedOutput.h"
 
+#include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <memory>
 #include <optional>
 
@@ -69,6 +71,8 @@ public:
     // The title above the list on every page (QRLbl1), and the day it names.
     QString title() const;
     void setTitleDay(const QDate& day);
+    // The job's name in the print queue, and the proposed file name of its PDF.
+    QString jobName() const;
     // A4 portrait, 12.7 mm margins all round.
     rw::PageSetup pageSetup() const;
     // The report over the open query in the modal preview window, from which the user
@@ -83,13 +87,18 @@ public:
     void onBeforePrint(); // QRAppointmentReportBeforePrint
     void onEmployeeNamePrint(QString& value); // QRExpr1Print
     void onClientAddressPrint(QString& value); // QRLabel2Print
+    void onEndPrint(QString& value);
 
 private:
     void runCreateSteps(const QString& workingFolder); // FormCreate
     void buildReport();
+    void readEmployeeNumbers();
 
     DataModule* m_data;
     rw::Query* m_listQuery = nullptr;
+    rw::Query* m_employees = nullptr; // every employee's number and name
+    QHash<QString, QVariant> m_employeeBySchedule;
+    QDate m_day;
     std::unique_ptr<rw::report::DatasetSource> m_rows;
     std::unique_ptr<rw::report::DatasetSource> m_settingsRow;
     std::unique_ptr<rw::report::BandedReport> m_report;

@@ -1,12 +1,12 @@
 #pragma once
-// The daily appointment list's statement, as Rotawell quotes it, with the engine form
-// that it runs (see Query::setEngineSql).
+// The daily appointment list's statement.
 #include "database/Query.h"
 
 namespace rw::reports {
 
-// The appointments that start and end within [d1, d2] and have an employee, joined to
-// their "appointment.DB" rows, in employee order.
+// The visits (appointments with an employee) that start within [d1, d2], each joined to
+// its "appointment.DB" row and once to every schedule it stands on, in order of
+// schedule name and start.
 Query* newAppointmentListQuery(QObject* owner);
 
 } // namespace rw::reports

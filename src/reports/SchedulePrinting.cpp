@@ -1,5 +1,7 @@
 #include "reports/SchedulePrinting.h"
 
+#include "database/DataModule.h"
+#include "database/Table.h"
 #include "platform/PrinterService.h"
 #include "reports/DayPrinter.h"
 #include "reports/ReportForms.h"
@@ -10,9 +12,11 @@
 
 namespace rw::reports {
 
-SchedulePrinting::SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, QObject* parent)
-    : QObject(parent), m_dayPrinter(new DayPrinter(manager, this)), m_progress(progress)
+SchedulePrinting::SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, DataModule* data,
+                                   QObject* parent)
+    : QObject(parent), m_dayPrinter(new DayPrinter(manager, this)), m_data(data), m_progress(progress)
 {
+    m_dayPrinter->agencyName = [this] { return agencyName(); };
     m_dayPrinter->onApptProgress = [this](int c, int t) { showAppointmentProgress(c, t); };
     m_dayPrinter->onAssembleProgress = [this](int c, int t) { showAssembleProgress(c, t); };
     m_dayPrinter->onPrintProgress = [this](int c, int t) { showPrintProgress(c, t); };
@@ -42,6 +46,19 @@ void SchedulePrinting::print(const sched::DayGrid& grid)
     });
     Printers::print(m_dayPrinter->pageSetup(),
                     [this](PagedOutput& output) { m_dayPrinter->printDirect(output); });
+}
+
+// A settings record being changed is read as it stands, not written by moving off it.
+QString SchedulePrinting::agencyName() const
+{
+    if (!m_data)
+        return {};
+    rw::Table* settings = m_data->settingsTable();
+    if (!settings->isActive())
+        return {};
+    if (settings->state() == rw::Dataset::State::Browse)
+        settings->first();
+    return settings->isEmpty() ? QString() : settings->field(QStringLiteral("CompanyName")).asString().trimmed();
 }
 
 void SchedulePrinting::showAppointmentProgress(int current, int total)

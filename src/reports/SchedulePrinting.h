@@ -7,8 +7,9 @@
 #include <QObject>
 
 namespace rw {
+class DataModule;
 class PrintProgressDialog;
-}
+} // namespace rw
 namespace rw::sched {
 class ScheduleManager;
 } // namespace rw::sched
@@ -21,7 +22,10 @@ class SchedulePrinting : public QObject, public sched::DayGridPrinter
 {
     Q_OBJECT
 public:
-    SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, QObject* parent = nullptr);
+    // The agency's name at the head of every page comes from the settings row of data
+    // (none without it).
+    SchedulePrinting(sched::ScheduleManager* manager, PrintProgressDialog* progress, DataModule* data = nullptr,
+                     QObject* parent = nullptr);
 
     // The print steps: the day view's grid on the program's printer, with the progress
     // dialog shown meanwhile. A failure of the printer is thrown once the dialog is
@@ -34,7 +38,10 @@ public:
     void showPrintProgress(int current, int total); // JvTFDaysPrinter1PrintProgress
 
 private:
+    QString agencyName() const;
+
     DayPrinter* m_dayPrinter;
+    DataModule* m_data;
     PrintProgressDialog* m_progress;
     bool m_busy = false;
 };

@@ -1006,10 +1006,19 @@ void Checker::reconcileIndexes(const rw::TableDef& def)
         });
     };
 
+    const QStringList retired = rw::retiredIndexNames(def);
     for (const SchemaRow& ix : indexesOf(def.sqlName())) {
         if (ix.sql.isEmpty() || isWanted(ix.name))
             continue; // the key's own index has no text
-        change(QStringLiteral("dropping index %1").arg(ix.name), {QStringLiteral("DROP INDEX %1").arg(quotedIdentifier(ix.name))});
+        const QString drop = QStringLiteral("DROP INDEX %1").arg(quotedIdentifier(ix.name));
+        if (retired.contains(ix.name, Qt::CaseInsensitive)) {
+            // One of our own that the program no longer needs: it holds nothing its table
+            // does not, so it goes without a copy of the file first.
+            sendOrStop(TBLSCN_MODIFY, QStringLiteral("dropping index %1").arg(ix.name));
+            inTransaction([&] { exec(drop); });
+            continue;
+        }
+        change(QStringLiteral("dropping index %1").arg(ix.name), {drop});
     }
     for (const Wanted& w : wanted) {
         const SchemaRow* have = nullptr;

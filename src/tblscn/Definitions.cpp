@@ -208,7 +208,7 @@ rw::TableDef DefinitionReader::finish() const
         m_def.indexCount() != m_indexCount || m_def.checks.size() != m_checkCount)
         throw Failure{QStringLiteral("The definition of table %1 is incomplete.").arg(m_name)};
     rw::TableDef def = m_def;
-    // Our own exact-match indexes beside the defined ones belong to the table too.
+    // Our own indexes beside the defined ones (ranges of dates) belong to the table too.
     if (const rw::TableDef* known = rw::findTableDef(def.fileName)) {
         for (const auto& lk : known->lookups) {
             bool allThere = true;

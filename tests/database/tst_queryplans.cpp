@@ -10,6 +10,7 @@
 #include "scheduling/CalendarFile.h"
 #include "scheduling/core/Clashes.h"
 #include "scheduling/core/StoreQueries.h"
+#include "scheduling/core/WeekRepeat.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -38,14 +39,22 @@ QString planOf(const QSqlDatabase& db, const QString& sql)
     return plan;
 }
 
-// A line that reads one of the program's tables whole (a scan of a named common
-// table expression is a scan of the few rows it made, not of a table).
-QString scannedTable(const QString& plan)
+// A line that reads one of the program's tables whole, also under another name the
+// statement gives it (a scan of a named common table expression is a scan of the few
+// rows it made, not of a table).
+QString scannedTable(const QString& plan, const QString& sql = {})
 {
+    QHash<QString, QString> aliases;
+    static const QRegularExpression alias(QStringLiteral(R"(\b(\w+)\s+As\s+(\w+)\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = alias.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        aliases.insert(m.captured(2), m.captured(1));
+    }
     static const QRegularExpression scan(QStringLiteral(R"(^SCAN (\w+))"), QRegularExpression::MultilineOption);
     for (auto it = scan.globalMatch(plan); it.hasNext();) {
         const QString name = it.next().captured(1);
-        if (findTableDef(name))
+        if (findTableDef(aliases.value(name, name)))
             return name;
     }
     return {};
@@ -187,36 +196,44 @@ private slots:
     void quotedStatementsUseIndexes();
     void engineFormsReturnTheQuotedRows_data();
     void engineFormsReturnTheQuotedRows();
+    void needApptsBringsEachVisitWithAllItsLinks_data();
+    void needApptsBringsEachVisitWithAllItsLinks();
     void costFollowsWhatIsShown_data();
     void costFollowsWhatIsShown();
     void repeatedColumnsEachHaveAName();
     void cursorStatementsSeek();
     void clashLookupFollowsWhatIsShown();
+    void directStatementsSeek_data();
+    void directStatementsSeek();
     void invoicingStatementsUseIndexes();
 };
 
+// Those that find links by ApptID do it through the index the table layout defines.
 void TestQueryPlans::quotedStatementsUseIndexes_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("NeedApptsQuery") << "NeedApptsQuery";
-    QTest::newRow("ApptSchedulesQuery") << "ApptSchedulesQuery";
-    QTest::newRow("GetApptQuery") << "GetApptQuery";
-    QTest::newRow("DeleteApptLinkQuery") << "DeleteApptLinkQuery";
-    QTest::newRow("DeleteApptQuery") << "DeleteApptQuery";
-    QTest::newRow("SchedulesQuery") << "SchedulesQuery";
-    QTest::newRow("ApptLinksQuery") << "ApptLinksQuery";
-    QTest::newRow("ApptCarerQuery") << "ApptCarerQuery";
-    QTest::newRow("SetApptCarerQuery") << "SetApptCarerQuery";
-    QTest::newRow("RenameScheduleQuery") << "RenameScheduleQuery";
-    QTest::newRow("DropDoubledLinksQuery") << "DropDoubledLinksQuery";
-    QTest::newRow("QueryReport2") << "QueryReport2";
-    QTest::newRow("QueryInvoice") << "QueryInvoice";
-    QTest::newRow("CalendarVisitsQuery") << "CalendarVisitsQuery";
+    QTest::addColumn<QString>("index"); // one the plan must use, where it matters
+    const QString byAppt = QStringLiteral("GroupLink_idxApptID");
+    QTest::newRow("NeedApptsQuery") << "NeedApptsQuery" << byAppt;
+    QTest::newRow("WindowApptsQuery") << "WindowApptsQuery" << byAppt;
+    QTest::newRow("ApptSchedulesQuery") << "ApptSchedulesQuery" << byAppt;
+    QTest::newRow("GetApptQuery") << "GetApptQuery" << QString();
+    QTest::newRow("DeleteApptLinkQuery") << "DeleteApptLinkQuery" << byAppt;
+    QTest::newRow("DeleteApptQuery") << "DeleteApptQuery" << QString();
+    QTest::newRow("SchedulesQuery") << "SchedulesQuery" << QString();
+    QTest::newRow("ApptCarerQuery") << "ApptCarerQuery" << QString();
+    QTest::newRow("SetApptCarerQuery") << "SetApptCarerQuery" << QString();
+    QTest::newRow("RenameScheduleQuery") << "RenameScheduleQuery" << QString();
+    QTest::newRow("DropDoubledLinksQuery") << "DropDoubledLinksQuery" << QString();
+    QTest::newRow("QueryReport2") << "QueryReport2" << QString();
+    QTest::newRow("QueryInvoice") << "QueryInvoice" << byAppt;
+    QTest::newRow("CalendarVisitsQuery") << "CalendarVisitsQuery" << QString();
 }
 
 void TestQueryPlans::quotedStatementsUseIndexes()
 {
     QFETCH(QString, name);
+    QFETCH(QString, index);
     rwtest::TempAgency a;
     a.createDatabase();
     QObject owner;
@@ -224,7 +241,8 @@ void TestQueryPlans::quotedStatementsUseIndexes()
     QVERIFY(q);
     const QString plan = planOf(Database::connection(a.data()), q->runSql());
     QVERIFY2(!plan.startsWith(QLatin1String("FAILED")), qPrintable(plan));
-    QVERIFY2(scannedTable(plan).isEmpty(), qPrintable(q->runSql() + QLatin1Char('\n') + plan));
+    QVERIFY2(scannedTable(plan, q->runSql()).isEmpty(), qPrintable(q->runSql() + QLatin1Char('\n') + plan));
+    QVERIFY2(plan.contains(index), qPrintable(plan));
 }
 
 void TestQueryPlans::engineFormsReturnTheQuotedRows_data()
@@ -232,21 +250,15 @@ void TestQueryPlans::engineFormsReturnTheQuotedRows_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariantMap>("params");
     QTest::addColumn<int>("rows");
-    const QDateTime d1(QDate(2024, 5, 1), QTime(0, 0)), d3(QDate(2024, 5, 3), QTime(23, 59, 59));
-    // Every visit that touches the days: not A3 (the day before), nor A6, which ends before
-    // it starts and starts after them; A5 goes on past them.
-    QTest::newRow("one carer, three days")
-        << "NeedApptsQuery" << QVariantMap{{"SchedName", "Ann Lee"}, {"D1", d1}, {"D2", d3}} << 4;
-    QTest::newRow("another carer")
-        << "NeedApptsQuery" << QVariantMap{{"SchedName", "Bob Bell"}, {"D1", d1}, {"D2", d3}} << 2;
-    QTest::newRow("a carer nobody has") << "NeedApptsQuery"
-                                        << QVariantMap{{"SchedName", "Nobody"}, {"D1", d1}, {"D2", d3}} << 0;
-    QTest::newRow("the day list") << "QueryReport2"
-                                  << QVariantMap{{"d1", QDate(2024, 5, 1)}, {"d2", QDate(2024, 5, 1)}} << 3;
-    // Only the row that ends before it starts meets the quoted condition on this day.
-    QTest::newRow("the day list, a day of no visits")
-        << "QueryReport2" << QVariantMap{{"d1", QDate(2024, 5, 5)}, {"d2", QDate(2024, 5, 5)}} << 1;
     QTest::newRow("schedule names") << "SchedulesQuery" << QVariantMap{} << 2;
+    QTest::newRow("one appointment's links") << "ApptSchedulesQuery" << QVariantMap{{"ApptID", "A4"}} << 2;
+    // The index the engine form goes through ignores case; the quoted text does not.
+    QTest::newRow("an identifier in other letters")
+        << "ApptSchedulesQuery" << QVariantMap{{"ApptID", "a4"}} << 0;
+    QTest::newRow("the invoice month")
+        << "QueryInvoice"
+        << QVariantMap{{"D1", QDateTime(QDate(2024, 5, 1), QTime(0, 0))}, {"D2", QDateTime(QDate(2024, 6, 1), QTime(0, 0))}}
+        << 7;
 }
 
 void TestQueryPlans::engineFormsReturnTheQuotedRows()
@@ -271,13 +283,74 @@ void TestQueryPlans::engineFormsReturnTheQuotedRows()
     QCOMPARE(quoted.size(), rows);
 }
 
+// The visits of a set of schedules that touch the days, each with every one of its
+// links (also to schedules not asked for), one row per link.
+void TestQueryPlans::needApptsBringsEachVisitWithAllItsLinks_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QStringList>("rows");
+    const QDate d1(2024, 5, 1), d3(2024, 5, 3), d4(2024, 5, 4);
+    // Not A3 (the day before), nor A6, which ends before it starts and starts after them;
+    // A4 is shared with Bob.
+    QTest::newRow("one carer, three days") << QStringList{"Ann Lee"} << d1 << d3
+                                           << QStringList{"A1 Ann Lee", "A2 Ann Lee", "A4 Ann Lee", "A4 Bob Bell",
+                                                          "A7 Ann Lee"};
+    QTest::newRow("two carers at once")
+        << QStringList{"Ann Lee", "Bob Bell"} << d1 << d3
+        << QStringList{"A1 Ann Lee", "A2 Ann Lee", "A4 Ann Lee", "A4 Bob Bell", "A5 Bob Bell", "A7 Ann Lee"};
+    // A5 began the day before and goes on into the day.
+    QTest::newRow("a visit from the day before") << QStringList{"Bob Bell"} << d4 << d4 << QStringList{"A5 Bob Bell"};
+    QTest::newRow("a carer nobody has") << QStringList{"Nobody"} << d1 << d3 << QStringList{};
+    QTest::newRow("a name in other letters") << QStringList{"ann lee"} << d1 << d3 << QStringList{};
+}
+
+void TestQueryPlans::needApptsBringsEachVisitWithAllItsLinks()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QStringList, rows);
+    rwtest::TempAgency a;
+    a.createDatabase();
+    fillAppointments(Database::connection(a.data()));
+    QObject owner;
+    Query* q = programQuery(&owner, QStringLiteral("NeedApptsQuery"));
+    q->setDatabaseName(a.data());
+    q->setParam(QStringLiteral("Names"), sched::StoreQueries::namesParam(names));
+    q->setParam(QStringLiteral("D1"), first);
+    q->setParam(QStringLiteral("D2"), last);
+    q->open();
+    QStringList read;
+    QString previous;
+    QSet<QString> seen;
+    for (q->first(); !q->eof(); q->next()) {
+        const QString id = q->field(QStringLiteral("ApptID")).asString();
+        // The links of one visit come together.
+        QVERIFY2(id == previous || !seen.contains(id), qPrintable(id));
+        seen.insert(id);
+        previous = id;
+        read << id + QLatin1Char(' ') + q->field(QStringLiteral("SchedName")).asString();
+    }
+    q->close();
+    read.sort();
+    QCOMPARE(read, rows);
+}
+
 void TestQueryPlans::costFollowsWhatIsShown_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariantMap>("params");
-    const QDateTime d1(QDate(2024, 5, 1), QTime(0, 0)), d3(QDate(2024, 5, 3), QTime(23, 59, 59));
+    const QDate d1(2024, 5, 1), d3(2024, 5, 3);
     QTest::newRow("a carer's days") << "NeedApptsQuery"
-                                    << QVariantMap{{"SchedName", "Ann Lee"}, {"D1", d1}, {"D2", d3}};
+                                    << QVariantMap{{"Names", sched::StoreQueries::namesParam({"Ann Lee"})},
+                                                   {"D1", d1},
+                                                   {"D2", d3}};
+    QTest::newRow("every carer's days")
+        << "NeedApptsQuery"
+        << QVariantMap{{"Names", sched::StoreQueries::namesParam({"Ann Lee", "Bob Bell"})}, {"D1", d1}, {"D2", d3}};
+    QTest::newRow("every visit of the days") << "WindowApptsQuery" << QVariantMap{{"D1", d1}, {"D2", d3}};
     QTest::newRow("the day list") << "QueryReport2"
                                   << QVariantMap{{"d1", QDate(2024, 5, 1)}, {"d2", QDate(2024, 5, 1)}};
     QTest::newRow("the invoice month")
@@ -431,6 +504,27 @@ void TestQueryPlans::clashLookupFollowsWhatIsShown()
     QCOMPARE(large.rows, small.rows);
     QVERIFY2(large.steps < small.steps * 2 + 200,
              qPrintable(QStringLiteral("%1 steps alone, %2 with history").arg(small.steps).arg(large.steps)));
+}
+
+// The statements run without a query object: each finds its rows through an index.
+void TestQueryPlans::directStatementsSeek_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("the visits a period may clash with") << rw::sched::overlappingVisitsSql(2);
+    QTest::newRow("the week to repeat") << rw::sched::WeekRepeat::weekVisitsSql(2);
+    QTest::newRow("the links of a visit of the week") << rw::sched::WeekRepeat::visitLinksSql();
+}
+
+void TestQueryPlans::directStatementsSeek()
+{
+    QFETCH(QString, sql);
+    rwtest::TempAgency a;
+    a.createDatabase();
+    const QString plan = planOf(Database::connection(a.data()), sql);
+    QVERIFY2(!plan.startsWith(QLatin1String("FAILED")), qPrintable(plan));
+    QVERIFY2(scannedTable(plan, sql).isEmpty(), qPrintable(sql + QLatin1Char('\n') + plan));
+    // Each finds links by ApptID through the index the table layout defines.
+    QVERIFY2(plan.contains(QLatin1String("GroupLink_idxApptID")), qPrintable(plan));
 }
 
 // Making, listing, printing and exporting invoices look rows up through indexes, the

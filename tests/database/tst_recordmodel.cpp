@@ -1086,7 +1086,8 @@ void TestRecordModel::lookupsUseIndexes_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
-    QTest::newRow("links by appointment") << "SELECT * FROM GroupLink WHERE ApptID = 'A1'" << "GroupLink_ApptID_exact";
+    QTest::newRow("links by appointment")
+        << "SELECT * FROM GroupLink WHERE (ApptID = 'A1' COLLATE NOCASE) AND (ApptID = 'A1')" << "GroupLink_idxApptID";
     QTest::newRow("links by schedule") << "SELECT * FROM GroupLink WHERE SchedName = 'Ann'" << "sqlite_autoindex_GroupLink_1";
     QTest::newRow("needs by client") << "SELECT * FROM needs WHERE CustomerID = 5" << "needs_idxCustID";
     QTest::newRow("appointment by id") << "SELECT * FROM appointment WHERE ApptID = 'A1'" << "sqlite_autoindex_appointment_1";

@@ -96,7 +96,7 @@ private slots:
         }
 
         const QStringList indexes = indexesOf(a.data());
-        QVERIFY(indexes.contains(u"GroupLink_ApptID_exact: CREATE INDEX \"GroupLink_ApptID_exact\" ON \"GroupLink\" (\"ApptID\")"_s));
+        QVERIFY(indexes.contains(u"GroupAppt_StartDate: CREATE INDEX \"GroupAppt_StartDate\" ON \"GroupAppt\" (\"StartDate\")"_s));
         const ImportReport report = importTables(a.data(), tables);
         QVERIFY2(report.written, qPrintable(report.failure));
         QVERIFY(QFile::exists(report.backupPath));

@@ -1,6 +1,7 @@
 // The banded report's page rules on numbered rows: headers and footers on every page,
 // a new page per group, a group header printed again over a page break, a band taller
-// than a page, and stopping while laying out or while sending pages.
+// than a page, and stopping while laying out or while sending pages; an output that
+// refuses the job names the printer or file that refused it.
 #include "reports/BandedReport.h"
 
 #include <QGuiApplication>
@@ -51,6 +52,27 @@ QStringList pagesOf(const ReportDocument& d)
     return pages;
 }
 
+// Pages in memory that a printer or a file, named as the user knows it, refuses at one
+// step of the job.
+struct RefusingOutput : ImageOutput
+{
+    enum Step { Begin, Page, End };
+    RefusingOutput(Step refused, const QString& printer, const QString& file)
+        : ImageOutput(QPageLayout(QPageSize(QSizeF(120, 120), QPageSize::Millimeter), QPageLayout::Portrait,
+                                  QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter),
+                      30),
+          refused(refused), printer(printer), file(file)
+    {
+    }
+    QString printerName() const override { return printer; }
+    QString fileName() const override { return file; }
+    bool beginJob(QPainter& painter) override { return refused != Begin && ImageOutput::beginJob(painter); }
+    bool nextPage(QPainter& painter) override { return refused != Page && ImageOutput::nextPage(painter); }
+    bool endJob(QPainter& painter) override { return ImageOutput::endJob(painter) && refused != End; }
+    Step refused;
+    QString printer, file;
+};
+
 } // namespace
 
 class TestBandedReport : public QObject
@@ -63,6 +85,8 @@ private slots:
     void bandTallerThanAPageStandsAlone();
     void drawingsCoverTheirBandOrThePage();
     void stoppingWhileLayingOutOrSending();
+    void refusalNamesThePrinterOrTheFile_data();
+    void refusalNamesThePrinterOrTheFile();
 };
 
 void TestBandedReport::pagination_data()
@@ -169,6 +193,44 @@ void TestBandedReport::stoppingWhileLayingOutOrSending()
     QVERIFY(BandedReport::render(*d, out));
     QVERIFY(!out.aborted());
     QCOMPARE(out.pages().size(), 5);
+}
+
+void TestBandedReport::refusalNamesThePrinterOrTheFile_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    const QString laser = QStringLiteral("Office Laser"), pdf = QStringLiteral("/home/office/list.pdf");
+    QTest::newRow("printer refuses the job") << int(RefusingOutput::Begin) << laser << QString()
+                                             << QStringLiteral("The printer \"Office Laser\" could not start the print job.");
+    QTest::newRow("printer refuses a page") << int(RefusingOutput::Page) << laser << QString()
+                                            << QStringLiteral("The printer \"Office Laser\" could not start a new page.");
+    QTest::newRow("printer refuses the pages drawn") << int(RefusingOutput::End) << laser << QString()
+                                                     << QStringLiteral("The printer \"Office Laser\" did not take the print job.");
+    QTest::newRow("printing to a file names the file") << int(RefusingOutput::Page) << laser << pdf
+                                                        << QStringLiteral("The file \"%1\" could not be written.").arg(pdf);
+    QTest::newRow("neither known") << int(RefusingOutput::Begin) << QString() << QString()
+                                   << QStringLiteral("The print job could not start.");
+}
+
+void TestBandedReport::refusalNamesThePrinterOrTheFile()
+{
+    QFETCH(int, step);
+    QFETCH(QString, printer);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    Small s(30, 100);
+    const std::optional<ReportDocument> d = s.report.layout(QSizeF(100, 100));
+    QVERIFY(d);
+    RefusingOutput out(RefusingOutput::Step(step), printer, file);
+    try {
+        runPaintJob(out, [&](PagedOutput& o) { BandedReport::render(*d, o); });
+        QFAIL("the refusal was not reported");
+    } catch (const PrintError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
+    QVERIFY(!out.active()); // stopped, nothing left half open
 }
 
 QTEST_MAIN(TestBandedReport)

@@ -3,9 +3,11 @@
 // from both ways in, with its progress and Cancel. Printed pages are read back with
 // pdftotext.
 #include "app/AppFixture.h"
+#include "app/Application.h"
 #include "app/Program.h"
 #include "database/Query.h"
 #include "database/DataModule.h"
+#include "platform/PrintPreview.h"
 #include "reports/BandedReport.h"
 #include "reports/DayPrinter.h"
 #include "reports/ReportForms.h"
@@ -19,11 +21,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,9 +96,10 @@ struct Agency : rwtest::RunningAgency
                  .arg(id)
                  .arg(f.value(0), f.value(1), f.value(2), f.value(3), f.value(4), f.value(5)));
     }
-    // A visit for an employee and a client, on the employee's schedule.
+    // A visit for an employee and a client, on the employee's schedule and any others
+    // it is shared with.
     void addVisit(const QString& id, int employee, int client, const QString& clientName, const QDate& day,
-                  const QString& from, const QString& to, const QDate& endDay = {})
+                  const QString& from, const QString& to, const QDate& endDay = {}, const QStringList& sharedWith = {})
     {
         exec(QStringLiteral("INSERT INTO appointment VALUES ('%1', %2, '%3', %4)")
                  .arg(id)
@@ -106,6 +112,8 @@ struct Agency : rwtest::RunningAgency
         const QStringList names{QStringLiteral("Ann Lee"), QStringLiteral("Ann Lee"), QStringLiteral("Bob Moss"),
                                 QStringLiteral("Cy Nash")};
         exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')").arg(names.value(employee, QStringLiteral("Gone")), id));
+        for (const QString& other : sharedWith)
+            exec(QStringLiteral("INSERT INTO GroupLink VALUES ('%1', '%2')").arg(other, id));
     }
     void addSettings(const QStringList& f)
     {
@@ -168,6 +176,45 @@ QStringList printedAs(const rw::report::ReportDocument& d, const QString& elemen
     return out;
 }
 
+// Acts on the modal dialog of that class as soon as it is shown (from inside its own
+// event loop), once.
+template <class Dialog>
+void whenShown(const std::function<void(Dialog*)>& act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+    });
+    poll->start();
+}
+
+// The program's printer set to write a PDF file, as File, Printer Setup can choose,
+// and given back its own choice afterwards.
+struct PrinterWritingTo
+{
+    explicit PrinterWritingTo(const QString& file)
+    {
+        QPrinter& p = rw::Printers::printer();
+        format = p.outputFormat();
+        previous = p.outputFileName();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+    }
+    ~PrinterWritingTo()
+    {
+        rw::Printers::printer().setOutputFileName(previous);
+        rw::Printers::printer().setOutputFormat(format);
+    }
+    QPrinter::OutputFormat format;
+    QString previous;
+};
+
 QStringList visibleTabs(const QTabWidget* tabs)
 {
     QStringList out;
@@ -187,14 +234,19 @@ private slots:
     void switchesCoverAndUncoverTheOptions();
     void dayWithoutAppointmentsShowsNoPreview();
     void dailyListPagesAndTexts();
+    void sheetsFollowTheSchedules();
+    void longTextsWrap();
     void addressLine_data();
     void addressLine();
     void officeLine_data();
     void officeLine();
     void printingFromThePreviewUsesTheReportsPage();
     void printerGetsItsOwnSetUpBack();
-    void dayPrintPages_data();
-    void dayPrintPages();
+    void previewChoicesServeThatJobOnly();
+    void printedHours_data();
+    void printedHours();
+    void everyVisitShowsItsClient_data();
+    void everyVisitShowsItsClient();
     void graphicalReportPutsTheViewsOnTheEmployeeAndDay_data();
     void graphicalReportPutsTheViewsOnTheEmployeeAndDay();
     void graphicalReportNeedsAnEmployee();
@@ -257,14 +309,16 @@ void TestReports::switchesCoverAndUncoverTheOptions()
 void TestReports::dayWithoutAppointmentsShowsNoPreview()
 {
     Agency a;
-    // A comment has no employee; a night visit ends the next day; another is a day late.
-    a.addVisit(QStringLiteral("N1"), 0, 0, QString(), kDay, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"));
+    // A comment has no employee; a night visit belongs to the day it starts; another
+    // visit is a day later.
+    a.addVisit(QStringLiteral("N1"), 0, 0, QString(), kDay.addDays(-1), QStringLiteral("10:00:00"),
+               QStringLiteral("11:00:00"));
     a.addVisit(QStringLiteral("N2"), 1, 4, QStringLiteral("Night Client"), kDay, QStringLiteral("23:00:00"),
                QStringLiteral("01:00:00"), kDay.addDays(1));
     a.addVisit(QStringLiteral("N3"), 1, 4, QStringLiteral("Later Client"), kDay.addDays(1), QStringLiteral("09:00:00"),
                QStringLiteral("10:00:00"));
     QVERIFY(a.run());
-    for (const QDate& day : {kDay, kDay.addDays(-1)}) {
+    for (const QDate& day : {kDay.addDays(-1), kDay.addDays(2)}) {
         a.services.messages.clear();
         a.printList(day);
         QCOMPARE(a.shown(), QStringList{kNoAppointments});
@@ -272,7 +326,8 @@ void TestReports::dayWithoutAppointmentsShowsNoPreview()
     }
     QVERIFY(a.printers.jobs.isEmpty());
     QVERIFY(!a.startup->parts().appointmentReport->listQuery()->isActive());
-    // The day after has its one visit: the night visit ends that day but began before.
+    // The day after has its one visit: the night visit ends that day but is listed on
+    // the day it began.
     a.services.messages.clear();
     a.printList(kDay.addDays(1));
     QVERIFY(a.shown().isEmpty());
@@ -280,6 +335,85 @@ void TestReports::dayWithoutAppointmentsShowsNoPreview()
     const QString page = pdfPages(a.printers.previewed().first().file).join(QLatin1Char('|'));
     QVERIFY2(page.contains(QStringLiteral("Later Client")) && !page.contains(QStringLiteral("Night Client")),
              qPrintable(page));
+}
+
+// Each carer's sheet lists what stands on that carer's schedule that day: a shared
+// visit on every sheet it is shared to, a visit over midnight on the day it starts with
+// the day it ends, in order of start under the columns' headings.
+void TestReports::sheetsFollowTheSchedules()
+{
+    Agency a;
+    a.addVisit(QStringLiteral("S1"), 1, 10, QStringLiteral("Late Client"), kDay, QStringLiteral("16:00:00"),
+               QStringLiteral("17:00:00"));
+    a.addVisit(QStringLiteral("S2"), 1, 10, QStringLiteral("Shared Client"), kDay, QStringLiteral("11:00:00"),
+               QStringLiteral("12:00:00"), {}, {QStringLiteral("Cy Nash")});
+    a.addVisit(QStringLiteral("S3"), 1, 10, QStringLiteral("Early Client"), kDay, QStringLiteral("07:30:00"),
+               QStringLiteral("08:00:00"));
+    a.addVisit(QStringLiteral("S4"), 3, 10, QStringLiteral("Night Client"), kDay, QStringLiteral("23:00:00"),
+               QStringLiteral("01:00:00"), kDay.addDays(1));
+    QVERIFY(a.run());
+    a.printList(kDay);
+    const QStringList pages = pdfPages(a.printers.previewed().value(0).file);
+    QCOMPARE(pages.size(), 2);
+    const QString heading = QStringLiteral("Client Start End");
+    QVERIFY2(pages[0].contains(QStringLiteral("Employee: Ann Lee ") + heading + QStringLiteral(" Early Client")),
+             qPrintable(pages[0]));
+    const qsizetype early = pages[0].indexOf(QStringLiteral("Early Client"));
+    const qsizetype shared = pages[0].indexOf(QStringLiteral("Shared Client"));
+    QVERIFY2(early < shared && shared < pages[0].indexOf(QStringLiteral("Late Client")), qPrintable(pages[0]));
+    QVERIFY2(pages[1].contains(QStringLiteral("Employee: Cy Nash ") + heading), qPrintable(pages[1]));
+    QVERIFY2(pages[1].contains(QStringLiteral("Shared Client %1 %2").arg(longTime(11, 0), longTime(12, 0))),
+             qPrintable(pages[1]));
+    QVERIFY2(pages[1].indexOf(QStringLiteral("Shared Client")) < pages[1].indexOf(QStringLiteral("Night Client")),
+             qPrintable(pages[1]));
+    QVERIFY2(pages[1].contains(QStringLiteral("Night Client %1 %2 %3")
+                                   .arg(longTime(23, 0), longTime(1, 0), shortDate(kDay.addDays(1)))),
+             qPrintable(pages[1]));
+    QVERIFY(!pages[0].contains(QStringLiteral("Night Client")));
+    QVERIFY(pages[0].contains(QStringLiteral("Page 1 of 2")) && pages[1].contains(QStringLiteral("Page 2 of 2")));
+
+    // A visit listed on the day it starts is not listed again on the day it ends.
+    a.printList(kDay.addDays(1));
+    QCOMPARE(a.shown(), QStringList{kNoAppointments});
+}
+
+// A long client name and a long address take a second line: nothing is cut, and the
+// next visit starts below them.
+void TestReports::longTextsWrap()
+{
+    Agency a;
+    const QString address = QStringLiteral("Flat 12, Wellington Court, 140 Queen Victoria Embankment");
+    a.addClient(10, {address, QStringLiteral("Upper Marlborough Heights"), QStringLiteral("Kingston upon Thames"),
+                     QStringLiteral("KT1 2AB"), QStringLiteral("020 7946 0000"), QStringLiteral("07700 900999")});
+    const QString name = QStringLiteral("Bartholomew Fitzwilliam-Montgomery-Worthington of the Lower Chapel "
+                                        "Estate and the Riverside Almshouses");
+    a.addVisit(QStringLiteral("L1"), 1, 10, name, kDay, QStringLiteral("09:00:00"), QStringLiteral("10:00:00"));
+    a.addVisit(QStringLiteral("L2"), 1, 10, QStringLiteral("Next Client"), kDay, QStringLiteral("11:00:00"),
+               QStringLiteral("12:00:00"));
+    QVERIFY(a.run());
+    const rw::report::ReportDocument d = a.laidOut(kDay);
+    QList<QRectF> first, second;
+    for (const rw::report::LaidOutBand& b : d.pages.value(0).bands) {
+        if (b.band->type != rw::report::BandType::Detail)
+            continue;
+        for (const rw::report::LaidOutElement& e : b.elements)
+            (b.row == 0 ? first : second) << e.rect;
+    }
+    QCOMPARE(printedAs(d, QStringLiteral("QRDBText2")).value(0).count(QLatin1Char('\n')), 1);
+    QCOMPARE(printedAs(d, QStringLiteral("QRLabel2")).value(0).count(QLatin1Char('\n')), 1);
+    for (const QRectF& later : std::as_const(second))
+        for (const QRectF& earlier : std::as_const(first))
+            QVERIFY(!later.intersects(earlier));
+    for (qsizetype i = 0; i < first.size(); ++i)
+        for (qsizetype j = i + 1; j < first.size(); ++j)
+            QVERIFY2(!first[i].intersects(first[j]), qPrintable(QStringLiteral("elements %1 and %2").arg(i).arg(j)));
+
+    a.printList(kDay);
+    const QString page = pdfPages(a.printers.previewed().value(0).file).value(0);
+    for (const QString& whole : {name, address, QStringLiteral("07700 900999")})
+        for (const QString& word : whole.split(QLatin1Char(' ')))
+            QVERIFY2(page.contains(word), qPrintable(word + QStringLiteral(" in ") + page));
+    QVERIFY2(page.contains(QStringLiteral("020 7946 0000 / 07700 900999")), qPrintable(page));
 }
 
 void TestReports::dailyListPagesAndTexts()
@@ -330,8 +464,19 @@ void TestReports::dailyListPagesAndTexts()
     QVERIFY(pages[3].contains(QStringLiteral("Employee: not available")));
     QVERIFY(pages[3].contains(
         QStringLiteral("Gone Client %1 %2 not available").arg(longTime(8, 0), longTime(9, 0))));
-    for (const QString& absent : {QStringLiteral("Night Client"), QStringLiteral("Comment")})
-        QVERIFY(!pages.join(QLatin1Char(' ')).contains(absent));
+    QVERIFY(pages[2].contains(QStringLiteral("Night Client")));
+    QVERIFY(!pages.join(QLatin1Char(' ')).contains(QStringLiteral("Comment")));
+    // In order of start within a sheet, over its pages.
+    QStringList starts;
+    const QString both = pages[0] + QLatin1Char(' ') + pages[1];
+    for (int h = 6; h < 18; ++h)
+        starts << QString::number(both.indexOf(QStringLiteral("Mill Client ") + longTime(h, 0)));
+    QStringList sorted = starts;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& x, const QString& y) { return x.toInt() < y.toInt(); });
+    QVERIFY(!starts.contains(QStringLiteral("-1")));
+    QCOMPARE(starts, sorted);
+    for (int p = 0; p < 4; ++p)
+        QVERIFY2(pages[p].contains(QStringLiteral("Page %1 of 4").arg(p + 1)), qPrintable(pages[p]));
     // The look-ups leave the tables on the last employee and client they found.
     QCOMPARE(a.startup->parts().data->personnelTable()->field(QStringLiteral("Surname")).asString(),
              QStringLiteral("Moss"));
@@ -343,10 +488,13 @@ void TestReports::addressLine_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("every field") << QStringList{"2 Mill Lane", "Hove", "Sussex", "BN3 1AA", "01273 000000", "07700 1"}
                                  << "2 Mill Lane, Hove, Sussex, BN3 1AA; 01273 000000 / 07700 1";
+    // Parts left empty leave no stray separators.
     QTest::newRow("only Address1 and Mobile") << QStringList{"5 Oak Road", "", "", "", "", "07700 900123"}
-                                              << "5 Oak Road, , , ;  / 07700 900123";
+                                              << "5 Oak Road; 07700 900123";
     QTest::newRow("blanks trimmed") << QStringList{" 5 Oak Road ", "  ", "", " BN1 ", " 0123 ", ""}
-                                    << "5 Oak Road, , , BN1; 0123 / ";
+                                    << "5 Oak Road, BN1; 0123";
+    QTest::newRow("phones only") << QStringList{"", "", "", "", "0123", "07700"} << "0123 / 07700";
+    QTest::newRow("no phones") << QStringList{"5 Oak Road", "Hove", "", "", "", ""} << "5 Oak Road, Hove";
     QTest::newRow("client no longer there") << QStringList{} << "not available";
 }
 
@@ -404,7 +552,7 @@ void TestReports::printingFromThePreviewUsesTheReportsPage()
     a.printList(kDay);
     QCOMPARE(a.printers.printed().size(), 1);
     const rwtest::ScriptedPrintJob job = a.printers.printed().first();
-    QCOMPARE(job.title, QStringLiteral("APPOINTMENT LIST FOR ") + shortDate(kDay));
+    QCOMPARE(job.title, QStringLiteral("Appointment list 2025-05-12"));
     QCOMPARE(job.layout.pageSize().id(), QPageSize::A4);
     QCOMPARE(job.layout.orientation(), QPageLayout::Portrait);
     QCOMPARE(job.layout.margins(QPageLayout::Millimeter), QMarginsF(12.7, 12.7, 12.7, 12.7));
@@ -446,24 +594,132 @@ void TestReports::printerGetsItsOwnSetUpBack()
     QCOMPARE(pdfPages(dir.filePath(QStringLiteral("job.pdf"))), (QStringList{"one", "two"}));
 }
 
-void TestReports::dayPrintPages_data()
+// The real preview and the system's print dialog: printing the list to a file from the
+// preview is a choice for that job, and the schedule printed next still goes to the
+// program's printer. Files are proposed by a usable name in the folder last used, and
+// a file that cannot be written is named.
+void TestReports::previewChoicesServeThatJobOnly()
 {
-    QTest::addColumn<int>("increment");
-    QTest::addColumn<int>("pages");
-    QTest::newRow("15 minutes from 06:00: 72 rows") << 3 << 2;
-    QTest::newRow("30 minutes from 06:00: 36 rows") << 1 << 1;
+    Agency a;
+    a.addVisit(QStringLiteral("V1"), 1, 10, QStringLiteral("Listed Client"), kDay, QStringLiteral("09:00:00"),
+               QStringLiteral("10:00:00"));
+    QVERIFY(a.run());
+    rw::Printers::setService(nullptr); // the system's preview and print dialog
+    rw::Printers::setLastFolder({});
+    const QString chosen = QDir(a.out.path()).filePath(QStringLiteral("chosen printer.pdf"));
+    PrinterWritingTo program(chosen);
+    QTemporaryDir elsewhere;
+    const QString once = elsewhere.filePath(QStringLiteral("list once.pdf"));
+    const QString proposed = QStringLiteral("Appointment list 2025-05-12.pdf");
+
+    QString offered;
+    bool saveOffered = false;
+    whenShown<rw::PrintPreviewDialog>([&](rw::PrintPreviewDialog* preview) {
+        saveOffered = preview->findChild<QPushButton*>(QStringLiteral("btnSaveAsPdf")) != nullptr;
+        whenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (!printers || !file)
+                return dialog->reject();
+            offered = file->text();
+            printers->setCurrentIndex(printers->count() - 1); // Print to File (PDF)
+            file->setText(once);
+            dialog->accept();
+        });
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("btnPreviewPrint")), Qt::LeftButton);
+    });
+    a.printList(kDay);
+    QVERIFY(saveOffered);
+    QCOMPARE(offered, QDir(a.folder.working()).filePath(proposed));
+    QVERIFY2(pdfPages(once).value(0).contains(QStringLiteral("Listed Client")), qPrintable(pdfPages(once).join('|')));
+    QCOMPARE(rw::Printers::printer().outputFileName(), chosen);
+
+    a.enterReports();
+    a.get<QCheckBox>("JvSwitch1")->setChecked(true);
+    a.get<QCalendarWidget>("reportcalendar")->setSelectedDate(kDay);
+    a.click("LMDButton2");
+    QVERIFY2(pdfPages(chosen).value(0).contains(QStringLiteral("Ann Lee")), qPrintable(pdfPages(chosen).join('|')));
+    QVERIFY(pdfPages(once).value(0).contains(QStringLiteral("APPOINTMENT LIST FOR"))); // not written over
+
+    // Saved from the preview: proposed in the folder last used; a file that cannot be
+    // written is named, and the preview stays open for another try.
+    const QString blocked = QStringLiteral("/no/such/folder/list.pdf");
+    const QString saved = elsewhere.filePath(QStringLiteral("saved.pdf"));
+    a.services.files.queueFile(blocked);
+    a.services.files.queueFile(saved);
+    a.services.messages.clear();
+    whenShown<rw::PrintPreviewDialog>([&](rw::PrintPreviewDialog* preview) {
+        auto* save = preview->findChild<QPushButton*>(QStringLiteral("btnSaveAsPdf"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::mouseClick(save, Qt::LeftButton);
+        preview->reject();
+    });
+    a.printList(kDay);
+    QCOMPARE(a.services.files.requests.size(), 2);
+    QCOMPARE(a.services.files.requests.first().directory, elsewhere.filePath(proposed));
+    QCOMPARE(a.services.files.requests.last().directory, QDir(QStringLiteral("/no/such/folder")).filePath(proposed));
+    QCOMPARE(a.shown(), QStringList{QStringLiteral("The file \"%1\" could not be written.").arg(blocked)});
+    QVERIFY(pdfPages(saved).value(0).contains(QStringLiteral("Listed Client")));
+
+    // A print that fails names the file the printer was to write.
+    const QString unwritable = QStringLiteral("/no/such/folder/schedule.pdf");
+    PrinterWritingTo broken(unwritable);
+    a.services.messages.clear();
+    a.click("LMDButton2");
+    QCOMPARE(a.shown(), (QStringList{QStringLiteral("Print out the schedule for Ann Lee: Are you sure?"),
+                                     QStringLiteral("The file \"%1\" could not be written.").arg(unwritable)}));
+    QVERIFY(!a.startup->parts().printProgress->isVisible());
 }
 
-void TestReports::dayPrintPages()
+// The printed hours are the working hours, widened to whole hours that hold the day's
+// visits; at most 48 rows go on a page, shared evenly over as few pages as that allows.
+void TestReports::printedHours_data()
 {
+    QTest::addColumn<QString>("hours"); // working hours, "from-to"; empty for none
+    QTest::addColumn<int>("increment"); // TimeIncCombo index
+    QTest::addColumn<QStringList>("visits"); // "from-to" on the day; "-to" from the night before
+    QTest::addColumn<int>("firstHour");
+    QTest::addColumn<int>("endHour");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+    const QStringList dayVisits{QStringLiteral("08:00-09:00"), QStringLiteral("21:00-22:00")};
+    QTest::newRow("15 minutes from 06:00 to midnight: 72 rows on two pages")
+        << "06:00-00:00" << 3 << dayVisits << 6 << 24 << 72 << 2;
+    QTest::newRow("30 minutes from 06:00 to midnight: 36 rows on one page")
+        << "06:00-00:00" << 1 << dayVisits << 6 << 24 << 36 << 1;
+    QTest::newRow("working hours widened to an early and a late visit")
+        << "08:00-18:00" << 1 << QStringList{"05:30-06:00", "21:00-22:15"} << 5 << 23 << 36 << 1;
+    QTest::newRow("a quiet day: the working hours") << "08:00-18:00" << 1 << QStringList{} << 8 << 18 << 20 << 1;
+    QTest::newRow("a visit from the night before starts the day at midnight")
+        << "08:00-18:00" << 1 << QStringList{"-01:00"} << 0 << 18 << 36 << 1;
+    QTest::newRow("no working hours: the visits' hours") << "" << 1 << dayVisits << 8 << 22 << 28 << 1;
+    QTest::newRow("neither: the whole day") << "" << 3 << QStringList{} << 0 << 24 << 96 << 2;
+}
+
+void TestReports::printedHours()
+{
+    QFETCH(QString, hours);
     QFETCH(int, increment);
+    QFETCH(QStringList, visits);
+    QFETCH(int, firstHour);
+    QFETCH(int, endHour);
+    QFETCH(int, rows);
     QFETCH(int, pages);
     Agency a;
     const QDate today = QDate::currentDate();
-    a.addVisit(QStringLiteral("M1"), 1, 10, QStringLiteral("Morning"), today, QStringLiteral("08:00:00"),
-               QStringLiteral("09:00:00"));
-    a.addVisit(QStringLiteral("E1"), 1, 10, QStringLiteral("Evening"), today, QStringLiteral("21:00:00"),
-               QStringLiteral("22:00:00"));
+    if (!hours.isEmpty())
+        a.exec(QStringLiteral("INSERT INTO settings (CompanyName, StartTime, EndTime) VALUES ('Acme Care', '%1:00', "
+                              "'%2:00')")
+                   .arg(hours.section(QLatin1Char('-'), 0, 0), hours.section(QLatin1Char('-'), 1)));
+    for (int v = 0; v < visits.size(); ++v) {
+        const QString from = visits[v].section(QLatin1Char('-'), 0, 0), to = visits[v].section(QLatin1Char('-'), 1);
+        if (from.isEmpty())
+            a.addVisit(QStringLiteral("V%1").arg(v), 1, 10, QStringLiteral("Client"), today.addDays(-1),
+                       QStringLiteral("23:00:00"), to + QStringLiteral(":00"), today);
+        else
+            a.addVisit(QStringLiteral("V%1").arg(v), 1, 10, QStringLiteral("Client"), today, from + QStringLiteral(":00"),
+                       to + QStringLiteral(":00"));
+    }
     QVERIFY(a.run());
     a.enterScheduling();
     a.choose("TimeIncCombo", increment);
@@ -477,18 +733,127 @@ void TestReports::dayPrintPages()
     const rwtest::ScriptedPrintJob job = a.printers.printed().first();
     QCOMPARE(job.title, QStringLiteral("Rotawell"));
     QCOMPARE(job.layout.margins(QPageLayout::Inch), QMarginsF(0.25, 0.17, 0.25, 0.63));
+    const auto* printer = a.w->findChild<rw::reports::DayPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
+    QVERIFY(printer);
+    QCOMPARE(printer->firstRowTime(), QTime(firstHour, 0));
+    QCOMPARE(printer->lastRowEnd(), endHour == 24 ? QTime(23, 59, 59, 999) : QTime(endHour, 0));
+    QCOMPARE(printer->rowCount(), rows);
+    QCOMPARE(printer->rowsOnPage(), (rows + pages - 1) / pages);
+    // The rows fill the page below the headings, however few they are.
+    const double printable = job.layout.paintRect(QPageLayout::Millimeter).height();
+    QVERIFY2(printer->rowsOnPage() * printer->rowHeightMm() > 0.8 * printable,
+             qPrintable(QString::number(printer->rowHeightMm())));
     const QStringList text = pdfPages(job.file);
     QCOMPARE(text.size(), pages);
-    for (const QString& page : text) // the column headers head every page
-        QVERIFY2(page.contains(QStringLiteral("Ann Lee")) && page.contains(shortDate(today)), qPrintable(page));
-    QVERIFY(text.first().contains(QStringLiteral("visit M1")));
+    for (int p = 0; p < pages; ++p) { // the page's head and the column headers on every page
+        QVERIFY2(text[p].contains(QStringLiteral("Ann Lee")) && text[p].contains(shortDate(today)), qPrintable(text[p]));
+        QVERIFY2(text[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages)), qPrintable(text[p]));
+    }
     // The rows' times: the hour large, the minutes beside it.
-    QVERIFY2(text.first().contains(QStringLiteral("6 00")), qPrintable(text.first()));
-    QVERIFY2(text.last().contains(QStringLiteral("23 00")), qPrintable(text.last()));
-    QVERIFY(text.last().contains(QStringLiteral("visit E1")));
-    if (pages == 2)
-        QVERIFY(!text.first().contains(QStringLiteral("visit E1")));
+    auto hourRow = [](int hour) {
+        return QRegularExpression(QStringLiteral("(^|\\s)%1 00(\\s|$)").arg(hour));
+    };
+    const QString all = text.join(QLatin1Char(' '));
+    QVERIFY2(text.first().contains(hourRow(firstHour)), qPrintable(text.first()));
+    QVERIFY2(text.last().contains(hourRow(endHour - 1)), qPrintable(text.last()));
+    QVERIFY2(firstHour == 0 || !all.contains(hourRow(firstHour - 1)), qPrintable(all));
+    QVERIFY2(endHour == 24 || !all.contains(hourRow(endHour)), qPrintable(all));
+    for (int v = 0; v < visits.size(); ++v)
+        QVERIFY2(all.contains(QStringLiteral("visit V%1").arg(v)), qPrintable(all));
+    if (pages == 2 && visits.size() == 2) {
+        QVERIFY(text.first().contains(QStringLiteral("visit V0")) && !text.first().contains(QStringLiteral("visit V1")));
+        QVERIFY(text.last().contains(QStringLiteral("visit V1")));
+    }
     QVERIFY(!a.startup->parts().printProgress->isVisible());
+}
+
+// Every visit's box shows its client whole, with its times where there is room: a
+// quarter-hour and a half-hour visit, four visits at once in a week's narrow columns,
+// and a visit over midnight on both its days. The page is headed by the agency's name
+// and a title.
+void TestReports::everyVisitShowsItsClient_data()
+{
+    QTest::addColumn<int>("days"); // DaysCombo index
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one day") << 6 << 1 << QStringLiteral("SCHEDULE FOR Ann Lee, %1").arg(shortDate(kDay));
+    QTest::newRow("two days: the night visit on both")
+        << 5 << 2 << QStringLiteral("SCHEDULE FOR Ann Lee, %1 TO %2").arg(shortDate(kDay), shortDate(kDay.addDays(1)));
+    QTest::newRow("a week's narrow columns")
+        << 2 << 7 << QStringLiteral("SCHEDULE FOR Ann Lee, %1 TO %2").arg(shortDate(kDay), shortDate(kDay.addDays(6)));
+}
+
+void TestReports::everyVisitShowsItsClient()
+{
+    QFETCH(int, days);
+    QFETCH(int, columns);
+    QFETCH(QString, title);
+    Agency a;
+    a.addSettings({});
+    const QString quarter = QStringLiteral("Harriet Quarterhour-Smythe");
+    a.addVisit(QStringLiteral("Q"), 1, 10, quarter, kDay, QStringLiteral("09:00:00"), QStringLiteral("09:15:00"));
+    a.addVisit(QStringLiteral("H"), 1, 10, quarter, kDay, QStringLiteral("09:30:00"), QStringLiteral("10:00:00"));
+    a.addVisit(QStringLiteral("L"), 1, 10, quarter, kDay, QStringLiteral("11:00:00"), QStringLiteral("12:00:00"));
+    for (int c = 1; c <= 4; ++c) // at once, side by side
+        a.addVisit(QStringLiteral("C%1").arg(c), 1, 10, quarter, kDay, QStringLiteral("14:00:00"),
+                   QStringLiteral("14:15:00"));
+    a.addVisit(QStringLiteral("N"), 1, 10, quarter, kDay, QStringLiteral("23:00:00"), QStringLiteral("01:00:00"),
+               kDay.addDays(1));
+    // The box's text is the visit's description: the client's name.
+    a.exec(QStringLiteral("UPDATE GroupAppt SET Description = '%1 ' || ApptID").arg(quarter));
+    QVERIFY(a.run());
+    a.enterScheduling();
+    a.choose("DaysCombo", days);
+    a.scheduling()->setGotoDate(kDay);
+    a.click("PrintButton");
+    QCOMPARE(a.printers.printed().size(), 1);
+    const QStringList pages = pdfPages(a.printers.printed().first().file);
+    QVERIFY(!pages.isEmpty());
+    for (const QString& page : pages) {
+        QVERIFY2(page.startsWith(QStringLiteral("Acme Care ") + title + QLatin1Char(' ')), qPrintable(page));
+        QVERIFY2(page.endsWith(QStringLiteral("Page %1 of %2").arg(pages.indexOf(page) + 1).arg(pages.size())),
+                 qPrintable(page));
+    }
+
+    const auto* printer = a.w->findChild<rw::reports::DayPrinter*>(QStringLiteral("JvTFDaysPrinter1"));
+    QVERIFY(printer);
+    QCOMPARE(printer->colCount(), columns);
+    QCOMPARE(printer->pageTitle(), title);
+    const QMap<QString, QString> times{{"Q", "09:00-09:15"}, {"H", "09:30-10:00"}, {"L", "11:00-12:00"},
+                                       {"C1", "14:00-14:15"}, {"C2", "14:00-14:15"}, {"C3", "14:00-14:15"},
+                                       {"C4", "14:00-14:15"}, {"N", "23:00-01:00"}};
+    QMultiMap<QString, int> drawn;
+    for (const rw::reports::DayPrinter::BoxText& b : printer->boxTexts()) {
+        const QString id = b.description.section(QLatin1Char(' '), -1);
+        drawn.insert(id, b.col);
+        // The client whole, after its times whole or alone; never a part of either (a
+        // word too long for a line may go on over the next).
+        const auto flat = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        QVERIFY2(flat(b.text) == flat(b.description) || flat(b.text) == flat(times.value(id) + b.description),
+                 qPrintable(id + QStringLiteral(": ") + b.text));
+        QVERIFY(b.points >= 6);
+        // What is printed fits where it goes: inside the box, or beside a narrowed one.
+        QFont font = printer->font();
+        font.setPointSizeF(b.points);
+        const QStringList lines = b.text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() * rw::report::BandedReport::lineHeightMm(font) <= b.textRect.height() + 1e-3,
+                 qPrintable(id));
+        for (const QString& line : lines)
+            QVERIFY2(rw::report::BandedReport::textWidthMm(line, font) <= b.textRect.width() + 1e-3,
+                     qPrintable(id + QStringLiteral(": ") + line));
+        if (b.beside)
+            QVERIFY2(b.textRect.left() >= b.box.right(), qPrintable(id));
+        else
+            QVERIFY2(b.box.adjusted(-1e-3, -1e-3, 1e-3, 1e-3).contains(b.textRect), qPrintable(id));
+    }
+    for (const QString& id : times.keys())
+        QCOMPARE(drawn.values(id).size(), id == u"N" && columns > 1 ? 2 : 1);
+    if (columns > 1)
+        QCOMPARE(drawn.values(QStringLiteral("N")), (QList<int>{1, 0}));
+    // The long visit has room for its times.
+    for (const rw::reports::DayPrinter::BoxText& b : printer->boxTexts())
+        if (b.description == quarter + QStringLiteral(" L"))
+            QVERIFY2(b.text.startsWith(QStringLiteral("11:00-12:00")), qPrintable(b.text));
 }
 
 void TestReports::graphicalReportPutsTheViewsOnTheEmployeeAndDay_data()
@@ -671,5 +1036,13 @@ void TestReports::cancelStopsAtTheNextPage()
     QCOMPARE(a.printers.printed().last().pages, 2);
 }
 
-QTEST_MAIN(TestReports)
+int main(int argc, char** argv)
+{
+    // The program's own application object: an error no handler catches reaches its
+    // general error display, as in the running program.
+    rw::RotawellApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestReports test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_reports.moc"

@@ -37,8 +37,9 @@ struct Store
         store = std::make_unique<AppointmentStore>(&queries, &manager);
         // Watch the events on their way to the store.
         auto load = manager.onLoadBatch;
-        manager.onLoadBatch = [this, load](const QString& n, const QDate& a, const QDate& b) {
-            batches << QStringLiteral("%1 %2..%3").arg(n, a.toString(QStringLiteral("d/M")), b.toString(QStringLiteral("d/M")));
+        manager.onLoadBatch = [this, load](const QStringList& n, const QDate& a, const QDate& b) {
+            batches << QStringLiteral("%1 %2..%3")
+                           .arg(n.join(QStringLiteral(", ")), a.toString(QStringLiteral("d/M")), b.toString(QStringLiteral("d/M")));
             load(n, a, b);
         };
         auto post = manager.onPostAppt;
@@ -96,6 +97,8 @@ private slots:
     void periodRule();
     void batches();
     void sharedAppointmentIsReadOnce();
+    void groupLoadsOnlyItsNames_data();
+    void groupLoadsOnlyItsNames();
     void saving();
     void savingFailsWhole();
     void deleting();
@@ -222,11 +225,56 @@ void TestSchedCore::batches()
     // It stands on both days' schedules.
     QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar9)->appts().contains(night));
     QVERIFY(s.manager.schedule(QStringLiteral("Ann Lee"), kMar10)->appts().contains(night));
-    // Two names over a gap of dates: one batch per name and run.
+    // Names that lack the same run of dates load together, in one batch; each run of
+    // consecutive dates is a batch of its own.
     s.batches.clear();
     s.manager.setNeeds(&two, {{QStringLiteral("Bob Bell"), kMar9}, {QStringLiteral("Bob Bell"), kMar10},
-                              {QStringLiteral("Bob Bell"), kMar10.addDays(5)}, {QStringLiteral("Cy Cole"), kMar9}});
-    QCOMPARE(s.batches, (QStringList{"Bob Bell 9/3..10/3", "Bob Bell 15/3..15/3", "Cy Cole 9/3..9/3"}));
+                              {QStringLiteral("Cy Cole"), kMar9}, {QStringLiteral("Cy Cole"), kMar10},
+                              {QStringLiteral("Bob Bell"), kMar10.addDays(5)}, {QStringLiteral("Di Dodd"), kMar9}});
+    QCOMPARE(s.batches, (QStringList{"Di Dodd 9/3..9/3", "Bob Bell, Cy Cole 9/3..10/3", "Bob Bell 15/3..15/3"}));
+}
+
+// A group brings the visits on its names with all their links, and nothing else of the
+// day, however many names it has (a large group reads the whole day and keeps its own).
+void TestSchedCore::groupLoadsOnlyItsNames_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("a few carers") << 7;
+    QTest::newRow("a large group") << 90;
+}
+
+void TestSchedCore::groupLoadsOnlyItsNames()
+{
+    QFETCH(int, size);
+    Store s;
+    QStringList group;
+    for (int i = 0; i < size; ++i)
+        group << QStringLiteral("Carer %1").arg(i);
+    s.addStored(QStringLiteral("V1"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Carer 3")});
+    s.addStored(QStringLiteral("V2"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
+                {QStringLiteral("Outsider")});
+    s.addStored(QStringLiteral("V3"), QStringLiteral("2025-03-09 11:00:00"), QStringLiteral("2025-03-09 12:00:00"),
+                {QStringLiteral("Outsider"), QStringLiteral("Carer 5")});
+    s.addStored(QStringLiteral("V4"), QStringLiteral("2025-03-10 09:00:00"), QStringLiteral("2025-03-10 10:00:00"),
+                {QStringLiteral("Carer 6")});
+    // Over midnight into the day, and one of other letters than the group's.
+    s.addStored(QStringLiteral("V5"), QStringLiteral("2025-03-08 22:00:00"), QStringLiteral("2025-03-09 01:00:00"),
+                {QStringLiteral("Carer 4")});
+    s.addStored(QStringLiteral("V6"), QStringLiteral("2025-03-09 13:00:00"), QStringLiteral("2025-03-09 14:00:00"),
+                {QStringLiteral("carer 3")});
+    QObject view;
+    QList<SchedKey> keys;
+    for (const QString& name : std::as_const(group))
+        keys.append({name, kMar9});
+    s.manager.setNeeds(&view, keys);
+    QStringList loaded;
+    for (Appointment* a : s.manager.appts())
+        loaded << a->id() + QLatin1Char(' ') + a->scheduleNames().join(QLatin1Char(','));
+    loaded.sort();
+    QCOMPARE(loaded, (QStringList{"V1 Carer 3", "V3 Outsider,Carer 5", "V5 Carer 4"}));
+    QCOMPARE(s.manager.schedule(QStringLiteral("Carer 5"), kMar9)->appts().size(), 1);
+    QCOMPARE(s.manager.schedule(QStringLiteral("Carer 4"), kMar9)->appts().size(), 1);
 }
 
 void TestSchedCore::sharedAppointmentIsReadOnce()

@@ -252,7 +252,9 @@ void prepare(const QString& kind, const QString& data)
     } else if (kind == QLatin1String("dropped index")) {
         QVERIFY(s.exec(QStringLiteral("DROP INDEX needs_idxCustID")));
     } else if (kind == QLatin1String("dropped lookup index")) {
-        QVERIFY(s.exec(QStringLiteral("DROP INDEX GroupLink_ApptID_exact")));
+        QVERIFY(s.exec(QStringLiteral("DROP INDEX GroupAppt_StartDate")));
+    } else if (kind == QLatin1String("retired index")) {
+        QVERIFY(s.exec(QStringLiteral("CREATE INDEX GroupLink_ApptID_exact ON GroupLink (ApptID)")));
     } else if (kind == QLatin1String("extra index")) {
         QVERIFY(s.exec(QStringLiteral("CREATE INDEX customer_byMobile ON customer (Mobile)")));
     } else if (kind == QLatin1String("changed index")) {
@@ -332,8 +334,13 @@ private slots:
         QTest::newRow("dropped index") << "dropped index" << "" << "^needs.DB: creating index idxCustID$" << 0 << true
                                        << "SELECT 1";
         QTest::newRow("dropped lookup index") << "dropped lookup index" << ""
-                                              << "^GroupLink.db: creating index GroupLink_ApptID_exact$" << 0 << true
+                                              << "^GroupAppt.db: creating index GroupAppt_StartDate$" << 0 << true
                                               << "SELECT 1";
+        // A file made before keeps working: an index of our own that no statement needs
+        // any more goes, without a copy of the file.
+        QTest::newRow("retired index") << "retired index" << ""
+                                       << "^GroupLink.db: dropping index GroupLink_ApptID_exact$" << 0 << false
+                                       << "SELECT 1";
         QTest::newRow("extra index") << "extra index" << "" << "^customer.DB: dropping index customer_byMobile$" << 0
                                      << true << "SELECT 1";
         QTest::newRow("changed index") << "changed index" << "" << "^customer.DB: rebuilding index idxBusinessName$"

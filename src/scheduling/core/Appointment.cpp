@@ -13,8 +13,9 @@ namespace rw::sched {
 Appointment::Appointment(ScheduleManager* manager, const QString& id) : m_manager(manager), m_id(id)
 {
     // A new appointment lasts from now for one minute, today.
-    const QTime now = QTime::currentTime();
-    m_startDate = m_endDate = QDate::currentDate();
+    const QDateTime at = manager->now();
+    const QTime now = at.time();
+    m_startDate = m_endDate = at.date();
     m_startTime = QTime(now.hour(), now.minute(), now.second());
     m_endTime = m_startTime.addSecs(60);
     if (m_endTime < m_startTime)
@@ -103,8 +104,12 @@ void Appointment::endChange()
 
 void Appointment::changed(bool scheduleOrPeriod)
 {
-    if (scheduleOrPeriod)
-        m_manager->connectAppt(this);
+    if (scheduleOrPeriod) {
+        if (m_manager->loading())
+            m_manager->connectLater(this);
+        else
+            m_manager->connectAppt(this);
+    }
     // What the manager loads from the tables is not a change of the user's.
     if (!m_manager->loading()) {
         m_modified = true;

@@ -109,6 +109,8 @@ private:
     bool m_modified = false;
     bool m_inChange = false;
     QList<Schedule*> m_shownBy; // the loaded schedules that show it
+    QStringList m_indexedNames; // the names the manager finds it under
+    bool m_connectPending = false;
 };
 
 // A new appointment's identifier: the current date and time as a day number (days since

@@ -10,43 +10,63 @@ namespace rw::sched {
 AppointmentStore::AppointmentStore(StoreQueries* queries, ScheduleManager* manager)
     : m_queries(queries), m_manager(manager)
 {
-    manager->onLoadBatch = [this](const QString& name, const QDate& first, const QDate& last) {
-        loadBatch(name, first, last);
+    manager->onLoadBatch = [this](const QStringList& names, const QDate& first, const QDate& last) {
+        loadBatch(names, first, last);
     };
     manager->onPostAppt = [this](Appointment* a) { postAppointment(a); };
     manager->onDeleteAppt = [this](Appointment* a) { deleteAppointment(a); };
 }
 
-void AppointmentStore::loadBatch(const QString& batchName, const QDate& batchStartDate,
+namespace {
+// From this many names on, a batch reads every visit of its days and keeps those on its
+// names: most visits are, and testing the names in the engine costs a second look-up of
+// every visit's links.
+constexpr qsizetype kNamesReadWhole = 64;
+} // namespace
+
+// One statement for the whole batch, whatever the number of schedules in it: every
+// appointment with all its links, each read once.
+void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& batchStartDate,
                                  const QDate& batchEndDate)
 {
-    Query* need = m_queries->needApptsQuery;
-    Query* links = m_queries->apptLinksQuery;
-    auto closeBoth = qScopeGuard([&] {
-        links->close();
-        need->close();
-    });
-    need->setParam(QStringLiteral("SchedName"), batchName);
+    const bool whole = batchNames.size() >= kNamesReadWhole;
+    Query* need = whole ? m_queries->windowApptsQuery : m_queries->needApptsQuery;
+    auto closeNeed = qScopeGuard([need] { need->close(); });
+    if (!whole)
+        need->setParam(QStringLiteral("Names"), StoreQueries::namesParam(batchNames));
     need->setParam(QStringLiteral("D1"), batchStartDate);
     need->setParam(QStringLiteral("D2"), batchEndDate);
     need->open();
-    for (need->first(); !need->eof(); need->next()) {
-        const auto [appt, isNew] = m_manager->findOrCreateAppointment(need->field(QStringLiteral("ApptID")).asString());
-        // An appointment shared with a schedule loaded before is already here, whole.
+    const int id = need->fieldIndex(QStringLiteral("ApptID"));
+    const int startDate = need->fieldIndex(QStringLiteral("StartDate"));
+    const int startTime = need->fieldIndex(QStringLiteral("StartTime"));
+    const int endDate = need->fieldIndex(QStringLiteral("EndDate"));
+    const int endTime = need->fieldIndex(QStringLiteral("EndTime"));
+    const int description = need->fieldIndex(QStringLiteral("Description"));
+    const int alarmEnabled = need->fieldIndex(QStringLiteral("AlarmEnabled"));
+    const int alarmAdvance = need->fieldIndex(QStringLiteral("AlarmAdvance"));
+    const int schedName = need->fieldIndex(QStringLiteral("SchedName"));
+    const QSet<QString> names = whole ? QSet<QString>(batchNames.cbegin(), batchNames.cend()) : QSet<QString>();
+    const int rows = need->rowCount();
+    // The links of one appointment come together: rows [row, next).
+    for (int row = 0, next = 0; row < rows; row = next) {
+        const QString apptId = need->valueAt(row, id).toString();
+        bool shown = !whole;
+        for (next = row; next < rows && need->valueAt(next, id).toString() == apptId; ++next)
+            shown = shown || names.contains(need->valueAt(next, schedName).toString());
+        if (!shown)
+            continue;
+        // One already loaded (shared with a schedule loaded before) is here whole.
+        const auto [appt, isNew] = m_manager->findOrCreateAppointment(apptId);
         if (!isNew)
             continue;
-        appt->setPeriod(need->field(QStringLiteral("StartDate")).asDateTime().date(),
-                        need->field(QStringLiteral("StartTime")).asDateTime().time(),
-                        need->field(QStringLiteral("EndDate")).asDateTime().date(),
-                        need->field(QStringLiteral("EndTime")).asDateTime().time());
-        appt->setDescription(need->field(QStringLiteral("Description")).asString());
-        appt->setAlarmEnabled(need->field(QStringLiteral("AlarmEnabled")).asBoolean());
-        appt->setAlarmAdvance(need->field(QStringLiteral("AlarmAdvance")).asInteger());
-        links->setParam(QStringLiteral("ApptID"), appt->id());
-        links->open();
-        for (links->first(); !links->eof(); links->next())
-            appt->addScheduleName(links->field(QStringLiteral("SchedName")).asString());
-        links->close();
+        appt->setPeriod(need->valueAt(row, startDate).toDate(), need->valueAt(row, startTime).toTime(),
+                        need->valueAt(row, endDate).toDate(), need->valueAt(row, endTime).toTime());
+        appt->setDescription(need->valueAt(row, description).toString());
+        appt->setAlarmEnabled(need->valueAt(row, alarmEnabled).toBool());
+        appt->setAlarmAdvance(need->valueAt(row, alarmAdvance).toInt());
+        for (int r = row; r < next; ++r)
+            appt->addScheduleName(need->valueAt(r, schedName).toString());
     }
 }
 

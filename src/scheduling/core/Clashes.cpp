@@ -28,14 +28,16 @@ QString overlappingVisitsSql(int names)
     QStringList marks;
     for (int i = 0; i < names; ++i)
         marks << QStringLiteral("?");
-    // Each visit's links are found by its identifier and only then compared with the
-    // names ("+" keeps the engine from probing the link key once per name and visit).
+    // Each visit's links are found by its identifier, through the defined index (which
+    // ignores case) and then exactly, and only then compared with the names ("+" keeps
+    // the engine from probing the link key once per name and visit).
     const QString inNames = QStringLiteral("+SchedName IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     // A visit that overlaps started at most a day before the period's first date, unless
     // it lasts beyond its next day: those few have an index of their own.
     const QString head = QStringLiteral(
         "SELECT GroupAppt.ApptID, SchedName, StartDate, StartTime, EndDate, EndTime, Description "
-        "FROM GroupAppt CROSS JOIN GroupLink ON GroupLink.ApptID = GroupAppt.ApptID WHERE ");
+        "FROM GroupAppt CROSS JOIN GroupLink ON (GroupLink.ApptID = GroupAppt.ApptID COLLATE NOCASE) "
+        "AND (GroupLink.ApptID = GroupAppt.ApptID) WHERE ");
     return head + QStringLiteral("StartDate >= ? AND StartDate <= ? AND ") + inNames + QStringLiteral(" UNION ALL ") +
            head +
            QStringLiteral("\"EndDate\" > date(\"StartDate\", '+1 day') AND StartDate < ? AND EndDate >= ? AND ") +

@@ -1,5 +1,7 @@
 #include "scheduling/core/ScheduleManager.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace rw::sched {
@@ -18,14 +20,14 @@ private:
     int& m_counter;
 };
 
-bool shows(const Appointment* a, const SchedKey& k)
-{
-    return a->scheduleNames().contains(k.name) && k.date >= a->startDate() && k.date <= a->endDate();
-}
-
+// By date and time of day, as start() would compare, without making a date-time of each.
 bool startsBefore(const Appointment* a, const Appointment* b)
 {
-    return a->start() != b->start() ? a->start() < b->start() : a->id() < b->id();
+    if (a->startDate() != b->startDate())
+        return a->startDate() < b->startDate();
+    if (a->startTime() != b->startTime())
+        return a->startTime() < b->startTime();
+    return a->id() < b->id();
 }
 
 void insertSorted(QList<Appointment*>& appts, Appointment* a)
@@ -49,62 +51,89 @@ const Schedule* ScheduleManager::schedule(const QString& name, const QDate& date
 
 void ScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
 {
-    if (keys.isEmpty())
-        m_needs.remove(view);
-    else
-        m_needs[view] = QSet<SchedKey>(keys.begin(), keys.end());
-    QSet<SchedKey> needed;
-    for (const QSet<SchedKey>& n : std::as_const(m_needs))
-        needed.unite(n);
+    QSet<SchedKey> now(keys.begin(), keys.end());
+    const QSet<SchedKey> before = now.isEmpty() ? m_needs.take(view) : std::exchange(m_needs[view], now);
 
     // What no view needs any more goes first.
-    bool released = false;
-    for (auto it = m_schedules.begin(); it != m_schedules.end();) {
-        if (needed.contains(it.key())) {
-            ++it;
+    QList<Appointment*> candidates;
+    candidates.reserve(m_appts.size());
+    for (const SchedKey& k : before) {
+        if (now.contains(k))
             continue;
+        const auto count = m_needCount.find(k);
+        if (count == m_needCount.end() || --*count > 0)
+            continue;
+        m_needCount.erase(count);
+        Schedule* s = m_schedules.take(k);
+        if (!s)
+            continue;
+        for (Appointment* a : std::as_const(s->m_appts)) {
+            a->m_shownBy.removeOne(s);
+            if (a->m_shownBy.isEmpty())
+                candidates.append(a);
         }
-        for (Appointment* a : std::as_const(it.value()->m_appts))
-            a->m_shownBy.removeOne(it.value());
-        delete it.value();
-        it = m_schedules.erase(it);
-        released = true;
+        delete s;
     }
-    if (released)
-        releaseOrphans();
+    releaseOrphans(candidates);
 
-    // Then each run of consecutive dates of one name that is not loaded, as one batch.
-    QMap<QString, QList<QDate>> missing;
-    for (const SchedKey& k : std::as_const(needed))
+    QList<SchedKey> added;
+    added.reserve(now.size());
+    for (const SchedKey& k : std::as_const(now))
+        if (!before.contains(k) && m_needCount[k]++ == 0)
+            added.append(k);
+    loadMissing(added);
+    emit changed();
+}
+
+void ScheduleManager::loadMissing(const QList<SchedKey>& keys)
+{
+    QHash<QString, QList<QDate>> missing;
+    for (const SchedKey& k : keys)
         if (!m_schedules.contains(k))
             missing[k.name].append(k.date);
+
+    // The schedules exist before their batch loads, so what it brings is connected to
+    // them; a failed batch leaves them loaded, not asked for again and again. The
+    // appointments already loaded are put on them from the names' index.
+    QMap<std::pair<QDate, QDate>, QStringList> batches;
     for (auto it = missing.begin(); it != missing.end(); ++it) {
         QList<QDate>& dates = it.value();
         std::sort(dates.begin(), dates.end());
+        QHash<QDate, Schedule*> fresh;
+        for (const QDate& d : std::as_const(dates)) {
+            auto* s = new Schedule(it.key(), d);
+            m_schedules.insert(SchedKey{it.key(), d}, s);
+            fresh.insert(d, s);
+        }
+        for (Appointment* a : m_byName.value(it.key())) {
+            const QDate from = std::max(a->startDate(), dates.first());
+            const QDate to = std::min(a->endDate(), dates.last());
+            for (QDate d = from; d <= to; d = d.addDays(1))
+                if (Schedule* s = fresh.value(d)) {
+                    insertSorted(s->m_appts, a);
+                    a->m_shownBy.append(s);
+                }
+        }
         for (qsizetype i = 0; i < dates.size();) {
             qsizetype j = i;
             while (j + 1 < dates.size() && dates[j].daysTo(dates[j + 1]) == 1)
                 ++j;
-            // The schedules exist before their batch loads, so what it brings is connected
-            // to them; a failed batch leaves them loaded, not asked for again and again.
-            for (qsizetype d = i; d <= j; ++d) {
-                const SchedKey key{it.key(), dates[d]};
-                auto* s = new Schedule(key.name, key.date);
-                for (Appointment* a : std::as_const(m_appts))
-                    if (shows(a, key)) {
-                        insertSorted(s->m_appts, a);
-                        a->m_shownBy.append(s);
-                    }
-                m_schedules.insert(key, s);
-            }
-            if (onLoadBatch) {
-                Loading scope(m_loading);
-                onLoadBatch(it.key(), dates[i], dates[j]);
-            }
+            batches[{dates[i], dates[j]}].append(it.key());
             i = j + 1;
         }
     }
-    emit changed();
+    if (!onLoadBatch)
+        return;
+    // One batch per run of dates for every name that lacks it. What they make starts out
+    // at the time the load began, until the store sets its period.
+    m_loadStartedAt = QDateTime::currentDateTime();
+    for (auto it = batches.begin(); it != batches.end(); ++it) {
+        QStringList& names = it.value();
+        names.sort();
+        Loading scope(m_loading);
+        auto connect = qScopeGuard([this] { connectPending(); });
+        onLoadBatch(names, it.key().first, it.key().second);
+    }
 }
 
 void ScheduleManager::reload()
@@ -116,14 +145,10 @@ void ScheduleManager::reload()
         delete s;
     }
     m_schedules.clear();
-    releaseOrphans();
-    if (m_needs.isEmpty()) {
-        emit changed();
-        return;
-    }
-    // Asking again for one view's needs loads what every view needs.
-    const auto first = m_needs.cbegin();
-    setNeeds(first.key(), QList<SchedKey>(first.value().cbegin(), first.value().cend()));
+    releaseOrphans(m_appts.values());
+    // Every schedule a view needs is read again.
+    loadMissing(m_needCount.keys());
+    emit changed();
 }
 
 void ScheduleManager::reloadAll()
@@ -132,11 +157,13 @@ void ScheduleManager::reloadAll()
     m_schedules.clear();
     qDeleteAll(m_appts);
     m_appts.clear();
+    m_byName.clear();
+    m_connectPending.clear();
     // The views let go of what they showed before anything is loaded again.
     emit changed();
-    if (!m_needs.isEmpty()) {
-        const auto first = m_needs.constBegin();
-        setNeeds(first.key(), first.value().values());
+    if (!m_needCount.isEmpty()) {
+        loadMissing(m_needCount.keys());
+        emit changed();
     }
 }
 
@@ -215,8 +242,35 @@ void ScheduleManager::dispose(Appointment* appt)
 
 void ScheduleManager::forget(Appointment* appt)
 {
+    unindexNames(appt);
+    if (appt->m_connectPending)
+        m_connectPending.removeOne(appt);
     m_appts.remove(appt->id());
     delete appt;
+}
+
+void ScheduleManager::unindexNames(Appointment* appt)
+{
+    for (const QString& name : std::as_const(appt->m_indexedNames)) {
+        const auto it = m_byName.find(name);
+        if (it != m_byName.end()) {
+            it->remove(appt);
+            if (it->isEmpty())
+                m_byName.erase(it);
+        }
+    }
+    appt->m_indexedNames.clear();
+}
+
+// The names an appointment is found under follow its list.
+void ScheduleManager::indexNames(Appointment* appt)
+{
+    if (appt->m_indexedNames == appt->m_scheduleNames)
+        return;
+    unindexNames(appt);
+    for (const QString& name : appt->scheduleNames())
+        m_byName[name].insert(appt);
+    appt->m_indexedNames = appt->scheduleNames();
 }
 
 // Off every schedule that shows it, then onto each loaded schedule of its names over its
@@ -226,6 +280,7 @@ void ScheduleManager::connectAppt(Appointment* appt)
     for (Schedule* s : std::as_const(appt->m_shownBy))
         s->m_appts.removeOne(appt);
     appt->m_shownBy.clear();
+    indexNames(appt);
     for (const QString& name : appt->scheduleNames())
         for (QDate d = appt->startDate(); d <= appt->endDate(); d = d.addDays(1)) {
             Schedule* s = m_schedules.value(SchedKey{name, d});
@@ -236,10 +291,27 @@ void ScheduleManager::connectAppt(Appointment* appt)
         }
 }
 
-// Appointments that no loaded schedule shows any more are let go, once saved.
-void ScheduleManager::releaseOrphans()
+void ScheduleManager::connectLater(Appointment* appt)
 {
-    for (Appointment* a : m_appts.values()) {
+    if (appt->m_connectPending)
+        return;
+    appt->m_connectPending = true;
+    m_connectPending.append(appt);
+}
+
+void ScheduleManager::connectPending()
+{
+    const QList<Appointment*> pending = std::exchange(m_connectPending, {});
+    for (Appointment* a : pending) {
+        a->m_connectPending = false;
+        connectAppt(a);
+    }
+}
+
+// Appointments that no loaded schedule shows any more are let go, once saved.
+void ScheduleManager::releaseOrphans(const QList<Appointment*>& candidates)
+{
+    for (Appointment* a : candidates) {
         if (!a->m_shownBy.isEmpty() || a->m_persistent)
             continue;
         postAppointmentIfModified(a);

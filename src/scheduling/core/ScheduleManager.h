@@ -1,10 +1,15 @@
 #pragma once
 // The schedule manager: keeps the schedules (a schedule name on a date) that views
-// need, loads those it lacks in batches of one name over a run of consecutive dates,
-// keeps the loaded appointments, connects each to every loaded schedule of its names
-// over its dates, and hands every change of an appointment to its handlers at once, or
-// once at the end of the appointment's change bracket. What no view needs any more is
-// released.
+// need, loads those it lacks in batches (the names that lack the same run of
+// consecutive dates, together), keeps the loaded appointments, connects each to every
+// loaded schedule of its names over its dates, and hands every change of an
+// appointment to its handlers at once, or once at the end of the appointment's change
+// bracket. What no view needs any more is released.
+//
+// Its work follows what changes on screen, not how much is loaded: the views' needs are
+// counted per schedule, so a view that moves costs only the schedules it takes up and
+// lets go, and loaded appointments are found by schedule name through a hash, never by
+// walking every one.
 //
 // The handlers (the appointment store's) are plain functions, so that an engine error
 // they raise reaches the caller of the step that needed them.
@@ -55,13 +60,15 @@ public:
     explicit ScheduleManager(QObject* parent = nullptr);
     ~ScheduleManager() override;
 
-    // The events the appointment store answers.
-    std::function<void(const QString& name, const QDate& first, const QDate& last)> onLoadBatch;
+    // The events the appointment store answers. A batch: every appointment of these
+    // schedule names that touches the run of dates from first to last.
+    std::function<void(const QStringList& names, const QDate& first, const QDate& last)> onLoadBatch;
     std::function<void(Appointment* appt)> onPostAppt;
     std::function<void(Appointment* appt)> onDeleteAppt;
 
     // The whole set of schedules a view needs now: what is missing is loaded (one batch
-    // per name and run of consecutive dates), what no view needs any more is released.
+    // per run of consecutive dates, for every name that lacks that run), what no view
+    // needs any more is released.
     void setNeeds(const QObject* view, const QList<SchedKey>& keys);
     void releaseNeeds(const QObject* view) { setNeeds(view, {}); }
     const Schedule* schedule(const QString& name, const QDate& date) const;
@@ -73,6 +80,9 @@ public:
     // what the views need: the tables under them were replaced (a restored backup).
     void reloadAll();
     bool loading() const { return m_loading > 0; }
+    // Now, for a new appointment's first period: while a load goes on, the time it
+    // began (the clock is read once, not once for each appointment it brings).
+    QDateTime now() const { return loading() ? m_loadStartedAt : QDateTime::currentDateTime(); }
 
     // The loaded appointment with this identifier, or a new empty one; second: new.
     std::pair<Appointment*, bool> findOrCreateAppointment(const QString& id);
@@ -117,20 +127,36 @@ signals:
 private:
     friend class Appointment;
     void connectAppt(Appointment* appt);
+    // While a batch loads, an appointment is connected once, when the batch has ended,
+    // not at every field the store sets.
+    void connectLater(Appointment* appt);
+    void connectPending();
+    // Creates the schedules of the keys not loaded yet, puts the loaded appointments on
+    // them, and loads what the tables hold for them.
+    void loadMissing(const QList<SchedKey>& keys);
+    void indexNames(Appointment* appt);
+    void unindexNames(Appointment* appt);
     // Views hear of a change at once, but of a load only when it has ended.
     void apptChanged()
     {
         if (!loading())
             emit changed();
     }
-    void releaseOrphans();
+    // Lets go of the appointments among these that no loaded schedule shows any more.
+    void releaseOrphans(const QList<Appointment*>& candidates);
     void forget(Appointment* appt);
 
     QHash<QString, Appointment*> m_appts;
-    QMap<SchedKey, Schedule*> m_schedules;
+    QHash<SchedKey, Schedule*> m_schedules;
     QHash<const QObject*, QSet<SchedKey>> m_needs;
+    // How many views need each schedule.
+    QHash<SchedKey, int> m_needCount;
+    // The loaded appointments by each of their schedule names.
+    QHash<QString, QSet<Appointment*>> m_byName;
+    QList<Appointment*> m_connectPending;
     QHash<QString, int> m_employeeNumbers;
     int m_loading = 0;
+    QDateTime m_loadStartedAt;
 };
 
 } // namespace rw::sched

@@ -11,14 +11,14 @@ class StoreQueries : public QObject
     Q_OBJECT
 public:
     explicit StoreQueries(QObject* parent = nullptr);
-    // One schedule's appointments that touch [D1, D2]: that start on or before D2 and
-    // end on or after D1.
+    // The appointments of a set of schedules (Names, a JSON list of schedule names) that
+    // touch [D1, D2]: that start on or before D2 and end on or after D1; each with all
+    // its links, one row per link (SchedName), the links of one appointment together.
     Query* needApptsQuery;
+    // Every appointment that touches [D1, D2], on any schedule, in the same rows.
+    Query* windowApptsQuery;
     // The links of one appointment (live: links are appended through it).
     Query* apptSchedulesQuery;
-    // The same links, only read: a load reads them for every appointment it brings, and
-    // a read-only query opens without the work of one that can be written through.
-    Query* apptLinksQuery;
     // One appointment's row (live: appended and edited through it).
     Query* getApptQuery;
     Query* deleteApptLinkQuery;
@@ -34,6 +34,9 @@ public:
     Query* schedulesQuery;
 
     QList<Query*> all() const;
+
+    // The value of NeedApptsQuery's Names: the schedule names as a JSON list.
+    static QString namesParam(const QStringList& names);
 };
 
 } // namespace rw::sched

@@ -49,23 +49,35 @@ WeekRepeat::WeekRepeat(const QString& dataFolder, const QStringList& names, cons
     findClashes();
 }
 
+QString WeekRepeat::weekVisitsSql(int names)
+{
+    QStringList marks;
+    for (int i = 0; i < names; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT DISTINCT GroupAppt.ApptID, StartDate, StartTime, EndDate, EndTime, Description, "
+                          "AlarmEnabled, AlarmAdvance FROM GroupAppt CROSS JOIN GroupLink ON (GroupLink.ApptID = "
+                          "GroupAppt.ApptID COLLATE NOCASE) AND (GroupLink.ApptID = GroupAppt.ApptID) WHERE "
+                          "StartDate >= ? AND StartDate <= ? AND +SchedName IN (") +
+           marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY StartDate, StartTime, GroupAppt.ApptID");
+}
+
+// Links by ApptID go through its defined index, which ignores case, and are then compared
+// exactly.
+QString WeekRepeat::visitLinksSql()
+{
+    return QStringLiteral("SELECT SchedName FROM GroupLink WHERE (ApptID = ? COLLATE NOCASE) AND (ApptID = ?) "
+                          "ORDER BY rowid");
+}
+
 // The week's visits on the names (each once, however many of them share it), with all
 // their schedules and their client's row.
 void WeekRepeat::readWeek(const QStringList& names)
 {
     if (names.isEmpty())
         return;
-    QStringList marks;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
     const QSqlDatabase db = Database::connection(m_dataFolder);
-    QSqlQuery& visits = Database::statement(
-        db, QStringLiteral("SELECT DISTINCT GroupAppt.ApptID, StartDate, StartTime, EndDate, EndTime, Description, "
-                           "AlarmEnabled, AlarmAdvance FROM GroupAppt CROSS JOIN GroupLink ON GroupLink.ApptID = "
-                           "GroupAppt.ApptID WHERE StartDate >= ? AND StartDate <= ? AND +SchedName IN (") +
-                marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY StartDate, StartTime, GroupAppt.ApptID"));
-    QSqlQuery& links =
-        Database::statement(db, QStringLiteral("SELECT SchedName FROM GroupLink WHERE ApptID = ? ORDER BY rowid"));
+    QSqlQuery& visits = Database::statement(db, weekVisitsSql(int(names.size())));
+    QSqlQuery& links = Database::statement(db, visitLinksSql());
     QSqlQuery& client = Database::statement(
         db, QStringLiteral("SELECT ClientID, ClientName, EmployeeID FROM appointment WHERE ApptID = ?"));
     int i = 0;
@@ -91,6 +103,7 @@ void WeekRepeat::readWeek(const QStringList& names)
     visits.finish();
     for (Copy& c : week) {
         links.bindValue(0, c.sourceId);
+        links.bindValue(1, c.sourceId);
         run(db, links);
         while (links.next())
             c.schedules << links.value(0).toString();

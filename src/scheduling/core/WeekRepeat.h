@@ -49,6 +49,10 @@ public:
 
     // The week from its Sunday that holds the date.
     static QDate weekStartOf(const QDate& date);
+    // The statements that read the week: its visits on a number of names (the week's
+    // first and last day, then the names), and one visit's links (its ApptID twice).
+    static QString weekVisitsSql(int names);
+    static QString visitLinksSql();
 
     // Reads the visits on the named schedules that start in the week holding `week`, and
     // what already stands in the following `weeks` weeks. Writes nothing. A number of
