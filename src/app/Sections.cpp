@@ -22,7 +22,7 @@ void installStandardSections(MainWindow* window, const ProgramParts& p)
     window->addSection(new PersonnelSection(records, {p.store, p.notices}));
     window->addSection(new CustomerSection(records));
     window->addSection(new SettingsSection({p.data, p.workingFolder}));
-    window->addSection(new InvoicesSection({p.data}));
+    window->addSection(new InvoicesSection({p.data, p.workingFolder}));
 }
 
 } // namespace rw

@@ -94,7 +94,7 @@ void Database::createAll(const QString& dataFolder)
 {
     QSqlDatabase db = connection(dataFolder, true);
     QSqlQuery q(db);
-    for (const TableDef& t : tableDefinitions()) {
+    for (const TableDef& t : allTableDefinitions()) {
         q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
         q.addBindValue(t.sqlName());
         if (!q.exec())

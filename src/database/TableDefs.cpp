@@ -134,6 +134,28 @@ QList<TableDef> build()
     return t;
 }
 
+// Tables of Rotawell's own beside the ten: the table check keeps them like the others.
+QList<TableDef> buildOwn()
+{
+    QList<TableDef> t;
+    // One line per visit billed: what the visit was and what it cost when the invoice
+    // was made, so that a later change of the rate or of the visit leaves it as issued.
+    // Money is whole pence.
+    t.append({QStringLiteral("invoicelines.db"), QStringLiteral("DBWINUS0"),
+              {F("LineUnique", FieldType::AutoInc), A("InvoiceUniqueCode", 6), A("ApptID", 25),
+               F("ClientID", FieldType::LongInt), A("ClientName", 50), F("StartDate", FieldType::Date),
+               F("StartTime", FieldType::Time), F("EndDate", FieldType::Date), F("EndTime", FieldType::Time),
+               A("Carers", 255), F("CarerCount", FieldType::LongInt), F("Minutes", FieldType::LongInt),
+               F("RatePence", FieldType::LongInt), F("AmountPence", FieldType::LongInt)},
+              primaryOn({1}),
+              {secondaryOn("idxLineCode", {2}, 256), secondaryOn("idxLineAppt", {3}, 257)},
+              {required(2), required(3)},
+              // An invoice's lines and a visit's line are looked up exactly.
+              {{QStringLiteral("InvoiceUniqueCode_exact"), {QStringLiteral("InvoiceUniqueCode")}, {}},
+               {QStringLiteral("ApptID_exact"), {QStringLiteral("ApptID")}, {}}}});
+    return t;
+}
+
 } // namespace
 
 QString quotedIdentifier(const QString& ident)
@@ -189,6 +211,18 @@ const QList<TableDef>& tableDefinitions()
     return defs;
 }
 
+const QList<TableDef>& ownTableDefinitions()
+{
+    static const QList<TableDef> defs = buildOwn();
+    return defs;
+}
+
+const QList<TableDef>& allTableDefinitions()
+{
+    static const QList<TableDef> defs = tableDefinitions() + ownTableDefinitions();
+    return defs;
+}
+
 QString baseTableName(const QString& name)
 {
     int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -198,9 +232,12 @@ QString baseTableName(const QString& name)
 const TableDef* findTableDef(const QString& name)
 {
     const QString base = baseTableName(name.trimmed());
-    for (const auto& t : tableDefinitions())
-        if (t.sqlName().compare(base, Qt::CaseInsensitive) == 0)
-            return &t;
+    // The definitions themselves, not the copies in allTableDefinitions(): callers
+    // tell tables apart by where their definition lies.
+    for (const QList<TableDef>* list : {&tableDefinitions(), &ownTableDefinitions()})
+        for (const auto& t : *list)
+            if (t.sqlName().compare(base, Qt::CaseInsensitive) == 0)
+                return &t;
     return nullptr;
 }
 

@@ -86,9 +86,15 @@ struct TableDef
 // In registration order: appointment, customer, GroupAppt, GroupLink, invoicedetails,
 // invoices, needs, PersAppt, personaldetails, settings.
 const QList<TableDef>& tableDefinitions();
+// Rotawell's own tables beside the ten (the invoice lines), which the table check
+// creates and keeps like the ten.
+const QList<TableDef>& ownTableDefinitions();
+// The ten, then Rotawell's own: what the table check registers and what a new data
+// file is made with.
+const QList<TableDef>& allTableDefinitions();
 
 // By file name or SQL name, without regard to case or extension ("Appointment.db" is
-// "appointment.DB"). nullptr when Rotawell has no such table.
+// "appointment.DB"), among all of Rotawell's tables. nullptr when it has no such table.
 const TableDef* findTableDef(const QString& name);
 
 // The table's name without extension; unchanged when it has none.

@@ -168,13 +168,35 @@ int TableModel::rowCount(const QModelIndex& parent) const { return parent.isVali
 
 int TableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_table || !m_table->isActive() ? 0 : int(m_names.size());
+    return parent.isValid() || !m_table || !m_table->isActive() ? 0 : int(m_names.size() + m_computed.size());
+}
+
+void TableModel::addComputedColumn(const QString& header, const QString& keyField, Computed compute)
+{
+    beginResetModel();
+    m_computed.append({header, keyField, std::move(compute)});
+    endResetModel();
+}
+
+void TableModel::computedChanged()
+{
+    if (m_computed.isEmpty() || m_rows.isEmpty())
+        return;
+    emit dataChanged(index(0, int(m_names.size())), index(int(m_rows.size()) - 1, columnCount() - 1));
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_names.size())
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
+    if (index.column() >= m_names.size()) {
+        const int extra = index.column() - int(m_names.size());
+        if (extra >= m_computed.size() || role != Qt::DisplayRole)
+            return {};
+        const ComputedColumn& c = m_computed[extra];
+        const int key = int(m_names.indexOf(c.keyField));
+        return key < 0 ? QVariant() : c.compute(m_rows[index.row()][key]);
+    }
     const QVariant& v = m_rows[index.row()][index.column()];
     switch (role) {
     case Qt::DisplayRole: return Dataset::displayText(v);
@@ -185,9 +207,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= m_names.size())
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= m_names.size() + m_computed.size())
         return QAbstractTableModel::headerData(section, orientation, role);
-    return m_names[section];
+    return section < m_names.size() ? m_names[section] : m_computed[section - m_names.size()].header;
 }
 
 } // namespace rw

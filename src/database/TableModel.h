@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <functional>
 
 namespace rw {
 
@@ -38,6 +39,17 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = {}) const override;
+
+    // Columns worked out from a row's key field, shown after the table's own (what a
+    // row stands for in other tables: a client's name, an amount). Each is asked only
+    // for the rows a view shows.
+    using Computed = std::function<QVariant(const QVariant& key)>;
+    void addComputedColumn(const QString& header, const QString& keyField, Computed compute);
+    // Rows were written past the table (in one transaction of their own): the rows
+    // are read again.
+    void reread() { reload(); }
+    // The computed columns' values may have changed: the views ask again.
+    void computedChanged();
     void fetchMore(const QModelIndex& parent = {}) override;
 
     // Rows read per page.
@@ -70,6 +82,13 @@ private:
     QHash<QString, int> m_rowOfKey;
     bool m_atEnd = true;
     QVariant m_masterKey;
+    struct ComputedColumn
+    {
+        QString header;
+        QString keyField;
+        Computed compute;
+    };
+    QList<ComputedColumn> m_computed;
 };
 
 } // namespace rw

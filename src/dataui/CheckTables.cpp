@@ -19,6 +19,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace rw {
 
@@ -86,16 +87,20 @@ template <int N>
 void defineTable()
 {
     try {
-        sendDefinition(tableDefinitions().at(N));
+        sendDefinition(allTableDefinitions().at(N));
     } catch (...) {
         if (!g_failure)
             g_failure = std::current_exception();
     }
 }
 
-constexpr std::array<TblScnDefinitionRoutine, 10> kDefinitionRoutines{
-    &defineTable<0>, &defineTable<1>, &defineTable<2>, &defineTable<3>, &defineTable<4>,
-    &defineTable<5>, &defineTable<6>, &defineTable<7>, &defineTable<8>, &defineTable<9>};
+// Room for the ten tables and Rotawell's own beside them.
+template <std::size_t... N>
+constexpr std::array<TblScnDefinitionRoutine, sizeof...(N)> definitionRoutines(std::index_sequence<N...>)
+{
+    return {&defineTable<int(N)>...};
+}
+constexpr auto kDefinitionRoutines = definitionRoutines(std::make_index_sequence<16>());
 
 class LoadedLibrary
 {
@@ -344,7 +349,9 @@ void runTableCheck(std::span<const TblScnValue> parameters)
             g_failure = nullptr;
             try {
                 def(parameters.data(), int32_t(parameters.size()) - 1);
-                const QList<TableDef>& defs = tableDefinitions();
+                const QList<TableDef>& defs = allTableDefinitions();
+                if (defs.size() > int(kDefinitionRoutines.size()))
+                    throw LogicError(QStringLiteral("more tables than definition routines"));
                 for (int i = 0; i < int(kDefinitionRoutines.size()) && i < defs.size(); ++i) {
                     TblScnValues reg;
                     reg.routine(reinterpret_cast<const void*>(kDefinitionRoutines[size_t(i)]))

@@ -5,8 +5,13 @@
 #include "dataui/DBGrid.h"
 #include "dataui/DataControls.h"
 #include "dataui/Pages.h"
+#include "database/Table.h"
+#include "database/TableModel.h"
+#include "invoices/InvoicePrint.h"
 #include "invoices/InvoiceQueries.h"
+#include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
+#include "platform/PrinterService.h"
 #include "records/RecordSection.h"
 #include "ui_InvoicesSection.h"
 
@@ -14,6 +19,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSignalBlocker>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +38,14 @@ namespace {
 
 const QString kNoAppointments = QStringLiteral("There are no appointments for the selected month/year [RWL:L02993]");
 const QString kChooseMonth = QStringLiteral("Choose a month from the list.");
+const QString kSearchFirst = QStringLiteral("Find the month's appointments first: SAVE makes the invoices of the month "
+                                            "found.");
+const QString kNotWritten = QStringLiteral("The month's invoices could not be made. Nothing of the month has been "
+                                           "written.");
+const QString kPaymentNotSaved = QStringLiteral("The payment details could not be saved.");
+const QString kNotPrinted = QStringLiteral("The invoices could not be printed.");
+const QString kNotExported = QStringLiteral("The invoices could not be exported.");
+const QString kInvoiceUnreadable = QStringLiteral("The invoice could not be read.");
 
 constexpr int kFirstYear = 1990;
 
@@ -69,6 +87,12 @@ InvoicesSection::InvoicesSection(const InvoicesServices& services, QWidget* pare
     connect(m_invoiceCancelButton, &QPushButton::clicked, this, &InvoicesSection::onInvoiceCancelClicked);
     connect(m_invoiceEditBackButton, &QPushButton::clicked, this, &InvoicesSection::onInvoiceEditBackClicked);
     connect(m_paidCheck, &QCheckBox::toggled, this, &InvoicesSection::onPaidClicked);
+    connect(m_saveButton, &QPushButton::clicked, this, &InvoicesSection::onSaveInvoicesClicked);
+    connect(m_savePaymentButton, &QPushButton::clicked, this, &InvoicesSection::onSavePaymentClicked);
+    connect(m_printInvoiceButton, &QPushButton::clicked, this, &InvoicesSection::onPrintInvoiceClicked);
+    connect(m_printMonthButton, &QPushButton::clicked, this, &InvoicesSection::onPrintMonthClicked);
+    connect(m_pdfButton, &QPushButton::clicked, this, &InvoicesSection::onInvoicePdfClicked);
+    connect(m_exportButton, &QPushButton::clicked, this, &InvoicesSection::onExportInvoicesClicked);
 
     rw::showPages(m_pages, m_listPage);
 }
@@ -118,6 +142,12 @@ void InvoicesSection::takeControls(const Ui::InvoicesSection& ui)
     m_paidMethodCombo = ui.cbPaidMethod1;
     m_paidCalendar = ui.mcPaid1;
     m_invoiceEditBackButton = ui.btnInvoiceEditBack;
+    m_savePaymentButton = ui.btnSavePayment;
+    m_editInvoiceLabel = ui.lblEditInvoice;
+    m_printInvoiceButton = ui.btnPrintInvoice;
+    m_printMonthButton = ui.btnPrintMonthInvoices;
+    m_pdfButton = ui.btnInvoicePdf;
+    m_exportButton = ui.btnExportInvoices;
 }
 
 // The grids' data, the year's range and the invoice number's capitals.
@@ -126,6 +156,17 @@ void InvoicesSection::setUpControls()
     m_invoicesGrid->setDataSource(services().data->invoicesSource());
     m_navigator->setDataSource(services().data->invoicesSource());
     m_detailsGrid->setDataSource(services().data->invoiceDetailsSource());
+    // Beside each invoice's own fields: whom it is for, what it comes to, whether it is paid.
+    rw::TableModel* list = m_invoicesGrid->tableModel();
+    const QString code = QStringLiteral("InvoiceUniqueCode");
+    list->addComputedColumn(QStringLiteral("Client"), code,
+                            [this](const QVariant& key) { return standing(key.toString()).clientName; });
+    list->addComputedColumn(QStringLiteral("Amount"), code, [this](const QVariant& key) {
+        return rw::invoices::decimalFromPence(standing(key.toString()).totalPence);
+    });
+    list->addComputedColumn(QStringLiteral("Paid"), code, [this](const QVariant& key) {
+        return standing(key.toString()).paid ? QStringLiteral("Yes") : QStringLiteral("No");
+    });
     m_yearSpin->setRange(kFirstYear, lastYear());
     m_invoiceNumberEdit->setValidator(new CapitalsValidator(m_invoiceNumberEdit));
 
@@ -157,9 +198,57 @@ bool InvoicesSection::enter()
         showEngineError(e.text(), e.damaged());
         return false;
     }
-    if (invoices()->isEmpty())
-        m_editInvoicesButton->setEnabled(false);
+    m_standings.clear();
+    offerInvoiceButtons();
     return true;
+}
+
+QString InvoicesSection::dataFolder() const { return invoices()->databaseName(); }
+
+QString InvoicesSection::workingFolder() const
+{
+    return services().workingFolder.isEmpty() ? QDir::currentPath() : services().workingFolder;
+}
+
+// EDIT, printing and export have something to work on once there is an invoice.
+void InvoicesSection::offerInvoiceButtons()
+{
+    bool any = false;
+    try {
+        any = invoices()->isActive() && !invoices()->isEmpty();
+    } catch (const rw::DbError&) {
+        any = false;
+    }
+    for (QPushButton* b : {m_editInvoicesButton, m_printInvoiceButton, m_printMonthButton, m_pdfButton, m_exportButton})
+        b->setEnabled(any);
+}
+
+const rw::invoices::InvoiceStanding& InvoicesSection::standing(const QString& code)
+{
+    auto found = m_standings.find(code);
+    if (found == m_standings.end()) {
+        rw::invoices::InvoiceStanding read;
+        try {
+            read = rw::invoices::invoiceStanding(dataFolder(), code);
+        } catch (const rw::DbError&) {
+            // The grid shows what it can; the invoice's own fields still stand.
+        }
+        found = m_standings.insert(code, read);
+    }
+    return *found;
+}
+
+void InvoicesSection::invoicesChanged()
+{
+    m_standings.clear();
+    try {
+        invoices()->refresh();
+    } catch (const rw::DbError& e) {
+        showEngineError(e.text(), e.damaged());
+    }
+    m_invoicesGrid->tableModel()->reread();
+    m_detailsGrid->tableModel()->reread();
+    offerInvoiceButtons();
 }
 
 void InvoicesSection::onHomeClicked()
@@ -188,7 +277,11 @@ void InvoicesSection::onInsertInvoiceClicked()
     }
 }
 
-void InvoicesSection::onEditInvoicesClicked() { rw::showPages(m_pages, m_editPage); }
+void InvoicesSection::onEditInvoicesClicked()
+{
+    rw::showPages(m_pages, m_editPage);
+    loadPayment();
+}
 
 // ---------------------------------------------------------------- the new-invoice page
 
@@ -208,6 +301,8 @@ void InvoicesSection::onSearchInvoicesClicked()
     // The month runs from its first day at midnight up to, not including, the next
     // month's first day: a visit belongs to the month it starts in.
     const QDate first(m_yearSpin->value(), month, 1);
+    m_searchedYear = first.year();
+    m_searchedMonth = month;
     try {
         m_invoiceQuery->close();
         m_invoiceQuery->setDatabaseName(invoices()->databaseName());
@@ -231,11 +326,227 @@ void InvoicesSection::onCancelAddingInvoiceClicked()
     m_homeButton->setEnabled(true);
 }
 
-void InvoicesSection::onInvoiceCancelClicked() { m_invoiceQuery->close(); }
+void InvoicesSection::onInvoiceCancelClicked()
+{
+    m_invoiceQuery->close();
+    m_searchedYear = m_searchedMonth = 0;
+}
+
+void InvoicesSection::onSaveInvoicesClicked()
+{
+    if (m_searchedMonth == 0) {
+        rw::Messages::warning(kSearchFirst);
+        return;
+    }
+    namespace inv = rw::invoices;
+    inv::MonthPlan plan;
+    try {
+        const qint64 rate = inv::storedHourlyRate(dataFolder());
+        plan = inv::planMonth(dataFolder(), m_searchedYear, m_searchedMonth, m_invoiceNumberEdit->text(), rate);
+    } catch (const inv::PlanError& e) {
+        rw::Messages::error(e.text());
+        return;
+    } catch (const rw::DbError& e) {
+        showEngineError(e.text(), e.damaged());
+        return;
+    }
+    if (plan.invoices.isEmpty()) {
+        rw::Messages::information(plan.summary());
+        return;
+    }
+    rw::ShownMessage question;
+    question.type = rw::MsgType::Confirmation;
+    question.text = QStringLiteral("Make these invoices for %1?").arg(inv::monthTitle(plan.year, plan.month));
+    question.detail = plan.summary();
+    question.buttons = {rw::MsgButton::Yes, rw::MsgButton::No};
+    question.defaultButton = rw::MsgButton::Yes;
+    if (rw::Messages::ask(question) != rw::MsgButton::Yes)
+        return;
+    try {
+        inv::writeMonth(dataFolder(), plan);
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(kNotWritten, e.text());
+        if (e.damaged())
+            rw::Messages::error(rw::damagedFileMessage());
+        return;
+    }
+    invoicesChanged();
+    try {
+        m_invoiceNumberEdit->setText(QString::number(invoices()->recordCount() + 1));
+    } catch (const rw::DbError& e) {
+        showEngineError(e.text(), e.damaged());
+    }
+}
 
 // ---------------------------------------------------------------- the edit page
 
 void InvoicesSection::onInvoiceEditBackClicked() { rw::showPages(m_pages, m_listPage); }
+
+void InvoicesSection::loadPayment()
+{
+    QString heading;
+    bool paid = false;
+    QDate when;
+    QString how;
+    try {
+        if (invoices()->isActive() && !invoices()->isEmpty()) {
+            const QString code = invoices()->value(QStringLiteral("InvoiceUniqueCode")).toString();
+            const rw::invoices::InvoiceStanding& s = standing(code);
+            heading = QStringLiteral("Invoice %1: %2, %3, %4")
+                          .arg(code, s.clientName,
+                               rw::invoices::monthTitle(
+                                   invoices()->value(QStringLiteral("InvoiceDateYear")).toString().trimmed().toInt(),
+                                   invoices()->value(QStringLiteral("InvoiceDateMonth")).toString().trimmed().toInt()),
+                               rw::invoices::decimalFromPence(s.totalPence));
+        }
+        if (details()->isActive() && !details()->isEmpty()) {
+            paid = details()->field(QStringLiteral("InvoicePaidYN")).asBoolean();
+            when = details()->field(QStringLiteral("InvoicePaidDate")).asDate();
+            how = details()->field(QStringLiteral("InvoicePaidMethod")).asString().trimmed();
+        }
+    } catch (const rw::DbError& e) {
+        showEngineError(e.text(), e.damaged());
+    }
+    m_editInvoiceLabel->setText(heading);
+    // The stored payment is shown as it is, not as a fresh tick would make it.
+    {
+        const QSignalBlocker quiet(m_paidCheck);
+        m_paidCheck->setChecked(paid);
+    }
+    m_paidPanel->setVisible(paid);
+    const int method = m_paidMethodCombo->findText(how, Qt::MatchFixedString);
+    m_paidMethodCombo->setCurrentIndex(paid ? qMax(0, method) : 0);
+    m_paidCalendar->setSelectedDate(paid && when.isValid() ? when : QDate::currentDate());
+}
+
+void InvoicesSection::onSavePaymentClicked()
+{
+    rw::Table* d = details();
+    const bool paid = m_paidCheck->isChecked();
+    try {
+        if (!invoices()->isActive() || invoices()->isEmpty())
+            return;
+        // An invoice without its detail row (one made elsewhere) gets one here.
+        d->edit();
+        d->setValue(QStringLiteral("InvoicePaidYN"), paid);
+        d->setValue(QStringLiteral("InvoicePaidDate"), paid ? QVariant(m_paidCalendar->selectedDate()) : QVariant());
+        d->setValue(QStringLiteral("InvoicePaidMethod"), paid ? QVariant(m_paidMethodCombo->currentText()) : QVariant());
+        d->post();
+    } catch (const rw::DbError& e) {
+        if (d->isActive())
+            d->cancel();
+        rw::Messages::error(kPaymentNotSaved, e.text());
+        return;
+    }
+    m_standings.clear();
+    m_invoicesGrid->tableModel()->computedChanged();
+    rw::showPages(m_pages, m_listPage);
+}
+
+std::optional<rw::invoices::StoredInvoice> InvoicesSection::currentInvoice()
+{
+    try {
+        if (!invoices()->isActive() || invoices()->isEmpty())
+            return std::nullopt;
+        const QString code = invoices()->value(QStringLiteral("InvoiceUniqueCode")).toString();
+        if (auto invoice = rw::invoices::loadInvoice(dataFolder(), code))
+            return invoice;
+        rw::Messages::error(kInvoiceUnreadable);
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(kInvoiceUnreadable, e.text());
+    }
+    return std::nullopt;
+}
+
+std::optional<QList<rw::invoices::StoredInvoice>> InvoicesSection::currentMonth()
+{
+    try {
+        if (!invoices()->isActive() || invoices()->isEmpty())
+            return std::nullopt;
+        const int year = invoices()->value(QStringLiteral("InvoiceDateYear")).toString().trimmed().toInt();
+        const int month = invoices()->value(QStringLiteral("InvoiceDateMonth")).toString().trimmed().toInt();
+        return rw::invoices::loadMonth(dataFolder(), year, month);
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(kInvoiceUnreadable, e.text());
+    }
+    return std::nullopt;
+}
+
+void InvoicesSection::onPrintInvoiceClicked()
+{
+    const auto invoice = currentInvoice();
+    if (!invoice)
+        return;
+    try {
+        const rw::invoices::AgencyHeading agency = rw::invoices::loadAgency(dataFolder());
+        rw::Printers::print(rw::invoices::invoicePageSetup(QStringLiteral("Invoice %1").arg(invoice->code)),
+                            [&](rw::PagedOutput& output) { rw::invoices::paintInvoices(output, agency, {*invoice}); });
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(kNotPrinted, e.text());
+    } catch (const rw::PrintError& e) {
+        rw::Messages::error(kNotPrinted, QString::fromUtf8(e.what()));
+    }
+}
+
+void InvoicesSection::onPrintMonthClicked()
+{
+    const auto month = currentMonth();
+    if (!month || month->isEmpty())
+        return;
+    try {
+        const rw::invoices::AgencyHeading agency = rw::invoices::loadAgency(dataFolder());
+        const QString title =
+            QStringLiteral("Invoices %1").arg(rw::invoices::monthTitle(month->first().year, month->first().month));
+        rw::Printers::print(rw::invoices::invoicePageSetup(title),
+                            [&](rw::PagedOutput& output) { rw::invoices::paintInvoices(output, agency, *month); });
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(kNotPrinted, e.text());
+    } catch (const rw::PrintError& e) {
+        rw::Messages::error(kNotPrinted, QString::fromUtf8(e.what()));
+    }
+}
+
+void InvoicesSection::onInvoicePdfClicked()
+{
+    const auto invoice = currentInvoice();
+    if (!invoice)
+        return;
+    rw::OpenFileRequest request;
+    request.title = QStringLiteral("Save the Invoice as PDF");
+    request.directory = QDir(workingFolder()).filePath(QStringLiteral("invoice-%1.pdf").arg(invoice->code));
+    request.filter = QStringLiteral("PDF files (*.pdf)");
+    request.defaultSuffix = QStringLiteral("pdf");
+    const QString path = rw::FileDialogs::getSaveFileName(this, request);
+    if (path.isEmpty())
+        return;
+    try {
+        rw::invoices::saveInvoicesPdf(path, rw::invoices::loadAgency(dataFolder()), {*invoice});
+    } catch (const rw::DbError& e) {
+        rw::Messages::error(kNotPrinted, e.text());
+    } catch (const rw::PrintError& e) {
+        rw::Messages::error(kNotPrinted, QString::fromUtf8(e.what()));
+    }
+}
+
+void InvoicesSection::onExportInvoicesClicked()
+{
+    const auto month = currentMonth();
+    if (!month || month->isEmpty())
+        return;
+    rw::OpenFileRequest request;
+    request.title = QStringLiteral("Export the Month's Invoices");
+    request.directory = QDir(workingFolder()).filePath(QStringLiteral("invoices-%1-%2.csv")
+                                                           .arg(month->first().year)
+                                                           .arg(month->first().month, 2, 10, QLatin1Char('0')));
+    request.filter = QStringLiteral("CSV files (*.csv)");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString path = rw::FileDialogs::getSaveFileName(this, request);
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rw::invoices::exportCsv(*month)) < 0 || !file.commit())
+        rw::Messages::error(kNotExported, file.errorString());
+}
 
 void InvoicesSection::onPaidClicked()
 {

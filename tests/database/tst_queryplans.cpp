@@ -5,6 +5,7 @@
 #include "database/DataModule.h"
 #include "database/Table.h"
 #include "invoices/InvoiceQueries.h"
+#include "invoices/Invoicing.h"
 #include "reports/ReportQueries.h"
 #include "scheduling/CalendarFile.h"
 #include "scheduling/core/Clashes.h"
@@ -204,6 +205,7 @@ private slots:
     void clashLookupFollowsWhatIsShown();
     void directStatementsSeek_data();
     void directStatementsSeek();
+    void invoicingStatementsUseIndexes();
 };
 
 // Those that find links by ApptID do it through the index the table layout defines.
@@ -525,6 +527,22 @@ void TestQueryPlans::directStatementsSeek()
     QVERIFY2(scannedTable(plan, sql).isEmpty(), qPrintable(sql + QLatin1Char('\n') + plan));
     // Each finds links by ApptID through the index the table layout defines.
     QVERIFY2(plan.contains(QLatin1String("GroupLink_idxApptID")), qPrintable(plan));
+}
+
+// Making, listing, printing and exporting invoices look rows up through indexes, the
+// visits of a month included, however many invoices and visits are kept.
+void TestQueryPlans::invoicingStatementsUseIndexes()
+{
+    rwtest::TempAgency a;
+    a.createDatabase();
+    const QSqlDatabase db = Database::connection(a.data());
+    for (const QString& sql : invoices::lookupStatements()) {
+        const QString plan = planOf(db, sql);
+        QVERIFY2(!plan.startsWith(QLatin1String("FAILED")), qPrintable(sql + QLatin1Char('\n') + plan));
+        // The statements name their tables by short aliases: no line may scan at all.
+        static const QRegularExpression scan(QStringLiteral(R"(^SCAN )"), QRegularExpression::MultilineOption);
+        QVERIFY2(!scan.match(plan).hasMatch(), qPrintable(sql + QLatin1Char('\n') + plan));
+    }
 }
 
 QTEST_MAIN(TestQueryPlans)

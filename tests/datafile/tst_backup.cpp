@@ -7,6 +7,7 @@
 #include "database/DbError.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -129,8 +130,11 @@ private slots:
         rwtest::TempAgency a;
         a.createDatabase();
         Database::exec(a.data(), QStringLiteral("INSERT INTO customer (Surname) VALUES ('Before')"));
+        // A backup from before the invoice lines were kept.
+        Database::exec(a.data(), QStringLiteral("DROP TABLE invoicelines"));
         const QString backup = QDir(a.working()).filePath(QStringLiteral("backup.sqlite"));
         backupDatabase(a.data(), backup);
+        Database::createAll(a.data());
         Database::exec(a.data(), QStringLiteral("INSERT INTO customer (Surname) VALUES ('After')"));
         QVERIFY(Database::markDamaged(a.data()));
         QString kept;
@@ -143,6 +147,11 @@ private slots:
             restore.install();
         }
         QCOMPARE(surnames(Database::connection(a.data())), QStringLiteral("Before"));
+        QSqlQuery lines(Database::connection(a.data()));
+        QVERIFY2(lines.exec(QStringLiteral("SELECT count(*) FROM invoicelines")) && lines.next() &&
+                     lines.value(0).toInt() == 0,
+                 qPrintable(lines.lastError().text()));
+        lines.finish();
         QVERIFY(!Database::damageMarked(a.data()));
         QVERIFY(QFile::exists(backup)); // the backup itself is left as it was
         {

@@ -291,18 +291,22 @@ private slots:
         QCOMPARE(g_records.first().code, int(TBLSCN_START));
         QCOMPARE(g_records.last().code, int(TBLSCN_FINISH));
         const QStringList created = actions(TBLSCN_CREATE);
-        QCOMPARE(created.size(), 10);
+        // The ten tables, then Rotawell's own beside them.
+        const int tables = int(allTableDefinitions().size());
+        QCOMPARE(tables, 11);
+        QCOMPARE(created.size(), tables);
         QCOMPARE(created.first(), QStringLiteral("appointment.DB: creating table"));
-        QCOMPARE(created.last(), QStringLiteral("settings.DB: creating table"));
+        QCOMPARE(created.at(9), QStringLiteral("settings.DB: creating table"));
+        QCOMPARE(created.last(), QStringLiteral("invoicelines.db: creating table"));
         for (const Record& r : std::as_const(g_records))
             if (r.code >= 2)
-                QVERIFY(r.total == 10 && r.number >= 1 && r.number <= 10);
+                QVERIFY(r.total == tables && r.number >= 1 && r.number <= tables);
         QCOMPARE(activeDataCheckWindow, nullptr);
 
         // A healthy database: verified only, nothing changed, no copy made.
         const QByteArray before = readAll(dbFile(data));
         QCOMPARE(runCheck(data), QString());
-        QCOMPARE(actions(TBLSCN_VERIFY).size(), 10); // the quick look only
+        QCOMPARE(actions(TBLSCN_VERIFY).size(), tables); // the quick look only
         QVERIFY(actions(TBLSCN_CREATE).isEmpty() && actions(TBLSCN_MODIFY).isEmpty() && actions(TBLSCN_FIX).isEmpty());
         QCOMPARE(readAll(dbFile(data)), before);
         QCOMPARE(filesIn(data), QStringList{databaseFileName()});
@@ -577,7 +581,8 @@ private slots:
         const QString error = runCheck(agency.data());
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!Database::damageMarked(agency.data()));
-        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).size(), 10);
+        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).size(),
+                 allTableDefinitions().size());
         QCOMPARE(integrity(agency.data()), QStringLiteral("ok"));
         if (action.isEmpty()) {
             QVERIFY(actions(TBLSCN_FIX).isEmpty());
@@ -951,20 +956,21 @@ private slots:
 
         const QStringList lines = QString::fromUtf8(readAll(QDir(data.path()).filePath(QStringLiteral("records.txt"))))
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        int expected = 12;
-        for (const TableDef& t : tableDefinitions())
+        int expected = 13;
+        for (const TableDef& t : allTableDefinitions())
             expected += 1 + int(t.fields.size()) + t.indexCount() + int(t.checks.size());
         QCOMPARE(lines.size(), expected);
         QCOMPARE(lines[0], QStringLiteral("1:0 11:%1 5:routine").arg(data.path()));
         const QStringList order{"appointment.DB", "customer.DB",  "GroupAppt.db", "GroupLink.db",       "invoicedetails.db",
-                                "invoices.DB",    "needs.DB",     "PersAppt.db",  "personaldetails.DB", "settings.DB"};
+                                "invoices.DB",    "needs.DB",     "PersAppt.db",  "personaldetails.DB", "settings.DB",
+                                "invoicelines.db"};
         for (int i = 0; i < order.size(); ++i)
             QCOMPARE(lines[1 + i], QStringLiteral("5:routine 4:") + order[i]);
-        QCOMPARE(lines[11], QStringLiteral("0:0"));
-        QCOMPARE(lines[12], QStringLiteral("0:1 4:appointment.DB 4: 4:DBWINUS0 0:4 0:1 0:0 0:0 0:0"));
-        QCOMPARE(lines[13], QStringLiteral("0:2 4:ApptID 0:257 0:0 0:25 0:0"));
-        QCOMPARE(lines[14], QStringLiteral("0:2 4:ClientID 0:267 0:0 0:1 0:0"));
-        QCOMPARE(lines[17], QStringLiteral("0:3 4: 4: 4: 4: 0:1 0:-1 0:0 0:1 0:0 0:2048 0:6"));
+        QCOMPARE(lines[12], QStringLiteral("0:0"));
+        QCOMPARE(lines[13], QStringLiteral("0:1 4:appointment.DB 4: 4:DBWINUS0 0:4 0:1 0:0 0:0 0:0"));
+        QCOMPARE(lines[14], QStringLiteral("0:2 4:ApptID 0:257 0:0 0:25 0:0"));
+        QCOMPARE(lines[15], QStringLiteral("0:2 4:ClientID 0:267 0:0 0:1 0:0"));
+        QCOMPARE(lines[18], QStringLiteral("0:3 4: 4: 4: 4: 0:1 0:-1 0:0 0:1 0:0 0:2048 0:6"));
         for (const char* line : {
                  "0:1 4:needs.DB 4: 4:DBWINUS0 0:43 0:2 0:41 0:0 0:0",
                  "0:1 4:GroupLink.db 4: 4:ascii 0:2 0:3 0:2 0:0 0:0",
@@ -981,7 +987,7 @@ private slots:
         const int byName = int(lines.indexOf(QStringLiteral("0:3 4:idxBusinessName 4: 4: 4: 0:2 0:-1 0:257 0:1 0:0 0:2048 0:64")));
         const int bySurname =
             int(lines.indexOf(QStringLiteral("0:3 4:surnamefirstname 4: 4: 4: 0:4 0:3 0:-1 0:256 0:2 0:0 0:2048 0:64")));
-        QVERIFY(byName > 12 && bySurname == byName + 1);
+        QVERIFY(byName > 13 && bySurname == byName + 1);
     }
 
     void statusWindow_data()

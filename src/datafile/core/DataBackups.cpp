@@ -160,6 +160,36 @@ QStringList dataFileProblems(const QString& file)
     return problems;
 }
 
+// A backup made before Rotawell kept tables of its own beside the ten gets them empty,
+// as the table check would make them at the next start.
+void DataRestore::addOwnTables(const QString& file)
+{
+    EngineHandle db(file, SQLITE_OPEN_READWRITE);
+    if (!db.ok())
+        throw DbError(db.message());
+    for (const TableDef& t : ownTableDefinitions()) {
+        bool found = false;
+        const QString probe = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '%1' "
+                                             "COLLATE NOCASE")
+                                  .arg(t.sqlName());
+        const QByteArray sql = probe.toUtf8();
+        sqlite3_exec(
+            db.get(), sql.constData(),
+            [](void* seen, int, char**, char**) {
+                *static_cast<bool*>(seen) = true;
+                return 0;
+            },
+            &found, nullptr);
+        if (found)
+            continue;
+        QStringList statements{createTableSql(t)};
+        statements << createIndexSql(t);
+        for (const QString& statement : std::as_const(statements))
+            if (sqlite3_exec(db.get(), statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw DbError(db.message());
+    }
+}
+
 DataRestore::DataRestore(const QString& dataFolder, const QString& backup) : m_dataFolder(dataFolder)
 {
     const QDir folder(dataFolder);
@@ -199,6 +229,8 @@ DataRestore::DataRestore(const QString& dataFolder, const QString& backup) : m_d
     }
     if (m_problems.isEmpty())
         m_problems = dataFileProblems(m_staged);
+    if (m_problems.isEmpty())
+        addOwnTables(m_staged);
     m_kept = freeName(folder, base() + QStringLiteral("-replaced-") +
                                   QDateTime::currentDateTime().toString(QLatin1String(kStamp)));
     removeStaged.dismiss();

@@ -66,6 +66,7 @@ public:
     void install();
 
 private:
+    static void addOwnTables(const QString& file);
     QString m_dataFolder;
     QString m_staged;
     QString m_kept;

@@ -386,11 +386,12 @@ ImportReport importTables(const QString& dataFolder, const QList<FoundTable>& ta
         Transaction transaction(dataFolder);
         {
             QSqlQuery q(db);
-            // What the data file held is replaced as a whole, numbering of new rows included.
-            for (const TableDef& def : tableDefinitions())
+            // What the data file held is replaced as a whole, numbering of new rows included;
+            // so are the invoice lines, which belong to the invoices replaced.
+            for (const TableDef& def : allTableDefinitions())
                 run(q, db, QStringLiteral("DELETE FROM %1").arg(quotedIdentifier(def.sqlName())));
             q.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
-            for (const TableDef& def : tableDefinitions()) {
+            for (const TableDef& def : allTableDefinitions()) {
                 q.addBindValue(def.sqlName());
                 if (!q.exec())
                     throw engineError(db, q.lastError());
