@@ -163,6 +163,22 @@ QString parseHeader(const QByteArray& head, qint64 fileSize, FileHeader* h)
 
 bool isBlobType(quint8 type) { return type >= 0x0C && type <= 0x10; }
 
+// Reads size bytes at offset, however few each read returns; false at the end of the
+// file or on an error (errno says which).
+bool readWholly(int fd, qint64 offset, char* into, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
 bool openForReading(const QString& path, int* fd, qint64* size, QString* why)
 {
     *fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -200,16 +216,7 @@ TableFile::~TableFile()
 
 bool TableFile::readAt(qint64 offset, char* into, qint64 size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(m_fd, into + done, size_t(size - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
+    return readWholly(m_fd, offset, into, size);
 }
 
 bool TableFile::open(const QString& path, QString* why)
@@ -289,16 +296,7 @@ bool MemoFile::readAt(qint64 offset, char* into, qint64 size)
 {
     if (offset < 0 || size < 0 || offset + size > m_size)
         return false;
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(m_fd, into + done, size_t(size - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
+    return readWholly(m_fd, offset, into, size);
 }
 
 bool MemoFile::open(const QString& path, QString* why)
