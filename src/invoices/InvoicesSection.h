@@ -72,6 +72,7 @@ public:
     int chosenMonth() const;
 
     // Handlers.
+    void leave() override { onHomeClicked(); }
     void onHomeClicked(); // btnInvoicesBackClick
     void onInsertInvoiceClicked(); // btnInsertInvoiceClick
     void onSearchInvoicesClicked(); // btnSearchInvoicesClick

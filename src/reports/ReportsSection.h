@@ -40,6 +40,7 @@ public:
     void selectFirstNames() override;
 
     // Handlers.
+    void leave() override { onHomeClicked(); }
     void onHomeClicked(); // btnReportsBackClick
     void onScheduleSwitchOn(); // JvSwitch1On
     void onScheduleSwitchOff(); // JvSwitch1Off

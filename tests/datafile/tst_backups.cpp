@@ -2,7 +2,9 @@
 // on the running program: what is written where, what is remembered, what the user is
 // told, and that after a restore every part of the program works on the restored data.
 #include "app/AppFixture.h"
+#include "datafile/core/CompressedFile.h"
 #include "datafile/core/DataBackups.h"
+#include "DamagedFiles.h"
 #include "database/DbError.h"
 #include "dataui/BusyWork.h"
 #include "database/DataModule.h"
@@ -12,6 +14,8 @@
 #include "scheduling/core/ScheduleManager.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -83,9 +87,9 @@ void TestBackups::dailyBackupAtStartUp()
     QVERIFY(a.window);
     const QDir backups(QDir(a.folder.working()).filePath(QStringLiteral("backups")));
     // It is written beside the user's work, not before the window takes input.
-    const auto daily = [&] { return backups.entryList({QStringLiteral("rotawell-daily-*.sqlite")}, QDir::Files); };
+    const auto daily = [&] { return backups.entryList({QStringLiteral("rotawell-daily-*.sqlite.zst")}, QDir::Files); };
     QTRY_COMPARE(daily().size(), 1);
-    QVERIFY(rw::dataFileProblems(backups.filePath(daily().first())).isEmpty());
+    QVERIFY(rw::isCompressedFile(backups.filePath(daily().first())));
     QVERIFY(daily().first().contains(QDate::currentDate().toString(Qt::ISODate)));
     QVERIFY(a.shown().isEmpty());
 }
@@ -96,11 +100,11 @@ void TestBackups::backUpDataToAChosenFolder()
     QTemporaryDir chosen;
     a.services.files.queueFile(chosen.path());
     a.trigger("BackUpData1");
-    const QStringList written = QDir(chosen.path()).entryList({QStringLiteral("rotawell-backup-*.sqlite")}, QDir::Files);
+    const QStringList written = QDir(chosen.path()).entryList({QStringLiteral("rotawell-backup-*.sqlite.zst")}, QDir::Files);
     QCOMPARE(written.size(), 1);
     const QString file = QDir(chosen.path()).filePath(written.first());
     QCOMPARE(a.shown(), QStringList{QStringLiteral("Rotawell's data was backed up to %1.").arg(QDir::toNativeSeparators(file))});
-    QVERIFY(rw::dataFileProblems(file).isEmpty());
+    QVERIFY(rw::isCompressedFile(file));
     // The folder is remembered: the next backup and a restore start there.
     QCOMPARE(a.registry.readString(rw::RegistryRoot::CurrentUser, QStringLiteral("Software\\Rotawell"),
                                    QStringLiteral("BackupFolder"), -1),
@@ -118,7 +122,7 @@ void TestBackups::backUpDataToAChosenFolder()
     QTemporaryDir other;
     a.services.files.queueFile(other.path());
     a.trigger("BackUpData1");
-    QCOMPARE(QDir(other.path()).entryList({QStringLiteral("rotawell-backup-*.sqlite")}, QDir::Files).size(), 1);
+    QCOMPARE(QDir(other.path()).entryList({QStringLiteral("rotawell-backup-*.sqlite.zst")}, QDir::Files).size(), 1);
     QCOMPARE(a.shown().size(), 1);
     QVERIFY2(a.shown().first().endsWith(QStringLiteral(".\nRotawell could not remember this folder for the next backup.")),
              qPrintable(a.shown().first()));
@@ -152,8 +156,7 @@ void TestBackups::restoreReplacesTheDataEverywhere()
 {
     Agency a;
     QCOMPARE(a.shownVisit(), QStringLiteral("Jo Marsh"));
-    const QString backup = QDir(a.folder.working()).filePath(QStringLiteral("monday.sqlite"));
-    rw::backupDatabase(a.folder.data(), backup);
+    const QString backup = rw::backUpData(a.folder.data(), a.folder.working(), QDateTime::currentDateTime());
 
     // Work after the backup: a visit changed through the schedules, a client added.
     QPointer<rw::sched::Appointment> visit = a.manager()->findAppt(QStringLiteral("V1"));
@@ -162,18 +165,44 @@ void TestBackups::restoreReplacesTheDataEverywhere()
     a.exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Surname) VALUES (2, 'Later')"));
     QCOMPARE(a.shownVisit(), QStringLiteral("Changed later"));
 
-    // From a section the restore waits for the home page.
+    // From a section with a change being made: kept when the user says No, and the
+    // restore goes no further; dropped on Yes, and the section left for the home page.
     QTest::mouseClick(rwtest::ui<QPushButton>(a.window, "btnCustomers"), Qt::LeftButton);
+    QTest::mouseClick(rwtest::ui<QPushButton>(a.window, "btnCustEdit"), Qt::LeftButton);
+    auto* surname = rwtest::ui<QLineEdit>(a.window, "dbeCustSurname");
+    surname->setFocus();
+    surname->selectAll();
+    QTest::keyClicks(surname, QStringLiteral("Changed"));
+    auto* pages = rwtest::ui<QTabWidget>(a.window, "PageControl1");
+    const QWidget* customersPage = pages->currentWidget();
+    const QString changing = QStringLiteral("The changes being made in %1 have not been saved. Drop them and go on?")
+                                 .arg(pages->tabText(pages->currentIndex()));
+    a.services.messages.queueAnswer(rw::MsgButton::No);
     a.trigger("RestoreData1");
-    QCOMPARE(a.shown(), QStringList{QStringLiteral("Go back to the home page to restore data.")});
+    QCOMPARE(a.shown(), QStringList{changing});
+    QCOMPARE(a.services.messages.shown.first().defaultButton, rw::MsgButton::No);
     QVERIFY(a.services.files.requests.isEmpty());
-    QTest::mouseClick(rwtest::ui<QPushButton>(a.window, "BitBtn7"), Qt::LeftButton);
+    QCOMPARE(pages->currentWidget(), customersPage);
+    QCOMPARE(a.startup->parts().data->customerTable()->state(), rw::Dataset::State::Edit);
     a.services.messages.clear();
+    a.services.messages.queueAnswer(rw::MsgButton::Yes);
+    a.trigger("RestoreData1"); // the file dialog is cancelled
+    QCOMPARE(a.shown(), QStringList{changing});
+    QCOMPARE(a.services.files.requests.size(), 1);
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(a.startup->parts().data->customerTable()->state(), rw::Dataset::State::Browse);
+    QCOMPARE(a.value(QStringLiteral("SELECT count(*) FROM customer WHERE Surname = 'Changed'")), QStringLiteral("0"));
+    a.services.messages.clear();
+
+    // From a section with nothing being changed, nothing is asked.
+    QTest::mouseClick(rwtest::ui<QPushButton>(a.window, "btnReports"), Qt::LeftButton);
+    QVERIFY(pages->currentIndex() != 0);
 
     // Answering No replaces nothing.
     a.services.files.queueFile(backup);
     a.services.messages.queueAnswer(rw::MsgButton::No);
     a.trigger("RestoreData1");
+    QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(a.services.messages.shown.size(), 1);
     QCOMPARE(a.services.messages.shown.first().defaultButton, rw::MsgButton::No);
     QCOMPARE(a.value(QStringLiteral("SELECT count(*) FROM customer")), QStringLiteral("2"));
