@@ -78,6 +78,9 @@ private slots:
     void restoreReplacesTheDataEverywhere();
     void restoreRefusals_data();
     void restoreRefusals();
+    void damagedBackupRefused();
+    void emptyDataFile_data();
+    void emptyDataFile();
     void longFileWorkKeepsTheWindowAlive();
 };
 
@@ -285,6 +288,101 @@ void TestBackups::restoreRefusals()
     QCOMPARE(textOf(rw::Database::filePath(a.folder.data())).toLatin1(), before);
 }
 
+// A backup with a damaged page: the agency's words first, the engine's in the details.
+void TestBackups::damagedBackupRefused()
+{
+    Agency a;
+    const QString file = QDir(a.folder.working()).filePath(QStringLiteral("damaged.sqlite"));
+    for (int i = 0; i < 2000; ++i)
+        a.exec(QStringLiteral("INSERT INTO customer (Surname, Address1) VALUES ('S%1', 'a long enough address line %1')").arg(i));
+    rw::backupDatabase(a.folder.data(), file);
+    rwtest::overwritePage(file, rwtest::leftmostChild(file, rwtest::rootPage(file, QStringLiteral("customer"))));
+    a.exec(QStringLiteral("DELETE FROM customer WHERE Surname <> 'Marsh'"));
+    a.services.files.queueFile(file);
+    a.trigger("RestoreData1");
+    QCOMPARE(a.services.messages.shown.size(), 1);
+    const rw::ShownMessage& m = a.services.messages.shown.first();
+    QCOMPARE(m.type, rw::MsgType::Error);
+    QCOMPARE(m.text, QStringLiteral("The backup %1 is damaged and cannot be used, so it was not restored. Rotawell's "
+                                    "data is as it was.")
+                         .arg(QDir::toNativeSeparators(file)));
+    // The engine's words: where it found the damage, or that the file is malformed.
+    QVERIFY2(m.detail.contains(QStringLiteral("page")) || m.detail.contains(QStringLiteral("malformed")), qPrintable(m.detail));
+    QCOMPARE(QDir(a.folder.data()).entryList(QDir::Files), QStringList{QStringLiteral("rotawell.sqlite")});
+    QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM customer")), QStringLiteral("Marsh"));
+}
+
+void TestBackups::emptyDataFile_data()
+{
+    QTest::addColumn<QString>("backups"); // what backups/ holds beside an older plain one
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("the newest, compressed, put back") << "compressed" << true;
+    QTest::newRow("declined") << "compressed" << false;
+    QTest::newRow("a damaged newest passed over") << "damaged" << true;
+    QTest::newRow("no backup") << "none" << true;
+}
+
+// A data file of no bytes: the user is told, and offered the newest whole backup before
+// the check makes new tables in it; declined or without one, the file stays as it was
+// for the check to make an empty agency of.
+void TestBackups::emptyDataFile()
+{
+    QFETCH(QString, backups);
+    QFETCH(bool, answer);
+    RunningAgency a;
+    const QDir folder(QDir(a.folder.working()).filePath(QStringLiteral("backups")));
+    const QString data = rw::Database::filePath(a.folder.data());
+    QString offered;
+    if (backups != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(folder.path()));
+        a.exec(QStringLiteral("INSERT INTO customer (BusinessUnique, Surname) VALUES (1, 'Older')"));
+        offered = folder.filePath(QStringLiteral("rotawell-daily-2025-01-01-080000.sqlite"));
+        rw::backupDatabase(a.folder.data(), offered);
+        a.exec(QStringLiteral("UPDATE customer SET Surname = 'Newest'"));
+        const QString newest = rw::dailyBackup(a.folder.data(), folder.path(), QDateTime(QDate(2025, 2, 1), QTime(8, 0)));
+        if (backups == QLatin1String("damaged")) {
+            QFile f(newest);
+            QVERIFY(f.resize(f.size() / 2));
+        } else {
+            offered = newest;
+        }
+    }
+    rw::Database::close(a.folder.data());
+    QVERIFY(QFile(data).resize(0));
+    a.services.messages.queueAnswer(answer ? rw::MsgButton::Yes : rw::MsgButton::No);
+    a.writeProgConf();
+    QVERIFY(a.runStartup());
+
+    const QString empty = QStringLiteral("Rotawell's data file %1 is empty: it holds none of the agency's data.\n")
+                              .arg(QDir::toNativeSeparators(data));
+    if (backups == QLatin1String("none")) {
+        QCOMPARE(a.shown().value(0), empty + QStringLiteral("There is no whole backup in %1 to put in its place, "
+                                                            "so Rotawell starts with no data.")
+                                                 .arg(QDir::toNativeSeparators(folder.path())));
+        QCOMPARE(a.services.messages.shown.first().type, rw::MsgType::Warning);
+    } else {
+        QCOMPARE(a.shown().value(0), empty + QStringLiteral("Put the newest backup, %1, in its place? If you answer No, "
+                                                            "Rotawell starts with no data.")
+                                                 .arg(QDir::toNativeSeparators(offered)));
+    }
+    QCOMPARE(a.checkedFolders.size(), 1); // the check runs after, on whatever is there
+    if (backups == QLatin1String("none") || !answer) {
+        QCOMPARE(a.shown().size(), 1);
+        QCOMPARE(QDir(a.folder.data()).entryList({QStringLiteral("rotawell-replaced-*")}, QDir::Files), QStringList{});
+        QCOMPARE(QFileInfo(data).size(), 0);
+        return;
+    }
+    const QStringList kept = QDir(a.folder.data()).entryList({QStringLiteral("rotawell-replaced-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(QFileInfo(QDir(a.folder.data()).filePath(kept.first())).size(), 0);
+    QCOMPARE(a.shown().size(), 2);
+    QCOMPARE(a.shown().value(1), QStringLiteral("Rotawell's data was restored from %1. The empty file it replaced is kept as %2.")
+                                     .arg(QDir::toNativeSeparators(offered),
+                                          QDir::toNativeSeparators(QDir(a.folder.data()).filePath(kept.first()))));
+    QSqlQuery q(rw::Database::connection(a.folder.data()));
+    QVERIFY(q.exec(QStringLiteral("SELECT group_concat(Surname) FROM customer")) && q.next());
+    QCOMPARE(q.value(0).toString(), backups == QLatin1String("damaged") ? QStringLiteral("Older") : QStringLiteral("Newest"));
+}
 
 // Copying or checking a large data file runs off the window's thread: the window goes
 // on painting, says what is happening, and the caller gets the work's failure.

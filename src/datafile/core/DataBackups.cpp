@@ -420,8 +420,16 @@ void DataRestore::copyIn(const QString& backup)
         const QString text = QString::fromUtf8(sqlite3_errstr(rc));
         if (!DbError::isDamageCode(rc))
             throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(backup), text));
-        m_problems << text;
         m_damaged = (rc & 0xff) != SQLITE_NOTADB;
+        // The engine's check of the backup itself says where the damage lies.
+        if (m_damaged) {
+            try {
+                m_problems = dataFileProblems(backup);
+            } catch (const DbError&) {
+            }
+        }
+        if (m_problems.isEmpty())
+            m_problems << text;
     }
 }
 
