@@ -292,6 +292,9 @@ void TestBackups::restoreRefusals()
 void TestBackups::damagedBackupRefused()
 {
     Agency a;
+    // The day's backup, written beside the user's work, is done before the rows are added.
+    const QDir backups(QDir(a.folder.working()).filePath(QStringLiteral("backups")));
+    QTRY_COMPARE(backups.entryList({QStringLiteral("rotawell-daily-*.sqlite.zst")}, QDir::Files).size(), 1);
     const QString file = QDir(a.folder.working()).filePath(QStringLiteral("damaged.sqlite"));
     for (int i = 0; i < 2000; ++i)
         a.exec(QStringLiteral("INSERT INTO customer (Surname, Address1) VALUES ('S%1', 'a long enough address line %1')").arg(i));
@@ -300,7 +303,7 @@ void TestBackups::damagedBackupRefused()
     a.exec(QStringLiteral("DELETE FROM customer WHERE Surname <> 'Marsh'"));
     a.services.files.queueFile(file);
     a.trigger("RestoreData1");
-    QCOMPARE(a.services.messages.shown.size(), 1);
+    QVERIFY2(a.services.messages.shown.size() == 1, qPrintable(a.shown().join(QLatin1Char('|'))));
     const rw::ShownMessage& m = a.services.messages.shown.first();
     QCOMPARE(m.type, rw::MsgType::Error);
     QCOMPARE(m.text, QStringLiteral("The backup %1 is damaged and cannot be used, so it was not restored. Rotawell's "
