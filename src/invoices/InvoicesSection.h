@@ -71,8 +71,10 @@ public:
     // The month chosen in cbmonths1 (1 to 12), or 0 when its text names none.
     int chosenMonth() const;
 
-    // Handlers.
+    // Left for a restore as its HOME button leaves it.
     void leave() override { onHomeClicked(); }
+
+    // Handlers.
     void onHomeClicked(); // btnInvoicesBackClick
     void onInsertInvoiceClicked(); // btnInsertInvoiceClick
     void onSearchInvoicesClicked(); // btnSearchInvoicesClick

@@ -39,8 +39,10 @@ public:
     void updateScheduleNames(const QList<rw::ScheduleName>& names) override;
     void selectFirstNames() override;
 
-    // Handlers.
+    // Left for a restore as its HOME button leaves it.
     void leave() override { onHomeClicked(); }
+
+    // Handlers.
     void onHomeClicked(); // btnReportsBackClick
     void onScheduleSwitchOn(); // JvSwitch1On
     void onScheduleSwitchOff(); // JvSwitch1Off
