@@ -187,7 +187,12 @@ std::map<std::string, Pair> measure(int visits)
     });
     out["restore .zst"] = unpack;
 
-    // Ninety days of one backup a day, each made and thinned as at a day's first start.
+    // Ninety days of one backup a day, each made and thinned as at a day's first start
+    // (left out with --times-only).
+    if (QCoreApplication::arguments().contains(QStringLiteral("--times-only"))) {
+        std::printf("%d visits: data file %.0f MB\n", visits, QFileInfo(Database::filePath(data)).size() / 1e6);
+        return out;
+    }
     QTemporaryDir days;
     const QDateTime start(QDate(2025, 1, 1), QTime(8, 30));
     for (int d = 0; d < 90; ++d)

@@ -278,9 +278,11 @@ bool MainWindow::leaveSection()
             shown = s;
     if (!changing.isEmpty()) {
         // A record's change may be held while its section is left (Settings keeps it).
-        const QString where = shown ? m_pages->tabText(m_pages->currentIndex()) : tr("a section");
-        if (!Messages::confirm(tr("The changes being made in %1 have not been saved. Drop them and go on?").arg(where),
-                               MsgButton::No))
+        const QString question =
+            shown ? tr("The changes being made in %1 have not been saved. Drop them and go on?")
+                        .arg(m_pages->tabText(m_pages->currentIndex()))
+                  : tr("The changes being made to a record have not been saved. Drop them and go on?");
+        if (!Messages::confirm(question, MsgButton::No))
             return false;
         for (Table* t : std::as_const(changing))
             t->cancel();

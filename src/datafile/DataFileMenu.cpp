@@ -217,8 +217,8 @@ void DataFileMenu::offerBackupForEmptyData(const QString& workingFolder)
     // The newest backup that passes the restore's check; a damaged one is passed over.
     std::unique_ptr<DataRestore> restore;
     QString backup;
-    try {
-        for (const QString& candidate : backupsNewestFirst(folder)) {
+    for (const QString& candidate : backupsNewestFirst(folder)) {
+        try {
             auto tried = std::make_unique<DataRestore>(data, candidate);
             if (tried->problems().isEmpty()) {
                 restore = std::move(tried);
@@ -226,9 +226,9 @@ void DataFileMenu::offerBackupForEmptyData(const QString& workingFolder)
                 break;
             }
             qCWarning(lcDataFile).noquote() << "a backup passed over:" << tried->problems().first();
+        } catch (const DbError& e) {
+            qCWarning(lcDataFile).noquote() << "a backup could not be read:" << e.text();
         }
-    } catch (const DbError& e) {
-        qCWarning(lcDataFile).noquote() << "the backups could not be read:" << e.text();
     }
     if (!restore) {
         Messages::warning(empty + QLatin1Char('\n') +
