@@ -36,7 +36,7 @@ void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& bat
         need->setParam(QStringLiteral("Names"), StoreQueries::namesParam(batchNames));
     need->setParam(QStringLiteral("D1"), batchStartDate);
     need->setParam(QStringLiteral("D2"), batchEndDate);
-    const QSet<QString> names = whole ? QSet<QString>(batchNames.cbegin(), batchNames.cend()) : QSet<QString>();
+    const QSet<QString> names(batchNames.cbegin(), batchNames.cend());
 
     // The links of one appointment come together: its first row's fields and the names
     // of all its rows make it, once the next appointment's rows begin.
@@ -94,8 +94,11 @@ void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& bat
             pending.names.clear();
             pending.shown = !whole;
         }
-        pending.shown = pending.shown || names.contains(name);
-        pending.names.append(std::move(name));
+        // A name of the batch is kept as the batch spells it, one text shared by all its
+        // visits, not a copy for each.
+        const auto known = names.constFind(name);
+        pending.shown = pending.shown || known != names.cend();
+        pending.names.append(known != names.cend() ? *known : std::move(name));
     });
     make();
 }

@@ -169,11 +169,14 @@ void ScheduleManager::reloadAll()
 
 std::pair<Appointment*, bool> ScheduleManager::findOrCreateAppointment(const QString& id)
 {
-    if (Appointment* a = m_appts.value(id))
-        return {a, false};
-    auto* a = new Appointment(this, id);
-    m_appts.insert(id, a);
-    return {a, true};
+    // One look-up of the identifier, whether it is loaded or not.
+    Appointment*& slot = m_appts[id];
+    if (slot)
+        return {slot, false};
+    auto drop = qScopeGuard([&] { m_appts.remove(id); });
+    slot = new Appointment(this, id);
+    drop.dismiss();
+    return {slot, true};
 }
 
 Appointment* ScheduleManager::makeAppointment(const QString& id)
