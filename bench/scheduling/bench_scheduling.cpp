@@ -1,7 +1,8 @@
 // The Scheduling section's loads and paints at three sizes of agency (10,000, 1,000,000
 // and 5,000,000 visits, 274 a day from 1 January 2024; 200 carers, 2,000 clients, one
 // visit in ten shared), each beside the fewest statements that read the same rows, run
-// directly in the same process (prepared once, every column of every row read):
+// directly in the same process (prepared once, each visit built once from its rows with
+// its fields and the names of its links, as the views need it):
 //   31-day load   - one carer's 31 days through the schedule manager and the store,
 //                   beside NeedApptsQuery's statement for that carer and those days;
 //   group day (20) - twenty carers' one day, beside that statement for the twenty;
@@ -9,7 +10,8 @@
 //                   (beside the same month drawn without appointments);
 //   week view     - the same carer's week drawn, beside the week drawn empty;
 //   date change   - the day view in group mode moved on a day: post, load, draw
-//                   (beside the statement for the twenty carers' new day);
+//                   (beside the statement for the twenty carers' new day and the
+//                   same twenty columns drawn empty);
 //   paint         - the day view with 20 columns and 200 visits drawn, beside the same
 //                   grid drawn empty.
 // Every view marks the visits that overlap another on their schedule; the carer whose
@@ -97,31 +99,6 @@ int marksOf(const DayView& view)
     return n;
 }
 
-// The store's read done directly: the schedules' visits with their links.
-struct Direct
-{
-    QSqlQuery need;
-    explicit Direct(const QSqlDatabase& db, const QString& needSql) : need(db)
-    {
-        need.setForwardOnly(true);
-        need.prepare(needSql);
-    }
-    void load(const QStringList& names, const QDate& first, const QDate& last)
-    {
-        need.bindValue(QStringLiteral(":Names"), StoreQueries::namesParam(names));
-        need.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
-        need.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
-        need.exec();
-        readAll(need);
-    }
-    static void readAll(QSqlQuery& q)
-    {
-        const int columns = q.record().count();
-        while (q.next())
-            for (int c = 0; c < columns; ++c)
-                g_sink += q.value(c).isNull() ? 0 : 1;
-    }
-};
 
 // Every visit that touches the days from D1 to D2, whoever's schedules it is on, with
 // each of its links: what a group of every carer shows, read as one statement.
@@ -179,6 +156,26 @@ QList<Visit> readVisits(QSqlQuery& q)
     g_sink += out.size();
     return out;
 }
+
+// The store's read done directly: the schedules' visits with their links, each visit
+// built once as the views need it.
+struct Direct
+{
+    QSqlQuery need;
+    explicit Direct(const QSqlDatabase& db, const QString& needSql) : need(db)
+    {
+        need.setForwardOnly(true);
+        need.prepare(needSql);
+    }
+    void load(const QStringList& names, const QDate& first, const QDate& last)
+    {
+        need.bindValue(QStringLiteral(":Names"), StoreQueries::namesParam(names));
+        need.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
+        need.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
+        need.exec();
+        readVisits(need);
+    }
+};
 
 // The store's statements pointed at the agency of that size; its data folder.
 QString useAgency(StoreQueries& queries, int visits)
@@ -293,6 +290,13 @@ Twins measure(int visits)
         day.setCompDate(last.addDays(-20));
         day.setCompNames(names);
         QDate at = last.addDays(-20), at2 = at;
+        // The twin draws the same twenty columns empty: a manager with no store loads nothing.
+        ScheduleManager bare;
+        DayView grid(&bare);
+        grid.resize(1400, 900);
+        grid.setActiveTemplate(DayView::Template::Comparative);
+        grid.setCompDate(at2);
+        grid.setCompNames(names);
         out["date change (20)"] = paired(
             kRuns,
             [&] {
@@ -304,6 +308,9 @@ Twins measure(int visits)
             [&] {
                 at2 = at2.addDays(1);
                 direct.load(names, at2, at2);
+                grid.setCurrentDate(at2);
+                QPainter p(&canvas);
+                grid.render(p, canvas.size());
             });
     }
     return out;
