@@ -1,6 +1,7 @@
 #include "scheduling/DayView.h"
 
 #include "database/DbError.h"
+#include "dataui/Colours.h"
 #include "platform/Faults.h"
 #include "platform/MessageService.h"
 #include "scheduling/StatePictures.h"
@@ -29,12 +30,7 @@ constexpr int kGroupHeader = 20;
 constexpr int kColumnHeader = 30;
 constexpr int kMinColumn = 90;
 
-const QColor kMaroon(0x80, 0x00, 0x00);
-const QColor kTeal(0x00, 0x80, 0x80);
 const QColor kFuchsia(0xff, 0x00, 0xff);
-const QColor kClash(0xd0, 0x10, 0x10);
-const QColor kNavy(0x00, 0x00, 0x80);
-const QColor kOutsidePrime(0xee, 0xee, 0xee);
 const QColor kHeader(0xe4, 0xe7, 0xec);
 
 int msOf(const QTime& t) { return t.isValid() ? t.msecsSinceStartOfDay() : 0; }
