@@ -18,6 +18,7 @@
 #include "database/Database.h"
 #include "database/KeptPages.h"
 #include "database/Shared.h"
+#include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
 
 #include <QApplication>
@@ -148,8 +149,9 @@ double verifyWhileSaving(const QString& data, double* longestSave, QStringList* 
     int n = 0;
     while (!done) {
         int rc = SQLITE_OK;
+        ++n;
         const QByteArray sql = QStringLiteral("UPDATE appointment SET ClientName = 'saved %1' WHERE rowid = %2")
-                                   .arg(++n)
+                                   .arg(n)
                                    .arg(1 + n % 1000)
                                    .toUtf8();
         *longestSave = std::max(*longestSave, timeMs([&] { rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr); }));
