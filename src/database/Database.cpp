@@ -17,6 +17,9 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <utility>
 
 namespace rw {
 
@@ -255,31 +258,18 @@ QStringList verifyDatabase(const QString& dataFolder)
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));
     QStringList problems;
+    const auto fileId = [&path] {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
+                                                                     : std::pair(dev_t(0), ino_t(0));
+    };
+    const auto openedId = fileId();
     // Opened for writing only so that the engine may make the log's index beside the
     // file when no program has it open; it writes nothing.
     EngineHandle db(path, SQLITE_OPEN_READWRITE);
     if (!db.ok())
         throw DbError(db.message());
     db.run("PRAGMA query_only = ON");
-    // Carrying the log into the file is the program's work, never the check's: a check
-    // ending while the file is being replaced by a restore must not touch the new one.
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    {
-        // A file still in the older journal mode would make saves wait for the whole
-        // read: it is switched first (only possible while no one else has it open).
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db.get(), "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW &&
-            qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") != 0) {
-            sqlite3_finalize(st);
-            st = nullptr;
-            db.run("PRAGMA query_only = OFF");
-            if (sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
-                qCWarning(lcDatabase).noquote() << "the data file stays in its journal mode:" << db.message();
-            db.run("PRAGMA query_only = ON");
-        }
-        sqlite3_finalize(st);
-    }
     db.run("BEGIN");
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &st, nullptr);
@@ -299,6 +289,11 @@ QStringList verifyDatabase(const QString& dataFolder)
             problems << db.message();
     }
     sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    // Closing the last connection carries the log into the file and removes it. A check
+    // that ends after a restore put another file in place must not do that: the log
+    // beside the path is the new file's.
+    if (fileId() != openedId)
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (!problems.isEmpty())
         Database::markDamaged(dataFolder, problems.first());
     return problems;

@@ -275,7 +275,7 @@ KeptPages::Kept KeptPages::keep(const QString& dataFolder)
     std::set<quint32> pages = touched.pages;
     const qint64 filePages = pageSize > 0 ? length / pageSize : 0;
     // Pages the replay cuts off the end are kept too.
-    for (qint64 p = std::max<qint64>(touched.cutTo, 0) + 1; p <= filePages; ++p)
+    for (qint64 p = std::clamp<qint64>(touched.cutTo, 0, filePages) + 1; p <= filePages; ++p)
         pages.insert(quint32(p));
 
     QString why;

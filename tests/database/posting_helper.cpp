@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         if (argc > 2 && QByteArray(argv[2]) == "rollback" && !q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")))
             return 3;
         // A small cache, so that a transaction's pages reach the file before it commits.
-        q.exec(QStringLiteral("PRAGMA cache_size = 2"));
+        q.exec(QStringLiteral("PRAGMA cache_size = 10"));
         q.prepare(QStringLiteral("INSERT INTO customer (BusinessName, Comments) VALUES (?, ?)"));
         for (int i = 1;; ++i) {
             rw::Transaction t(folder);
