@@ -43,7 +43,8 @@ using namespace rwbench;
 
 namespace {
 
-constexpr int kRuns = 5;
+// RW_BENCH_RUNS=n runs each start n times (5 unless told).
+const int kRuns = std::max(1, qEnvironmentVariableIntValue("RW_BENCH_RUNS") ? qEnvironmentVariableIntValue("RW_BENCH_RUNS") : 5);
 
 struct Figures
 {
