@@ -278,8 +278,11 @@ KeptPages::Kept KeptPages::keep(const QString& dataFolder)
     for (qint64 p = std::clamp<qint64>(touched.cutTo, 0, filePages) + 1; p <= filePages; ++p)
         pages.insert(quint32(p));
 
+    // The engine removes the journal or log once it is replayed and never writes into it
+    // before: a second name for the same file keeps it without copying it.
     QString why;
-    if (!copyPrivateFile(journalPath, journalCopy, &why))
+    if (::link(QFile::encodeName(journalPath).constData(), QFile::encodeName(journalCopy).constData()) != 0 &&
+        !copyPrivateFile(journalPath, journalCopy, &why))
         throw DbError(QStringLiteral("Cannot write %1: %2").arg(native(journalCopy), why));
     if (!writePrivateFile(pagesPath, {}))
         fail(QStringLiteral("Cannot write"), pagesPath);

@@ -5,7 +5,8 @@
 // beside the file, and writes over the pages they name; a rollback also cuts the file
 // back to its former length. Kept in the data folder under one name
 // (rotawell-<time>.sqlite):
-//   <name>-journal or <name>-wal   the journal or log itself, as it was;
+//   <name>-journal or <name>-wal   the journal or log itself, as it was (a second name
+//                                  for the same file where the folder allows it);
 //   <name>-pages                   the present contents of every page the replay can
 //                                  change or cut off, and the file's present length.
 // So the cost follows the journal's size, not the file's, and the file as it was
