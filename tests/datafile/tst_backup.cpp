@@ -171,6 +171,8 @@ private slots:
         QVERIFY(backup.endsWith(QStringLiteral(".sqlite.zst")));
         QVERIFY(isCompressedFile(backup));
         QVERIFY(!isCompressedFile(Database::filePath(a.data())));
+        // The rows written are in the file itself once its log is carried into it.
+        Database::exec(a.data(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QVERIFY2(QFileInfo(backup).size() * 3 < QFileInfo(Database::filePath(a.data())).size(),
                  qPrintable(QString::number(QFileInfo(backup).size())));
         QCOMPARE(QDir(a.working()).entryList({QStringLiteral("*.copying*"), QStringLiteral("*.part")}, QDir::Files), QStringList{});

@@ -311,7 +311,7 @@ void TestBackups::damagedBackupRefused()
                          .arg(QDir::toNativeSeparators(file)));
     // The engine's words: where it found the damage, or that the file is malformed.
     QVERIFY2(m.detail.contains(QStringLiteral("page")) || m.detail.contains(QStringLiteral("malformed")), qPrintable(m.detail));
-    QCOMPARE(QDir(a.folder.data()).entryList(QDir::Files), QStringList{QStringLiteral("rotawell.sqlite")});
+    QCOMPARE(rwtest::filesWithoutLog(a.folder.data()), QStringList{QStringLiteral("rotawell.sqlite")});
     QCOMPARE(a.value(QStringLiteral("SELECT group_concat(Surname) FROM customer")), QStringLiteral("Marsh"));
 }
 
