@@ -65,6 +65,25 @@ inline bool prepare(QSqlQuery& q, const QString& sql)
     return q.prepare((server ? rw::serverEngine() : rw::sqliteEngine()).statementText(sql));
 }
 
+// A trigger that makes inserts into table fail with message while condition (on NEW)
+// holds: a fault injected by a test, on the agency's engine.
+inline QString refusingTrigger(const QString& name, const QString& table, const QString& condition,
+                               const QString& message)
+{
+    if (!onServer())
+        return QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+            .arg(name, table, condition, message);
+    return QStringLiteral("CREATE FUNCTION %1_refuses() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %3 THEN "
+                          "RAISE EXCEPTION '%4'; END IF; RETURN NEW; END $$; CREATE TRIGGER %1 BEFORE INSERT ON %2 "
+                          "FOR EACH ROW EXECUTE FUNCTION %1_refuses()")
+        .arg(name, table, condition, message);
+}
+
+inline QString droppingTrigger(const QString& name, const QString& table)
+{
+    return onServer() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table) : QStringLiteral("DROP TRIGGER ") + name;
+}
+
 struct TempAgency
 {
     QTemporaryDir dir;

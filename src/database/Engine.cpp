@@ -174,6 +174,28 @@ QString nullsAsSqlite(const QString& sql)
     return out + sql.mid(from);
 }
 
+// Two more of SQLite's own spellings: a unary + that keeps SQLite off an index (the server
+// plans for itself), json_each over a parameter holding a JSON list of texts, and
+// group_concat with its separator, and a CROSS JOIN with a condition.
+QString withoutSqliteSpellings(const QString& sql)
+{
+    static const QRegularExpression unaryPlus(QStringLiteral(R"(((?:\(|\b(?:and|or|where|on|not)\s+)\s*)\+(?=[A-Za-z_"]))"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression jsonEach(QStringLiteral(R"(\bjson_each\s*\(\s*(:\w+|\?)\s*\))"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    out.replace(unaryPlus, QStringLiteral("\\1"));
+    out.replace(jsonEach, QStringLiteral("json_array_elements_text(CAST(\\1 AS json))"));
+    static const QRegularExpression groupConcat(QStringLiteral(R"(\bgroup_concat\s*\()"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    out.replace(groupConcat, QStringLiteral("string_agg("));
+    // SQLite's CROSS JOIN with a condition fixes the order of the join; the server plans it.
+    static const QRegularExpression crossJoinOn(QStringLiteral(R"(\bcross\s+join\s+((?:"[^"]*"|\w+)(?:\s+(?:as\s+)?(?!on\b)\w+)?)\s+on\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    out.replace(crossJoinOn, QStringLiteral("JOIN \\1 ON"));
+    return out;
+}
+
 QString serverType(const FieldDef& f)
 {
     switch (f.type) {
@@ -198,7 +220,7 @@ public:
     bool isServer() const override { return true; }
     QString statementText(const QString& sql) const override
     {
-        return withoutNocase(nullsAsSqlite(foldQuotedNames(sql)));
+        return withoutNocase(nullsAsSqlite(withoutSqliteSpellings(foldQuotedNames(sql))));
     }
     QString orderTerm(const QString& expr, bool ascending, bool nullable) const override
     {
