@@ -45,6 +45,11 @@ namespace {
 constexpr int kRuns = 9;
 qint64 g_sink = 0;
 
+// A visit's links, found as the program finds them: through the defined index on ApptID
+// (which ignores case), then compared exactly. A plain "ApptID = ?" would read every link.
+const QString kDropLinksSql =
+    QStringLiteral("DELETE FROM GroupLink WHERE (ApptID = ? COLLATE NOCASE) AND (ApptID = ?)");
+
 // A transaction that is never committed: what the work writes is undone.
 using Undone = Transaction;
 
@@ -158,7 +163,7 @@ Twins measure(int visits)
         getAppt.prepare(QStringLiteral("SELECT rowid, * FROM GroupAppt WHERE ApptID = ?"));
         setAppt.prepare(QStringLiteral("UPDATE GroupAppt SET StartDate = ?, StartTime = ?, EndDate = ?, EndTime = ?, "
                                        "Description = ?, AlarmEnabled = ?, AlarmAdvance = ? WHERE rowid = ?"));
-        dropLinks.prepare(QStringLiteral("DELETE FROM GroupLink WHERE ApptID = ?"));
+        dropLinks.prepare(kDropLinksSql);
         addLink.prepare(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES (?, ?)"));
         // After its links, the save reads whose visit it is, to keep it on one of its schedules.
         carerOf.prepare(QStringLiteral("SELECT ClientID, EmployeeID FROM appointment WHERE ApptID = ?"));
@@ -184,6 +189,7 @@ Twins measure(int visits)
                                       QVariant(edited->description()), QVariant(0), QVariant(15), QVariant(rowid)})
                 setAppt.addBindValue(v);
             setAppt.exec();
+            dropLinks.addBindValue(editedId);
             dropLinks.addBindValue(editedId);
             dropLinks.exec();
             for (const QString& name : edited->scheduleNames()) {
@@ -213,13 +219,15 @@ Twins measure(int visits)
         QSqlQuery dropRow(db), dropAppt(db), dropLinks(db);
         dropRow.prepare(QStringLiteral("DELETE FROM appointment WHERE ApptID = ?"));
         dropAppt.prepare(QStringLiteral("DELETE FROM GroupAppt WHERE ApptID = ?"));
-        dropLinks.prepare(QStringLiteral("DELETE FROM GroupLink WHERE ApptID = ?"));
+        dropLinks.prepare(kDropLinksSql);
         int n = 1;
         out["delete"].direct = medianMs(kRuns, [&] {
             Undone undone(data);
             const QString& id = ids.value(n++); // the rows the handler deleted, undone since
             for (QSqlQuery* q : {&dropRow, &dropAppt, &dropLinks}) {
                 q->addBindValue(id);
+                if (q == &dropLinks)
+                    q->addBindValue(id);
                 q->exec();
             }
         });

@@ -1,7 +1,8 @@
 // The Scheduling section's loads and paints at three sizes of agency (10,000, 1,000,000
 // and 5,000,000 visits, 274 a day from 1 January 2024; 200 carers, 2,000 clients, one
 // visit in ten shared), each beside the fewest statements that read the same rows, run
-// directly in the same process (prepared once, every column of every row read):
+// directly in the same process (prepared once, each visit built once from its rows with
+// its fields and the names of its links, as the views need it):
 //   31-day load   - one carer's 31 days through the schedule manager and the store,
 //                   beside NeedApptsQuery's statement for that carer and those days;
 //   group day (20) - twenty carers' one day, beside that statement for the twenty;
@@ -9,7 +10,8 @@
 //                   (beside the same month drawn without appointments);
 //   week view     - the same carer's week drawn, beside the week drawn empty;
 //   date change   - the day view in group mode moved on a day: post, load, draw
-//                   (beside the statement for the twenty carers' new day);
+//                   (beside the statement for the twenty carers' new day and the
+//                   same twenty columns drawn empty);
 //   paint         - the day view with 20 columns and 200 visits drawn, beside the same
 //                   grid drawn empty.
 // Every view marks the visits that overlap another on their schedule; the carer whose
@@ -22,11 +24,13 @@
 //                      schedules loaded, and the day drawn; beside one statement that
 //                      reads the month view's days (which hold the week's and the day's),
 //                      every visit with its links (kWindowSql, D1 and D2 the first and
-//                      last day of the month view);
+//                      last day of the month view), each visit built once from its rows
+//                      with its fields and the names of its links (readVisits);
 //   month step (200) - Next Day in that group from 31 January onto 1 February: pending
 //                      changes posted, the days the month view no longer shows let go,
-//                      the 28 it adds loaded, the day drawn; beside kWindowSql over the
-//                      28 days it adds.
+//                      the 28 it adds loaded, the day drawn; beside the visits of the 28
+//                      days let go (built untimed) dropped, and kWindowSql over the 28
+//                      days it adds, its visits built the same way.
 // Their small agency has 20,000 visits: the one of 10,000 holds five weeks, less than
 // the month view's six, so the same days would not hold the same visits.
 #include "AgencyData.h"
@@ -95,7 +99,66 @@ int marksOf(const DayView& view)
     return n;
 }
 
-// The store's read done directly: the schedules' visits with their links.
+
+// Every visit that touches the days from D1 to D2, whoever's schedules it is on, with
+// each of its links: what a group of every carer shows, read as one statement.
+const char* kWindowSql = R"(SELECT GroupAppt.*, GroupLink.SchedName FROM GroupAppt CROSS JOIN GroupLink
+  ON (GroupLink.ApptID = GroupAppt.ApptID COLLATE NOCASE) AND (GroupLink.ApptID = GroupAppt.ApptID)
+  WHERE StartDate >= date(:D1, '-1 day') AND StartDate <= :D2 AND EndDate >= :D1
+UNION ALL
+SELECT GroupAppt.*, GroupLink.SchedName FROM GroupAppt CROSS JOIN GroupLink
+  ON (GroupLink.ApptID = GroupAppt.ApptID COLLATE NOCASE) AND (GroupLink.ApptID = GroupAppt.ApptID)
+  WHERE "EndDate" > date("StartDate", '+1 day') AND StartDate < date(:D1, '-1 day') AND EndDate >= :D1)";
+
+// A visit as the views need it, built straight from the rows of kWindowSql (GroupAppt's
+// columns in their order, then SchedName): its fields once, and the names of all its links.
+struct Visit
+{
+    QString id;
+    QDate startDate, endDate;
+    QTime startTime, endTime;
+    QString description;
+    bool alarmEnabled = false;
+    int alarmAdvance = 0;
+    QStringList names;
+};
+
+// The engine's "yyyy-MM-dd" and "HH:mm:ss", read as a hand-written reader would.
+QDate isoDate(const QVariant& v)
+{
+    const QString s = v.toString();
+    if (s.size() < 10)
+        return {};
+    const QStringView t(s);
+    return QDate(t.first(4).toInt(), t.sliced(5, 2).toInt(), t.sliced(8, 2).toInt());
+}
+QTime isoTime(const QVariant& v)
+{
+    const QString s = v.toString();
+    if (s.size() < 8)
+        return {};
+    const QStringView t(s);
+    return QTime(t.first(2).toInt(), t.sliced(3, 2).toInt(), t.sliced(6, 2).toInt());
+}
+
+// The rows of one visit come together, as in the store's read.
+QList<Visit> readVisits(QSqlQuery& q)
+{
+    QList<Visit> out;
+    while (q.next()) {
+        QString id = q.value(0).toString();
+        if (out.isEmpty() || out.constLast().id != id)
+            out.append(Visit{std::move(id), isoDate(q.value(1)), isoDate(q.value(3)), isoTime(q.value(2)),
+                             isoTime(q.value(4)), q.value(5).toString(), q.value(6).toBool(), q.value(7).toInt(),
+                             {}});
+        out.last().names.append(q.value(8).toString());
+    }
+    g_sink += out.size();
+    return out;
+}
+
+// The store's read done directly: the schedules' visits with their links, each visit
+// built once as the views need it.
 struct Direct
 {
     QSqlQuery need;
@@ -110,26 +173,9 @@ struct Direct
         need.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
         need.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
         need.exec();
-        readAll(need);
-    }
-    static void readAll(QSqlQuery& q)
-    {
-        const int columns = q.record().count();
-        while (q.next())
-            for (int c = 0; c < columns; ++c)
-                g_sink += q.value(c).isNull() ? 0 : 1;
+        readVisits(need);
     }
 };
-
-// Every visit that touches the days from D1 to D2, whoever's schedules it is on, with
-// each of its links: what a group of every carer shows, read as one statement.
-const char* kWindowSql = R"(SELECT GroupAppt.*, GroupLink.SchedName FROM GroupAppt CROSS JOIN GroupLink
-  ON (GroupLink.ApptID = GroupAppt.ApptID COLLATE NOCASE) AND (GroupLink.ApptID = GroupAppt.ApptID)
-  WHERE StartDate >= date(:D1, '-1 day') AND StartDate <= :D2 AND EndDate >= :D1
-UNION ALL
-SELECT GroupAppt.*, GroupLink.SchedName FROM GroupAppt CROSS JOIN GroupLink
-  ON (GroupLink.ApptID = GroupAppt.ApptID COLLATE NOCASE) AND (GroupLink.ApptID = GroupAppt.ApptID)
-  WHERE "EndDate" > date("StartDate", '+1 day') AND StartDate < date(:D1, '-1 day') AND EndDate >= :D1)";
 
 // The store's statements pointed at the agency of that size; its data folder.
 QString useAgency(StoreQueries& queries, int visits)
@@ -244,6 +290,13 @@ Twins measure(int visits)
         day.setCompDate(last.addDays(-20));
         day.setCompNames(names);
         QDate at = last.addDays(-20), at2 = at;
+        // The twin draws the same twenty columns empty: a manager with no store loads nothing.
+        ScheduleManager bare;
+        DayView grid(&bare);
+        grid.resize(1400, 900);
+        grid.setActiveTemplate(DayView::Template::Comparative);
+        grid.setCompDate(at2);
+        grid.setCompNames(names);
         out["date change (20)"] = paired(
             kRuns,
             [&] {
@@ -255,6 +308,9 @@ Twins measure(int visits)
             [&] {
                 at2 = at2.addDays(1);
                 direct.load(names, at2, at2);
+                grid.setCurrentDate(at2);
+                QPainter p(&canvas);
+                grid.render(p, canvas.size());
             });
     }
     return out;
@@ -298,15 +354,18 @@ struct GroupViews
     }
 };
 
-// Ours on a fresh set of views each run (made and let go untimed), its twin in turn.
+// Ours on a fresh set of views each run (made and let go untimed), its twin in turn
+// (what it starts from made untimed too).
 Twin pairedFresh(int runs, const std::function<std::unique_ptr<GroupViews>()>& make,
-                 const std::function<void(GroupViews&)>& ours, const std::function<void()>& direct)
+                 const std::function<void(GroupViews&)>& ours, const std::function<void()>& directFrom,
+                 const std::function<void()>& direct)
 {
     std::vector<double> a, b;
     for (int i = 0; i < runs; ++i) {
         std::unique_ptr<GroupViews> views = make();
         a.push_back(timeMs([&] { ours(*views); }));
         views.reset();
+        directFrom();
         b.push_back(timeMs(direct));
     }
     std::sort(a.begin(), a.end());
@@ -330,9 +389,11 @@ Twins measureGroup(int visits)
         window.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
         window.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
         window.exec();
-        Direct::readAll(window);
+        return readVisits(window);
     };
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    // What the direct side holds: the visits it built, and those it lets go.
+    QList<Visit> held, dropped;
 
     // Wednesday 17 January 2024: its month view shows 31 December to 10 February.
     const QDate day(2024, 1, 17);
@@ -343,17 +404,25 @@ Twins measureGroup(int visits)
             v.draw(canvas);
             g_held[visits] = v.manager.appts().size();
         },
-        [&] { readWindow(QDate(2023, 12, 31), QDate(2024, 2, 10)); });
+        [&] { held.clear(); }, [&] { held = readWindow(QDate(2023, 12, 31), QDate(2024, 2, 10)); });
 
     // From 31 January onto 1 February: the month view moves from 31 December - 10 February
-    // to 28 January - 9 March, and takes up 11 February to 9 March.
+    // to 28 January - 9 March: it lets go of 31 December to 27 January and takes up
+    // 11 February to 9 March.
     out["month step (200)"] = pairedFresh(
         kRuns, [&] { return std::make_unique<GroupViews>(&queries, QDate(2024, 1, 31), carers); },
         [&](GroupViews& v) {
             v.day.nextDate();
             v.draw(canvas);
         },
-        [&] { readWindow(QDate(2024, 2, 11), QDate(2024, 3, 9)); });
+        [&] {
+            held.clear();
+            dropped = readWindow(QDate(2023, 12, 31), QDate(2024, 1, 27));
+        },
+        [&] {
+            dropped.clear();
+            held = readWindow(QDate(2024, 2, 11), QDate(2024, 3, 9));
+        });
     return out;
 }
 

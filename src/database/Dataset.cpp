@@ -14,8 +14,29 @@ QString storageTime(const QTime& t)
     return t.msec() ? t.toString(QStringLiteral("HH:mm:ss.zzz")) : t.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// The digits of s[at, at + n), or -1 where one is not a digit.
+int digitsAt(const QString& s, qsizetype at, qsizetype n)
+{
+    int v = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The engine's own forms ("yyyy-MM-dd", "HH:mm:ss") are read directly: a large result
+// has thousands of them.
 QDate parseDate(const QString& s)
 {
+    if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
+        const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
+        if (y >= 0 && m >= 0 && day >= 0)
+            if (const QDate d(y, m, day); d.isValid())
+                return d;
+    }
     QDate d = QDate::fromString(s.left(10), Qt::ISODate);
     if (!d.isValid())
         d = QDate::fromString(s, QStringLiteral("dd/MM/yyyy"));
@@ -24,6 +45,12 @@ QDate parseDate(const QString& s)
 
 QTime parseTime(const QString& s)
 {
+    if (s.size() == 8 && s[2] == u':' && s[5] == u':') {
+        const int h = digitsAt(s, 0, 2), m = digitsAt(s, 3, 2), sec = digitsAt(s, 6, 2);
+        if (h >= 0 && m >= 0 && sec >= 0)
+            if (const QTime t(h, m, sec); t.isValid())
+                return t;
+    }
     QTime t = QTime::fromString(s, Qt::ISODateWithMs);
     if (!t.isValid())
         t = QTime::fromString(s, Qt::ISODate);

@@ -5,6 +5,7 @@
 #include "database/RowWriter.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -201,7 +202,7 @@ void Query::afterClose()
         m_prepared.finish();
 }
 
-QList<Dataset::Row> Query::readAll()
+QList<Dataset::Row> Query::readAll(const std::function<void(const Cursor&)>& each)
 {
     QSqlQuery* q = &execPrepared();
     const int offset = (m_live && m_def) ? 1 : 0;
@@ -241,7 +242,10 @@ QList<Dataset::Row> Query::readAll()
     QList<Row> rows;
     qint64 serial = 0;
     const int n = int(m_columns.size());
-    while (q->next()) {
+    const Cursor cursor(this, q, offset);
+    while (each && q->next())
+        each(cursor);
+    while (!each && q->next()) {
         Row r;
         r.rowid = offset ? q->value(0).toLongLong() : serial++;
         r.values.reserve(n);
@@ -285,6 +289,24 @@ Dataset::Window Query::readAt(const Row& anchor, int fallbackPos, int)
             break;
         }
     return w;
+}
+
+void Query::forEachRow(const std::function<void(const Cursor&)>& each)
+{
+    if (isActive())
+        throw LogicError(QStringLiteral("The query is open"));
+    m_columns.clear();
+    prepareOpen();
+    // A reader that fails part way leaves no statement running.
+    auto finish = qScopeGuard([this] { afterClose(); });
+    readAll(each);
+}
+
+QVariant Query::Cursor::value(int column) const
+{
+    if (column < 0 || column >= m_query->fieldCount())
+        throw LogicError(QStringLiteral("Column out of range"));
+    return m_query->nativeValue(column, m_rows->value(column + m_offset));
 }
 
 QVariant Query::valueAt(int row, int column) const

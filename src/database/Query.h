@@ -16,6 +16,8 @@
 //
 // A query reads its whole result when it opens and keeps it in memory. A column name
 // that repeats (a join's second and third ApptID) becomes ApptID_1, ApptID_2, ...
+// A reader that builds its own objects from a large result walks it with forEachRow
+// instead: one row at a time from the engine, none held.
 //
 // The text is translated, its tables looked up and its statement prepared once, when it
 // is first run after being set: a query opened once per appointment or per date change
@@ -24,6 +26,8 @@
 
 #include <QMap>
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace rw {
 
@@ -55,6 +59,23 @@ public:
     int rowCount() const { return int(rowsHeld().size()); }
     QVariant valueAt(int row, int column) const;
 
+    // The row the engine stands on during forEachRow.
+    class Cursor
+    {
+    public:
+        int fieldIndex(const QString& name) const { return m_query->fieldIndex(name); }
+        QVariant value(int column) const; // as valueAt gives it
+    private:
+        friend class Query;
+        Cursor(const Query* query, const QSqlQuery* rows, int offset) : m_query(query), m_rows(rows), m_offset(offset) {}
+        const Query* m_query;
+        const QSqlQuery* m_rows;
+        int m_offset;
+    };
+    // Runs the statement of a closed query and hands `each` every row in turn, holding
+    // none; the query stays closed. An engine error, also one part way, is thrown.
+    void forEachRow(const std::function<void(const Cursor&)>& each);
+
     static QString translate(const QString& sql, bool live);
     static QVariant bindable(const QVariant& v);
 
@@ -77,7 +98,8 @@ protected:
 
 private:
     void bindAll(QSqlQuery& q) const;
-    QList<Row> readAll();
+    // Every row, held; or, given `each`, every row handed to it and none held.
+    QList<Row> readAll(const std::function<void(const Cursor&)>& each = {});
     // The statement prepared for the text that runs, kept from one opening to the next.
     QSqlQuery& prepared();
     QSqlQuery& execPrepared(); // bound and run

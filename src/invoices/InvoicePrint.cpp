@@ -1,6 +1,7 @@
 #include "invoices/InvoicePrint.h"
 
 #include "database/Shared.h"
+#include "dataui/Colours.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -12,8 +13,6 @@ namespace {
 
 constexpr double kMargin = 12; // millimetres
 constexpr double kRowHeight = 6;
-const QColor kNavy(0x00, 0x00, 0x80);
-const QColor kMaroon(0x80, 0x00, 0x00);
 
 QFont arial(double points, bool bold = false)
 {

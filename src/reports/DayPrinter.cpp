@@ -1,5 +1,6 @@
 #include "reports/DayPrinter.h"
 
+#include "dataui/Colours.h"
 #include "reports/BandedReport.h"
 #include "scheduling/core/Lanes.h"
 #include "scheduling/core/ScheduleManager.h"
@@ -22,8 +23,6 @@ using sched::Appointment;
 namespace {
 constexpr int kMsPerDay = 86400000;
 constexpr int kLastMs = kMsPerDay - 1;
-const QColor kMaroon(0x80, 0x00, 0x00);
-const QColor kOutsidePrime(0xee, 0xee, 0xee);
 
 int msOf(const QTime& t) { return t.isValid() ? t.msecsSinceStartOfDay() : 0; }
 QString hhmm(const QTime& t) { return t.toString(QStringLiteral("HH:mm")); }
@@ -302,7 +301,7 @@ bool DayPrinter::printDirect(PagedOutput& output)
     name.rect = QRectF(0, 0, 0, 5.5);
     name.font = QFont(QStringLiteral("Arial"));
     name.font.setPointSizeF(12);
-    name.colour = QColor(0x00, 0x00, 0x80);
+    name.colour = kNavy;
     name.alignment = Qt::AlignHCenter | Qt::AlignTop;
     name.text = agencyName ? agencyName() : QString();
     top.elements << name;
@@ -429,7 +428,7 @@ void DayPrinter::drawRow(QPainter& p, const QRectF& band, double dpm, int colPag
     if (msOf(m_grid.dayStart) > m_firstMs && msOf(m_grid.dayStart) >= msOf(start) &&
         msOf(m_grid.dayStart) < msOf(start) + m_grid.granularity * 60000) {
         const double y = band.top() + (msOf(m_grid.dayStart) - msOf(start)) / (m_grid.granularity * 60000.0) * band.height();
-        p.setPen(QPen(QColor(0x00, 0x00, 0x80), 0.5 * dpm));
+        p.setPen(QPen(kNavy, 0.5 * dpm));
         p.drawLine(QPointF(left, y), QPointF(left + count * colW, y));
     }
 

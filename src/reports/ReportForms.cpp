@@ -3,11 +3,11 @@
 #include "database/Query.h"
 #include "database/DataModule.h"
 #include "database/Shared.h"
+#include "dataui/Colours.h"
 #include "platform/PrinterService.h"
 #include "reports/BandedReport.h"
 #include "reports/DayPrinter.h"
 #include "reports/ReportQueries.h"
-#include "database/Shared.h"
 #include "ui_PrintProgressDialog.h"
 
 #include <QLabel>
@@ -75,8 +75,6 @@ constexpr double kStartLeft = 139.7;
 constexpr double kEndLeft = 165.1;
 constexpr double kLogoSide = 26.5;
 
-const QColor kNavy(0x00, 0x00, 0x80);
-const QColor kMaroon(0x80, 0x00, 0x00);
 const QColor kOlive(0x80, 0x80, 0x00);
 const QColor kRed(0xff, 0x00, 0x00);
 

@@ -1,6 +1,7 @@
 #include "scheduling/DayView.h"
 
 #include "database/DbError.h"
+#include "dataui/Colours.h"
 #include "platform/Faults.h"
 #include "platform/MessageService.h"
 #include "scheduling/StatePictures.h"
@@ -29,12 +30,7 @@ constexpr int kGroupHeader = 20;
 constexpr int kColumnHeader = 30;
 constexpr int kMinColumn = 90;
 
-const QColor kMaroon(0x80, 0x00, 0x00);
-const QColor kTeal(0x00, 0x80, 0x80);
 const QColor kFuchsia(0xff, 0x00, 0xff);
-const QColor kClash(0xd0, 0x10, 0x10);
-const QColor kNavy(0x00, 0x00, 0x80);
-const QColor kOutsidePrime(0xee, 0xee, 0xee);
 const QColor kHeader(0xe4, 0xe7, 0xec);
 
 int msOf(const QTime& t) { return t.isValid() ? t.msecsSinceStartOfDay() : 0; }
@@ -379,7 +375,7 @@ void DayView::layOut() const
 
 DayView::Placed DayView::place(Appointment* a, int col, const QRectF& rect) const
 {
-    Placed p{a, col, rect, {}, {}, {}, {}};
+    Placed p{a, col, rect, {}, {}, {}, 0, {}, {}, false};
     const QFontMetrics fm(font());
     const QRectF text = rect.adjusted(3, 2, -3, -2);
     const int pictures = int(ScheduleManager::stateImages(a).size()) * (kStatePictureSize + 2) + 2;
@@ -388,15 +384,25 @@ DayView::Placed DayView::place(Appointment* a, int col, const QRectF& rect) cons
     const bool oneLine = text.height() < 2 * fm.height();
     const QString times = hhmm(a->startTime()) + QLatin1Char('-') + hhmm(a->endTime());
     const QString first = oneLine && !a->description().isEmpty() ? a->description() : times;
-    p.times.setText(fm.elidedText(first, Qt::ElideRight, qMax(0, int(text.width()) - pictures)));
+    // The first line is cut and the texts shaped when first needed, and kept: of a wide
+    // group's many visits most are never in sight.
+    p.firstLine = first;
+    p.firstLineWidth = qMax(0, int(text.width()) - pictures);
     p.times.setTextFormat(Qt::PlainText);
-    p.times.prepare(QTransform(), font());
     // Wrapped to the appointment's width; what does not fit below is cut off when drawn.
     p.text.setText(oneLine ? QString() : a->description());
     p.text.setTextFormat(Qt::PlainText);
     p.text.setTextWidth(qMax(1.0, text.width()));
-    p.text.prepare(QTransform(), font());
     return p;
+}
+
+const QStaticText& DayView::timesOf(const Placed& p) const
+{
+    if (!p.firstLine.isNull()) {
+        p.times.setText(QFontMetrics(font()).elidedText(p.firstLine, Qt::ElideRight, p.firstLineWidth));
+        p.firstLine = QString();
+    }
+    return p.times;
 }
 
 QList<std::pair<Appointment*, QRect>> DayView::apptRects() const
@@ -553,7 +559,7 @@ void DayView::paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool sel
         x += kStatePictureSize + 2;
     }
     p.setPen(ink);
-    p.drawStaticText(QPointF(x + 2, text.top()), pl.times);
+    p.drawStaticText(QPointF(x + 2, text.top()), timesOf(pl));
     p.save();
     p.setClipRect(text, Qt::IntersectClip);
     p.drawStaticText(QPointF(text.left(), text.top() + fm.height()), pl.text);
@@ -585,6 +591,13 @@ void DayView::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) cons
         while (end + 1 < colCount() && groupKey(end + 1) == groupKey(c))
             ++end;
         const QRect g(o.x() + c * cw, 0, (end - c + 1) * cw, kGroupHeader);
+        // Only the captions in sight are laid out.
+        if (g.left() >= width)
+            break;
+        if (g.right() < rowHeaderWidth()) {
+            c = end + 1;
+            continue;
+        }
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
@@ -593,6 +606,10 @@ void DayView::paintHeaders(QPainter& p, const QPoint& o, const QSize& area) cons
         p.setFont(font());
         for (int k = c; k <= end; ++k) {
             const QRect h(o.x() + k * cw, kGroupHeader, cw, kColumnHeader);
+            if (h.left() >= width)
+                break;
+            if (h.right() < rowHeaderWidth())
+                continue;
             p.drawRect(h);
             const QString caption = m_grouping == Grouping::ByResource
                                         ? locale.toString(m_cols[k].date, QLocale::ShortFormat)
@@ -1170,7 +1187,7 @@ QStringList DayView::shownTextOf(const Appointment* appt, int col) const
 {
     for (const Placed& p : placed())
         if (p.appt == appt && p.col == col) {
-            QStringList lines{p.times.text()};
+            QStringList lines{timesOf(p).text()};
             if (!p.text.text().isEmpty())
                 lines << p.text.text();
             return lines;

@@ -173,9 +173,13 @@ private:
         Appointment* appt;
         int col;
         QRectF rect; // in grid coordinates: x from the column's left, y from row 0
-        // Laid out once per layout, not at every paint.
-        QStaticText times;
+        // Made once per layout, not at every paint; shaped when first drawn. The first
+        // line (times, or the text alone when the box has room for one line) is cut to its
+        // width when first needed (timesOf); until then it is whole in firstLine.
+        mutable QStaticText times;
         QStaticText text;
+        mutable QString firstLine;
+        int firstLineWidth = 0;
         // The other visits on this schedule that overlap it ("10:00-11:00 Jo Marsh").
         QStringList clashes;
         // The box as last drawn when not selected: a repaint (scrolling, the selection
@@ -189,6 +193,7 @@ private:
     void rebuildColumns();
     void paintAppt(QPainter& p, const Placed& pl, const QRectF& r, bool selected) const;
     Placed place(Appointment* appt, int col, const QRectF& rect) const;
+    const QStaticText& timesOf(const Placed& p) const;
     void relayout();
     void layOut() const;
     const QList<Placed>& placed() const;

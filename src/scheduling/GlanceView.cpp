@@ -1,5 +1,6 @@
 #include "scheduling/GlanceView.h"
 
+#include "dataui/Colours.h"
 #include "scheduling/core/Clashes.h"
 
 #include <QKeyEvent>
@@ -13,10 +14,6 @@
 namespace rw::sched {
 
 namespace {
-const QColor kNavy(0x00, 0x00, 0x80);
-const QColor kMaroon(0x80, 0x00, 0x00);
-const QColor kTeal(0x00, 0x80, 0x80);
-const QColor kClash(0xd0, 0x10, 0x10);
 constexpr int kLineSpacing = 2;
 const char* kDayLetters = "SMTWTFS"; // the week starts on Sunday
 

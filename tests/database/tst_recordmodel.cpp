@@ -97,6 +97,8 @@ private slots:
     void parametersAreNeverSql();
     void quotedQueriesRun();
     void liveQueryAppends();
+    void rowsOneAtATime_data();
+    void rowsOneAtATime();
     void itemModel();
     void engineErrors();
     void damagedPageIsAnError_data();
@@ -758,6 +760,66 @@ void TestRecordModel::quotedQueriesRun()
     QVERIFY2(rwtest::exec(q, QStringLiteral("SELECT * FROM (SELECT 7 AS %1) AS t WHERE %1 = 7").arg(quotedIdentifier(odd))),
              qPrintable(q.lastError().text()));
     QVERIFY(q.next());
+}
+
+// A date or time field's stored text, read through a query that holds its rows and
+// one that walks them: both give the same value.
+void TestRecordModel::rowsOneAtATime_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QVariant>("read");
+    QTest::newRow("date") << "StartDate" << "2024-05-01" << QVariant(QDate(2024, 5, 1));
+    QTest::newRow("date with a time") << "StartDate" << "2024-05-01 10:00:00" << QVariant(QDate(2024, 5, 1));
+    QTest::newRow("day first") << "StartDate" << "01/05/2024" << QVariant(QDate(2024, 5, 1));
+    QTest::newRow("no such date") << "StartDate" << "2024-02-30" << QVariant(QStringLiteral("2024-02-30"));
+    QTest::newRow("time") << "StartTime" << "09:05:07" << QVariant(QTime(9, 5, 7));
+    QTest::newRow("time with ms") << "StartTime" << "09:05:07.250" << QVariant(QTime(9, 5, 7, 250));
+    QTest::newRow("hours, minutes") << "StartTime" << "09:05" << QVariant(QTime(9, 5));
+    QTest::newRow("no such time") << "StartTime" << "25:00:00" << QVariant(QStringLiteral("25:00:00"));
+}
+
+void TestRecordModel::rowsOneAtATime()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(QVariant, read);
+    rwtest::TempAgency a;
+    a.createDatabase();
+    QSqlQuery q(db(a));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('A1','2024-05-01','09:00:00','2024-05-01','10:00:00','x',0,0)")));
+    QVERIFY(q.prepare(QStringLiteral("UPDATE GroupAppt SET %1 = ?").arg(field)));
+    q.addBindValue(stored);
+    QVERIFY(q.exec());
+    for (const char* id : {"A2", "A3"})
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('%1','2024-05-02','09:00:00','2024-05-02','10:00:00','y',0,0)")
+                           .arg(QLatin1String(id))));
+
+    Query appts;
+    appts.setDatabaseName(a.data());
+    appts.setSql(QStringLiteral("Select * From GroupAppt Order By ApptID"));
+    appts.open();
+    const int column = appts.fieldIndex(field);
+    QCOMPARE(appts.valueAt(0, column), read);
+    // Walked while open: refused, nothing read.
+    QVERIFY_THROWS_EXCEPTION(LogicError, appts.forEachRow([](const Query::Cursor&) {}));
+    appts.close();
+    QList<QVariant> walked;
+    appts.forEachRow([&](const Query::Cursor& row) { walked << row.value(row.fieldIndex(field)); });
+    QCOMPARE(walked.size(), 3);
+    QCOMPARE(walked.first(), read);
+    QVERIFY(!appts.isActive());
+    // A reader that stops part way: its error reaches the caller, and the next walk reads
+    // every row again.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, appts.forEachRow([](const Query::Cursor&) {
+        throw std::runtime_error("stop");
+    }));
+    int rows = 0;
+    appts.forEachRow([&](const Query::Cursor& row) {
+        ++rows;
+        QVERIFY_THROWS_EXCEPTION(LogicError, row.value(-1));
+    });
+    QCOMPARE(rows, 3);
 }
 
 void TestRecordModel::liveQueryAppends()

@@ -289,6 +289,11 @@ void TestSchedCore::sharedAppointmentIsReadOnce()
     Store s;
     s.addStored(QStringLiteral("S1"), QStringLiteral("2025-03-09 09:00:00"), QStringLiteral("2025-03-09 10:00:00"),
                 {QStringLiteral("Ann Lee"), QStringLiteral("Bob Bell")});
+    // Bob Bell's own visits before and after it.
+    s.addStored(QStringLiteral("B2"), QStringLiteral("2025-03-09 11:00:00"), QStringLiteral("2025-03-09 12:00:00"),
+                {QStringLiteral("Bob Bell")});
+    s.addStored(QStringLiteral("B0"), QStringLiteral("2025-03-09 08:00:00"), QStringLiteral("2025-03-09 08:30:00"),
+                {QStringLiteral("Bob Bell")});
     QObject view;
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
     Appointment* a = s.manager.findAppt(QStringLiteral("S1"));
@@ -304,7 +309,11 @@ void TestSchedCore::sharedAppointmentIsReadOnce()
     s.manager.setNeeds(&view, {{QStringLiteral("Ann Lee"), kMar9}, {QStringLiteral("Bob Bell"), kMar9}});
     QCOMPARE(s.manager.findAppt(QStringLiteral("S1")), a);
     QCOMPARE(a->description(), QStringLiteral("text S1"));
-    QVERIFY(s.manager.schedule(QStringLiteral("Bob Bell"), kMar9)->appts().contains(a));
+    // The one already loaded and the batch's own stand on the schedule in order of start.
+    QStringList bob;
+    for (const Appointment* b : s.manager.schedule(QStringLiteral("Bob Bell"), kMar9)->appts())
+        bob << b->id();
+    QCOMPARE(bob, (QStringList{"B0", "S1", "B2"}));
 }
 
 void TestSchedCore::saving()

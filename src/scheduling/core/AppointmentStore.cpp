@@ -25,49 +25,82 @@ constexpr qsizetype kNamesReadWhole = 64;
 } // namespace
 
 // One statement for the whole batch, whatever the number of schedules in it: every
-// appointment with all its links, each read once.
+// appointment with all its links, each read once, built as the rows come from the
+// engine (none are held).
 void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& batchStartDate,
                                  const QDate& batchEndDate)
 {
     const bool whole = batchNames.size() >= kNamesReadWhole;
     Query* need = whole ? m_queries->windowApptsQuery : m_queries->needApptsQuery;
-    auto closeNeed = qScopeGuard([need] { need->close(); });
     if (!whole)
         need->setParam(QStringLiteral("Names"), StoreQueries::namesParam(batchNames));
     need->setParam(QStringLiteral("D1"), batchStartDate);
     need->setParam(QStringLiteral("D2"), batchEndDate);
-    need->open();
-    const int id = need->fieldIndex(QStringLiteral("ApptID"));
-    const int startDate = need->fieldIndex(QStringLiteral("StartDate"));
-    const int startTime = need->fieldIndex(QStringLiteral("StartTime"));
-    const int endDate = need->fieldIndex(QStringLiteral("EndDate"));
-    const int endTime = need->fieldIndex(QStringLiteral("EndTime"));
-    const int description = need->fieldIndex(QStringLiteral("Description"));
-    const int alarmEnabled = need->fieldIndex(QStringLiteral("AlarmEnabled"));
-    const int alarmAdvance = need->fieldIndex(QStringLiteral("AlarmAdvance"));
-    const int schedName = need->fieldIndex(QStringLiteral("SchedName"));
-    const QSet<QString> names = whole ? QSet<QString>(batchNames.cbegin(), batchNames.cend()) : QSet<QString>();
-    const int rows = need->rowCount();
-    // The links of one appointment come together: rows [row, next).
-    for (int row = 0, next = 0; row < rows; row = next) {
-        const QString apptId = need->valueAt(row, id).toString();
-        bool shown = !whole;
-        for (next = row; next < rows && need->valueAt(next, id).toString() == apptId; ++next)
-            shown = shown || names.contains(need->valueAt(next, schedName).toString());
-        if (!shown)
-            continue;
+    const QSet<QString> names(batchNames.cbegin(), batchNames.cend());
+
+    // The links of one appointment come together: its first row's fields and the names
+    // of all its rows make it, once the next appointment's rows begin.
+    struct Pending
+    {
+        QString id;
+        QDate startDate, endDate;
+        QTime startTime, endTime;
+        QString description;
+        bool alarmEnabled = false;
+        int alarmAdvance = 0;
+        QStringList names;
+        bool shown = false;
+    } pending;
+    auto make = [&] {
+        if (pending.id.isNull() || !pending.shown)
+            return;
         // One already loaded (shared with a schedule loaded before) is here whole.
-        const auto [appt, isNew] = m_manager->findOrCreateAppointment(apptId);
+        const auto [appt, isNew] = m_manager->findOrCreateAppointment(pending.id);
         if (!isNew)
-            continue;
-        appt->setPeriod(need->valueAt(row, startDate).toDate(), need->valueAt(row, startTime).toTime(),
-                        need->valueAt(row, endDate).toDate(), need->valueAt(row, endTime).toTime());
-        appt->setDescription(need->valueAt(row, description).toString());
-        appt->setAlarmEnabled(need->valueAt(row, alarmEnabled).toBool());
-        appt->setAlarmAdvance(need->valueAt(row, alarmAdvance).toInt());
-        for (int r = row; r < next; ++r)
-            appt->addScheduleName(need->valueAt(r, schedName).toString());
-    }
+            return;
+        appt->setPeriod(pending.startDate, pending.startTime, pending.endDate, pending.endTime);
+        appt->setDescription(pending.description);
+        appt->setAlarmEnabled(pending.alarmEnabled);
+        appt->setAlarmAdvance(pending.alarmAdvance);
+        for (const QString& name : std::as_const(pending.names))
+            appt->addScheduleName(name);
+    };
+    int id = -1, startDate = -1, startTime = -1, endDate = -1, endTime = -1, description = -1, alarmEnabled = -1,
+        alarmAdvance = -1, schedName = -1;
+    need->forEachRow([&](const Query::Cursor& row) {
+        if (id < 0) {
+            id = row.fieldIndex(QStringLiteral("ApptID"));
+            startDate = row.fieldIndex(QStringLiteral("StartDate"));
+            startTime = row.fieldIndex(QStringLiteral("StartTime"));
+            endDate = row.fieldIndex(QStringLiteral("EndDate"));
+            endTime = row.fieldIndex(QStringLiteral("EndTime"));
+            description = row.fieldIndex(QStringLiteral("Description"));
+            alarmEnabled = row.fieldIndex(QStringLiteral("AlarmEnabled"));
+            alarmAdvance = row.fieldIndex(QStringLiteral("AlarmAdvance"));
+            schedName = row.fieldIndex(QStringLiteral("SchedName"));
+        }
+        QString apptId = row.value(id).toString();
+        QString name = row.value(schedName).toString();
+        if (apptId != pending.id) {
+            make();
+            pending.id = std::move(apptId);
+            pending.startDate = row.value(startDate).toDate();
+            pending.startTime = row.value(startTime).toTime();
+            pending.endDate = row.value(endDate).toDate();
+            pending.endTime = row.value(endTime).toTime();
+            pending.description = row.value(description).toString();
+            pending.alarmEnabled = row.value(alarmEnabled).toBool();
+            pending.alarmAdvance = row.value(alarmAdvance).toInt();
+            pending.names.clear();
+            pending.shown = !whole;
+        }
+        // A name of the batch is kept as the batch spells it, one text shared by all its
+        // visits, not a copy for each.
+        const auto known = names.constFind(name);
+        pending.shown = pending.shown || known != names.cend();
+        pending.names.append(known != names.cend() ? *known : std::move(name));
+    });
+    make();
 }
 
 // The appointment's row and all its links are written together or not at all: a link

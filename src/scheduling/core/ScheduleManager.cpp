@@ -54,9 +54,10 @@ void ScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
     QSet<SchedKey> now(keys.begin(), keys.end());
     const QSet<SchedKey> before = now.isEmpty() ? m_needs.take(view) : std::exchange(m_needs[view], now);
 
-    // What no view needs any more goes first.
+    // What no view needs any more goes first. (No room is reserved ahead for every key or
+    // loaded appointment: a block that large makes the allocator gather its free lists
+    // first, which costs more than growing.)
     QList<Appointment*> candidates;
-    candidates.reserve(m_appts.size());
     for (const SchedKey& k : before) {
         if (now.contains(k))
             continue;
@@ -77,7 +78,6 @@ void ScheduleManager::setNeeds(const QObject* view, const QList<SchedKey>& keys)
     releaseOrphans(candidates);
 
     QList<SchedKey> added;
-    added.reserve(now.size());
     for (const SchedKey& k : std::as_const(now))
         if (!before.contains(k) && m_needCount[k]++ == 0)
             added.append(k);
@@ -169,11 +169,14 @@ void ScheduleManager::reloadAll()
 
 std::pair<Appointment*, bool> ScheduleManager::findOrCreateAppointment(const QString& id)
 {
-    if (Appointment* a = m_appts.value(id))
-        return {a, false};
-    auto* a = new Appointment(this, id);
-    m_appts.insert(id, a);
-    return {a, true};
+    // One look-up of the identifier, whether it is loaded or not.
+    Appointment*& slot = m_appts[id];
+    if (slot)
+        return {slot, false};
+    auto drop = qScopeGuard([&] { m_appts.remove(id); });
+    slot = new Appointment(this, id);
+    drop.dismiss();
+    return {slot, true};
 }
 
 Appointment* ScheduleManager::makeAppointment(const QString& id)
@@ -299,13 +302,55 @@ void ScheduleManager::connectLater(Appointment* appt)
     m_connectPending.append(appt);
 }
 
+// What a batch brought, connected by name: each name is found once for the batch and
+// each of its schedules once, not once for every appointment on it; a schedule that
+// already showed appointments has the new ones merged in order of start.
 void ScheduleManager::connectPending()
 {
     const QList<Appointment*> pending = std::exchange(m_connectPending, {});
+    QHash<QString, QList<Appointment*>> byName;
     for (Appointment* a : pending) {
         a->m_connectPending = false;
-        connectAppt(a);
+        for (Schedule* s : std::as_const(a->m_shownBy))
+            s->m_appts.removeOne(a);
+        a->m_shownBy.clear();
+        if (a->m_indexedNames != a->m_scheduleNames)
+            unindexNames(a);
+        for (const QString& name : std::as_const(a->m_scheduleNames))
+            byName[name].append(a);
     }
+    struct Day
+    {
+        Schedule* schedule;
+        qsizetype before; // how many it showed before this batch
+    };
+    for (auto it = byName.begin(); it != byName.end(); ++it) {
+        QList<Appointment*>& appts = it.value();
+        std::sort(appts.begin(), appts.end(), startsBefore);
+        QSet<Appointment*>& indexed = m_byName[it.key()];
+        QHash<qint64, Day> days;
+        for (Appointment* a : std::as_const(appts)) {
+            indexed.insert(a);
+            for (QDate d = a->startDate(); d <= a->endDate(); d = d.addDays(1)) {
+                auto day = days.find(d.toJulianDay());
+                if (day == days.end()) {
+                    Schedule* s = m_schedules.value(SchedKey{it.key(), d});
+                    day = days.insert(d.toJulianDay(), Day{s, s ? s->m_appts.size() : 0});
+                }
+                if (!day->schedule)
+                    continue;
+                day->schedule->m_appts.append(a);
+                a->m_shownBy.append(day->schedule);
+            }
+        }
+        for (const Day& day : std::as_const(days))
+            if (day.schedule && day.before > 0) {
+                QList<Appointment*>& shown = day.schedule->m_appts;
+                std::inplace_merge(shown.begin(), shown.begin() + day.before, shown.end(), startsBefore);
+            }
+    }
+    for (Appointment* a : pending)
+        a->m_indexedNames = a->m_scheduleNames;
 }
 
 // Appointments that no loaded schedule shows any more are let go, once saved.
