@@ -297,10 +297,11 @@ public:
 
     QStringList prepareDatabaseSql() const override
     {
-        // SQLite's date(d, modifier) for the modifiers Rotawell writes ('+1 day').
-        return {QStringLiteral("CREATE OR REPLACE FUNCTION date(text, text) RETURNS text LANGUAGE sql IMMUTABLE "
-                               "STRICT PARALLEL SAFE AS $$ SELECT to_char(($1)::date + ($2)::interval, "
-                               "'YYYY-MM-DD') $$"),
+        // SQLite's date(d, modifier) for the modifiers Rotawell writes ('+1 day'): NULL for a
+        // text that is no date, as SQLite gives, so that such a row can still be stored.
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION date(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE "
+                               "STRICT PARALLEL SAFE AS $$ BEGIN RETURN to_char(($1)::date + ($2)::interval, "
+                               "'YYYY-MM-DD'); EXCEPTION WHEN data_exception THEN RETURN NULL; END $$"),
                 // For statements written by hand on the server (Rotawell's own are folded
                 // as above): equal without regard to case.
                 QStringLiteral("DO $$ BEGIN CREATE COLLATION IF NOT EXISTS nocase (provider = icu, "
