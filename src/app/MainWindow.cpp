@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "app/WebAddresses.h"
 #include "database/DataModule.h"
+#include "database/Table.h"
 #include "database/Shared.h"
 #include "dataui/Pages.h"
 #include "platform/DesktopService.h"
@@ -262,6 +263,33 @@ void MainWindow::showHomePage()
 {
     showPages(m_pages, m_homePage);
     emit homeShown(true);
+}
+
+bool MainWindow::leaveSection()
+{
+    QList<Table*> changing;
+    if (m_parts.data)
+        for (Table* t : m_parts.data->tables())
+            if (t->state() == Dataset::State::Edit || t->state() == Dataset::State::Insert)
+                changing << t;
+    Section* shown = nullptr;
+    for (Section* s : std::as_const(m_sections))
+        if (m_pages->currentWidget() && m_pages->currentWidget()->isAncestorOf(s))
+            shown = s;
+    if (!changing.isEmpty()) {
+        // A record's change may be held while its section is left (Settings keeps it).
+        const QString question =
+            shown ? tr("The changes being made in %1 have not been saved. Drop them and go on?")
+                        .arg(m_pages->tabText(m_pages->currentIndex()))
+                  : tr("The changes being made to a record have not been saved. Drop them and go on?");
+        if (!Messages::confirm(question, MsgButton::No))
+            return false;
+        for (Table* t : std::as_const(changing))
+            t->cancel();
+    }
+    if (shown)
+        shown->leave();
+    return m_pages->currentWidget() == m_homePage;
 }
 
 void MainWindow::comeToFront()

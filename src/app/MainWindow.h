@@ -73,6 +73,10 @@ public:
     bool showStepsDone() const { return m_showStepsDone; }
     // Ends the program without the close question (the data it read is gone).
     void endWithoutQuestion();
+    // Before work that replaces the data under every section (a restore): a change being
+    // made in a record is dropped only when the user says so, and the section shown goes
+    // back to the home page as its HOME button does. False when the user keeps the change.
+    bool leaveSection();
 
     // Handlers.
     void onExitClicked(); // Exit1Click

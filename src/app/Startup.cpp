@@ -112,6 +112,10 @@ bool Startup::run()
         rw::Messages::information(QObject::tr("Other users of this computer could read Rotawell's data files. "
                                               "Rotawell has taken that access away."));
 
+    // An empty data file is told of, and a backup offered, before the check makes new
+    // tables in it.
+    DataFileMenu::offerBackupForEmptyData(rw::currentWorkingFolder());
+
     // The splash; showing it runs the table check.
     m_splash = new SplashWindow(m_check);
     m_splash->show();
@@ -194,6 +198,8 @@ void Startup::makeDataFileMenu()
     rw::sched::ScheduleManager* manager = m_parts.manager;
     context.saveHeldChanges = [manager] { manager->postAllAppointments(); };
     context.readHeldAgain = [manager] { manager->reloadAll(); };
+    MainWindow* window = m_mainWindow;
+    context.leaveSection = [window] { return window->leaveSection(); };
     m_dataFile = new DataFileMenu(context, m_mainWindow->fileMenu(), m_mainWindow->exitAction(), m_mainWindow);
     QObject::connect(m_mainWindow, &MainWindow::homeShown, m_dataFile, &DataFileMenu::setHomeShown);
     QObject::connect(m_mainWindow, &MainWindow::started, m_dataFile, &DataFileMenu::startDailyBackup);

@@ -112,17 +112,15 @@ void DataFileMenu::onBackUpDataClicked()
     Messages::information(said);
 }
 
-// A backup replaces the data only from the home page: no section is then in the middle
-// of a change that closing its tables would leave half done.
+// A backup replaces the data from the home page only: the section shown is left first, so
+// that none is in the middle of a change that closing its tables would leave half done.
 void DataFileMenu::onRestoreDataClicked()
 {
-    if (!m_home) {
-        Messages::information(tr("Go back to the home page to restore data."));
+    if (m_context.leaveSection && !m_context.leaveSection())
         return;
-    }
     const QString file = FileDialogs::getOpenFileName(
         m_context.window,
-        {tr("Restore Data"), backupFolder(), tr("Rotawell backups (*.sqlite);;All files (*)"), QString()});
+        {tr("Restore Data"), backupFolder(), tr("Rotawell backups (*.sqlite.zst *.sqlite);;All files (*)"), QString()});
     if (file.isEmpty())
         return;
     std::unique_ptr<DataRestore> restore;
@@ -138,8 +136,16 @@ void DataFileMenu::onRestoreDataClicked()
     }
     if (!restore->problems().isEmpty()) {
         qCWarning(lcDataFile).noquote() << "a backup to restore was refused:" << restore->problems().first();
-        Messages::error(tr("%1 is not a whole Rotawell data file, so it was not restored.").arg(shownPath(file)),
-                        restore->problems().mid(0, 5).join(QLatin1Char('\n')));
+        // The engine's own words go in the details, for whoever looks into the file.
+        const QString found = restore->problems().mid(0, 5).join(QLatin1Char('\n'));
+        if (restore->damaged())
+            Messages::error(tr("The backup %1 is damaged and cannot be used, so it was not restored. Rotawell's data "
+                               "is as it was.")
+                                .arg(shownPath(file)),
+                            found);
+        else
+            Messages::error(tr("%1 is not a whole Rotawell data file, so it was not restored.").arg(shownPath(file)),
+                            found);
         return;
     }
     const QString question =
@@ -193,6 +199,61 @@ void DataFileMenu::onRestoreDataClicked()
                               .arg(shownPath(file), shownPath(restore->keptPath())) +
                           QLatin1Char('\n') +
                           tr("The lists of employees show the restored employees when Rotawell is started again."));
+}
+
+// ---- an empty data file ---------------------------------------------------------------------
+
+void DataFileMenu::offerBackupForEmptyData(const QString& workingFolder)
+{
+    const QString data = dataFolderOf(workingFolder);
+    const QFileInfo file(Database::filePath(data));
+    // A log beside it may hold the whole file's pages: that is not an empty file.
+    if (!file.exists() || file.size() != 0 || QFileInfo(file.filePath() + QStringLiteral("-wal")).size() > 0)
+        return;
+    qCWarning(lcDataFile) << "the data file is empty";
+    const QString folder = backupsFolderOf(workingFolder);
+    const QString empty = tr("Rotawell's data file %1 is empty: it holds none of the agency's data.")
+                              .arg(shownPath(file.filePath()));
+    // The newest backup that passes the restore's check; a damaged one is passed over.
+    std::unique_ptr<DataRestore> restore;
+    QString backup;
+    for (const QString& candidate : backupsNewestFirst(folder)) {
+        try {
+            auto tried = std::make_unique<DataRestore>(data, candidate);
+            if (tried->problems().isEmpty()) {
+                restore = std::move(tried);
+                backup = candidate;
+                break;
+            }
+            qCWarning(lcDataFile).noquote() << "a backup passed over:" << tried->problems().first();
+        } catch (const DbError& e) {
+            qCWarning(lcDataFile).noquote() << "a backup could not be read:" << e.text();
+        }
+    }
+    if (!restore) {
+        Messages::warning(empty + QLatin1Char('\n') +
+                          tr("There is no whole backup in %1 to put in its place, so Rotawell starts with no data.")
+                              .arg(shownPath(folder)));
+        return;
+    }
+    const QString question =
+        empty + QLatin1Char('\n') +
+        tr("Put the newest backup, %1, in its place? If you answer No, Rotawell starts with no data.")
+            .arg(shownPath(backup));
+    if (!Messages::confirm(question, MsgButton::Yes)) {
+        qCInfo(lcDataFile) << "the empty data file was kept";
+        return;
+    }
+    try {
+        restore->install();
+    } catch (const DbError& e) {
+        Messages::error(tr("The data could not be restored: %1").arg(e.text()),
+                        tr("Rotawell starts with no data."));
+        return;
+    }
+    qCInfo(lcDataFile) << "the newest backup put in place of the empty data file";
+    Messages::information(tr("Rotawell's data was restored from %1. The empty file it replaced is kept as %2.")
+                              .arg(shownPath(backup), shownPath(restore->keptPath())));
 }
 
 // ---- the day's backup ---------------------------------------------------------------------

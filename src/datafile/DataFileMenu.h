@@ -7,8 +7,9 @@
 //  - "Restore Data…": a backup checked and put in place of the data file, with every
 //    open table closed around the change and opened again on the restored data;
 //  - the day's backup, written beside the user's work once the window is up.
-// Import and restore replace the data under every section: they are offered from the
-// home page only, where no section holds changes of its own.
+// Import and restore replace the data under every section: the import is offered from
+// the home page only; a restore asked for in a section first takes it back to the home
+// page, as its HOME button does, asking when a change is being made.
 #include <QObject>
 #include <QString>
 
@@ -35,14 +36,23 @@ public:
         // restore replaces the file (throws DbError), and read again afterwards.
         std::function<void()> saveHeldChanges;
         std::function<void()> readHeldAgain;
+        // Takes the section shown back to the home page (asking when a change is being
+        // made); false when the user keeps the change.
+        std::function<bool()> leaveSection;
     };
 
     // Puts its actions into the File menu before `before` (Exit).
     DataFileMenu(const Context& context, QMenu* file, QAction* before, QObject* parent = nullptr);
     ~DataFileMenu() override; // waits for the day's backup
 
-    // Whether the home page shows (import and restore are for the home page only).
+    // Whether the home page shows (the import is for the home page only).
     void setHomeShown(bool home);
+
+    // At start, before the tables are checked: a data file of no bytes holds no agency
+    // (a disk that was full, a restore by hand that failed). The user is told, and
+    // offered the newest whole backup of the automatic backups' folder in its place;
+    // without one, or when they decline, Rotawell starts on the empty file as before.
+    static void offerBackupForEmptyData(const QString& workingFolder);
 
     // The day's backup, beside the user's work; only a failure is told.
     void startDailyBackup();

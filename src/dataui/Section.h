@@ -75,6 +75,10 @@ public:
     // chosen where it is still there.
     virtual void updateScheduleNames(const QList<ScheduleName>&) {}
 
+    // Goes back to the home page as the section's HOME button does, for work that
+    // replaces the data under every section (a restore).
+    virtual void leave() { emit homeRequested(); }
+
 signals:
     // The section's HOME button was pressed (after the section's own leave steps).
     void homeRequested();

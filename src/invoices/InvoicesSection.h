@@ -71,6 +71,9 @@ public:
     // The month chosen in cbmonths1 (1 to 12), or 0 when its text names none.
     int chosenMonth() const;
 
+    // Left for a restore as its HOME button leaves it.
+    void leave() override { onHomeClicked(); }
+
     // Handlers.
     void onHomeClicked(); // btnInvoicesBackClick
     void onInsertInvoiceClicked(); // btnInsertInvoiceClick

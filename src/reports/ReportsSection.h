@@ -39,6 +39,9 @@ public:
     void updateScheduleNames(const QList<rw::ScheduleName>& names) override;
     void selectFirstNames() override;
 
+    // Left for a restore as its HOME button leaves it.
+    void leave() override { onHomeClicked(); }
+
     // Handlers.
     void onHomeClicked(); // btnReportsBackClick
     void onScheduleSwitchOn(); // JvSwitch1On

@@ -4,6 +4,7 @@
 
 #include "database/Database.h"
 #include "database/PrivateFiles.h"
+#include "database/SchemaCompare.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,36 +32,9 @@ QString count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-// Schema text compared without regard to quoting, case and spacing.
-// One pass, no regular expressions: every start compares every table's schema.
-QString normalized(const QString& sql)
-{
-    QString out;
-    out.reserve(sql.size());
-    bool pendingSpace = false;
-    auto isPunct = [](QChar c) { return c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char(','); };
-    for (const QChar c : sql) {
-        if (c == QLatin1Char('"'))
-            continue;
-        if (c.isSpace()) {
-            pendingSpace = true;
-            continue;
-        }
-        // A run of spaces becomes one, and none is kept beside a bracket or comma.
-        if (pendingSpace && !out.isEmpty() && !isPunct(c) && !isPunct(out.back()))
-            out += QLatin1Char(' ');
-        pendingSpace = false;
-        out += c.toLower();
-    }
-    return out;
-}
-
-// The column list of a CREATE TABLE statement, without the table's name.
-QString tableBody(const QString& sql)
-{
-    const int open = sql.indexOf(QLatin1Char('('));
-    return open < 0 ? normalized(sql) : normalized(sql.mid(open));
-}
+// Compared as the restore's check of a backup compares.
+QString normalized(const QString& sql) { return rw::normalizedSchemaSql(sql); }
+QString tableBody(const QString& sql) { return rw::normalizedTableBody(sql); }
 
 bool isDamage(int rc)
 {
@@ -920,40 +894,11 @@ qint64 Checker::salvageWith(sqlite3* reader, const QString& table, const QString
 
 QStringList Checker::describeDifferences(const rw::TableDef& def, const QString& table)
 {
-    QStringList out;
-    struct Col
-    {
-        QString name, type;
-    };
-    QList<Col> have;
-    {
-        Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(quotedIdentifier(table)));
-        while (st.ok() && st.step() == SQLITE_ROW)
-            have << Col{st.text(1), st.text(2)};
-    }
-    auto find = [&](const QString& name) -> const Col* {
-        for (const auto& c : have)
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &c;
-        return nullptr;
-    };
-    for (const rw::FieldDef& f : def.fields) {
-        const Col* c = find(f.name);
-        if (!c)
-            out << QStringLiteral("adding field %1").arg(f.name);
-        else if (normalized(c->type) != normalized(rw::declaredType(f)))
-            out << QStringLiteral("changing field %1 from %2 to %3").arg(f.name, c->type, rw::declaredType(f));
-    }
-    for (const Col& c : have)
-        if (def.fieldIndex(c.name) < 0)
-            out << QStringLiteral("dropping field %1").arg(c.name);
-    if (out.isEmpty()) {
-        bool sameOrder = have.size() == def.fields.size();
-        for (int i = 0; sameOrder && i < have.size(); ++i)
-            sameOrder = have[i].name.compare(def.fields[i].name, Qt::CaseInsensitive) == 0;
-        out << (sameOrder ? QStringLiteral("changing the key and checks") : QStringLiteral("putting the fields in order"));
-    }
-    return out;
+    QList<rw::StoredColumn> have;
+    Statement st(m_db, QStringLiteral("PRAGMA table_xinfo(%1)").arg(quotedIdentifier(table)));
+    while (st.ok() && st.step() == SQLITE_ROW)
+        have << rw::StoredColumn{st.text(1), st.text(2)};
+    return rw::layoutDifferences(def, have);
 }
 
 bool Checker::restructure(const rw::TableDef& def)
@@ -978,12 +923,8 @@ bool Checker::restructure(const rw::TableDef& def)
 QList<Checker::Wanted> Checker::wantedIndexes(const rw::TableDef& def)
 {
     QList<Wanted> wanted;
-    const QStringList sqls = rw::createIndexSql(def);
-    int i = 0;
-    for (const rw::IndexDef& ix : def.secondary)
-        wanted << Wanted{rw::storedIndexName(def, ix), ix.name, sqls.value(i++)};
-    for (const rw::LookupIndexDef& lk : def.lookups)
-        wanted << Wanted{rw::storedLookupIndexName(def, lk), rw::storedLookupIndexName(def, lk), sqls.value(i++)};
+    for (const rw::WantedIndex& w : rw::wantedIndexes(def))
+        wanted << Wanted{w.stored, w.shown, w.sql};
     return wanted;
 }
 

@@ -2,6 +2,7 @@
 // and putting a copy back in place of the data file.
 #include "DamagedFiles.h"
 #include "TestSupport.h"
+#include "datafile/core/CompressedFile.h"
 #include "datafile/core/DataBackups.h"
 #include "database/Database.h"
 #include "database/DbError.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace rw;
@@ -77,40 +79,111 @@ private slots:
         }
     }
 
-    // One automatic backup a day, the newest fourteen kept; the user's own are left alone.
-    void dailyBackupsOncePerDayNewestKept()
+    // One automatic backup a day, compressed; the user's own and leftovers of another
+    // kind are left alone, and what a stopped backup left is cleared.
+    void dailyBackupsOncePerDay()
     {
         rwtest::TempAgency a;
         a.createDatabase();
         Database::exec(a.data(), QStringLiteral("INSERT INTO customer (Surname) VALUES ('Kept')"));
         const QDir folder(QDir(a.working()).filePath(QStringLiteral("backups")));
         QVERIFY(QDir().mkpath(folder.path()));
-        auto touch = [&](const QString& name) {
-            QFile f(folder.filePath(name));
+        for (const char* name : {"rotawell-backup-2023-12-01-090000.sqlite", "rotawell-daily-2024-01-31-090000.sqlite",
+                                 "rotawell-daily-2024-01-30-090000.sqlite.zst.copying", "notes.txt"}) {
+            QFile f(folder.filePath(QString::fromLatin1(name)));
             QVERIFY(f.open(QIODevice::WriteOnly));
-        };
-        for (int day = 1; day <= 15; ++day)
-            touch(QStringLiteral("rotawell-daily-2024-01-%1-090000.sqlite").arg(day, 2, 10, QLatin1Char('0')));
-        touch(QStringLiteral("rotawell-backup-2023-12-01-090000.sqlite"));
-
+        }
         const QDateTime morning(QDate(2024, 2, 1), QTime(10, 0, 5));
         const QString written = dailyBackup(a.data(), folder.path(), morning);
-        QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("rotawell-daily-2024-02-01-100005.sqlite"));
-        QStringList daily = folder.entryList({QStringLiteral("rotawell-daily-*")}, QDir::Files, QDir::Name);
-        QCOMPARE(daily.size(), 14);
-        QCOMPARE(daily.first(), QStringLiteral("rotawell-daily-2024-01-03-090000.sqlite"));
-        QCOMPARE(daily.last(), QFileInfo(written).fileName());
-        QVERIFY(folder.exists(QStringLiteral("rotawell-backup-2023-12-01-090000.sqlite")));
-        QVERIFY(dataFileProblems(written).isEmpty());
+        QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("rotawell-daily-2024-02-01-100005.sqlite.zst"));
+        QVERIFY(isCompressedFile(written));
+        QCOMPARE(folder.entryList(QDir::Files, QDir::Name),
+                 (QStringList{"notes.txt", "rotawell-backup-2023-12-01-090000.sqlite",
+                              "rotawell-daily-2024-01-31-090000.sqlite", "rotawell-daily-2024-02-01-100005.sqlite.zst"}));
+        QCOMPARE(int(QFile::permissions(written) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
 
         // Later the same day: nothing more.
         QCOMPARE(dailyBackup(a.data(), folder.path(), morning.addSecs(8 * 3600)), QString());
-        QCOMPARE(folder.entryList({QStringLiteral("rotawell-daily-*")}, QDir::Files).size(), 14);
 
         // A fresh working folder: the folder is made, for its owner only.
         const QString fresh = QDir(a.working()).filePath(QStringLiteral("new/backups"));
         QVERIFY(!dailyBackup(a.data(), fresh, morning).isEmpty());
         QCOMPARE(int(QFile::permissions(fresh) & (QFileDevice::ReadOther | QFileDevice::ExeOther)), 0);
+    }
+
+    // A backup a day over many days, thinned each day: every day of the last week, one
+    // a week for the four weeks before, one a month for the twelve months before those;
+    // plain backups of before are thinned the same way.
+    void dailyBackupsThinned_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::newRow("90 days") << 90;
+        QTest::newRow("two years") << 730;
+    }
+    void dailyBackupsThinned()
+    {
+        QFETCH(int, days);
+        QTemporaryDir dir;
+        const QDate first(2024, 1, 1);
+        QDate today;
+        for (int d = 0; d < days; ++d) {
+            today = first.addDays(d);
+            QFile f(dir.filePath(QStringLiteral("rotawell-daily-%1-083000.sqlite%2")
+                                     .arg(today.toString(QStringLiteral("yyyy-MM-dd")), d < 30 ? QString() : QStringLiteral(".zst"))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            thinDailyBackups(dir.path(), today);
+        }
+        QList<int> ages; // of those kept, the newest first
+        for (const QString& path : backupsNewestFirst(dir.path()))
+            ages << int(QDate::fromString(QFileInfo(path).fileName().mid(15, 10), Qt::ISODate).daysTo(today));
+        QCOMPARE(ages.mid(0, 7), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+        // Each of the four weeks before holds exactly one.
+        for (int week = 0; week < 4; ++week)
+            QCOMPARE(std::count_if(ages.cbegin(), ages.cend(), [&](int age) { return age >= 7 + 7 * week && age < 14 + 7 * week; }), 1);
+        // Before those, one in each calendar month, the twelve newest months at most, and
+        // no month of the span without one.
+        QList<QDate> monthly;
+        for (int age : std::as_const(ages))
+            if (age >= 35)
+                monthly << today.addDays(-age);
+        const int months = (today.addDays(-35).year() - first.year()) * 12 + today.addDays(-35).month() - first.month() + 1;
+        // (The newest month may have none yet: the weekly ones are a week apart.)
+        QVERIFY2(monthly.size() <= std::min(months, kKeptMonths) && monthly.size() >= std::min(months - 1, kKeptMonths),
+                 qPrintable(QString::number(monthly.size())));
+        for (int i = 1; i < monthly.size(); ++i)
+            QCOMPARE(monthly[i].addMonths(1).month(), monthly[i - 1].month());
+        QVERIFY(ages.size() <= kKeptDays + kKeptWeeks + kKeptMonths);
+    }
+
+    // A compressed backup takes less room than the file and restores as a plain one does.
+    void compressedBackupRestores()
+    {
+        rwtest::TempAgency a;
+        a.createDatabase();
+        {
+            Transaction t(a.data());
+            for (int i = 0; i < 500; ++i)
+                Database::exec(a.data(), QStringLiteral("INSERT INTO customer (Surname, Address1) VALUES ('S%1', '%1 High Street')").arg(i));
+            t.commit();
+        }
+        const QString backup = backUpData(a.data(), a.working(), QDateTime(QDate(2025, 3, 14), QTime(9, 30, 12)));
+        QVERIFY(backup.endsWith(QStringLiteral(".sqlite.zst")));
+        QVERIFY(isCompressedFile(backup));
+        QVERIFY(!isCompressedFile(Database::filePath(a.data())));
+        QVERIFY2(QFileInfo(backup).size() * 3 < QFileInfo(Database::filePath(a.data())).size(),
+                 qPrintable(QString::number(QFileInfo(backup).size())));
+        QCOMPARE(QDir(a.working()).entryList({QStringLiteral("*.copying*"), QStringLiteral("*.part")}, QDir::Files), QStringList{});
+        Database::exec(a.data(), QStringLiteral("DELETE FROM customer"));
+        {
+            DataRestore restore(a.data(), backup);
+            QVERIFY2(restore.problems().isEmpty(), qPrintable(restore.problems().join(QLatin1Char('\n'))));
+            restore.install();
+        }
+        QSqlQuery q(Database::connection(a.data()));
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), max(Surname) FROM customer")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 500);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("S99"));
     }
 
     // Two backups within the same second each get a name of their own.
@@ -121,8 +194,8 @@ private slots:
         const QDateTime at(QDate(2025, 3, 14), QTime(9, 30, 12));
         const QString first = backUpData(a.data(), a.working(), at);
         const QString second = backUpData(a.data(), a.working(), at);
-        QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("rotawell-backup-2025-03-14-093012.sqlite"));
-        QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("rotawell-backup-2025-03-14-093012-2.sqlite"));
+        QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("rotawell-backup-2025-03-14-093012.sqlite.zst"));
+        QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("rotawell-backup-2025-03-14-093012-2.sqlite.zst"));
     }
 
     void restoreKeepsTheReplacedFile()
@@ -215,16 +288,30 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem"); // a part of the first problem reported
-        QTest::newRow("a text file") << "text" << "not a database";
-        QTest::newRow("an empty file") << "empty" << "it has no table appointment";
-        QTest::newRow("another program's database") << "foreign" << "it has no table appointment";
-        QTest::newRow("a Rotawell table without a field") << "field" << "the table customer has no field Postcode";
-        QTest::newRow("damaged pages") << "damaged" << "";
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a text file") << "text" << "not a database" << false;
+        QTest::newRow("an empty file") << "empty" << "it has no table appointment" << false;
+        QTest::newRow("another program's database") << "foreign" << "it has no table appointment" << false;
+        QTest::newRow("a Rotawell table without a field") << "field" << "the table customer has no field Postcode" << false;
+        QTest::newRow("GroupLink of other types, without its key")
+            << "shape"
+            << "the table GroupLink is laid out otherwise than Rotawell's: changing field SchedName from INTEGER to "
+               "ALPHA TEXT(30), changing field ApptID from BLOB to ALPHA TEXT(25)"
+            << false;
+        QTest::newRow("an index that is not Rotawell's") << "index"
+                                                         << "the indexes of the table customer are not Rotawell's: "
+                                                            "dropping index byTown" << false;
+        QTest::newRow("damaged pages") << "damaged" << "" << true;
+        QTest::newRow("compressed, cut short") << "zst-cut" << "the file was cut short" << true;
+        QTest::newRow("compressed, bytes changed") << "zst-changed" << "the compressed data is damaged" << true;
+        QTest::newRow("compressed text") << "zst-text" << "what it holds is not a database" << false;
+        QTest::newRow("compressed, nothing") << "zst-nothing" << "what it holds is not a database" << false;
     }
     void restoreRefusals()
     {
         QFETCH(QString, kind);
         QFETCH(QString, problem);
+        QFETCH(bool, damaged);
         rwtest::TempAgency a;
         a.createDatabase();
         Database::exec(a.data(), QStringLiteral("INSERT INTO customer (Surname) VALUES ('Mine')"));
@@ -237,7 +324,8 @@ private slots:
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        if (kind == QLatin1String("foreign") || kind == QLatin1String("field") || kind == QLatin1String("damaged")) {
+        if (kind == QLatin1String("foreign") || kind == QLatin1String("field") || kind == QLatin1String("damaged") ||
+            kind == QLatin1String("shape") || kind == QLatin1String("index")) {
             backupDatabase(a.data(), file);
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("candidate"));
             db.setDatabaseName(file);
@@ -248,6 +336,11 @@ private slots:
                 QVERIFY(q.exec(QStringLiteral("CREATE TABLE recipes (name TEXT)")));
             } else if (kind == QLatin1String("field")) {
                 QVERIFY(q.exec(QStringLiteral("ALTER TABLE customer DROP COLUMN Postcode")));
+            } else if (kind == QLatin1String("shape")) {
+                QVERIFY(q.exec(QStringLiteral("DROP TABLE GroupLink")));
+                QVERIFY(q.exec(QStringLiteral("CREATE TABLE GroupLink (SchedName INTEGER, ApptID BLOB)")));
+            } else if (kind == QLatin1String("index")) {
+                QVERIFY(q.exec(QStringLiteral("CREATE UNIQUE INDEX byTown ON customer (Address1)")));
             } else {
                 db.transaction();
                 for (int i = 0; i < 2000; ++i)
@@ -261,11 +354,33 @@ private slots:
             if (kind == QLatin1String("damaged"))
                 rwtest::overwritePage(file, rwtest::leftmostChild(file, rwtest::rootPage(file, QStringLiteral("customer"))));
         }
+        if (kind.startsWith(QLatin1String("zst-"))) {
+            const QString plain = QDir(a.working()).filePath(QStringLiteral("plain"));
+            if (kind == QLatin1String("zst-text") || kind == QLatin1String("zst-nothing")) {
+                QFile f(plain);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                if (kind == QLatin1String("zst-text"))
+                    f.write(QByteArray("Surname,Address\nMarsh,1 High St\n").repeated(2000));
+            } else {
+                backupDatabase(a.data(), plain);
+            }
+            compressFile(plain, file);
+            QByteArray bytes = rwtest::fileBytes(file);
+            if (kind == QLatin1String("zst-cut"))
+                bytes.truncate(bytes.size() / 2);
+            else if (kind == QLatin1String("zst-changed"))
+                for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i)
+                    bytes[i] = char(bytes[i] ^ 0x5a);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
         const QByteArray before = rwtest::fileBytes(Database::filePath(a.data()));
         {
             DataRestore restore(a.data(), file);
             QVERIFY(!restore.problems().isEmpty());
             QVERIFY2(restore.problems().first().contains(problem), qPrintable(restore.problems().join(QLatin1Char('\n'))));
+            QCOMPARE(restore.damaged(), damaged);
             QVERIFY_THROWS_EXCEPTION(LogicError, restore.install());
         }
         QCOMPARE(rwtest::fileBytes(Database::filePath(a.data())), before);

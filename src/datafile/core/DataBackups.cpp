@@ -1,14 +1,17 @@
 #include "datafile/core/DataBackups.h"
 
+#include "datafile/core/CompressedFile.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/EngineHandle.h"
 #include "database/PrivateFiles.h"
+#include "database/SchemaCompare.h"
 #include "database/TableDefs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -26,9 +29,16 @@ QString base() { return baseTableName(databaseFileName()); }
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
+const char* const kPlain = ".sqlite";
+const char* const kCompressed = ".sqlite.zst";
+// A backup being made: the engine's copy, and the compressed file before it is whole.
+const char* const kCopying = ".copying";
+const char* const kPart = ".part";
+
 // A name in the folder that neither a file nor its companions use yet.
-QString freeName(const QDir& folder, const QString& stem)
+QString freeName(const QDir& folder, const QString& stem, const char* extension = kPlain)
 {
+    const QString ext = QString::fromLatin1(extension);
     auto taken = [&](const QString& name) {
         if (QFileInfo::exists(folder.filePath(name)))
             return true;
@@ -37,10 +47,64 @@ QString freeName(const QDir& folder, const QString& stem)
                 return true;
         return false;
     };
-    QString name = stem + QStringLiteral(".sqlite");
+    QString name = stem + ext;
     for (int n = 2; taken(name); ++n)
-        name = QStringLiteral("%1-%2.sqlite").arg(stem).arg(n);
+        name = QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(ext);
     return folder.filePath(name);
+}
+
+void removeWithCompanions(const QString& path)
+{
+    QFile::remove(path);
+    for (const char* companion : kCompanions)
+        QFile::remove(path + QLatin1String(companion));
+}
+
+// The engine's copy of the data file, made into a file of its own that needs nothing
+// beside it (whatever journal mode the data file runs in), then compressed. The
+// compressed file takes its name only once it is whole on the disk.
+void writeCompressedBackup(const QString& dataFolder, const QString& target)
+{
+    const QString copy = target + QLatin1String(kCopying);
+    const QString part = target + QLatin1String(kPart);
+    removeWithCompanions(copy);
+    QFile::remove(part);
+    const auto cleanUp = qScopeGuard([&] {
+        removeWithCompanions(copy);
+        QFile::remove(part);
+    });
+    backupDatabase(dataFolder, copy);
+    {
+        EngineHandle db(copy, SQLITE_OPEN_READWRITE);
+        if (!db.ok())
+            throw DbError(QStringLiteral("%1 could not be written: %2").arg(shown(target), db.message()));
+        db.run("PRAGMA journal_mode = DELETE");
+    }
+    compressFile(copy, part);
+    if (!QFile::rename(part, target))
+        throw DbError(QStringLiteral("%1 could not be written").arg(shown(target)));
+}
+
+QString dailyPrefix() { return base() + QStringLiteral("-daily-"); }
+QString ownPrefix() { return base() + QStringLiteral("-backup-"); }
+
+// The backups of the folder with the time in their names, plain or compressed, the
+// oldest first.
+QList<std::pair<QDateTime, QString>> datedBackups(const QDir& dir, const QStringList& prefixes)
+{
+    QList<std::pair<QDateTime, QString>> out;
+    for (const QString& prefix : prefixes) {
+        const QStringList names = dir.entryList({prefix + QLatin1String("*") + QLatin1String(kPlain),
+                                                 prefix + QLatin1String("*") + QLatin1String(kCompressed)},
+                                                QDir::Files);
+        for (const QString& name : names) {
+            const QDateTime at = QDateTime::fromString(name.mid(prefix.size(), 17), QLatin1String(kStamp));
+            if (at.isValid())
+                out.append({at, name});
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 
@@ -66,27 +130,78 @@ QString backupsFolderOf(const QString& workingFolder) { return QDir(workingFolde
 
 QString backUpData(const QString& dataFolder, const QString& folder, const QDateTime& at)
 {
-    const QString target = freeName(QDir(folder), base() + QStringLiteral("-backup-") + at.toString(QLatin1String(kStamp)));
-    backupDatabase(dataFolder, target);
+    const QString target =
+        freeName(QDir(folder), ownPrefix() + at.toString(QLatin1String(kStamp)), kCompressed);
+    writeCompressedBackup(dataFolder, target);
     return target;
 }
 
-QString dailyBackup(const QString& dataFolder, const QString& folder, const QDateTime& at, int keep)
+QString dailyBackup(const QString& dataFolder, const QString& folder, const QDateTime& at)
 {
-    const QString prefix = base() + QStringLiteral("-daily-");
+    const QString prefix = dailyPrefix();
     const QDir dir(folder);
     const QString today = prefix + at.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('-');
-    if (dir.exists() && !dir.entryList({today + QStringLiteral("*.sqlite")}, QDir::Files).isEmpty())
+    if (dir.exists() && !dir.entryList({today + QLatin1String("*") + QLatin1String(kPlain),
+                                        today + QLatin1String("*") + QLatin1String(kCompressed)},
+                                       QDir::Files)
+                             .isEmpty())
         return {};
     if (!makePrivateFolder(folder))
         throw DbError(QStringLiteral("The folder %1 could not be made").arg(shown(folder)));
-    const QString written = freeName(dir, prefix + at.toString(QLatin1String(kStamp)));
-    backupDatabase(dataFolder, written);
-    // The names sort by their time: the oldest go first.
-    QStringList all = dir.entryList({prefix + QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
-    while (all.size() > std::max(keep, 1))
-        QFile::remove(dir.filePath(all.takeFirst()));
+    // What a backup stopped half way (the program killed, the computer off) left behind.
+    for (const QString& left : dir.entryList({prefix + QLatin1String("*") + QLatin1String(kCopying) + QLatin1String("*"),
+                                              prefix + QLatin1String("*") + QLatin1String(kPart)},
+                                             QDir::Files))
+        QFile::remove(dir.filePath(left));
+    const QString written = freeName(dir, prefix + at.toString(QLatin1String(kStamp)), kCompressed);
+    writeCompressedBackup(dataFolder, written);
+    thinDailyBackups(folder, at.date());
     return written;
+}
+
+QStringList thinDailyBackups(const QString& folder, const QDate& today)
+{
+    const QDir dir(folder);
+    // Each backup falls into a span by its age: its day in the last week, one of the
+    // weeks before, or its calendar month. Of each span the oldest stays.
+    QMap<QString, QString> keptOfSpan;
+    QStringList months; // the spans of months, the oldest first
+    QStringList surplus;
+    for (const auto& [at, name] : datedBackups(dir, {dailyPrefix()})) {
+        const qint64 age = at.date().daysTo(today);
+        QString span;
+        if (age < kKeptDays)
+            span = QStringLiteral("day ") + at.date().toString(Qt::ISODate);
+        else if (age < kKeptDays + 7 * kKeptWeeks)
+            span = QStringLiteral("week %1").arg((age - kKeptDays) / 7);
+        else
+            span = QStringLiteral("month ") + at.date().toString(QStringLiteral("yyyy-MM"));
+        if (keptOfSpan.contains(span)) {
+            surplus << name;
+            continue;
+        }
+        keptOfSpan.insert(span, name);
+        if (span.startsWith(QLatin1String("month ")))
+            months << span;
+    }
+    std::sort(months.begin(), months.end());
+    for (qsizetype i = 0; i + kKeptMonths < months.size(); ++i)
+        surplus << keptOfSpan.value(months[i]);
+    QStringList removed;
+    for (const QString& name : std::as_const(surplus))
+        if (QFile::remove(dir.filePath(name)))
+            removed << dir.filePath(name);
+    return removed;
+}
+
+QStringList backupsNewestFirst(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList out;
+    const auto dated = datedBackups(dir, {dailyPrefix(), ownPrefix()});
+    for (auto it = dated.crbegin(); it != dated.crend(); ++it)
+        out << dir.filePath(it->second);
+    return out;
 }
 
 QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made)
@@ -111,7 +226,7 @@ QStringList keepNewestCopies(const QString& folder, const QString& prefix, int k
     return removed;
 }
 
-QStringList dataFileProblems(const QString& file)
+QStringList dataFileProblems(const QString& file, bool* damaged)
 {
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("%1 does not exist").arg(shown(file)));
@@ -131,32 +246,87 @@ QStringList dataFileProblems(const QString& file)
         for (const QString& part : line.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (part != QLatin1String("ok") && !part.startsWith(QLatin1String("***")))
                 problems << part.trimmed();
-    if (!problems.isEmpty())
+    if (!problems.isEmpty()) {
+        // "not a database" is another kind of file, not a damaged one.
+        if (damaged)
+            *damaged = (code & 0xff) != SQLITE_NOTADB;
         return problems;
+    }
 
-    QStringList tables;
-    if (!column(db.get(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), &tables, &code))
-        return {db.message()};
-    for (const TableDef& t : tableDefinitions()) {
-        const auto found = std::find_if(tables.cbegin(), tables.cend(), [&](const QString& n) {
-            return n.compare(t.sqlName(), Qt::CaseInsensitive) == 0;
+    // The schema as stored: each table's statement and its indexes.
+    struct Stored
+    {
+        QString name, sql;
+        QList<StoredIndex> indexes;
+    };
+    QList<Stored> tables;
+    {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db.get(), "SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                    "WHERE type IN ('table', 'index') ORDER BY type DESC", -1, &st, nullptr);
+        auto text = [&](int c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            return QString::fromUtf8(t ? t : "");
+        };
+        while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            if (text(0) == QLatin1String("table")) {
+                tables.append({text(1), text(3), {}});
+                continue;
+            }
+            for (Stored& t : tables)
+                if (t.name.compare(text(2), Qt::CaseInsensitive) == 0)
+                    t.indexes.append({text(1), text(2), text(3)});
+        }
+        rc = sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            return {db.message()};
+    }
+    auto check = [&](const TableDef& t, bool required) {
+        const auto found = std::find_if(tables.cbegin(), tables.cend(), [&](const Stored& s) {
+            return s.name.compare(t.sqlName(), Qt::CaseInsensitive) == 0;
         });
         if (found == tables.cend()) {
-            problems << QStringLiteral("it has no table %1").arg(t.sqlName());
-            continue;
+            if (required)
+                problems << QStringLiteral("it has no table %1").arg(t.sqlName());
+            return;
         }
-        QStringList names;
-        if (!column(db.get(), QStringLiteral("SELECT name FROM pragma_table_info(%1)").arg(quotedIdentifier(*found)), &names, &code)) {
-            problems << db.message();
-            continue;
+        QList<StoredColumn> columns;
+        {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql =
+                QStringLiteral("PRAGMA table_xinfo(%1)").arg(quotedIdentifier(found->name)).toUtf8();
+            if (sqlite3_prepare_v2(db.get(), sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    columns.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))});
+            if (sqlite3_finalize(st) != SQLITE_OK) {
+                problems << db.message();
+                return;
+            }
         }
-        QSet<QString> fields;
-        for (const QString& n : std::as_const(names))
-            fields.insert(n.toLower());
+        bool allFields = true;
         for (const FieldDef& f : t.fields)
-            if (!fields.contains(f.name.toLower()))
+            if (!std::any_of(columns.cbegin(), columns.cend(),
+                             [&](const StoredColumn& c) { return c.name.compare(f.name, Qt::CaseInsensitive) == 0; })) {
                 problems << QStringLiteral("the table %1 has no field %2").arg(t.sqlName(), f.name);
-    }
+                allFields = false;
+            }
+        // Fields, types, sizes and key compared as the start-up check compares them; it
+        // would rebuild such a table, and what a rebuild keeps is not the backup's data.
+        if (allFields && normalizedTableBody(found->sql) != normalizedTableBody(createTableSql(t)))
+            problems << QStringLiteral("the table %1 is laid out otherwise than Rotawell's: %2")
+                            .arg(t.sqlName(), layoutDifferences(t, columns).join(QStringLiteral(", ")));
+        const QStringList indexes = indexDifferences(t, found->indexes);
+        if (!indexes.isEmpty())
+            problems << QStringLiteral("the indexes of the table %1 are not Rotawell's: %2")
+                            .arg(t.sqlName(), indexes.join(QStringLiteral(", ")));
+    };
+    for (const TableDef& t : tableDefinitions())
+        check(t, true);
+    // A backup from before Rotawell kept tables of its own gets them empty; one that has
+    // them has them as Rotawell makes them.
+    for (const TableDef& t : ownTableDefinitions())
+        check(t, false);
     return problems;
 }
 
@@ -205,35 +375,62 @@ DataRestore::DataRestore(const QString& dataFolder, const QString& backup) : m_d
         throw DbError(QStringLiteral("%1 could not be written").arg(shown(m_staged)));
     auto removeStaged = qScopeGuard([this] { QFile::remove(m_staged); });
 
-    // The engine's own copy: what the backup holds as committed, whatever lies beside it.
-    {
-        EngineHandle copy(m_staged, SQLITE_OPEN_READWRITE);
-        if (!copy.ok())
-            throw DbError(copy.message());
-        // The copy that will replace the data file is on the disk before it is put in place.
-        copy.run("PRAGMA synchronous = FULL");
-        EngineHandle source(backup, SQLITE_OPEN_READONLY);
-        if (!source.ok())
-            throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(backup), source.message()));
-        sqlite3_backup* step = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
-        if (!step)
-            throw DbError(copy.message());
-        const int rc = sqlite3_backup_step(step, -1);
-        sqlite3_backup_finish(step);
-        if (rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errstr(rc));
-            if (!DbError::isDamageCode(rc))
-                throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(backup), text));
-            m_problems << text;
-        }
-    }
+    copyIn(backup);
     if (m_problems.isEmpty())
-        m_problems = dataFileProblems(m_staged);
+        m_problems = dataFileProblems(m_staged, &m_damaged);
     if (m_problems.isEmpty())
         addOwnTables(m_staged);
     m_kept = freeName(folder, base() + QStringLiteral("-replaced-") +
                                   QDateTime::currentDateTime().toString(QLatin1String(kStamp)));
     removeStaged.dismiss();
+}
+
+// The backup's data as the staged copy: uncompressed into it, or the engine's own copy
+// of a plain backup (what it holds as committed, whatever lies beside it). Damage found
+// on the way is a problem of the backup; a disk that cannot take the copy is thrown.
+void DataRestore::copyIn(const QString& backup)
+{
+    if (isCompressedFile(backup)) {
+        const QString why = decompressFile(backup, m_staged, &m_damaged);
+        if (!why.isEmpty()) {
+            m_problems << why;
+            return;
+        }
+        // A backup of a file in write-ahead logging mode says so in its header; the copy
+        // that is put in place needs nothing beside it.
+        EngineHandle copy(m_staged, SQLITE_OPEN_READWRITE);
+        if (copy.ok())
+            sqlite3_exec(copy.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        return;
+    }
+    EngineHandle copy(m_staged, SQLITE_OPEN_READWRITE);
+    if (!copy.ok())
+        throw DbError(copy.message());
+    // The copy that will replace the data file is on the disk before it is put in place.
+    copy.run("PRAGMA synchronous = FULL");
+    EngineHandle source(backup, SQLITE_OPEN_READONLY);
+    if (!source.ok())
+        throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(backup), source.message()));
+    sqlite3_backup* step = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+    if (!step)
+        throw DbError(copy.message());
+    const int rc = sqlite3_backup_step(step, -1);
+    sqlite3_backup_finish(step);
+    if (rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(sqlite3_errstr(rc));
+        if (!DbError::isDamageCode(rc))
+            throw DbError(QStringLiteral("%1 could not be read: %2").arg(shown(backup), text));
+        m_damaged = (rc & 0xff) != SQLITE_NOTADB;
+        // The engine's check of the backup itself says where the damage lies.
+        if (m_damaged) {
+            try {
+                m_problems = dataFileProblems(backup);
+            } catch (const DbError&) {
+            }
+        }
+        if (m_problems.isEmpty())
+            m_problems << text;
+    }
 }
 
 DataRestore::~DataRestore()

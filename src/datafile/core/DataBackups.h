@@ -1,12 +1,15 @@
 #pragma once
 // Copies of the agency's data file kept against loss, and putting one back.
-//  - A backup is the engine's consistent copy of the data file (backupDatabase), named
-//    with the date and time: rotawell-backup-<yyyy-MM-dd-HHmmss>.sqlite when the user
-//    asks for one, rotawell-daily-<...>.sqlite for the automatic one of each day, of
-//    which the newest are kept.
-//  - A restore first copies the chosen file into the data folder and checks that copy
-//    with the engine (every page whole, every table and field of Rotawell there); only a
-//    copy that passes replaces the data file, and the file it replaces is kept beside it.
+//  - A backup is the engine's consistent copy of the data file (backupDatabase), kept
+//    compressed (zstd) and named with the date and time:
+//    rotawell-backup-<yyyy-MM-dd-HHmmss>.sqlite.zst when the user asks for one,
+//    rotawell-daily-<...>.sqlite.zst for the automatic one of each day, of which a
+//    thinned set is kept (see thinDailyBackups).
+//  - A restore first copies the chosen file into the data folder (uncompressing a
+//    compressed one; a plain one is read as before) and checks that copy with the engine
+//    (every page whole, every table of Rotawell there with its fields, types, key and
+//    indexes); only a copy that passes replaces the data file, and the file it replaces
+//    is kept beside it.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -16,15 +19,33 @@ namespace rw {
 // The automatic backups' folder: "backups" below the working folder.
 QString backupsFolderOf(const QString& workingFolder);
 
-// Writes a backup of the folder's data file into `folder` (which must exist), named with
-// the time `at`; returns its path. Throws DbError; nothing is left behind then.
+// Writes a compressed backup of the folder's data file into `folder` (which must
+// exist), named with the time `at`; returns its path. Throws DbError; nothing is left
+// behind then.
 QString backUpData(const QString& dataFolder, const QString& folder, const QDateTime& at);
 
 // The day's automatic backup: when `folder` holds no automatic backup of at's date, one
-// is written there (the folder is made, owner-only, when missing) and only the newest
-// `keep` automatic backups stay. Returns the path written, empty when the day's backup
-// was already there. Throws DbError.
-QString dailyBackup(const QString& dataFolder, const QString& folder, const QDateTime& at, int keep = 14);
+// is written there (the folder is made, owner-only, when missing) and the automatic
+// backups are thinned. Returns the path written, empty when the day's backup was
+// already there. Throws DbError.
+QString dailyBackup(const QString& dataFolder, const QString& folder, const QDateTime& at);
+
+// How many automatic backups stay, by their age on the day of the newest: every one of
+// the last kKeptDays days; before those, one a week for kKeptWeeks weeks; before those,
+// one a calendar month for the kKeptMonths newest months. At most 7 + 4 + 12 = 23.
+constexpr int kKeptDays = 7;
+constexpr int kKeptWeeks = 4;
+constexpr int kKeptMonths = 12;
+
+// Removes the automatic backups of `folder` (plain or compressed) that the thinning
+// above does not keep on `today`; of a day, week or month, the oldest backup stays, so
+// that one grows into the next span as it ages. Files whose names carry no time are left
+// alone. Returns the files removed.
+QStringList thinDailyBackups(const QString& folder, const QDate& today);
+
+// The backups of the folder, automatic or the user's, plain or compressed, the newest
+// first (by the time in their names).
+QStringList backupsNewestFirst(const QString& folder);
 
 // The copies of the data file Rotawell makes in the data folder on its own, those a
 // restore replaced (rotawell-replaced-<time>.sqlite) and those made before an import
@@ -38,9 +59,11 @@ constexpr int kKeptDataCopies = 5;
 QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made);
 
 // Why a database file is not a whole Rotawell data file: the engine's own findings (not
-// a database, damaged pages) and every table or field of Rotawell it lacks. Empty when
-// it is one. Nothing is written to the file. Throws DbError when it cannot be read at all.
-QStringList dataFileProblems(const QString& file);
+// a database, damaged pages; *damaged is then set), every table or field of Rotawell it
+// lacks, and every table laid out otherwise than Rotawell's (types, sizes, key,
+// indexes), in the words of the start-up check. Empty when it is one. Nothing is written
+// to the file. Throws DbError when it cannot be read at all.
+QStringList dataFileProblems(const QString& file, bool* damaged = nullptr);
 
 class DataRestore
 {
@@ -56,6 +79,9 @@ public:
 
     // Empty when the copy may replace the data file.
     const QStringList& problems() const { return m_problems; }
+    // The problems are damage (pages the engine cannot read, compressed data that is
+    // cut short or does not agree with its checksum), not another kind of file.
+    bool damaged() const { return m_damaged; }
     // Where the data file will be kept: rotawell-replaced-<time>.sqlite in the data folder.
     QString keptPath() const { return m_kept; }
 
@@ -67,10 +93,12 @@ public:
 
 private:
     static void addOwnTables(const QString& file);
+    void copyIn(const QString& backup);
     QString m_dataFolder;
     QString m_staged;
     QString m_kept;
     QStringList m_problems;
+    bool m_damaged = false;
     bool m_installed = false;
 };
 
