@@ -125,6 +125,15 @@ struct TempAgency
     }
 };
 
+// The files of a folder, without the write-ahead log and its index that a connection
+// open on the data file keeps beside it while it is open.
+inline QStringList filesWithoutLog(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    files.removeIf([](const QString& f) { return f.endsWith(QLatin1String("-wal")) || f.endsWith(QLatin1String("-shm")); });
+    return files;
+}
+
 // Installs scripted message and file-dialog services for the lifetime of the object.
 struct ScriptedServices
 {

@@ -1,27 +1,31 @@
-// The start-up table check on
-//   (a) an empty data folder (the check creates every table),
-//   (c) ten empty tables,
-//   (s) the agency with 10,000 visits and (b) the one with 1,000,000, closed cleanly,
-//   (u) the 1,000,000-visit file after an unclean stop: a writer killed in the middle of
-//       a transaction leaves its hot journal beside the file (made afresh for each run
-//       by a child process), beside SQLite's own PRAGMA quick_check of the same file,
-//   (v) the whole-file verify the program runs on a background thread after start-up
-//       (rw::verifyDatabase: the engine's integrity check, on a copy of the file) on the
-//       1,000,000-visit file, run on a thread of its own while this thread saves every
-//       few milliseconds as the program would: (w) is the longest such save, which waits
-//       while the verify copies the file.
-// Prints the median and best time of each and the ratios: the check of a cleanly closed
-// file must not grow with the data, and after an unclean stop it should cost about what
-// the engine's own quick check costs (it copies the file and its journal first).
+// The start-up table check and the whole-file check, at 1,000,000 and 5,000,000 visits
+// (the sizes given on the command line, 1000000 5000000 unless told):
+//   (c) ten empty tables, and (s) the agency with 10,000 visits, closed cleanly;
+//   (b) the large agency closed cleanly: the start as it always is;
+//   (u) the same file after an unclean stop: a writer killed in the middle of a
+//       transaction (after a few committed ones) leaves its write-ahead log beside the
+//       file (made afresh for each run by a child process); the start keeps what the
+//       replay changes and replays it;
+//   (j) reading that log once, from the disk's cache as the start does;
+//   (k) what the start kept before the replay, against the file's size;
+//   (v) the whole-file check (rw::verifyDatabase: the engine's integrity check, read in
+//       place in one read transaction) run on a thread of its own while this thread
+//       saves every 5 ms through a connection as the program's: (w) is the longest
+//       save, and (x) any file made in the data folder while the check ran.
+// Prints the median and best time of each; the goals: (u) <= 2 x (b) + (j), (w) <= 100 ms,
+// and no file made for the check.
 #include "AgencyData.h"
 #include "database/Database.h"
+#include "database/KeptPages.h"
 #include "database/Shared.h"
+#include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -39,7 +43,8 @@ using namespace rwbench;
 
 namespace {
 
-constexpr int kRuns = 7;
+// RW_BENCH_RUNS=n runs each start n times (5 unless told).
+const int kRuns = std::max(1, qEnvironmentVariableIntValue("RW_BENCH_RUNS") ? qEnvironmentVariableIntValue("RW_BENCH_RUNS") : 5);
 
 struct Figures
 {
@@ -62,42 +67,63 @@ void check(const QString& data)
     }
 }
 
-// The crash child: changes visits in a transaction with a tiny page cache, so that the
-// changed pages reach the file while their originals wait in the journal, and dies
-// before committing.
+// The crash child: a few committed saves that stay in the log, then visits changed in a
+// transaction with a tiny page cache, so that its pages reach the log uncommitted, and
+// it dies before committing.
 int crashChild(const QString& data)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(Database::filePath(data)).constData(), &db) != SQLITE_OK)
         return 1;
-    sqlite3_exec(db, "PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 20; ++i)
+        if (sqlite3_exec(db, "UPDATE appointment SET ClientName = ClientName WHERE rowid % 50000 = 7", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            return 1;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "UPDATE appointment SET ClientName = ClientName || '+' WHERE rowid % 200 = 0", nullptr,
                      nullptr, nullptr) != SQLITE_OK)
         return 1;
-    _exit(0); // no commit, no close: the journal stays hot
+    _exit(0); // no commit, no close: the log stays as a crash leaves it
 }
 
-void crash(const QString& data)
+qint64 crash(const QString& data)
 {
     if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash"), data}) != 0 ||
-        QFileInfo(Database::filePath(data) + QStringLiteral("-journal")).size() == 0) {
+        KeptPages::leftover(data).isEmpty()) {
         std::fprintf(stderr, "could not leave a journal behind\n");
         std::exit(1);
     }
+    return QFileInfo(Database::filePath(data) + KeptPages::leftover(data)).size();
 }
 
-// The copies the check makes after an unclean stop would fill the disk over the runs.
-void removeCopies(const QString& data)
+// What the starts after an unclean stop kept would fill the disk over the runs.
+qint64 removeKept(const QString& data)
 {
+    qint64 bytes = 0;
     const QDir folder(data);
-    for (const QString& name : folder.entryList({QStringLiteral("rotawell-*")}, QDir::Files))
+    for (const QString& name : folder.entryList({QStringLiteral("rotawell-*")}, QDir::Files)) {
+        bytes += QFileInfo(folder.filePath(name)).size();
         QFile::remove(folder.filePath(name));
+    }
+    QFile::remove(folder.filePath(QStringLiteral("rotawell.checks")));
+    return bytes;
 }
 
-// The verify on a thread of its own while this one saves (a one-page write) every 5 ms
-// through a connection that waits for locks as the program's does.
-double verifyWhileSaving(const QString& data, double* longestSave)
+double readJournal(const QString& path)
+{
+    return timeMs([&] {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.read(1 << 20).isEmpty()) {
+            }
+    });
+}
+
+// The check on a thread of its own while this one saves (a one-row write, committed and
+// on the disk) every 5 ms through a connection that waits for locks as the program's
+// does. Files in the folder other than the file and its log are noted.
+double verifyWhileSaving(const QString& data, double* longestSave, QStringList* made, qint64* largestLog)
 {
     std::atomic<bool> done{false};
     double verifyMs = 0;
@@ -114,16 +140,28 @@ double verifyWhileSaving(const QString& data, double* longestSave)
         done = true;
     });
     sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(Database::filePath(data)).constData(), &db);
+    const QString file = Database::filePath(data);
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
     sqlite3_busy_timeout(db, 3000);
+    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    const QSet<QString> known{databaseFileName(), databaseFileName() + "-wal", databaseFileName() + "-shm"};
     *longestSave = 0;
+    *largestLog = 0;
+    int n = 0;
     while (!done) {
         int rc = SQLITE_OK;
-        *longestSave = std::max(*longestSave, timeMs([&] {
-            rc = sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
-        }));
+        ++n;
+        const QByteArray sql = QStringLiteral("UPDATE appointment SET ClientName = 'saved %1' WHERE rowid = %2")
+                                   .arg(n)
+                                   .arg(1 + n % 1000)
+                                   .toUtf8();
+        *longestSave = std::max(*longestSave, timeMs([&] { rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr); }));
         if (rc != SQLITE_OK)
             std::fprintf(stderr, "a save failed during the verify: %s\n", sqlite3_errmsg(db));
+        for (const QString& name : QDir(data).entryList(QDir::Files))
+            if (!known.contains(name) && !made->contains(name))
+                made->append(name);
+        *largestLog = std::max(*largestLog, QFileInfo(file + "-wal").size());
         usleep(5000);
     }
     verifier.join();
@@ -131,17 +169,10 @@ double verifyWhileSaving(const QString& data, double* longestSave)
     return verifyMs;
 }
 
-double quickCheck(const QString& data)
+void printFigure(const char* label, const std::vector<double>& ms)
 {
-    return timeMs([&] {
-        QSqlQuery q(Database::connection(data));
-        q.exec(QStringLiteral("PRAGMA quick_check"));
-        while (q.next())
-            if (q.value(0).toString() != QLatin1String("ok"))
-                std::fprintf(stderr, "quick_check: %s\n", qPrintable(q.value(0).toString()));
-        q = QSqlQuery();
-        Database::closeAll();
-    });
+    const Figures f = summarise(ms);
+    std::printf("%-44s median %9.2f ms   best %9.2f ms\n", label, f.median, f.best);
 }
 
 } // namespace
@@ -153,48 +184,61 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(QByteArray(argv[i]).toInt());
+    if (sizes.empty())
+        sizes = {1000000, 5000000};
 
     const QString small = dataFolderOf(agencyFolder(10000));
-    const QString large = dataFolderOf(agencyFolder(1000000));
-    std::printf("large database: %.1f MB\n", QFileInfo(Database::filePath(large)).size() / 1048576.0);
-
-    std::vector<double> empty, tables, tenThousand, million, unclean, quick, verify, save;
     QTemporaryDir tablesDir;
     const QString tablesData = dataFolderOf(tablesDir.path());
+    Database::closeAll();
     check(tablesData);
+    check(small);
+    std::vector<double> tables, tenThousand;
     for (int i = 0; i < kRuns; ++i) {
-        {
-            QTemporaryDir dir;
-            const QString data = dataFolderOf(dir.path());
-            empty.push_back(timeMs([&] { check(data); }));
-        }
         tables.push_back(timeMs([&] { check(tablesData); }));
         tenThousand.push_back(timeMs([&] { check(small); }));
-        million.push_back(timeMs([&] { check(large); }));
-        crash(large);
-        unclean.push_back(timeMs([&] { check(large); }));
-        quick.push_back(quickCheck(large));
-        double longestSave = 0;
-        verify.push_back(verifyWhileSaving(large, &longestSave));
-        save.push_back(longestSave);
-        removeCopies(large);
     }
+    printFigure("(c) ten empty tables", tables);
+    printFigure("(s) 10,000 visits", tenThousand);
 
-    const Figures a = summarise(empty), c = summarise(tables), s = summarise(tenThousand), b = summarise(million),
-                  u = summarise(unclean), q = summarise(quick), v = summarise(verify), w = summarise(save);
-    std::printf("(a) empty folder (creates)            median %8.2f ms   best %8.2f ms\n", a.median, a.best);
-    std::printf("(c) ten empty tables                  median %8.2f ms   best %8.2f ms\n", c.median, c.best);
-    std::printf("(s) 10,000 visits                     median %8.2f ms   best %8.2f ms\n", s.median, s.best);
-    std::printf("(b) 1,000,000 visits                  median %8.2f ms   best %8.2f ms\n", b.median, b.best);
-    std::printf("(u) 1,000,000 visits, unclean stop    median %8.2f ms   best %8.2f ms\n", u.median, u.best);
-    std::printf("(q) PRAGMA quick_check, same file     median %8.2f ms   best %8.2f ms\n", q.median, q.best);
-    std::printf("(v) verifyDatabase, 1,000,000 visits  median %8.2f ms   best %8.2f ms\n", v.median, v.best);
-    std::printf("(w) longest save during (v)           median %8.2f ms   best %8.2f ms\n", w.median, w.best);
-    std::printf("ratio (b)/(s)                         median %8.2f      best %8.2f\n", b.median / s.median,
-                b.best / s.best);
-    std::printf("ratio (b)/(c)                         median %8.2f      best %8.2f\n", b.median / c.median,
-                b.best / c.best);
-    std::printf("ratio (u)/(q)                         median %8.2f      best %8.2f\n", u.median / q.median,
-                u.best / q.best);
+    for (const int visits : sizes) {
+        const QString large = dataFolderOf(agencyFolder(visits));
+        Database::closeAll();
+        removeKept(large);
+        check(large); // a file of the older journal mode is switched once, here
+        const double fileMb = QFileInfo(Database::filePath(large)).size() / 1048576.0;
+        std::printf("\n%d visits: the data file holds %.1f MB\n", visits, fileMb);
+        std::vector<double> clean, unclean, journal, verify, save;
+        double keptMb = 0, journalMb = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            clean.push_back(timeMs([&] { check(large); }));
+            journalMb = crash(large) / 1048576.0;
+            journal.push_back(readJournal(Database::filePath(large) + KeptPages::leftover(large)));
+            unclean.push_back(timeMs([&] { check(large); }));
+            keptMb = removeKept(large) / 1048576.0;
+        }
+        const Figures b = summarise(clean), u = summarise(unclean), j = summarise(journal);
+        printFigure("(b) clean start's check", clean);
+        printFigure("(u) start's check after an unclean stop", unclean);
+        printFigure("(j) reading the log left behind", journal);
+        std::printf("(k) kept before the replay: %.1f MB (log %.1f MB) of a %.1f MB file\n", keptMb, journalMb, fileMb);
+        std::printf("goal (u) <= 2 x (b) + (j):  %.1f <= %.1f ms (median), %.1f <= %.1f ms (best)\n", u.median,
+                    2 * b.median + j.median, u.best, 2 * b.best + j.best);
+
+        // The whole check once at this size: it reads every page.
+        double longest = 0;
+        QStringList made;
+        qint64 largestLog = 0;
+        verify.push_back(verifyWhileSaving(large, &longest, &made, &largestLog));
+        save.push_back(longest);
+        printFigure("(v) whole-file check, saving beside it", verify);
+        printFigure("(w) longest save during (v)", save);
+        std::printf("(x) files made in the data folder during (v): %s; the log grew to %.1f MB\n",
+                    made.isEmpty() ? "none" : qPrintable(made.join(QStringLiteral(", "))), largestLog / 1048576.0);
+        removeKept(large);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/DataVerifier.h"
 
 #include "database/Database.h"
+#include "database/WholeFileCheck.h"
 #include "platform/MessageService.h"
 
 #include <QCoreApplication>
@@ -43,10 +44,19 @@ void DataVerifier::start(const QString& dataFolder, const QString& program)
                     {QStringLiteral("--verify-data"), dataFolder});
 }
 
+bool DataVerifier::startIfDue(const QString& dataFolder, const QString& program)
+{
+    if (running() || !WholeFileCheck::due(dataFolder))
+        return false;
+    start(dataFolder, program);
+    return true;
+}
+
 int DataVerifier::verifyMain(const QString& dataFolder)
 {
     try {
         const QStringList problems = verifyDatabase(dataFolder);
+        WholeFileCheck::noteDone(dataFolder, problems.isEmpty());
         if (problems.isEmpty())
             return 0;
         std::fputs(problems.first().toUtf8().constData(), stdout);

@@ -2,8 +2,9 @@
 // Checks every page of the data file while the user works: the engine's integrity
 // check runs in a process of its own (this program started in its verifying mode), so
 // that a long check on a large file neither holds the window nor outlives the program:
-// the process ends with it. Damage found is noted for the next start, which repairs it,
-// and the user is told at once.
+// the process ends with it. It reads the file in place, one state of it, while saves go
+// on (see rw::verifyDatabase), and runs only when it is due (rw::WholeFileCheck). Damage
+// found is noted for the next start, which repairs it, and the user is told at once.
 #include <QObject>
 #include <QProcess>
 
@@ -17,6 +18,8 @@ public:
     ~DataVerifier() override;
     // `program` is this program unless told otherwise.
     void start(const QString& dataFolder, const QString& program = QString());
+    // Starts the check only when it is due; returns whether it started.
+    bool startIfDue(const QString& dataFolder, const QString& program = QString());
     bool running() const { return m_process.state() != QProcess::NotRunning; }
 
     // The verifying mode: checks the folder's data file, says the first problem on

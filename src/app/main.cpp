@@ -6,6 +6,7 @@
 #include "app/DataVerifier.h"
 #include "app/Program.h"
 #include "app/Startup.h"
+#include "database/Database.h"
 #include "dataui/CheckTables.h"
 
 #include <QTimer>
@@ -36,19 +37,26 @@ int main(int argc, char** argv)
         return code;
     };
 
-    Startup startup(&rw::checkTablesIn);
-    startup.setWritesLog(true);
-    if (!startup.run())
-        return ended(rw::Program::exitCode());
+    const int code = [&] {
+        Startup startup(&rw::checkTablesIn);
+        startup.setWritesLog(true);
+        if (!startup.run())
+            return ended(rw::Program::exitCode());
 
-    // Once the window is up, the whole data file is checked beside the user's work.
-    rw::DataVerifier verifier;
-    QObject::connect(startup.mainWindow(), &MainWindow::started, &verifier,
-                     [&verifier, &startup] { verifier.start(startup.mainWindow()->dataFolder()); });
-    QTimer::singleShot(0, &app, [&startup] {
-        rw::Program::setEventLoopRunning(true);
-        startup.showMainWindow();
-    });
-    const int code = app.exec();
-    return ended(rw::Program::endRequested() ? rw::Program::exitCode() : code);
+        // Once the window is up, the whole data file is checked beside the user's work,
+        // when that is due. Its process is stopped before the forms go.
+        rw::DataVerifier verifier;
+        QObject::connect(startup.mainWindow(), &MainWindow::started, &verifier,
+                         [&verifier, &startup] { verifier.startIfDue(startup.mainWindow()->dataFolder()); });
+        QTimer::singleShot(0, &app, [&startup] {
+            rw::Program::setEventLoopRunning(true);
+            startup.showMainWindow();
+        });
+        const int result = app.exec();
+        return ended(rw::Program::endRequested() ? rw::Program::exitCode() : result);
+    }();
+    // Closed last, once nothing reads through it: the write-ahead log is carried into the
+    // file and removed, so that the next start finds the file closed cleanly.
+    rw::Database::closeAll();
+    return code;
 }

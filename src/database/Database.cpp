@@ -7,6 +7,7 @@
 #include "database/Log.h"
 #include "database/PrivateFiles.h"
 #include "database/TableDefs.h"
+#include "database/WholeFileCheck.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <utility>
 
 namespace rw {
 
@@ -82,13 +86,23 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
         throw engineError(db, db.lastError());
     QSqlQuery q(db);
     // A power cut must not lose a confirmed save: a connection that cannot promise it is
-    // not used. Reading the schema's version also proves the file is a database.
+    // not used (in write-ahead logging, FULL writes each save's log through to the disk
+    // before the save is confirmed). Reading the schema's version also proves the file is
+    // a database.
     if (!q.exec(QStringLiteral("PRAGMA synchronous = FULL")) || !q.exec(QStringLiteral("PRAGMA schema_version"))) {
         const DbError error = engineError(db, q.lastError());
         q = QSqlQuery();
         db.close();
         throw error;
     }
+    // Write-ahead logging lets the whole-file check and the backups read one state of the
+    // file while saves go on, without making them wait. A file in the older journal mode
+    // is switched here; where another program holds it open the switch waits for the
+    // next opening, and the file still works as it is.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next() ||
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        qCWarning(lcDatabase).noquote() << "the data file stays in its journal mode:" << q.lastError().text();
+    q.finish();
     // Room for the pages a week's or a month's schedules touch in a large file, so that
     // looking at them again does not read them again. Without it only speed suffers.
     if (!q.exec(QStringLiteral("PRAGMA cache_size = -16384")))
@@ -206,11 +220,15 @@ DbError engineError(const QSqlDatabase& db, const QSqlError& error)
     const bool damaged = !engineOf(db).isServer() && DbError::isDamageCode(error.nativeErrorCode());
     qCWarning(lcDatabase).noquote() << "engine error" << error.nativeErrorCode() << error.text()
                                     << (damaged ? "(the file is damaged)" : "");
-    if (damaged) {
-        const QString file = db.databaseName();
-        if (!file.isEmpty() && file != QLatin1String(":memory:"))
-            Database::markDamaged(QFileInfo(file).absolutePath(), error.text());
-    }
+    const QString file = db.databaseName();
+    const bool onFile = !file.isEmpty() && file != QLatin1String(":memory:");
+    if (damaged && onFile)
+        Database::markDamaged(QFileInfo(file).absolutePath(), error.text());
+    // The engine failing to read or write the file is a reason to check all of it.
+    bool ok = false;
+    const int primary = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (onFile && ok && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN))
+        WholeFileCheck::noteDue(QFileInfo(file).absolutePath(), QStringLiteral("engine error: ") + error.text());
     return DbError(error.text(), damaged);
 }
 
@@ -233,57 +251,53 @@ int copyCommitted(const EngineHandle& copy, const QString& path)
 }
 } // namespace
 
-// The check runs on a copy taken in one read of the file (the engine's own backup, page
-// for page, which never parses what it copies): the program's saves wait only while the
-// file is copied, not while every page is checked, which takes several times longer.
-// The copy sits beside the file, owner-only, until the check ends.
+// The check reads the file in place, in one read transaction of a connection of its own:
+// with write-ahead logging that transaction sees one state of the file from its first
+// page to its last while the program's saves go on into the log, and nothing waits for
+// it. Checkpoints made meanwhile are the engine's passive ones, which never wait for a
+// reader; the log is carried into the file in full once the check has ended.
 QStringList verifyDatabase(const QString& dataFolder)
 {
     const QString path = Database::filePath(dataFolder);
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));
-    const QString snapshot = QDir(dataFolder).filePath(baseTableName(databaseFileName()) + QStringLiteral(".verifying"));
-    QFile::remove(snapshot);
-    if (!writePrivateFile(snapshot, {}))
-        throw DbError(QStringLiteral("The database %1 could not be checked: no room for its copy")
-                          .arg(QDir::toNativeSeparators(path)));
-    const auto removeSnapshot = qScopeGuard([&] { QFile::remove(snapshot); });
-
     QStringList problems;
-    EngineHandle copy(snapshot, SQLITE_OPEN_READWRITE);
-    if (!copy.ok())
-        throw DbError(copy.message());
-    // A copy that is only read and then removed needs neither a journal nor waits for the disk.
-    copy.run("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
-    {
-        const int rc = copyCommitted(copy, path);
-        if (rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errstr(rc));
-            // A file too damaged to be read is damage too; a lock is not.
-            if (!DbError::isDamageCode(rc))
-                throw DbError(text);
-            problems << text;
-        }
+    const auto fileId = [&path] {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
+                                                                     : std::pair(dev_t(0), ino_t(0));
+    };
+    const auto openedId = fileId();
+    // Opened for writing only so that the engine may make the log's index beside the
+    // file when no program has it open; it writes nothing.
+    EngineHandle db(path, SQLITE_OPEN_READWRITE);
+    if (!db.ok())
+        throw DbError(db.message());
+    db.run("PRAGMA query_only = ON");
+    db.run("BEGIN");
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &st, nullptr);
+    while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        // A report may begin with a line naming the schema ("*** in database main ***").
+        for (const QString& line : QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
+                problems << line.trimmed();
     }
-    if (problems.isEmpty()) {
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(copy.get(), "PRAGMA integrity_check", -1, &st, nullptr);
-        while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            // A report may begin with a line naming the schema ("*** in database main ***").
-            for (const QString& line : QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
-                    problems << line.trimmed();
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) {
-            const int code = sqlite3_extended_errcode(copy.get());
-            if (!DbError::isDamageCode(code) && problems.isEmpty())
-                throw DbError(copy.message());
-            if (problems.isEmpty())
-                problems << copy.message();
-        }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db.get());
+        if (!DbError::isDamageCode(code) && problems.isEmpty())
+            throw DbError(db.message());
+        if (problems.isEmpty())
+            problems << db.message();
     }
+    sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    // Closing the last connection carries the log into the file and removes it. A check
+    // that ends after a restore put another file in place must not do that: the log
+    // beside the path is the new file's.
+    if (fileId() != openedId)
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (!problems.isEmpty())
         Database::markDamaged(dataFolder, problems.first());
     return problems;
@@ -312,6 +326,10 @@ void backupDatabase(const QString& dataFolder, const QString& target)
             failure = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
                           ? QStringLiteral("The data file is busy: try again in a moment")
                           : QString::fromUtf8(sqlite3_errstr(rc));
+        // The copy of a file in write-ahead logging says so in its header; a backup is
+        // one file that any reader opens as it is, so it is set back to a plain journal.
+        else if (sqlite3_exec(copy.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            failure = copy.message();
     }
     if (!failure.isEmpty())
         throw DbError(QStringLiteral("%1 could not be written: %2").arg(shown, failure));

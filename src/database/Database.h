@@ -64,13 +64,13 @@ public:
 // the file is damaged, the error says so and the damage is marked for the next start.
 DbError engineError(const QSqlDatabase& db, const QSqlError& error);
 
-// Checks every page of the folder's database (the engine's integrity check) through
-// connections of its own, so that it may run on a background thread while the program
-// works; saves wait only while it copies the file (see Database.cpp). One at a time per
-// folder. Returns the problems the engine reports, none when the file is whole; when
-// there are any, damage is marked for the next start. Throws DbError (not damaged)
-// when the check could not run at all, for example while another program holds the
-// file locked or the disk has no room for the copy.
+// Checks every page of the folder's database (the engine's integrity check) through a
+// connection of its own, so that it may run on a background thread or process while the
+// program works: it reads the file in place, one state of it, and saves do not wait for
+// it (see Database.cpp). Returns the problems the engine reports, none when the file is
+// whole; when there are any, damage is marked for the next start. Throws DbError (not
+// damaged) when the check could not run at all, for example while another program holds
+// the file locked.
 QStringList verifyDatabase(const QString& dataFolder);
 
 // A consistent copy of the folder's database, taken while the program works: the

@@ -1,4 +1,5 @@
 #include "dataui/CheckTables.h"
+#include "dataui/ReplayChoice.h"
 
 #include "database/DbError.h"
 #include "database/TableDefs.h"
@@ -386,6 +387,7 @@ void checkTablesIn(const QString& dataFolder)
     TblScnValues parameters;
     parameters.boolean(false).longText(dataFolder).routine(reinterpret_cast<const void*>(&statusEntry));
     try {
+        replayAndOfferStateBefore(dataFolder);
         runTableCheck(parameters.span());
         if (!g_repairs.isEmpty())
             Messages::information(QStringLiteral("Rotawell repaired its data file:") + QLatin1Char('\n') +

@@ -3,8 +3,11 @@
 #include "tblscn/Definitions.h"
 
 #include "database/Database.h"
+#include "database/KeptPages.h"
 #include "database/PrivateFiles.h"
 #include "database/SchemaCompare.h"
+#include "database/UnfinishedChange.h"
+#include "database/WholeFileCheck.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -158,6 +161,9 @@ QString Checker::run()
             checkTable(def);
         }
         compact();
+        // Saves go through a write-ahead log (see rw::Database::connection); a file of the
+        // older mode is switched here, where no other connection can be in the way.
+        execRc(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (const Stop&) {
         if (!m_declined.isEmpty())
             error = QStringLiteral("Table %1 is damaged and was not repaired.").arg(m_declined);
@@ -278,37 +284,41 @@ void Checker::prepare()
         m_marked = true;
         m_fullCheck = true;
     }
-    // Opening the file for writing replays what was left beside it: copy both first.
+    // Opening the file for writing replays what was left beside it: what that changes
+    // is kept first.
     if (m_uncleanStop)
-        saveWithLeftovers();
+        replayLeftovers();
     open();
     readSchema();
-    if (m_uncleanStop && !m_fullCheck)
-        checkAfterUncleanStop();
 }
 
-// The engine has rolled back what the last writer left unfinished. One pass of its own
-// quick check over every page of the file tells whether anything else is wrong; only
-// then is each table checked in full to find where.
-void Checker::checkAfterUncleanStop()
+// Only what the replay changes is kept, so the start costs what the journal costs, not
+// what the file does; the whole file is then checked beside the user's work. A rollback
+// journal is checked at once (see rw::replayUnfinishedChange), and damage found sends
+// every table through the full check.
+void Checker::replayLeftovers()
 {
     m_current = rw::databaseFileName();
-    sendOrStop(TBLSCN_VERIFY, QStringLiteral("checking every page after an unclean stop"));
-    Statement st(m_db, QStringLiteral("PRAGMA quick_check"));
-    int rc = st.prepareRc();
-    bool ok = true;
-    if (st.ok()) {
-        while ((rc = st.step()) == SQLITE_ROW)
-            ok = ok && st.text(0) == QLatin1String("ok");
+    if (rw::KeptPages::leftover(m_folder) == QLatin1String("-journal"))
+        sendOrStop(TBLSCN_VERIFY, QStringLiteral("checking every page after undoing an unfinished change"));
+    rw::ReplayOutcome outcome;
+    try {
+        outcome = rw::replayUnfinishedChange(m_folder);
+    } catch (const rw::DbError& e) {
+        throw Failure{QStringLiteral("Rotawell could not keep what the unfinished change left beside the database "
+                                     "%1 will change, so nothing was changed: %2")
+                          .arg(native(m_path), e.text())};
     }
-    if (rc != SQLITE_DONE) {
-        const int ext = sqlite3_extended_errcode(m_db);
-        if (isBusy(ext))
-            failFromEngine(ext, QString::fromUtf8(sqlite3_errmsg(m_db)));
-        ok = false;
-    }
-    if (!ok)
+    m_kept = outcome.kept.name;
+    if (!m_kept.isEmpty())
+        sendOrStop(TBLSCN_VERIFY, QStringLiteral("kept the unfinished change left beside the database and the %1 "
+                                                 "pages it changes as %2")
+                                      .arg(count(outcome.kept.pages))
+                                      .arg(rw::KeptPages::files(m_folder, m_kept).join(QStringLiteral(" and "))));
+    if (!outcome.problems.isEmpty()) {
         m_fullCheck = true;
+        m_marked = true; // noted by the replay; gone once mended
+    }
     m_current.clear();
 }
 
@@ -982,7 +992,7 @@ QString Checker::freeBackupName() const
     const QString base = rw::baseTableName(rw::databaseFileName());
     const QDir folder(m_folder);
     auto taken = [&](const QString& name) {
-        for (const char* suffix : {"", "-journal", "-wal"})
+        for (const char* suffix : {"", "-journal", "-wal", "-pages"})
             if (QFileInfo::exists(folder.filePath(name + QLatin1String(suffix))))
                 return true;
         return false;
@@ -1024,60 +1034,31 @@ void Checker::backup(int code)
         sendOrStop(code, QStringLiteral("saved a copy of the database as %1").arg(made));
 }
 
-// The file and the journal or log left beside it, copied as they are: copied back
-// together they are the state the last program left, before the engine rolls its
-// unfinished change back (or on from the log).
-void Checker::saveWithLeftovers()
-{
-    const QString name = freeBackupName();
-    const QDir folder(m_folder);
-    QStringList made;
-    QStringList suffixes;
-    for (const char* suffix : {"-journal", "-wal"}) {
-        const QFileInfo left(m_path + QLatin1String(suffix));
-        if (left.exists() && left.size() > 0)
-            suffixes << QLatin1String(suffix);
-    }
-    for (const QString& suffix : QStringList{QString()} + suffixes) {
-        const QString dest = folder.filePath(name + suffix);
-        QString why;
-        if (!rw::copyPrivateFile(m_path + suffix, dest, &why)) {
-            for (const QString& file : std::as_const(made))
-                QFile::remove(file);
-            throw Failure{QStringLiteral("Rotawell could not save a copy of the database and the unfinished change "
-                                         "left beside it, so nothing was changed: %1: %2")
-                              .arg(native(dest), why)};
-        }
-        made << dest;
-    }
-    m_backupName = name;
-    m_backupSuffixes = suffixes;
-    QStringList names{name};
-    for (const QString& suffix : std::as_const(suffixes))
-        names << name + suffix;
-    sendOrStop(TBLSCN_VERIFY, QStringLiteral("saved a copy of the database with the unfinished change beside it as %1")
-                                  .arg(names.join(QStringLiteral(" and "))));
-}
-
-// Puts the run's copy back in place of the file: a journal first, so that the file is
-// never beside a journal that is not its own.
+// Puts the file back as it was before the run: the copy made before the first change,
+// then, when an unfinished change was replayed, the kept pages and the journal.
 void Checker::putBackupBack()
 {
-    if (m_backupName.isEmpty())
-        return;
     close();
     const QDir folder(m_folder);
-    QStringList order = m_backupSuffixes;
-    order << QString();
-    for (const QString& suffix : std::as_const(order)) {
-        const QByteArray from = QFile::encodeName(folder.filePath(m_backupName + suffix));
-        const QByteArray to = QFile::encodeName(m_path + suffix);
-        if (::rename(from.constData(), to.constData()) != 0)
+    if (!m_backupName.isEmpty()) {
+        const QByteArray from = QFile::encodeName(folder.filePath(m_backupName));
+        if (::rename(from.constData(), QFile::encodeName(m_path).constData()) != 0)
             throw Failure{QStringLiteral("The database could not be put back as it was; the copy %1 holds it.")
                               .arg(native(folder.filePath(m_backupName)))};
+        m_backupName.clear();
     }
-    m_backupName.clear();
-    m_backupSuffixes.clear();
+    if (m_kept.isEmpty())
+        return;
+    try {
+        rw::KeptPages::putBack(m_folder, m_kept);
+    } catch (const rw::DbError& e) {
+        throw Failure{QStringLiteral("The database could not be put back as it was before the unfinished change was "
+                                     "undone; %1 hold it: %2")
+                          .arg(rw::KeptPages::files(m_folder, m_kept).join(QStringLiteral(" and ")), e.text())};
+    }
+    rw::KeptPages::remove(m_folder, m_kept);
+    rw::WholeFileCheck::forgetKeptBeforeReplay(m_folder);
+    m_kept.clear();
 }
 
 void Checker::compact()

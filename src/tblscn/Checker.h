@@ -6,11 +6,13 @@
 // the file header, the schema and, for each table and each of its indexes, the first and
 // last entry (a walk down the tree, not a scan), so its cost does not grow with the data.
 // A rollback journal or write-ahead log left beside the database (the last program that
-// wrote to it did not close cleanly) costs one pass of SQLite's quick check over the
-// file, after the engine has rolled the unfinished write back. A full check of every
+// wrote to it did not close cleanly) costs what reading it costs: what its replay will
+// change is kept first, and the whole file is then due for the check the program runs
+// beside the user's work (see rw::WholeFileCheck). A rollback journal is checked at once
+// with SQLite's quick check (see rw::replayUnfinishedChange). A full check of every
 // page (SQLite's integrity check of the table and its indexes, and a read of every
 // row) runs for all tables when there is damage:
-//   - the quick check after an unclean stop found some;
+//   - the quick check after a rollback journal was replayed found some;
 //   - a file shorter than its header says, or not a whole number of pages;
 //   - the data folder holds the note that the program met damage while running (or
 //     that the background verify found some), see rw::Database::markDamaged;
@@ -25,11 +27,10 @@
 // readable by its owner only. A repair's last action names that copy and says how many
 // rows were kept; rows it could read but not keep (a key another row has) stay there.
 //
-// A journal or write-ahead log left beside the file is never replayed before the file
-// and it are copied together, as a pair that restores the present state when both are
-// copied back (rotawell-<time>.sqlite with rotawell-<time>.sqlite-journal beside it).
-// That pair then stands as the run's copy. When the user answers No to a repair, the
-// run's copy is put back in place: the file is as it was before the run.
+// A journal or write-ahead log left beside the file is never replayed before what it
+// will change is kept (rotawell-<time>.sqlite-journal or -wal, and -pages; see
+// rw::KeptPages). When the user answers No to a repair, the run's copy and those pages
+// are put back: the file and its journal are as they were before the run.
 #include "database/TableDefs.h"
 #include "tblscn/TblScnApi.h"
 
@@ -85,7 +86,7 @@ private:
     void open();
     void close();
     void readSchema();
-    void checkAfterUncleanStop();
+    void replayLeftovers();
     const SchemaRow* findTable(const QString& name) const;
     QList<SchemaRow> indexesOf(const QString& table) const;
     void checkTable(const rw::TableDef& def);
@@ -115,7 +116,6 @@ private:
     void unlink(const QString& sqlFilter, const QString& name);
     void backup(int code);
     QString freeBackupName() const;
-    void saveWithLeftovers();
     void putBackupBack();
     QString keptText(const Kept& k) const;
     void compact();
@@ -146,7 +146,7 @@ private:
     qint64 m_headerSize = 0;
     bool m_leaked = false;
     QString m_backupName;
-    QStringList m_backupSuffixes; // "-journal" or "-wal": copied beside the backup
+    QString m_kept; // what the replay of an unfinished change changed, kept under this name
     QString m_declined;
     bool m_marked = false; // the note of damage was there at the start
 };

@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/DataVerifier.h"
+#include "database/WholeFileCheck.h"
 #include "app/ProgConf.h"
 #include "app/Program.h"
 #include "app/ScrollingText.h"
@@ -518,7 +519,12 @@ private slots:
         QVERIFY(done.wait(60000));
         QCOMPARE(done.first().first().toInt(), damaged ? 2 : 0);
         QCOMPARE(rw::Database::damageMarked(folder.data()), damaged);
+        QVERIFY(rw::WholeFileCheck::lastDone(folder.data()).isValid());
+        // Remembered: a whole file is not checked again within the week; a damaged one
+        // stays due until it is mended.
+        QCOMPARE(rw::WholeFileCheck::due(folder.data()), damaged);
         if (!damaged) {
+            QVERIFY(!verifier.startIfDue(folder.data(), QStringLiteral(RW_PROGRAM_PATH)));
             QCOMPARE(services.messages.texts(), QStringList());
             return;
         }

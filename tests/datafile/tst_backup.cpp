@@ -234,7 +234,7 @@ private slots:
             QCOMPARE(surnames(old), QStringLiteral("Before,After"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("kept"));
-        QCOMPARE(QDir(a.data()).entryList(QDir::Files).size(), 2); // the data file and the kept one
+        QCOMPARE(rwtest::filesWithoutLog(a.data()).size(), 2); // the data file and the kept one
     }
 
     // The copies a restore or an import leaves in the data folder are kept to a bounded
@@ -384,7 +384,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(LogicError, restore.install());
         }
         QCOMPARE(rwtest::fileBytes(Database::filePath(a.data())), before);
-        QCOMPARE(QDir(a.data()).entryList(QDir::Files), QStringList{QStringLiteral("rotawell.sqlite")});
+        QCOMPARE(rwtest::filesWithoutLog(a.data()), QStringList{QStringLiteral("rotawell.sqlite")});
         QCOMPARE(surnames(Database::connection(a.data())), QStringLiteral("Mine"));
     }
 

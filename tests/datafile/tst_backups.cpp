@@ -282,7 +282,7 @@ void TestBackups::restoreRefusals()
     QCOMPARE(m.text, QStringLiteral("%1 is not a whole Rotawell data file, so it was not restored.")
                          .arg(QDir::toNativeSeparators(file)));
     QVERIFY(!m.detail.isEmpty());
-    QCOMPARE(QDir(a.folder.data()).entryList(QDir::Files), QStringList{QStringLiteral("rotawell.sqlite")});
+    QCOMPARE(rwtest::filesWithoutLog(a.folder.data()), QStringList{QStringLiteral("rotawell.sqlite")});
     QCOMPARE(a.value(QStringLiteral("SELECT Description FROM GroupAppt")), QStringLiteral("Jo Marsh"));
     QCOMPARE(a.shownVisit(), QStringLiteral("Jo Marsh"));
     QCOMPARE(textOf(rw::Database::filePath(a.folder.data())).toLatin1(), before);

@@ -2,7 +2,9 @@
 // temporary data folders, the wrong or missing library, and the Data Check window.
 #include "DamagedFiles.h"
 #include "TestSupport.h"
+#include "database/KeptPages.h"
 #include "database/PrivateFiles.h"
+#include "database/WholeFileCheck.h"
 #include "database/Table.h"
 #include "database/TableDefs.h"
 #include "dataui/CheckTables.h"
@@ -403,13 +405,13 @@ private slots:
         QVERIFY(actions(TBLSCN_CREATE).isEmpty() && actions(TBLSCN_MODIFY).isEmpty() && actions(TBLSCN_FIX).isEmpty());
     }
 
-    // A copy taken in the middle of a write (the database with its hot journal): the
-    // engine rolls the write back and one quick pass over the file finds it whole, or
-    // finds the damage that the crash left elsewhere, which is then checked and mended.
-    // Before anything replays the journal, the file and it are copied as a pair; No to
-    // the repair puts them back as they were. A journal that is not the file's own (a
-    // copy restored over the file after a crash) is replayed onto it only after the
-    // restored file was copied whole.
+    // A copy taken in the middle of a write: the database with its hot journal (a file of
+    // the older journal mode) or with its write-ahead log. Before the replay, the journal
+    // and the present contents of the pages it changes are kept, never the whole file, and
+    // the file as it lay is rebuilt from them byte for byte. A rollback journal is checked
+    // at once: damage the crash left elsewhere is mended (Yes), or the file and its journal
+    // are put back as they were (No). A log is not checked at start: the whole file is due
+    // for the check beside the work.
     void journalLeftBehind_data()
     {
         QTest::addColumn<QString>("kind");
@@ -417,7 +419,7 @@ private slots:
         QTest::newRow("healthy file") << "healthy" << "";
         QTest::newRow("a damaged page elsewhere, repaired") << "damaged" << "Yes";
         QTest::newRow("a damaged page elsewhere, not repaired") << "damaged" << "No";
-        QTest::newRow("a restored copy beside a stale journal") << "stale" << "Yes";
+        QTest::newRow("write-ahead log") << "log" << "";
     }
 
     void journalLeftBehind()
@@ -434,16 +436,22 @@ private slots:
             QVERIFY(s.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
                                           "INSERT INTO needs (CustomerID) SELECT i FROM n")));
         }
+        const bool log = kind == QLatin1String("log");
+        const QString leftover = log ? QStringLiteral("-wal") : QStringLiteral("-journal");
         QTemporaryDir crashed;
         const QString file = dbFile(crashed.path());
-        const QString journal = file + QStringLiteral("-journal");
+        const QString journal = file + leftover;
         {
             Sql s(dbFile(agency.data()));
+            QVERIFY(s.exec(log ? QStringLiteral("PRAGMA wal_autocheckpoint = 0") : QStringLiteral("PRAGMA journal_mode = DELETE")));
             QVERIFY(s.exec(QStringLiteral("PRAGMA cache_size = 1")));
+            // Committed, but only in the log when the copy is taken.
+            if (log)
+                QVERIFY(s.exec(QStringLiteral("UPDATE customer SET Email = NULL WHERE BusinessUnique <= 50")));
             QVERIFY(s.exec(QStringLiteral("BEGIN")));
             QVERIFY(s.exec(QStringLiteral("UPDATE customer SET Address2 = Address1 || Address1")));
             QVERIFY(s.exec(QStringLiteral("DELETE FROM customer WHERE BusinessUnique > 100")));
-            for (const QString& suffix : {QString(), QStringLiteral("-journal")})
+            for (const QString& suffix : {QString(), leftover})
                 QVERIFY(QFile::copy(dbFile(agency.data()) + suffix, file + suffix));
             QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
         }
@@ -452,11 +460,6 @@ private slots:
             const qint64 leaf = leftmostChild(file, rootPage(dbFile(agency.data()), QStringLiteral("needs")));
             QVERIFY(leaf > 0);
             overwritePage(file, leaf);
-        } else if (kind == QLatin1String("stale")) {
-            // A later copy of the database, with 40 more clients, restored over the file.
-            addCustomers(agency.data(), 40);
-            QFile::remove(file);
-            QVERIFY(QFile::copy(dbFile(agency.data()), file));
         }
         if (!answer.isEmpty())
             services.messages.queueAnswer(answer == QLatin1String("Yes") ? MsgButton::Yes : MsgButton::No);
@@ -464,8 +467,13 @@ private slots:
         const QByteArray journalBefore = readAll(journal);
 
         const QString error = runCheck(crashed.path());
-        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page after an unclean stop")).size(), 1);
+        QCOMPARE(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page after undoing an unfinished change")).size(),
+                 log ? 0 : 1);
+        QCOMPARE(WholeFileCheck::dueReason(crashed.path()), QStringLiteral("unclean stop"));
+        const QStringList notes{QStringLiteral("rotawell.checks"), QStringLiteral("rotawell.damaged")};
         QStringList files = filesIn(crashed.path());
+        for (const QString& note : notes)
+            files.removeOne(note);
         if (answer == QLatin1String("No")) {
             QCOMPARE(error, QStringLiteral("Table needs is damaged and was not repaired."));
             QCOMPARE(files, (QStringList{databaseFileName(), databaseFileName() + QStringLiteral("-journal")}));
@@ -474,42 +482,113 @@ private slots:
             return;
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        // The pair as it was: copied back, both give the state the crash left.
-        QVERIFY(files.removeOne(databaseFileName()));
-        QCOMPARE(files.size(), 2);
-        const QString copy = QDir(crashed.path()).filePath(files.first());
-        QCOMPARE(files.last(), files.first() + QStringLiteral("-journal"));
-        QCOMPARE(readAll(copy), fileBefore);
-        QCOMPARE(readAll(copy + QStringLiteral("-journal")), journalBefore);
-        QVERIFY(!actions(TBLSCN_VERIFY).filter(files.first() + QStringLiteral(" and ") + files.last()).isEmpty());
+        // What the replay changed, kept: the journal as it was and far less than the file.
+        const QStringList kept = files.filter(QRegularExpression(QStringLiteral("^rotawell-[-\\d]+\\.sqlite-pages$")));
+        QCOMPARE(kept.size(), 1);
+        const QString name = kept.first().chopped(int(strlen("-pages")));
+        QCOMPARE(readAll(QDir(crashed.path()).filePath(name + leftover)), journalBefore);
+        QVERIFY(QFileInfo(QDir(crashed.path()).filePath(kept.first())).size() < fileBefore.size() / 2);
+        QVERIFY(!actions(TBLSCN_VERIFY).filter(name + leftover + QStringLiteral(" and ") + kept.first()).isEmpty());
+        QVERIFY(integrity(crashed.path()) == QLatin1String("ok"));
 
         const QStringList fixes = actions(TBLSCN_FIX);
         if (kind == QLatin1String("damaged")) {
             QCOMPARE(fixes.size(), 1);
             QVERIFY2(fixes.first().contains(QLatin1String("needs")), qPrintable(fixes.first()));
-            // The repair's copy is that pair; its last word names it.
             QVERIFY2(!actions(TBLSCN_REDO)
                           .filter(QRegularExpression(QStringLiteral("^needs.DB: salvaged \\d+ of 400 rows; the copy made "
-                                                                    "before the repair is ") +
-                                                     QRegularExpression::escape(files.first()) + QLatin1Char('$')))
+                                                                    "before the repair is rotawell-[-\\d]+\\.sqlite$")))
                           .isEmpty(),
                      qPrintable(actions().join(QLatin1Char('\n'))));
-        } else if (kind == QLatin1String("healthy")) {
-            // Nothing wrong: no table is read page by page and nothing is asked.
+        } else {
+            // Nothing wrong: no table is read page by page and nothing is asked; the file
+            // as it lay comes back from what was kept.
             QVERIFY(actions(TBLSCN_VERIFY).filter(QStringLiteral("checking every page of the table")).isEmpty());
             QVERIFY(fixes.isEmpty());
             QVERIFY(services.messages.shown.isEmpty());
-        }
-        if (kind != QLatin1String("stale")) {
-            Sql s(file);
-            QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer WHERE Address2 IS NULL")).toInt(), 300);
-        } else {
-            // Nothing of the restored file is lost: its copy, read without the stale
-            // journal, holds all 340 clients.
             QTemporaryDir apart;
-            QVERIFY(QFile::copy(copy, dbFile(apart.path())));
-            Sql s(dbFile(apart.path()));
-            QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer")).toInt(), 340);
+            const QString rebuilt = QDir(apart.path()).filePath(QStringLiteral("before.sqlite"));
+            KeptPages::rebuild(crashed.path(), name, rebuilt);
+            QVERIFY(readAll(rebuilt) == fileBefore);
+        }
+        Sql s(file);
+        QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer WHERE Address2 IS NULL")).toInt(), 300);
+        QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer WHERE Email IS NULL")).toInt(), log ? 50 : 0);
+    }
+
+    // The stale journal at a real start: the file is damaged right after the replay, so
+    // the user is offered the file as it was before it, rebuilt from what was kept, with
+    // what each holds. Whichever is chosen, the other stays in the data folder where the
+    // question said.
+    void staleJournalOffersTheFileFromBefore_data()
+    {
+        QTest::addColumn<bool>("goBack");
+        QTest::newRow("back to the file from before") << true;
+        QTest::newRow("the replayed file, repaired") << false;
+    }
+    void staleJournalOffersTheFileFromBefore()
+    {
+        QFETCH(bool, goBack);
+        rwtest::ScriptedServices services;
+        rwtest::TempAgency agency;
+        agency.createDatabase();
+        Database::exec(agency.data(), QStringLiteral("INSERT INTO appointment (ApptID, ClientName) VALUES "
+                                                     "('V1', 'one'), ('V2', 'two'), ('V3', 'three')"));
+        Database::close(agency.data());
+        addCustomers(agency.data(), 400);
+        const QString file = dbFile(agency.data());
+        QByteArray staleJournal;
+        {
+            Sql s(file);
+            QVERIFY(s.exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+            QVERIFY(s.exec(QStringLiteral("PRAGMA cache_size = 1")));
+            QVERIFY(s.exec(QStringLiteral("BEGIN")));
+            QVERIFY(s.exec(QStringLiteral("UPDATE customer SET Address2 = Address1 || Address1")));
+            QVERIFY(s.exec(QStringLiteral("DELETE FROM customer WHERE BusinessUnique > 100")));
+            staleJournal = readAll(file + QStringLiteral("-journal"));
+            QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
+        }
+        addCustomers(agency.data(), 20);
+        addCustomers(agency.data(), 20);
+        QVERIFY(!staleJournal.isEmpty());
+        QVERIFY(writePrivateFile(file + QStringLiteral("-journal"), staleJournal));
+
+        services.messages.queueAnswer(goBack ? MsgButton::Yes : MsgButton::No);
+        for (int i = 0; i < 10; ++i)
+            services.messages.queueAnswer(MsgButton::Yes); // to every repair question
+        try {
+            checkTablesIn(agency.data());
+        } catch (const CheckTablesError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        QVERIFY(!services.messages.shown.isEmpty());
+        const ShownMessage offer = services.messages.shown.first();
+        QCOMPARE(offer.type, MsgType::Warning);
+        const QRegularExpression pattern(QStringLiteral(
+            "^Rotawell was not closed properly last time, and the change it left unfinished belonged to an older "
+            "copy of the data file: undoing it has taken the file back or damaged it\\.\n\n"
+            "As the data file was before: 440 clients and 3 visits\\.\nAs it is now: (.+)\\.\n\n"
+            "Do you want to go back to the data file as it was before\\? Yes puts it back and keeps the present one "
+            "as (\\S+)\\. No keeps the present one \\(repaired where it is damaged\\), and keeps the one from "
+            "before as (\\S+)\\.$"));
+        const QRegularExpressionMatch m = pattern.match(offer.text);
+        QVERIFY2(m.hasMatch(), qPrintable(offer.text));
+        QVERIFY(m.captured(1) != QLatin1String("440 clients and 3 visits"));
+        QVERIFY(!offer.detail.isEmpty()); // what was found
+        const QString other = goBack ? m.captured(2) : m.captured(3);
+        QVERIFY2(!QFileInfo::exists(goBack ? m.captured(3) : m.captured(2)), "only the one not chosen is kept");
+        QCOMPARE(integrity(agency.data()), QStringLiteral("ok"));
+        QVERIFY(!Database::damageMarked(agency.data()));
+        QVERIFY(filesIn(agency.data()).filter(QStringLiteral("-pages")).isEmpty());
+        {
+            Sql s(file);
+            if (goBack)
+                QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer")).toInt(), 440);
+        }
+        QVERIFY(QFileInfo::exists(other));
+        if (!goBack) {
+            Sql s(other);
+            QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM customer")).toInt(), 440);
         }
     }
 
@@ -635,11 +714,12 @@ private slots:
         QCOMPARE(mode(data), 0700);
         QCOMPARE(mode(file), 0600);
         {
-            // The engine's journal takes the database's mode.
+            // The engine's log and its index take the database's mode.
             Sql s(file);
             QVERIFY(s.exec(QStringLiteral("BEGIN")));
             QVERIFY(s.exec(QStringLiteral("INSERT INTO needs (CustomerID) VALUES (1)")));
-            QCOMPARE(mode(file + QStringLiteral("-journal")), 0600);
+            QCOMPARE(mode(file + QStringLiteral("-wal")), 0600);
+            QCOMPARE(mode(file + QStringLiteral("-shm")), 0600);
             QVERIFY(s.exec(QStringLiteral("ROLLBACK")));
         }
         // The copy taken before a restructure.
@@ -804,7 +884,12 @@ private slots:
             f.seek(100); // page 1 after the file header: the list of tables
             f.write(QByteArray(3000, char(0xA5)));
         }
-        const QStringList before = QFileInfo(data).isDir() ? filesIn(data) : QStringList();
+        // The log of the connection holding the file goes when it closes.
+        const auto withoutLog = [](QStringList files) {
+            files.removeIf([](const QString& f) { return f.endsWith(QLatin1String("-wal")) || f.endsWith(QLatin1String("-shm")); });
+            return files;
+        };
+        const QStringList before = QFileInfo(data).isDir() ? withoutLog(filesIn(data)) : QStringList();
         const QByteArray bytes = readAll(dbFile(data));
 
         const QString text = runCheck(data);
@@ -813,7 +898,7 @@ private slots:
         QCOMPARE(activeDataCheckWindow, nullptr);
         holder.reset();
         if (QFileInfo(data).isDir()) {
-            QCOMPARE(filesIn(data), before); // nothing left behind, nothing made
+            QCOMPARE(withoutLog(filesIn(data)), before); // nothing left behind, nothing made
             QCOMPARE(readAll(dbFile(data)), bytes);
         }
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

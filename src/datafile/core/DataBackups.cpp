@@ -22,8 +22,10 @@ namespace rw {
 
 namespace {
 const char* const kStamp = "yyyy-MM-dd-HHmmss";
-// A journal or log left beside a data file belongs to it and goes where it goes.
-const char* const kCompanions[] = {"-journal", "-wal"};
+// A journal or log left beside a data file belongs to it and goes where it goes; so does
+// the log's index, which a reader still holding the file open (the whole-file check) may
+// still use: a file put in its place must never meet it.
+const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
 
 QString base() { return baseTableName(databaseFileName()); }
 
