@@ -78,9 +78,14 @@ int crashChild(const QString& data)
     if (sqlite3_open(QFile::encodeName(Database::filePath(data)).constData(), &db) != SQLITE_OK)
         return 1;
     sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+    // Each save changes the rows (a name left as it was writes no page): a dot added,
+    // then taken off again, so that the agency is as it was after an even number.
     for (int i = 0; i < 20; ++i)
-        if (sqlite3_exec(db, "UPDATE appointment SET ClientName = ClientName WHERE rowid % 50000 = 7", nullptr, nullptr,
-                         nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db,
+                         "UPDATE appointment SET ClientName = CASE WHEN ClientName LIKE '%.' THEN "
+                         "substr(ClientName, 1, length(ClientName) - 1) ELSE ClientName || '.' END "
+                         "WHERE rowid % 50000 = 7",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
             return 1;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "UPDATE appointment SET ClientName = ClientName || '+' WHERE rowid % 200 = 0", nullptr,
