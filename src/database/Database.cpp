@@ -1,7 +1,9 @@
 #include "database/Database.h"
 
 #include "database/DbError.h"
+#include "database/Engine.h"
 #include "database/EngineHandle.h"
+#include "database/ServerConnection.h"
 #include "database/Log.h"
 #include "database/PrivateFiles.h"
 #include "database/TableDefs.h"
@@ -45,7 +47,7 @@ QSqlQuery& Database::statement(const QSqlDatabase& db, const QString& sql)
         return **it;
     auto query = std::make_shared<QSqlQuery>(db);
     query->setForwardOnly(true);
-    if (!query->prepare(sql))
+    if (!query->prepare(engineOf(db).statementText(sql)))
         throw engineError(db, query->lastError());
     mine.insert(sql, query);
     return *query;
@@ -63,6 +65,10 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen())
             return db;
+    }
+    if (const ServerChoice server = serverOf(dataFolder); !server.service.isEmpty()) {
+        cachedStatements().remove(name);
+        return openServerConnection(name, server);
     }
     const QString path = filePath(dataFolder);
     if (!create && !QFileInfo::exists(path))
@@ -107,18 +113,15 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
 void Database::createAll(const QString& dataFolder)
 {
     QSqlDatabase db = connection(dataFolder, true);
-    QSqlQuery q(db);
-    for (const TableDef& t : allTableDefinitions()) {
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
-        q.addBindValue(t.sqlName());
-        if (!q.exec())
+    const Engine& engine = engineOf(db);
+    for (const QString& sql : engine.prepareDatabaseSql()) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
             throw engineError(db, q.lastError());
-        const bool found = q.next();
-        if (q.lastError().isValid())
-            throw engineError(db, q.lastError());
-        if (!found)
-            createTable(db, t);
     }
+    for (const TableDef& t : allTableDefinitions())
+        if (!engine.hasTable(db, t.sqlName()))
+            createTable(db, t);
 }
 
 void Database::close(const QString& dataFolder)
@@ -152,7 +155,7 @@ void Database::exec(const QString& dataFolder, const QString& sql)
 {
     const QSqlDatabase db = connection(dataFolder);
     QSqlQuery q(db);
-    if (!q.exec(sql))
+    if (!q.exec(engineOf(db).statementText(sql)))
         throw engineError(db, q.lastError());
 }
 
@@ -213,7 +216,8 @@ void Database::clearDamageMark(const QString& dataFolder) { QFile::remove(damage
 
 DbError engineError(const QSqlDatabase& db, const QSqlError& error)
 {
-    const bool damaged = DbError::isDamageCode(error.nativeErrorCode());
+    // A server's error codes are its own; damage of its files is its own business.
+    const bool damaged = !engineOf(db).isServer() && DbError::isDamageCode(error.nativeErrorCode());
     qCWarning(lcDatabase).noquote() << "engine error" << error.nativeErrorCode() << error.text()
                                     << (damaged ? "(the file is damaged)" : "");
     const QString file = db.databaseName();

@@ -12,9 +12,29 @@ class QSqlQuery;
 
 namespace rw {
 
+// A PostgreSQL database by libpq service name (pg_service.conf): host, port, database,
+// user and TLS mode live there, a password in the user's ~/.pgpass. database, when given,
+// names another database than the service's on the same server.
+struct ServerChoice
+{
+    QString service;
+    QString database;
+    bool operator==(const ServerChoice&) const = default;
+};
+
 class Database
 {
 public:
+    // The folder's data lives on a server instead of in its file, from the next
+    // connection on (an open one is closed). Throws DbError for a service name that
+    // libpq could read as more than a name.
+    static void useServer(const QString& dataFolder, const ServerChoice& server);
+    static void useFile(const QString& dataFolder);
+    // The server the folder's data lives on; an empty service when it is the file.
+    static ServerChoice serverOf(const QString& dataFolder);
+    // What the title bar and About box show: the service's name, or the file's path.
+    static QString describe(const QString& dataFolder);
+
     // The open connection for this data folder. The file must exist unless create is
     // true. Throws DbError when it cannot be opened.
     static QSqlDatabase connection(const QString& dataFolder, bool create = false);

@@ -1,6 +1,7 @@
 #include "database/Query.h"
 
 #include "database/Database.h"
+#include "database/Engine.h"
 #include "database/RowWriter.h"
 
 #include <QRegularExpression>
@@ -98,9 +99,19 @@ QString Query::translate(const QString& sql, bool live)
                                              QRegularExpression::CaseInsensitiveOption);
     out.replace(bareFile, QStringLiteral("\\1"));
     if (live) {
+        // The table's own fields, named: an engine may keep the row identity as a column.
         static const QRegularExpression selectStar(QStringLiteral(R"(^\s*select\s+\*\s+from\b)"),
                                                    QRegularExpression::CaseInsensitiveOption);
-        out.replace(selectStar, QStringLiteral("SELECT rowid AS ") + kRowid + QStringLiteral(", * FROM"));
+        QString fields = QStringLiteral("*");
+        const QStringList named = tablesOf(out);
+        if (const TableDef* def = named.size() == 1 ? findTableDef(named.first()) : nullptr) {
+            QStringList names;
+            for (const FieldDef& f : def->fields)
+                names << quotedIdentifier(f.name);
+            fields = names.join(QStringLiteral(", "));
+        }
+        out.replace(selectStar, QStringLiteral("SELECT rowid AS ") + kRowid + QStringLiteral(", ") + fields +
+                                    QStringLiteral(" FROM"));
     }
     return out;
 }
@@ -173,7 +184,7 @@ QSqlQuery& Query::prepared()
         m_preparedColumns.clear();
         m_prepared = QSqlQuery(connection());
         m_prepared.setForwardOnly(true);
-        if (!m_prepared.prepare(runSql())) {
+        if (!m_prepared.prepare(engineOf(connection()).statementText(runSql()))) {
             const QSqlError error = m_prepared.lastError();
             m_preparedFolder.clear();
             throw engineError(connection(), error);
@@ -212,6 +223,9 @@ QList<Dataset::Row> Query::readAll(const std::function<void(const Cursor&)>& eac
             seen.insert(c.name.toLower());
             for (const TableDef* d : defs)
                 if (const FieldDef* f = d->field(rec.fieldName(i))) {
+                    // As defined, whatever case the engine reports it in.
+                    if (c.name.compare(f->name, Qt::CaseInsensitive) == 0)
+                        c.name = f->name;
                     c.type = f->type;
                     c.size = f->size;
                     if (m_def) {

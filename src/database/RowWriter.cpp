@@ -1,6 +1,7 @@
 #include "database/RowWriter.h"
 
 #include "database/Database.h"
+#include "database/Engine.h"
 #include "database/TableDefs.h"
 
 #include <QSqlError>
@@ -16,6 +17,13 @@ void run(const QSqlDatabase& db, QSqlQuery& q)
 }
 // Saving the same kind of row again reuses its statement.
 QSqlQuery& prepared(const QSqlDatabase& db, const QString& sql) { return Database::statement(db, sql); }
+bool keyGiven(const QList<Column>& columns, const QVariantList& values)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].type == FieldType::AutoInc && !values[i].isNull())
+            return true;
+    return false;
+}
 } // namespace
 
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns,
@@ -31,17 +39,27 @@ qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Colum
         marks << QStringLiteral("?");
         binds << values[i];
     }
-    const QString sql = names.isEmpty()
+    const Engine& engine = engineOf(db);
+    const QString sql = (names.isEmpty()
                             ? QStringLiteral("INSERT INTO ") + quotedIdentifier(table) + QStringLiteral(" DEFAULT VALUES")
                             : QStringLiteral("INSERT INTO ") + quotedIdentifier(table) + QStringLiteral(" (") +
                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                  marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+                                  marks.join(QStringLiteral(", ")) + QLatin1Char(')')) +
+                        engine.returningRowid();
     QSqlQuery& q = prepared(db, sql);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     run(db, q);
-    const qint64 id = q.lastInsertId().toLongLong();
+    const qint64 id = engine.insertedRowid(q);
     q.finish();
+    // A key given rather than numbered: the engine's next number lies beyond it.
+    if (keyGiven(columns, values))
+        if (const TableDef* def = findTableDef(table))
+            for (const QString& step : engine.afterKeysGiven(*def)) {
+                QSqlQuery after(db);
+                if (!after.exec(step))
+                    throw engineError(db, after.lastError());
+            }
     return id;
 }
 

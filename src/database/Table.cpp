@@ -1,6 +1,7 @@
 #include "database/Table.h"
 
 #include "database/Database.h"
+#include "database/Engine.h"
 #include "database/RowWriter.h"
 #include "database/TableDefs.h"
 
@@ -42,7 +43,7 @@ QSqlQuery& Table::statement(const QString& sql)
     const QSqlDatabase db = connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    if (!query.prepare(engineOf(db).statementText(sql)))
         throw engineError(db, query.lastError());
     return *m_statements.insert(sql, query);
 }
@@ -124,16 +125,17 @@ QList<int> Table::keyColumns() const
 QString Table::orderByClause(bool ascending) const
 {
     const TableDef& def = definition();
-    const QString dir = ascending ? QString() : QStringLiteral(" DESC");
+    const Engine& engine = engineOf(connection());
     QStringList parts;
     const bool primary = m_indexName.isEmpty();
     for (int col : keyColumns()) {
         const FieldDef& f = def.fields[col];
         // Primary keys compare exactly, secondary indexes without regard to case:
         // the same collation as the stored index, so the engine walks it.
-        parts << quotedIdentifier(f.name) + (!primary && isAlphaKeyType(f.type) ? kNocase : QString()) + dir;
+        parts << engine.orderTerm(quotedIdentifier(f.name) + (!primary && isAlphaKeyType(f.type) ? kNocase : QString()),
+                                  ascending, !primary);
     }
-    parts << QStringLiteral("rowid") + dir;
+    parts << engine.orderTerm(QStringLiteral("rowid"), ascending, false);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -162,14 +164,7 @@ void Table::prepareOpen()
         throw LogicError(QStringLiteral("No table name given"));
     const TableDef& def = definition();
     const QSqlDatabase db = connection();
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")))
-        throw engineError(db, query.lastError());
-    query.addBindValue(def.sqlName());
-    execOrThrow(*this, query);
-    const bool exists = query.next();
-    endRead(*this, query);
-    if (!exists)
+    if (!engineOf(db).hasTable(db, def.sqlName()))
         throw DbError(QStringLiteral("Table '%1' does not exist").arg(m_tableName));
     for (int i = 0; i < def.fields.size(); ++i) {
         const FieldDef& f = def.fields[i];
@@ -368,8 +363,9 @@ QVariant Table::readBlob(qint64 rowid, int column)
     const QSqlDatabase db = connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT ") + quotedIdentifier(m_columns[column].name) + QStringLiteral(" FROM ") +
-                       quotedTable() + QStringLiteral(" WHERE rowid = ?")))
+    if (!query.prepare(engineOf(db).statementText(QStringLiteral("SELECT ") + quotedIdentifier(m_columns[column].name) +
+                                                  QStringLiteral(" FROM ") + quotedTable() +
+                                                  QStringLiteral(" WHERE rowid = ?"))))
         throw engineError(db, query.lastError());
     query.addBindValue(rowid);
     execOrThrow(*this, query);

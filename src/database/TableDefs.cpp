@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/Engine.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -348,8 +349,9 @@ QStringList createIndexSql(const TableDef& t)
 
 void createTable(QSqlDatabase& db, const TableDef& t)
 {
-    QStringList statements{createTableSql(t)};
-    statements << createIndexSql(t);
+    const Engine& engine = engineOf(db);
+    QStringList statements = engine.createTableSql(t, t.sqlName());
+    statements << engine.createIndexSql(t);
     const bool ownTransaction = db.transaction();
     for (const QString& sql : statements) {
         QSqlQuery q(db);

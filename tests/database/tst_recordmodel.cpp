@@ -30,7 +30,7 @@ QSqlDatabase db(const rwtest::TempAgency& a) { return Database::connection(a.dat
 int countRows(const rwtest::TempAgency& a, const QString& sql)
 {
     QSqlQuery q(db(a));
-    if (!q.exec(sql) || !q.next())
+    if (!rwtest::exec(q, sql) || !q.next())
         return -1;
     return q.value(0).toInt();
 }
@@ -76,6 +76,7 @@ class TestRecordModel : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void rules_data();
     void rules();
     void cursorWalk_data();
@@ -194,7 +195,7 @@ void TestRecordModel::rules()
              current == u" " ? QStringLiteral(" ") : current);
     QStringList surnames;
     QSqlQuery q(db(f.agency));
-    QVERIFY(q.exec(QStringLiteral("SELECT Surname FROM personaldetails ORDER BY Surname COLLATE NOCASE")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("SELECT Surname FROM personaldetails ORDER BY Surname COLLATE NOCASE")));
     while (q.next())
         surnames << q.value(0).toString();
     QCOMPARE(surnames.join(QLatin1Char(',')), stored);
@@ -219,12 +220,12 @@ void TestRecordModel::cursorWalk()
     rwtest::TempAgency a;
     a.createDatabase();
     QSqlQuery q(db(a));
-    QVERIFY(q.exec(QStringLiteral(
+    QVERIFY(rwtest::exec(q, QStringLiteral(
         "INSERT INTO personaldetails (Firstname, Surname) VALUES ('Ann','Lee'), (NULL,'Lee'), ('Bob',NULL), "
         "(NULL,NULL), ('ann','LEE'), ('Ann','Lee'), ('Cy','Cole'), ('Al','cole'), ('','Lee'), ('Zed','Young'), "
         "('Ann','Lee'), ('Bea','Bryant'), ('Bob',NULL)")));
     QList<int> want;
-    QVERIFY(q.exec(index.isEmpty() ? QStringLiteral("SELECT PersonalUnique FROM personaldetails ORDER BY rowid")
+    QVERIFY(rwtest::exec(q, index.isEmpty() ? QStringLiteral("SELECT PersonalUnique FROM personaldetails ORDER BY rowid")
                                    : QStringLiteral("SELECT PersonalUnique FROM personaldetails ORDER BY Surname "
                                                     "COLLATE NOCASE, Firstname COLLATE NOCASE, rowid")));
     while (q.next())
@@ -305,8 +306,7 @@ void TestRecordModel::cursorEdges()
     Table& t = f.people;
     t.close(); // start from a fresh first window
     t.open();
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-    other.setDatabaseName(Database::filePath(f.agency.data()));
+    QSqlDatabase other = f.agency.otherConnection(QStringLiteral("other"));
     QVERIFY(other.open());
     for (const QString& step : script.split(QLatin1Char(';'))) {
         QSqlQuery o(other);
@@ -323,12 +323,12 @@ void TestRecordModel::cursorEdges()
         } else if (step.startsWith(u"go ")) QVERIFY(t.locate(QStringLiteral("Surname"), step.mid(3)));
         else if (step.startsWith(u"nearest ")) t.findNearest({step.mid(8), QString()});
         else if (step.startsWith(u"other ")) {
-            o.prepare(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname) VALUES (?, ?)"));
+            rwtest::prepare(o, QStringLiteral("INSERT INTO personaldetails (Firstname, Surname) VALUES (?, ?)"));
             o.addBindValue(step.section(QLatin1Char(' '), 1, 1));
             o.addBindValue(step.section(QLatin1Char(' '), 2, 2));
             QVERIFY(o.exec());
         } else if (step.startsWith(u"otherdelete ")) {
-            o.prepare(QStringLiteral("DELETE FROM personaldetails WHERE Surname = ?"));
+            rwtest::prepare(o, QStringLiteral("DELETE FROM personaldetails WHERE Surname = ?"));
             o.addBindValue(step.mid(12));
             QVERIFY(o.exec());
         } else QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
@@ -340,7 +340,7 @@ void TestRecordModel::cursorEdges()
     QCOMPARE(currentName(t), current);
     QStringList stored;
     QSqlQuery q(db(f.agency));
-    QVERIFY(q.exec(QStringLiteral("SELECT Firstname || ' ' || Surname FROM personaldetails "
+    QVERIFY(rwtest::exec(q, QStringLiteral("SELECT Firstname || ' ' || Surname FROM personaldetails "
                                   "ORDER BY Surname COLLATE NOCASE, Firstname COLLATE NOCASE, rowid")));
     while (q.next())
         stored << q.value(0).toString();
@@ -475,9 +475,9 @@ void TestRecordModel::masterDetail()
     // A detail with more rows than a window: each move of the master reads the
     // detail's rows again, all of them and only its own.
     QSqlQuery sql(db(a));
-    QVERIFY(sql.exec(QStringLiteral("INSERT INTO invoices (InvoiceDateYear, InvoiceDateMonth, InvoiceUniqueCode) "
+    QVERIFY(rwtest::exec(sql, QStringLiteral("INSERT INTO invoices (InvoiceDateYear, InvoiceDateMonth, InvoiceUniqueCode) "
                                     "VALUES ('2024','05','X1'), ('2024','06','X2'), ('2024','07','X3')")));
-    QVERIFY(sql.exec(QStringLiteral("INSERT INTO invoicedetails (InvoiceUniqueCode, InvoicePaidMethod) VALUES "
+    QVERIFY(rwtest::exec(sql, QStringLiteral("INSERT INTO invoicedetails (InvoiceUniqueCode, InvoicePaidMethod) VALUES "
                                     "('X1','a'), ('x1','b'), ('X2','c'), ('X1','d'), ('X1','e'), ('X3', NULL)")));
     data.invoicesTable()->open();
     data.invoiceDetailsTable()->open();
@@ -522,14 +522,14 @@ void TestRecordModel::requiredAndPrimaryKey()
     rwtest::TempAgency a;
     a.createDatabase();
     QSqlQuery q(db(a));
-    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (ApptID) VALUES ('A1')")));
-    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName) VALUES ('Ann Lee')")));
-    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('', 'A1')")));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ann Lee', 'A1')")));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Bob Bell', 'A1')")));
-    QVERIFY(!q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ann Lee', 'A1')")));
+    QVERIFY(!rwtest::exec(q, QStringLiteral("INSERT INTO GroupLink (ApptID) VALUES ('A1')")));
+    QVERIFY(!rwtest::exec(q, QStringLiteral("INSERT INTO GroupLink (SchedName) VALUES ('Ann Lee')")));
+    QVERIFY(!rwtest::exec(q, QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('', 'A1')")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ann Lee', 'A1')")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Bob Bell', 'A1')")));
+    QVERIFY(!rwtest::exec(q, QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Ann Lee', 'A1')")));
     // The primary key compares exactly: another case is another key.
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('ann lee', 'A1')")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("INSERT INTO GroupLink (SchedName, ApptID) VALUES ('ann lee', 'A1')")));
 
     Table links;
     links.setTableName(QStringLiteral("grouplink.DB"));
@@ -576,11 +576,11 @@ void TestRecordModel::alphaCutAndTypes()
     t.setValue(QStringLiteral("Surname"), QStringLiteral("Élodie-Ø'Brien"));
     t.post();
     QSqlQuery q(db(f.agency));
-    QVERIFY(q.exec(QStringLiteral("SELECT Firstname, DOB, typeof(DOB), Surname FROM personaldetails")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("SELECT Firstname, DOB, Surname FROM personaldetails")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QString(25, QLatin1Char('x')));
     QCOMPARE(q.value(1).toString(), QStringLiteral("1980-01-01")); // no time of day
-    QCOMPARE(q.value(3).toString(), QStringLiteral("Élodie-Ø'Brien"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("Élodie-Ø'Brien"));
     QCOMPARE(t.field(QStringLiteral("DOB")).asDate(), QDate(1980, 1, 1));
 
     Table s;
@@ -591,7 +591,7 @@ void TestRecordModel::alphaCutAndTypes()
     s.setValue(QStringLiteral("StartTime"), QDateTime(QDate(2020, 5, 5), QTime(9, 30)));
     QVERIFY_THROWS_EXCEPTION(DbError, s.setValue(QStringLiteral("PricePerHour"), QStringLiteral("abc")));
     s.post();
-    QVERIFY(q.exec(QStringLiteral("SELECT StartTime, PricePerHour FROM settings")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("SELECT StartTime, PricePerHour FROM settings")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("09:30:00")); // no date
     QCOMPARE(q.value(1).toDouble(), 0.0);                         // the default
@@ -614,8 +614,8 @@ void TestRecordModel::needsDefaults()
     n.post();
     // Also a row written by SQL alone gets the defaults from the engine.
     QSqlQuery q(db(a));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO needs (CustomerID) VALUES (8)")));
-    QVERIFY(q.exec(QStringLiteral("SELECT * FROM needs ORDER BY CustomerID")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("INSERT INTO needs (CustomerID) VALUES (8)")));
+    QVERIFY(rwtest::exec(q, QStringLiteral("SELECT * FROM needs ORDER BY CustomerID")));
     int rows = 0;
     while (q.next()) {
         ++rows;
@@ -632,12 +632,14 @@ void TestRecordModel::needsDefaults()
 
 void TestRecordModel::schemaMatchesDefinitions()
 {
+    if (rwtest::onServer())
+        QSKIP("the file's schema, read through SQLite's own catalog: the file's engine only");
     rwtest::TempAgency a;
     a.createDatabase();
     QSqlQuery q(db(a));
     QCOMPARE(tableDefinitions().size(), 10);
     for (const TableDef& t : tableDefinitions()) {
-        QVERIFY2(q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.sqlName())), qPrintable(t.fileName));
+        QVERIFY2(rwtest::exec(q, QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.sqlName())), qPrintable(t.fileName));
         int i = 0;
         while (q.next()) {
             QVERIFY(i < t.fields.size());
@@ -650,7 +652,7 @@ void TestRecordModel::schemaMatchesDefinitions()
         }
         QCOMPARE(i, t.fields.size());
         for (const IndexDef& ix : t.secondary) {
-            QVERIFY(q.exec(QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(storedIndexName(t, ix))));
+            QVERIFY(rwtest::exec(q, QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(storedIndexName(t, ix))));
             QStringList cols, colls;
             while (q.next())
                 if (q.value(5).toInt() == 1) { // key columns only
@@ -715,11 +717,11 @@ void TestRecordModel::quotedQueriesRun()
              "INSERT INTO GroupAppt VALUES ('A3','2024-04-30','09:00:00','2024-04-30','10:00:00','before',0,0)",
              "INSERT INTO GroupLink VALUES ('Ann Lee','A1')", "INSERT INTO GroupLink VALUES ('Ann Lee','A2')",
              "INSERT INTO GroupLink VALUES ('Ann Lee','A3')", "INSERT INTO GroupLink VALUES ('Bob Bell','A1')"})
-        QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+        QVERIFY2(rwtest::exec(q, QString::fromLatin1(sql)), sql);
 
     Query names;
     names.setDatabaseName(a.data());
-    names.setSql(QStringLiteral("Select Distinct(SchedName) From GroupLink"));
+    names.setSql(QStringLiteral("Select Distinct(SchedName) From GroupLink Order By SchedName"));
     names.open();
     QCOMPARE(names.recordCount(), 2);
     QCOMPARE(names.fieldAt(0).asString(), QStringLiteral("Ann Lee"));
@@ -755,7 +757,7 @@ void TestRecordModel::quotedQueriesRun()
 
     // Every name the program writes into SQL is quoted the one way, a quote inside doubled.
     const QString odd = QStringLiteral("say \"when\"");
-    QVERIFY2(q.exec(QStringLiteral("SELECT * FROM (SELECT 7 AS %1) WHERE %1 = 7").arg(quotedIdentifier(odd))),
+    QVERIFY2(rwtest::exec(q, QStringLiteral("SELECT * FROM (SELECT 7 AS %1) AS t WHERE %1 = 7").arg(quotedIdentifier(odd))),
              qPrintable(q.lastError().text()));
     QVERIFY(q.next());
 }
@@ -856,7 +858,7 @@ void TestRecordModel::itemModel()
     rwtest::TempAgency a;
     a.createDatabase();
     QSqlQuery q(db(a));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO GroupAppt VALUES ('A1','2024-05-01','09:00:00','2024-05-01','10:30:00',"
+    QVERIFY(rwtest::exec(q, QStringLiteral("INSERT INTO GroupAppt VALUES ('A1','2024-05-01','09:00:00','2024-05-01','10:30:00',"
                                   "'visit',1,15), ('A2','2024-05-02','14:00:00','2024-05-02','15:00:00',NULL,0,0)")));
     Query appts;
     appts.setDatabaseName(a.data());
@@ -890,6 +892,8 @@ void TestRecordModel::itemModel()
 
 void TestRecordModel::engineErrors()
 {
+    if (rwtest::onServer())
+        QSKIP("a file locked by another program: the file's engine only");
     rwtest::TempAgency a;
     QDir().mkpath(a.data());
     Table t;
@@ -939,7 +943,7 @@ void addCarers(const rwtest::TempAgency& a, int n = 300)
     {
         Transaction t(a.data());
         QSqlQuery q(db(a));
-        q.prepare(QStringLiteral("INSERT INTO personaldetails (Firstname, Surname, Address1) VALUES (?, ?, ?)"));
+        rwtest::prepare(q, QStringLiteral("INSERT INTO personaldetails (Firstname, Surname, Address1) VALUES (?, ?, ?)"));
         for (int i = 0; i < n; ++i) {
             q.addBindValue(QStringLiteral("First%1").arg(i));
             q.addBindValue(QStringLiteral("Surname%1").arg(i, 3, 10, QLatin1Char('0')));
@@ -981,6 +985,8 @@ void TestRecordModel::damagedPageIsAnError_data()
 
 void TestRecordModel::damagedPageIsAnError()
 {
+    if (rwtest::onServer())
+        QSKIP("damage to the data file: the file's engine only");
     QFETCH(QString, read);
     rwtest::TempAgency a;
     a.createDatabase();
@@ -1026,6 +1032,8 @@ void TestRecordModel::damagedPageIsAnError()
 // not whole, with the engine's word, once the view has stopped asking for rows.
 void TestRecordModel::gridSaysWhenRowsCannotBeRead()
 {
+    if (rwtest::onServer())
+        QSKIP("damage to the data file: the file's engine only");
     rwtest::TempAgency a;
     a.createDatabase();
     addCarers(a);
@@ -1066,6 +1074,8 @@ void TestRecordModel::verifyFindsDamageAnywhere_data()
 
 void TestRecordModel::verifyFindsDamageAnywhere()
 {
+    if (rwtest::onServer())
+        QSKIP("damage to the data file: the file's engine only");
     QFETCH(QString, damage);
     QFETCH(QString, problem);
     rwtest::TempAgency a;
@@ -1073,7 +1083,7 @@ void TestRecordModel::verifyFindsDamageAnywhere()
     addCarers(a);
     {
         QSqlQuery q(db(a));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO appointment (ApptID, ClientName) VALUES ('V1', 'one'), ('V2', 'two')")));
+        QVERIFY(rwtest::exec(q, QStringLiteral("INSERT INTO appointment (ApptID, ClientName) VALUES ('V1', 'one'), ('V2', 'two')")));
     }
     Database::close(a.data());
     if (damage == QLatin1String("page"))
@@ -1162,12 +1172,14 @@ void TestRecordModel::lookupsUseIndexes_data()
 
 void TestRecordModel::lookupsUseIndexes()
 {
+    if (rwtest::onServer())
+        QSKIP("SQLite's query plans: the file's engine only");
     QFETCH(QString, sql);
     QFETCH(QString, index);
     rwtest::TempAgency a;
     a.createDatabase();
     QSqlQuery q(db(a));
-    QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
+    QVERIFY(rwtest::exec(q, QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
     QString plan;
     while (q.next())
         plan += q.value(3).toString() + QLatin1Char('\n');

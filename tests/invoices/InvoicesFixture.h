@@ -67,7 +67,7 @@ struct Fixture
     void exec(const QString& sql) const
     {
         QSqlQuery q(rw::Database::connection(agency.data()));
-        if (!q.exec(sql))
+        if (!rwtest::exec(q, sql))
             qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     }
 

@@ -89,13 +89,15 @@ struct Month : Fixture
     QStringList rows(const QString& sql) const
     {
         QSqlQuery q(rw::Database::connection(agency.data()));
-        if (!q.exec(sql))
+        if (!rwtest::exec(q, sql))
             qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
         QStringList out;
         while (q.next()) {
             QStringList cells;
+            // A truth as SQLite gives it, whichever engine answered.
             for (int c = 0; c < q.record().count(); ++c)
-                cells << q.value(c).toString();
+                cells << (q.value(c).typeId() == QMetaType::Bool ? QString::number(q.value(c).toInt())
+                                                                  : q.value(c).toString());
             out << cells.join(QLatin1Char(' '));
         }
         return out;
@@ -198,6 +200,7 @@ class TestInvoicing : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
@@ -358,8 +361,8 @@ void TestInvoicing::laterRateChangesNothingIssued()
 void TestInvoicing::failureWhileWritingLeavesNothing()
 {
     Month f;
-    f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON invoicelines WHEN NEW.ApptID = 'C9A' "
-                          "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
+    f.exec(rwtest::refusingTrigger(QStringLiteral("refuse"), QStringLiteral("invoicelines"),
+                                   QStringLiteral("NEW.ApptID = 'C9A'"), QStringLiteral("the disk is full")));
     f.make();
     QCOMPARE(f.services.messages.shown.size(), 2);
     const rw::ShownMessage& said = f.services.messages.shown.last();
@@ -369,7 +372,7 @@ void TestInvoicing::failureWhileWritingLeavesNothing()
     QCOMPARE(f.count("invoices") + f.count("invoicedetails") + f.count("invoicelines"), 0);
 
     // Once the fault is gone the same month is made whole.
-    f.exec(QStringLiteral("DROP TRIGGER refuse"));
+    f.exec(rwtest::droppingTrigger(QStringLiteral("refuse"), QStringLiteral("invoicelines")));
     f.services.messages.clear();
     QVERIFY(f.click("LMDButton4"));
     QCOMPARE(f.lineRows(), kLines);

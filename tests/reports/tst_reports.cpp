@@ -230,6 +230,7 @@ class TestReports : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void cleanup() { rw::Program::reset(); }
     void switchesCoverAndUncoverTheOptions();
     void dayWithoutAppointmentsShowsNoPreview();

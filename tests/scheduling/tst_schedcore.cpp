@@ -60,14 +60,14 @@ struct Store
     QString value(const QString& sql) const
     {
         QSqlQuery q(Database::connection(agency.data()));
-        if (!q.exec(sql) || !q.next())
+        if (!rwtest::exec(q, sql) || !q.next())
             return QStringLiteral("<none>");
         return q.value(0).toString();
     }
     QString links(const QString& id) const
     {
         return value(QStringLiteral("SELECT group_concat(SchedName, ',') FROM (SELECT SchedName FROM GroupLink "
-                                    "WHERE ApptID = '%1' ORDER BY SchedName)")
+                                    "WHERE ApptID = '%1' ORDER BY SchedName) AS links")
                          .arg(id));
     }
     void addStored(const QString& id, const QString& start, const QString& end, const QStringList& scheds) const
@@ -95,6 +95,7 @@ class TestSchedCore : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void identifiers();
     void periodRule_data();
     void periodRule();
@@ -359,8 +360,8 @@ void TestSchedCore::savingFailsWhole()
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
     Appointment* a = s.manager.findAppt(QStringLiteral("F1"));
     QVERIFY(a);
-    s.exec(QStringLiteral("CREATE TRIGGER no_bob BEFORE INSERT ON GroupLink WHEN NEW.SchedName = 'Bob Bell' "
-                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    s.exec(rwtest::refusingTrigger(QStringLiteral("no_bob"), QStringLiteral("GroupLink"),
+                                   QStringLiteral("NEW.SchedName = 'Bob Bell'"), QStringLiteral("refused by the test")));
     try {
         a->beginChange();
         a->setDescription(QStringLiteral("new text"));
@@ -631,7 +632,7 @@ void TestSchedCore::repeatWeek()
     const QString inIds = QStringLiteral("('%1')").arg(ids.join(QStringLiteral("', '")));
     QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT StartDate || ' ' || StartTime || '-' || "
                                     "EndTime || ' ' || Description || ' ' || AlarmEnabled || ' ' || "
-                                    "CAST(AlarmAdvance AS INTEGER) AS x FROM GroupAppt WHERE ApptID IN %1 ORDER BY 1)")
+                                    "CAST(AlarmAdvance AS INTEGER) AS x FROM GroupAppt WHERE ApptID IN %1 ORDER BY 1) AS t")
                          .arg(inIds)),
              QStringLiteral("2025-03-19 14:00:00-15:00:00 text W2 1 15;2025-03-24 09:00:00-10:00:00 text W1 1 15;"
                             "2025-03-26 14:00:00-15:00:00 text W2 1 15"));
@@ -639,7 +640,7 @@ void TestSchedCore::repeatWeek()
     QCOMPARE(s.value(QStringLiteral("SELECT count(*) FROM GroupLink WHERE ApptID IN %1").arg(inIds)),
              QStringLiteral("5"));
     QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT ClientID || ',' || ClientName || ',' || "
-                                    "EmployeeID AS x FROM appointment WHERE ApptID IN %1 ORDER BY 1)")
+                                    "EmployeeID AS x FROM appointment WHERE ApptID IN %1 ORDER BY 1) AS t")
                          .arg(inIds)),
              QStringLiteral("0,text W2,0;0,text W2,0;1,Jo Marsh,1"));
     // The copies are schedules' visits like any: loaded, they show.
@@ -666,8 +667,9 @@ void TestSchedCore::repeatWeekWritesAllOrNothing()
     if (cancel) {
         QVERIFY(!plan.write({}, [](int done, int total) { return done < total; }));
     } else {
-        s.exec(QStringLiteral("CREATE TRIGGER failing BEFORE INSERT ON GroupLink WHEN (SELECT count(*) FROM "
-                              "GroupLink) >= 9 BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
+        s.exec(rwtest::refusingTrigger(QStringLiteral("failing"), QStringLiteral("GroupLink"),
+                                       QStringLiteral("(SELECT count(*) FROM GroupLink) >= 9"),
+                                       QStringLiteral("the disk is full")));
         QVERIFY_THROWS_EXCEPTION(DbError, plan.write({}));
     }
     QCOMPARE(s.value(QStringLiteral("SELECT (SELECT count(*) FROM GroupAppt) || ' ' || (SELECT count(*) FROM "
@@ -706,7 +708,7 @@ void TestSchedCore::repeatWeekOverTheClockChange()
     QVERIFY(plan.write({}));
     QCOMPARE(s.value(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT StartDate || ' ' || StartTime || '-' || "
                                     "EndDate || ' ' || EndTime || ' ' || Description AS x FROM GroupAppt WHERE ApptID "
-                                    "NOT IN ('N1', 'N2', 'N3', 'E1') ORDER BY 1)")),
+                                    "NOT IN ('N1', 'N2', 'N3', 'E1') ORDER BY 1) AS t")),
              QStringLiteral("2027-03-28 00:30:00-2027-03-28 02:30:00 text N2;2027-03-28 02:00:00-2027-03-28 03:00:00 text N1;"
                             "2027-03-28 09:00:00-2027-03-28 10:00:00 text N3"));
 }
