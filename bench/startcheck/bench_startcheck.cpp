@@ -1,20 +1,22 @@
-// The start-up table check and the whole-file check, at 1,000,000 and 5,000,000 visits
-// (the sizes given on the command line, 1000000 5000000 unless told):
-//   (c) ten empty tables, and (s) the agency with 10,000 visits, closed cleanly;
-//   (b) the large agency closed cleanly: the start as it always is;
-//   (u) the same file after an unclean stop: a writer killed in the middle of a
+// The start-up table check, and the start after an unclean stop, at 1,000,000 and
+// 5,000,000 visits (the sizes given on the command line, 1000000 5000000 unless told):
+//   (c) the table check on ten empty tables, and (s) on the agency with 10,000 visits;
+//   (b) the large agency closed cleanly: Rotawell's whole start, from process start to
+//       main window shown (a child process, as bench_startup times it);
+//   (u) the same after an unclean stop: a writer killed with SIGKILL in the middle of a
 //       transaction (after a few committed ones) leaves its write-ahead log beside the
 //       file (made afresh for each run by a child process); the start keeps what the
-//       replay changes and replays it;
-//   (j) reading that log once, from the disk's cache as the start does;
+//       replay changes, replays it and goes on to its window;
+//   (j) reading that log's bytes once, from the disk's cache as the start does;
 //   (k) what the start kept before the replay, against the file's size;
 //   (v) the whole-file check (rw::verifyDatabase: the engine's integrity check, read in
 //       place in one read transaction) run on a thread of its own while this thread
 //       saves every 5 ms through a connection as the program's: (w) is the longest
 //       save, and (x) any file made in the data folder while the check ran.
-// Prints the median and best time of each; the goals: (u) <= 2 x (b) + (j), (w) <= 100 ms,
-// and no file made for the check.
+// Prints the median and best time of each, with the table check's share of (b) and (u);
+// the goals: (u) / ((b) + (j)) <= 2, (w) <= 100 ms, and no file made for the check.
 #include "AgencyData.h"
+#include "ChildStart.h"
 #include "database/Database.h"
 #include "database/KeptPages.h"
 #include "database/Shared.h"
@@ -76,9 +78,14 @@ int crashChild(const QString& data)
     if (sqlite3_open(QFile::encodeName(Database::filePath(data)).constData(), &db) != SQLITE_OK)
         return 1;
     sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+    // Each save changes the rows (a name left as it was writes no page): a dot added,
+    // then taken off again, so that the agency is as it was after an even number.
     for (int i = 0; i < 20; ++i)
-        if (sqlite3_exec(db, "UPDATE appointment SET ClientName = ClientName WHERE rowid % 50000 = 7", nullptr, nullptr,
-                         nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db,
+                         "UPDATE appointment SET ClientName = CASE WHEN ClientName LIKE '%.' THEN "
+                         "substr(ClientName, 1, length(ClientName) - 1) ELSE ClientName || '.' END "
+                         "WHERE rowid % 50000 = 7",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
             return 1;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "UPDATE appointment SET ClientName = ClientName || '+' WHERE rowid % 200 = 0", nullptr,
@@ -172,7 +179,7 @@ double verifyWhileSaving(const QString& data, double* longestSave, QStringList* 
 void printFigure(const char* label, const std::vector<double>& ms)
 {
     const Figures f = summarise(ms);
-    std::printf("%-44s median %9.2f ms   best %9.2f ms\n", label, f.median, f.best);
+    std::printf("%-46s median %9.2f ms   best %9.2f ms\n", label, f.median, f.best);
 }
 
 } // namespace
@@ -183,12 +190,15 @@ int main(int argc, char** argv)
         return crashChild(QString::fromLocal8Bit(argv[2]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 4 && QByteArray(argv[1]) == "--child")
+        return rotawellChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QApplication app(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(QByteArray(argv[i]).toInt());
     if (sizes.empty())
         sizes = {1000000, 5000000};
+    const QString printers = printersForChildren();
 
     const QString small = dataFolderOf(agencyFolder(10000));
     QTemporaryDir tablesDir;
@@ -201,32 +211,44 @@ int main(int argc, char** argv)
         tables.push_back(timeMs([&] { check(tablesData); }));
         tenThousand.push_back(timeMs([&] { check(small); }));
     }
-    printFigure("(c) ten empty tables", tables);
-    printFigure("(s) 10,000 visits", tenThousand);
+    printFigure("(c) table check, ten empty tables", tables);
+    printFigure("(s) table check, 10,000 visits", tenThousand);
 
     for (const int visits : sizes) {
-        const QString large = dataFolderOf(agencyFolder(visits));
-        Database::closeAll();
+        const QString working = agencyFolder(visits);
+        const QString large = dataFolderOf(working);
         removeKept(large);
         check(large); // a file of the older journal mode is switched once, here
+        Database::closeAll();
         const double fileMb = QFileInfo(Database::filePath(large)).size() / 1048576.0;
         std::printf("\n%d visits: the data file holds %.1f MB\n", visits, fileMb);
-        std::vector<double> clean, unclean, journal, verify, save;
+        const QStringList child{QStringLiteral("--child"), working, printers};
+        std::vector<double> clean, cleanCheck, unclean, uncleanCheck, journal, verify, save;
         double keptMb = 0, journalMb = 0;
         for (int i = 0; i < kRuns; ++i) {
-            clean.push_back(timeMs([&] { check(large); }));
+            const ChildRun c = timeChild(child);
+            clean.push_back(c.shownMs);
+            cleanCheck.push_back(c.checkMs);
             journalMb = crash(large) / 1048576.0;
             journal.push_back(readJournal(Database::filePath(large) + KeptPages::leftover(large)));
-            unclean.push_back(timeMs([&] { check(large); }));
+            const ChildRun u = timeChild(child);
+            unclean.push_back(u.shownMs);
+            uncleanCheck.push_back(u.checkMs);
+            if (!KeptPages::leftover(large).isEmpty()) {
+                std::fprintf(stderr, "the start left the log unreplayed\n");
+                return 1;
+            }
             keptMb = removeKept(large) / 1048576.0;
         }
         const Figures b = summarise(clean), u = summarise(unclean), j = summarise(journal);
-        printFigure("(b) clean start's check", clean);
-        printFigure("(u) start's check after an unclean stop", unclean);
+        printFigure("(b) clean start to main window", clean);
+        printFigure("    its table check", cleanCheck);
+        printFigure("(u) start after an unclean stop to window", unclean);
+        printFigure("    its table check (keep and replay)", uncleanCheck);
         printFigure("(j) reading the log left behind", journal);
         std::printf("(k) kept before the replay: %.1f MB (log %.1f MB) of a %.1f MB file\n", keptMb, journalMb, fileMb);
-        std::printf("goal (u) <= 2 x (b) + (j):  %.1f <= %.1f ms (median), %.1f <= %.1f ms (best)\n", u.median,
-                    2 * b.median + j.median, u.best, 2 * b.best + j.best);
+        std::printf("goal (u) / ((b) + (j)) <= 2:  %.2f (median), %.2f (best)\n", u.median / (b.median + j.median),
+                    u.best / (b.best + j.best));
 
         // The whole check once at this size: it reads every page.
         double longest = 0;

@@ -137,31 +137,47 @@ Touched rollbackJournalPages(const QByteArray& j, qint64 filePageSize)
     return t;
 }
 
-Touched walPages(const QByteArray& w, qint64 filePageSize)
+// The log is read a run of frames at a time into one buffer: it can be far larger than
+// what is worth holding in memory at once, and only the frames' headers count.
+Touched walPages(const Fd& log, qint64 filePageSize)
 {
     Touched t;
-    if (w.size() < 32)
+    char header[32];
+    if (log.readAt(header, sizeof header, 0) != qint64(sizeof header))
         return t;
-    const quint32 magic = be32(w.constData());
-    const qint64 pageSize = be32(w.constData() + 8);
+    const quint32 magic = be32(header);
+    const qint64 pageSize = be32(header + 8);
     if ((magic != 0x377f0682u && magic != 0x377f0683u) || !validPageSize(pageSize) ||
         (filePageSize && pageSize != filePageSize)) {
         t.cutTo = magic == 0x377f0682u || magic == 0x377f0683u ? 0 : t.cutTo;
         return t;
     }
-    const quint32 salt1 = be32(w.constData() + 16), salt2 = be32(w.constData() + 20);
+    const quint32 salt1 = be32(header + 16), salt2 = be32(header + 20);
     const qint64 frame = 24 + pageSize;
-    // Frames of an older round of the log carry other salts and are never replayed.
-    for (qint64 off = 32; off + frame <= w.size(); off += frame) {
-        const char* f = w.constData() + off;
-        if (be32(f + 8) != salt1 || be32(f + 12) != salt2)
-            break;
-        if (const quint32 page = be32(f); page > 0)
-            t.pages.insert(page);
-        if (const qint64 commitSize = be32(f + 4); commitSize > 0)
-            t.cutTo = std::min(t.cutTo, commitSize);
+    const qint64 framesPerRead = std::max<qint64>(1, (qint64(1) << 20) / frame);
+    QByteArray buffer(int(framesPerRead * frame), Qt::Uninitialized);
+    // Frames of an older round of the log carry other salts and are never replayed, nor
+    // are the frames of a change that never committed (after the last frame that ends a
+    // change): a writer stopped in the middle of a large change leaves most of the log
+    // that way, and the file's pages under them stay as they are.
+    std::set<quint32> pending;
+    for (qint64 at = 32;; at += framesPerRead * frame) {
+        const qint64 frames = log.readAt(buffer.data(), buffer.size(), at) / frame;
+        for (qint64 i = 0; i < frames; ++i) {
+            const char* f = buffer.constData() + i * frame;
+            if (be32(f + 8) != salt1 || be32(f + 12) != salt2)
+                return t;
+            if (const quint32 page = be32(f); page > 0)
+                pending.insert(page);
+            if (const qint64 commitSize = be32(f + 4); commitSize > 0) {
+                t.cutTo = std::min(t.cutTo, commitSize);
+                t.pages.merge(pending);
+                pending.clear();
+            }
+        }
+        if (frames < framesPerRead)
+            return t;
     }
-    return t;
 }
 
 QString freeName(const QString& dataFolder)
@@ -249,19 +265,24 @@ KeptPages::Kept KeptPages::keep(const QString& dataFolder)
     const QString pagesPath = folder.filePath(kept.name + QStringLiteral("-pages"));
     auto removeAll = qScopeGuard([&] { remove(dataFolder, kept.name); });
 
-    QFile journalFile(journalPath);
-    if (!journalFile.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Cannot read %1: %2").arg(native(journalPath), journalFile.errorString()));
-    const QByteArray journal = journalFile.readAll();
-    journalFile.close();
-
+    Fd journal(journalPath, O_RDONLY);
+    if (!journal.ok())
+        fail(QStringLiteral("Cannot read"), journalPath);
+    const qint64 journalSize = journal.size();
     Fd file(path, O_RDONLY);
     if (!file.ok())
         fail(QStringLiteral("Cannot read"), path);
     const qint64 length = file.size();
     const qint64 pageSize = pageSizeOf(file);
-    const Touched touched = kept.journalSuffix == QLatin1String("-wal") ? walPages(journal, pageSize)
-                                                                         : rollbackJournalPages(journal, pageSize);
+    Touched touched;
+    if (kept.journalSuffix == QLatin1String("-wal")) {
+        touched = walPages(journal, pageSize);
+    } else {
+        QByteArray whole(qsizetype(journalSize), Qt::Uninitialized);
+        if (journal.readAt(whole.data(), whole.size(), 0) != whole.size())
+            fail(QStringLiteral("Cannot read"), journalPath);
+        touched = rollbackJournalPages(whole, pageSize);
+    }
     // The change counter in the file's header goes up by one with each saved change; the
     // journal of the change under way holds page 1 as it was, with the counter one less
     // than the file's once the change began reaching the file, or the same before.
@@ -314,7 +335,7 @@ KeptPages::Kept KeptPages::keep(const QString& dataFolder)
     if (!out.writeAt(chunk.constData(), chunk.size(), written) || ::fsync(out.get()) != 0)
         fail(QStringLiteral("Cannot write"), pagesPath);
     written += chunk.size();
-    kept.bytes = written + journal.size();
+    kept.bytes = written + journalSize;
     removeAll.dismiss();
     return kept;
 }

@@ -1,7 +1,8 @@
 // The data file itself: saves through a write-ahead log that every save puts on the
 // disk, the whole-file check reading one state in place while saves go on, a backup of
 // a logged file being whole, when the whole check is due, and a writer killed in the
-// middle of its saves losing nothing it had confirmed.
+// middle of its saves losing nothing it had confirmed, and what is kept before its log
+// is replayed.
 #include "TestSupport.h"
 #include "database/EngineHandle.h"
 #include "database/KeptPages.h"
@@ -10,11 +11,14 @@
 #include "database/WholeFileCheck.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
+#include <QtEndian>
 
 using namespace rw;
 
@@ -213,6 +217,82 @@ private slots:
         for (const QString& c : std::as_const(confirmed))
             QVERIFY2(saved.contains(c), qPrintable(c));
         QVERIFY(saved.size() <= confirmed.size() + 1); // at most the one cut off before it was confirmed
+    }
+
+    // A writer stopped in the middle of a large change leaves a log mostly of frames that
+    // were never committed: the replay leaves the file's pages under them as they are,
+    // so only the committed change's pages are kept, and the file as it lay can still be
+    // rebuilt byte for byte.
+    void uncommittedFramesAreNotKept()
+    {
+        rwtest::TempAgency agency;
+        agency.createDatabase();
+        addClients(agency.data(), 1000);
+        Database::close(agency.data());
+        const QString file = Database::filePath(agency.data());
+        QTemporaryDir crashed;
+        const QString left = Database::filePath(crashed.path());
+        {
+            EngineHandle writer(file, SQLITE_OPEN_READWRITE);
+            QVERIFY(writer.ok());
+            QCOMPARE(sqlite3_exec(writer.get(),
+                                  "PRAGMA wal_autocheckpoint = 0; "
+                                  "UPDATE customer SET BusinessName = 'saved' WHERE rowid = 1",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            // What a crash leaves: the file and its log as they lie while the writer runs.
+            QVERIFY(QFile::copy(file, left));
+            QVERIFY(QFile::copy(file + "-wal", left + "-wal"));
+        }
+        // After the committed change, frames of one never committed (no frame ends it),
+        // naming every other page of the file: the log as a writer stopped in the middle
+        // of a large change leaves it.
+        QFile log(left + "-wal");
+        QVERIFY(log.open(QIODevice::ReadWrite));
+        const QByteArray header = log.read(32);
+        const qint64 pageSize = qFromBigEndian<quint32>(header.constData() + 8);
+        const qint64 frame = 24 + pageSize;
+        QSet<quint32> committed;
+        for (qint64 at = 32; at + frame <= log.size(); at += frame) {
+            log.seek(at);
+            const QByteArray head = log.read(16);
+            if (head.mid(8, 8) != header.mid(16, 8))
+                break;
+            committed.insert(qFromBigEndian<quint32>(head.constData()));
+        }
+        const QByteArray before = bytesOf(left);
+        const qint64 pages = before.size() / pageSize;
+        QVERIFY(pages > 20);
+        log.resize(32 + committed.size() * frame); // the frames the copy took, and no more
+        log.seek(log.size());
+        int uncommitted = 0;
+        for (quint32 page = 2; page <= quint32(pages); ++page) {
+            if (committed.contains(page))
+                continue;
+            QByteArray f(24, '\0');
+            qToBigEndian<quint32>(page, f.data());
+            f.replace(8, 8, header.mid(16, 8));
+            log.write(f + before.mid(qsizetype(page - 1) * pageSize, pageSize));
+            ++uncommitted;
+        }
+        log.close();
+        const QByteArray asLeft = bytesOf(left);
+
+        const ReplayOutcome outcome = replayUnfinishedChange(crashed.path());
+        QCOMPARE(outcome.problems, QStringList());
+        QVERIFY(outcome.kept.pages >= 1);
+        QVERIFY2(outcome.kept.pages <= committed.size(),
+                 qPrintable(QStringLiteral("%1 pages kept; %2 committed, %3 not")
+                                .arg(outcome.kept.pages)
+                                .arg(committed.size())
+                                .arg(uncommitted)));
+        QTemporaryDir apart;
+        const QString rebuilt = QDir(apart.path()).filePath(QStringLiteral("before.sqlite"));
+        KeptPages::rebuild(crashed.path(), outcome.kept.name, rebuilt);
+        QVERIFY(bytesOf(rebuilt) == asLeft);
+        EngineHandle replayed(left, SQLITE_OPEN_READWRITE);
+        QCOMPARE(scalar(replayed, "SELECT count(*) FROM customer WHERE BusinessName = 'saved'"), 1);
+        QCOMPARE(scalar(replayed, "SELECT count(*) FROM customer"), 1000);
     }
 };
 
