@@ -8,6 +8,7 @@
 #include "invoices/Invoicing.h"
 #include "platform/PrinterService.h"
 #include "support/ScriptedPrinters.h"
+#include "support/GuiChecks.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 using rw::MsgButton;
 using rw::MsgType;
 namespace inv = rw::invoices;
+
+using rwtest::pdfPages;
 
 namespace {
 
@@ -144,20 +147,6 @@ struct Month : Fixture
     }
 };
 
-// The text of each page of a PDF, blanks run together.
-QStringList pdfPages(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {QStringLiteral("<pdftotext failed on %1>").arg(file)};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages)
-        page = page.simplified();
-    return pages;
-}
 
 // RFC 4180 fields: quoted fields may hold commas, quotes (doubled) and line breaks.
 QList<QStringList> parseCsv(const QString& text)

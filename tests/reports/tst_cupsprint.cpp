@@ -13,6 +13,7 @@
 #include "app/Program.h"
 #include "platform/PrintPreview.h"
 #include "reports/DayPrinter.h"
+#include "support/GuiChecks.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -31,6 +32,9 @@
 #include <unistd.h>
 
 using rwtest::ui;
+
+using rwtest::pdfPages;
+using rwtest::whenShown;
 
 namespace {
 
@@ -51,18 +55,6 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());
-}
-
-// The text of each page of a PDF, blanks run together.
-QStringList pdfPages(const QString& file)
-{
-    QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
-                            .split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages)
-        page = page.simplified();
-    return pages;
 }
 
 int pdfPageCount(const QString& file)
@@ -209,22 +201,6 @@ private:
     QProcess m_cupsd;
 };
 
-// Acts on the modal dialog of that class as soon as it is shown, once.
-template <class Dialog>
-void whenShown(const std::function<void(Dialog*)>& act)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(d);
-    });
-    poll->start();
-}
 
 // From the preview, prints on the printer its print dialog offers first (the
 // program's), or to a file when one is given.

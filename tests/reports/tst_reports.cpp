@@ -15,6 +15,7 @@
 #include "scheduling/DayView.h"
 #include "scheduling/GlanceView.h"
 #include "settings/SettingsFormat.h"
+#include "support/GuiChecks.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -42,6 +43,9 @@ using rw::SchedulingSection;
 using rw::MsgButton;
 using rwtest::ui;
 
+using rwtest::pdfPages;
+using rwtest::whenShown;
+
 namespace {
 
 const QString kNoAppointments = QStringLiteral("There are no appointments for the selected day [RWL:L02829]");
@@ -53,20 +57,6 @@ const QDate kDay(2025, 5, 12);
 QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
 QString longTime(int h, int m, int s = 0) { return rw::longTimeText(QTime(h, m, s)); }
 
-// The text of each page of a PDF, blanks run together.
-QStringList pdfPages(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {QStringLiteral("<pdftotext failed on %1>").arg(file)};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages)
-        page = page.simplified();
-    return pages;
-}
 
 // The program started on an agency with three employees (Ann Lee 1, Bob Moss 2, Cy
 // Nash 3: in name order), printing into PDF files.
@@ -176,23 +166,6 @@ QStringList printedAs(const rw::report::ReportDocument& d, const QString& elemen
     return out;
 }
 
-// Acts on the modal dialog of that class as soon as it is shown (from inside its own
-// event loop), once.
-template <class Dialog>
-void whenShown(const std::function<void(Dialog*)>& act)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(d);
-    });
-    poll->start();
-}
 
 // The program's printer set to write a PDF file, as File, Printer Setup can choose,
 // and given back its own choice afterwards.
