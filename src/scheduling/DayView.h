@@ -112,6 +112,8 @@ public:
     void setSelection(int col1, int row1, int col2, int row2);
     void clearSelection();
     Appointment* selAppt() const { return m_selAppt; }
+    // Whether a visit's text is being typed in place.
+    bool editingInPlace() const { return !m_editing.isNull(); }
     void setSelAppt(Appointment* appt);
 
     // The rectangles the appointments are drawn in (viewport coordinates), for tests and

@@ -4,6 +4,7 @@
 #include "database/Dataset.h"
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/VisitNotices.h"
 
 #include <QHash>
 #include <QLocale>
@@ -305,6 +306,11 @@ bool WeekRepeat::write(const QSet<int>& skip, const std::function<bool(int, int)
     }
     if (progress && !progress(done, total))
         return false;
+    QStringList names;
+    for (int i = 0; i < m_copies.size(); ++i)
+        if (!skip.contains(i))
+            names << m_copies[i].schedules;
+    tellOtherDesks(m_dataFolder, names);
     transaction.commit();
     m_written = written;
     return true;
