@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QSqlError>
 #include <QSqlQuery>
