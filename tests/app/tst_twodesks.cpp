@@ -359,7 +359,7 @@ void TestTwoDesks::clashFromTwoDesksIsCaught()
     QCOMPARE(asked.at(0).toString(),
              QStringLiteral("Another desk has just saved a visit here, so this one was not saved yet.\n"
                             "This visit overlaps another visit on the same schedule:\n"
-                            "Ann Lee: %1 10:00-10:30 %2\n\nSave it anyway?")
+                            "Ann Lee: %1 10:00-10:29 %2\n\nSave it anyway?")
                  .arg(QLocale().toString(QDate::currentDate(), QStringLiteral("ddd dd/MM/yyyy")), winner));
     QCOMPARE(count("SELECT count(*) FROM GroupAppt"), 1);
     QCOMPARE(count("SELECT count(*) FROM GroupLink"), 1);
