@@ -53,6 +53,10 @@ public:
     std::function<bool(const Appointment* appt, const QStringList& schedNames, const QDateTime& start,
                        const QDateTime& end)>
         onConfirmPlace;
+    // A change made here was refused at save because another desk saved a visit it
+    // overlaps (the appointment's identifier): nothing was written. Unset: the refusal is
+    // shown as any failure is.
+    std::function<void(const QString& apptId)> onClashAppeared;
 
     // The template.
     Template activeTemplate() const { return m_template; }

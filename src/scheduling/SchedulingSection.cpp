@@ -125,6 +125,11 @@ void SchedulingSection::connectViews()
         return !this->services().data ||
                rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->id(), manager());
     };
+    m_dayView->onClashAppeared = [this](const QString& apptId) {
+        // Out of the view's own step, which may still hold the visit.
+        ++m_askingAgain;
+        QMetaObject::invokeMethod(this, [this, apptId] { askAgainAfterClash(apptId); }, Qt::QueuedConnection);
+    };
     for (rw::sched::GlanceView* glance : {m_weekView, m_monthView}) {
         glance->onOpenAppt = [this](Appointment* appt) { openFromGlance(appt); };
         glance->onOpenDay = [this](const QDate& date) { openDay(date); };
@@ -344,11 +349,40 @@ void SchedulingSection::otherDeskSaved(const QString& payload)
         m_readChanges->start(0);
 }
 
+void SchedulingSection::askAgainAfterClash(const QString& apptId)
+{
+    auto asked = qScopeGuard([this] { --m_askingAgain; });
+    Appointment* a = manager()->findAppt(apptId);
+    if (!a || !a->modified())
+        return;
+    try {
+        if (rw::sched::clashesAcceptedAgain(dataFolder(), a->scheduleNames(), a->start(), a->end(), apptId, manager())) {
+            manager()->postAppointmentIfModified(a);
+            return;
+        }
+    } catch (const rw::sched::ClashAppeared&) {
+        // Yet another desk in between: asked again.
+        ++m_askingAgain;
+        QMetaObject::invokeMethod(this, [this, apptId] { askAgainAfterClash(apptId); }, Qt::QueuedConnection);
+        return;
+    } catch (const std::exception& e) {
+        rw::showFailure(rw::lcScheduling(), e);
+    }
+    // Not saved: every view shows what the tables hold (a visit typed here and never
+    // saved goes without a trace).
+    try {
+        manager()->reloadSchedules(manager()->loadedNames());
+    } catch (const std::exception& e) {
+        rw::showFailure(rw::lcScheduling(), e);
+    }
+}
+
 void SchedulingSection::readOtherDesksChanges()
 {
     // An open editor, question or in-place edit holds a visit: its schedules are read
     // again once it is done.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || m_dayView->editingInPlace()) {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || m_dayView->editingInPlace() ||
+        m_askingAgain > 0) {
         m_readChanges->start(200);
         return;
     }

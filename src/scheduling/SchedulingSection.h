@@ -122,6 +122,9 @@ private:
     void listenToOtherDesks();
     void otherDeskSaved(const QString& payload);
     void readOtherDesksChanges();
+    // A change made in the day view was refused because another desk saved an
+    // overlapping visit: the question is put again; No puts the views back as stored.
+    void askAgainAfterClash(const QString& apptId);
     void openFromGlance(rw::sched::Appointment* appt);
     void openDay(const QDate& date);
     QString dataFolder() const;
@@ -161,6 +164,8 @@ private:
     QTimer* m_readChanges = nullptr;
     QStringList m_touchedElsewhere;
     bool m_allTouchedElsewhere = false;
+    // Visits whose save was refused, about to be asked about again: kept as typed until then.
+    int m_askingAgain = 0;
 };
 
 } // namespace rw

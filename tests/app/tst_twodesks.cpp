@@ -116,6 +116,8 @@ private:
             return {{QStringLiteral("visits"), QJsonArray::fromStringList(dayView())}};
         if (verb == QLatin1String("book"))
             return book(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1));
+        if (verb == QLatin1String("type"))
+            return type(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1));
         if (verb == QLatin1String("quit")) {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             return {{QStringLiteral("bye"), true}};
@@ -126,6 +128,7 @@ private:
     // The carer's schedule, today, in the day view.
     QJsonObject show(const QString& carer)
     {
+        QTest::mouseClick(ui<QPushButton>(m_window, "btnSchedule"), Qt::LeftButton);
         auto* resources = ui<QComboBox>(section(), "ResourceCombo");
         const int at = resources->findText(carer);
         if (at < 0)
@@ -161,6 +164,25 @@ private:
         section()->dayView()->setSelection(0, row, 0, row);
         section()->onNewAppointmentClicked();
         return {{QStringLiteral("kept"), kept}, {QStringLiteral("messages"), QJsonArray::fromStringList(m_services.messages.texts())}};
+    }
+
+    // A visit typed straight into the cell of the row in the day view, ended with Enter; a
+    // clash question is answered No. The answer comes once the desk has settled.
+    QJsonObject type(int row, const QString& text)
+    {
+        rw::sched::DayView* d = section()->dayView();
+        d->setSelection(0, row, 0, row);
+        d->setSelAppt(nullptr);
+        d->setFocus();
+        // The first key opens the text in place, the rest goes into it.
+        QTest::keyClicks(d, text.left(1));
+        auto* editor = d->findChild<QLineEdit*>(QStringLiteral("ApptTextEditor"));
+        if (!editor)
+            return {{QStringLiteral("error"), QStringLiteral("no text editor in the day view")}};
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(300);
+        return {{QStringLiteral("messages"), QJsonArray::fromStringList(m_services.messages.texts())}};
     }
 
     ScriptedServices m_services;
@@ -244,6 +266,7 @@ private slots:
     void init();
     void cleanup();
     void bookedVisitShowsOnOtherDesk();
+    void clashFromTwoDesksIsCaught_data();
     void clashFromTwoDesksIsCaught();
 
 private:
@@ -322,8 +345,16 @@ void TestTwoDesks::bookedVisitShowsOnOtherDesk()
 // until both saves wait for it, then lets go: one saves, the other finds the new visit
 // inside its transaction, writes nothing and asks the clash question again; answered No,
 // its editor stays open.
+void TestTwoDesks::clashFromTwoDesksIsCaught_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("in the appointment editor") << "book";
+    QTest::newRow("typed into the day view") << "type";
+}
+
 void TestTwoDesks::clashFromTwoDesksIsCaught()
 {
+    QFETCH(QString, how);
     QSqlDatabase holder = m_agency->otherConnection(QStringLiteral("twodesks:holder"));
     QVERIFY(holder.open());
     QVERIFY(holder.transaction());
@@ -333,8 +364,8 @@ void TestTwoDesks::clashFromTwoDesksIsCaught()
         lock.addBindValue(rw::sched::scheduleLockKey(kCarer));
         QVERIFY2(lock.exec(), qPrintable(lock.lastError().text()));
     }
-    m_a->send(QStringLiteral("book 20 Visit from A"));
-    m_b->send(QStringLiteral("book 20 Visit from B"));
+    m_a->send(how + QStringLiteral(" 20 Visit from A"));
+    m_b->send(how + QStringLiteral(" 20 Visit from B"));
     QElapsedTimer since;
     since.start();
     int waiting = 0;
@@ -346,16 +377,23 @@ void TestTwoDesks::clashFromTwoDesksIsCaught()
     holder.close();
 
     const QJsonObject a = m_a->reply(), b = m_b->reply();
-    QVERIFY2(!a.isEmpty() && !b.isEmpty(), "a desk did not answer");
-    const bool aKept = a.value(QStringLiteral("kept")).toBool();
-    const bool bKept = b.value(QStringLiteral("kept")).toBool();
-    QVERIFY2(aKept != bKept, "exactly one desk saves");
-    const QJsonObject& saved = aKept ? b : a;
-    const QJsonObject& refused = aKept ? a : b;
+    QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(QStringLiteral("a desk did not answer: A %1, B %2")
+                                                          .arg(QString::fromUtf8(QJsonDocument(a).toJson()),
+                                                               QString::fromUtf8(QJsonDocument(b).toJson()))));
+    const bool aAsked = !a.value(QStringLiteral("messages")).toArray().isEmpty();
+    const bool bAsked = !b.value(QStringLiteral("messages")).toArray().isEmpty();
+    QVERIFY2(aAsked != bAsked, "exactly one desk saves without a question");
+    const QJsonObject& saved = aAsked ? b : a;
+    const QJsonObject& refused = aAsked ? a : b;
+    // The editor stays open on the refused desk, as the user left it.
+    if (how == QLatin1String("book")) {
+        QCOMPARE(saved.value(QStringLiteral("kept")).toBool(), false);
+        QCOMPARE(refused.value(QStringLiteral("kept")).toBool(), true);
+    }
     QCOMPARE(saved.value(QStringLiteral("messages")).toArray().size(), 0);
     const QJsonArray asked = refused.value(QStringLiteral("messages")).toArray();
     QCOMPARE(asked.size(), 1);
-    const QString winner = aKept ? QStringLiteral("Visit from B") : QStringLiteral("Visit from A");
+    const QString winner = aAsked ? QStringLiteral("Visit from B") : QStringLiteral("Visit from A");
     QCOMPARE(asked.at(0).toString(),
              QStringLiteral("Another desk has just saved a visit here, so this one was not saved yet.\n"
                             "This visit overlaps another visit on the same schedule:\n"
@@ -363,7 +401,15 @@ void TestTwoDesks::clashFromTwoDesksIsCaught()
                  .arg(QLocale().toString(QDate::currentDate(), QStringLiteral("ddd dd/MM/yyyy")), winner));
     QCOMPARE(count("SELECT count(*) FROM GroupAppt"), 1);
     QCOMPARE(count("SELECT count(*) FROM GroupLink"), 1);
-    QCOMPARE(count("SELECT count(*) FROM appointment"), 1);
+    QCOMPARE(count("SELECT count(*) FROM appointment"), how == QLatin1String("book") ? 1 : 0);
+    // Answered No, both desks show what was saved: the refused visit is gone.
+    DeskProcess* loser = aAsked ? m_a.get() : m_b.get();
+    QElapsedTimer since2;
+    since2.start();
+    QStringList seen;
+    while ((seen = loser->visits()) != QStringList{QStringLiteral("10:00 ") + winner} && since2.elapsed() < 1000)
+        QTest::qWait(20);
+    QCOMPARE(seen, QStringList{QStringLiteral("10:00 ") + winner});
 }
 
 int main(int argc, char** argv)

@@ -646,6 +646,19 @@ void TestSchedCore::anotherDeskOnTheServer()
     QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("2"));
     QTest::qWait(100);
     QCOMPARE(payloads.size(), 1);
+
+    // A week repeated here, while the other desk books into the next week where a copy goes:
+    // nothing is copied; read again, the week is copied with that visit among its clashes.
+    WeekRepeat plan(s.agency.data(), {ann}, kMar10, 1);
+    QCOMPARE(plan.copies().size(), 2);
+    Database::exec(other, "INSERT INTO GroupAppt VALUES ('C1', '2025-03-17', '09:45:00', '2025-03-17', '11:00:00', "
+                          "'other desk', 0, 15)");
+    Database::exec(other, "INSERT INTO GroupLink VALUES ('Ann Lee', 'C1')");
+    QVERIFY_THROWS_EXCEPTION(ClashAppeared, plan.write({}));
+    QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("3"));
+    WeekRepeat again(s.agency.data(), {ann}, kMar10, 1);
+    QVERIFY(again.write({}));
+    QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("5"));
 }
 
 void TestSchedCore::clashes_data()

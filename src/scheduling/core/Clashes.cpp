@@ -99,11 +99,11 @@ QStringList clashLines(const QList<StoredVisit>& visits)
     return lines;
 }
 
-ClashAppeared::ClashAppeared(const QList<StoredVisit>& visits)
+ClashAppeared::ClashAppeared(const QList<StoredVisit>& visits, const QString& apptId)
     : rw::DbError(QCoreApplication::translate("TApptEdit", "Another desk has just saved a visit that overlaps this one:") +
                   QLatin1Char('\n') + clashLines(visits).join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
                   QCoreApplication::translate("TApptEdit", "The change was not saved.")),
-      m_visits(visits)
+      m_visits(visits), m_apptId(apptId)
 {
 }
 
@@ -124,7 +124,7 @@ void checkNoNewClash(const QString& dataFolder, const ClashesSeen& seen, const Q
         if (v.id != ownId && !seen.ids.contains(v.id))
             fresh << v;
     if (!fresh.isEmpty())
-        throw ClashAppeared(fresh);
+        throw ClashAppeared(fresh, ownId);
 }
 
 } // namespace rw::sched

@@ -58,11 +58,14 @@ struct ClashesSeen
 class ClashAppeared : public rw::DbError
 {
 public:
-    explicit ClashAppeared(const QList<StoredVisit>& visits);
+    // apptId: the visit whose save was refused, when one was.
+    explicit ClashAppeared(const QList<StoredVisit>& visits, const QString& apptId = QString());
     const QList<StoredVisit>& visits() const { return m_visits; }
+    QString apptId() const { return m_apptId; }
 
 private:
     QList<StoredVisit> m_visits;
+    QString m_apptId;
 };
 
 // The lines of a clash question: "Ann Lee: 10:00-11:00 Jo Marsh", one a visit.
