@@ -67,6 +67,8 @@ ServerChoiceDialog::ServerChoiceDialog(const Context& context, QWidget* parent) 
     connect(m_okButton, &QPushButton::clicked, this, &ServerChoiceDialog::onOkClicked);
     connect(m_tryButton, &QPushButton::clicked, this, &ServerChoiceDialog::onTryClicked);
     connect(m_serverChoice, &QRadioButton::toggled, this, &ServerChoiceDialog::onChoiceToggled);
+    connect(m_serviceEdit, &QLineEdit::textEdited, this, &ServerChoiceDialog::onNamesEdited);
+    connect(m_databaseEdit, &QLineEdit::textEdited, this, &ServerChoiceDialog::onNamesEdited);
 
     // What this run works on (the file, when the server could not be reached at start),
     // and what is chosen for the folder.
@@ -92,6 +94,15 @@ void ServerChoiceDialog::onChoiceToggled()
         w->setEnabled(server);
     m_copyCheck->setEnabled(server && m_tried && m_found.obstacle.isEmpty() && !m_found.holdsData &&
                             m_found.fileRows > 0);
+}
+
+// What Try said was of the names as they were.
+void ServerChoiceDialog::onNamesEdited()
+{
+    m_tried = false;
+    m_stateLabel->clear();
+    m_copyCheck->setChecked(false);
+    onChoiceToggled();
 }
 
 ServerChoiceDialog::Found ServerChoiceDialog::tryServer(const ServerChoice& server) const
@@ -186,8 +197,12 @@ bool ServerChoiceDialog::chooseDataFile()
 bool ServerChoiceDialog::chooseServer()
 {
     const ServerChoice server = typed();
-    if (!m_tried || m_found.server != server)
+    if (!m_tried || m_found.server != server) {
+        // Tried now for the first time: the copy is made only when asked for before.
+        const bool copyAsked = m_copyCheck->isChecked();
         showFound(tryServer(server));
+        m_copyCheck->setChecked(m_copyCheck->isEnabled() && copyAsked);
+    }
     if (!m_found.obstacle.isEmpty()) {
         Messages::error(m_found.obstacle);
         return false;

@@ -62,6 +62,7 @@ private:
     Found tryServer(const ServerChoice& server) const;
     void showFound(const Found& found);
     void onChoiceToggled();
+    void onNamesEdited();
     ServerChoice typed() const;
     QString dataFolder() const;
     bool chooseServer();
