@@ -38,10 +38,9 @@ bool offerDataFile(const QString& dataFolder, const QString& problem)
 }
 } // namespace
 
-ServerFitness checkServer(const QSqlDatabase& db, const ServerChoice& server)
+ServerFitness serverFitness(const ServerChoice& server, int version, const QStringList& missingRights)
 {
     ServerFitness fitness;
-    const int version = serverVersionNumber(db);
     const QString oldest = QString::number(kOldestServerVersion / 10000);
     const QString newest = QString::number(kNewestTestedServerMajor);
     switch (serverVersionFit(version)) {
@@ -60,13 +59,21 @@ ServerFitness checkServer(const QSqlDatabase& db, const ServerChoice& server)
     case ServerVersionFit::Supported:
         break;
     }
-    const QStringList missing = missingServerRights(db);
-    if (!missing.isEmpty())
+    if (!missingRights.isEmpty())
         fitness.obstacle = QObject::tr("The role Rotawell connects as on the server %1 lacks rights that Rotawell "
                                        "needs:")
                                .arg(named(server)) +
-                           QStringLiteral("\n") + missing.join(QLatin1Char('\n'));
+                           QStringLiteral("\n") + missingRights.join(QLatin1Char('\n'));
     return fitness;
+}
+
+ServerFitness checkServer(const QSqlDatabase& db, const ServerChoice& server)
+{
+    const int version = serverVersionNumber(db);
+    // An older server is not asked about rights: its catalog may differ.
+    if (serverVersionFit(version) == ServerVersionFit::TooOld)
+        return serverFitness(server, version, {});
+    return serverFitness(server, version, missingServerRights(db));
 }
 
 bool openChosenData(const QString& workingFolder, const std::optional<ServerChoice>& given)

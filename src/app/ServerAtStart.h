@@ -7,6 +7,7 @@
 #include "database/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace rw {
@@ -24,5 +25,8 @@ struct ServerFitness
     QString newerWarning;
 };
 ServerFitness checkServer(const QSqlDatabase& db, const ServerChoice& server);
+// The same from the server's version number (server_version_num) and the rights its
+// role lacks (see missingServerRights()).
+ServerFitness serverFitness(const ServerChoice& server, int version, const QStringList& missingRights);
 
 } // namespace rw

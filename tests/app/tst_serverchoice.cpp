@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/ScrollingText.h"
+#include "app/ServerAtStart.h"
 #include "app/ServerChoiceDialog.h"
 #include "database/DataModule.h"
 #include "database/ServerConnection.h"
@@ -93,6 +94,8 @@ void fillDataFile(const QString& data)
           "(5, 'Dee', 'Fox', '1970-01-02', X'00FF10')",
           "INSERT INTO needs (NeedsUnique, CustomerID, N1, T1) VALUES (4, 3, 1, 30)",
           "INSERT INTO appointment (ApptID, ClientID, ClientName, EmployeeID) VALUES ('A1', 3, 'Ann Lee', 5)",
+          "INSERT INTO GroupAppt (ApptID, StartDate, StartTime, EndDate, EndTime) VALUES "
+          "('A1', '2024-01-01', '09:00:00', '2024-01-03', '10:00:00')",
           "INSERT INTO GroupLink (SchedName, ApptID) VALUES ('Dee Fox', 'A1'), ('Dee Fox', 'A2')",
           "INSERT INTO invoicelines (LineUnique, InvoiceUniqueCode, ApptID, ClientID) VALUES (9, 'INV001', 'A1', 3)"})
         rw::Database::exec(data, QString::fromUtf8(sql));
@@ -177,25 +180,38 @@ private slots:
             QCOMPARE(*line.dataChoice(), (ServerChoice{service, database}));
     }
 
+    // Older servers are refused naming both versions; newer ones are used with a word
+    // about backups; rights are asked about on a version Rotawell works with.
     void serverVersions_data()
     {
         QTest::addColumn<int>("number");
-        QTest::addColumn<int>("fit");
         QTest::addColumn<QString>("text");
-        QTest::newRow("9.6") << 90624 << int(rw::ServerVersionFit::TooOld) << "9.6.24";
-        QTest::newRow("11") << 110022 << int(rw::ServerVersionFit::TooOld) << "11.22";
-        QTest::newRow("12") << 120000 << int(rw::ServerVersionFit::Supported) << "12.0";
-        QTest::newRow("15") << 150004 << int(rw::ServerVersionFit::Supported) << "15.4";
-        QTest::newRow("17") << 170099 << int(rw::ServerVersionFit::Supported) << "17.99";
-        QTest::newRow("18") << 180001 << int(rw::ServerVersionFit::Newer) << "18.1";
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("warning");
+        const QString tooOld = QStringLiteral("The server agency runs PostgreSQL %1, which is older than Rotawell works "
+                                              "with: it needs PostgreSQL 12 or newer.");
+        const QString lacks = QStringLiteral("The role Rotawell connects as on the server agency lacks rights that "
+                                             "Rotawell needs:\nneeds: DELETE");
+        QTest::newRow("9.6") << 90624 << "9.6.24" << tooOld.arg("9.6.24") << "";
+        QTest::newRow("11") << 110022 << "11.22" << tooOld.arg("11.22") << "";
+        QTest::newRow("12") << 120000 << "12.0" << lacks << "";
+        QTest::newRow("15") << 150004 << "15.4" << lacks << "";
+        QTest::newRow("17") << 170099 << "17.99" << lacks << "";
+        QTest::newRow("18") << 180001 << "18.1" << lacks
+                            << "The server agency runs PostgreSQL 18.1, newer than the versions Rotawell is tested with "
+                               "(12 to 17). Rotawell works on it, but its backups need a pg_dump as new as the server "
+                               "(PostgreSQL 18's client programs).";
     }
     void serverVersions()
     {
         QFETCH(int, number);
-        QFETCH(int, fit);
         QFETCH(QString, text);
-        QCOMPARE(int(rw::serverVersionFit(number)), fit);
+        QFETCH(QString, obstacle);
+        QFETCH(QString, warning);
         QCOMPARE(rw::serverVersionText(number), text);
+        const rw::ServerFitness fitness = rw::serverFitness({"agency", ""}, number, {"needs: DELETE"});
+        QCOMPARE(fitness.obstacle, obstacle);
+        QCOMPARE(fitness.newerWarning, warning);
     }
 
     void copiesTheDataFileWithItsKeysAndRefusesDataTwice()
@@ -205,7 +221,7 @@ private slots:
         rwtest::TempAgency folder;
         folder.createDatabase();
         fillDataFile(folder.data());
-        QCOMPARE(rw::rowsInDataFile(folder.data()), qint64(9));
+        QCOMPARE(rw::rowsInDataFile(folder.data()), qint64(10));
 
         const rw::ServerCopyReport report = rw::copyDataFileToServer(folder.data(), server.choice());
         QVERIFY(report.copied());
@@ -224,6 +240,7 @@ private slots:
         QCOMPARE(rows.value("personaldetails.DB"), qint64(1));
         QCOMPARE(rows.value("GroupLink.db"), qint64(2));
         QCOMPARE(rows.value("invoicelines.db"), qint64(1));
+        QCOMPARE(rows.value("GroupAppt.db"), qint64(1));
         QCOMPARE(rows.value("settings.DB"), qint64(0));
 
         QCOMPARE(server.column("SELECT businessunique FROM customer ORDER BY 1"), (QVariantList{3, 7, 12}));
@@ -231,6 +248,13 @@ private slots:
                  QVariantList{QStringLiteral("keys\nand memos")});
         QCOMPARE(server.column("SELECT image FROM personaldetails").value(0).toByteArray(), QByteArray("\x00\xff\x10", 3));
         QCOMPARE(server.column("SELECT n1 || '/' || t1 FROM needs WHERE needsunique = 4"), QVariantList{"1/30"});
+        // The server's date() catches a text that is no date, which no parallel worker may
+        // do: plans that would run it there (as a large table's are) must still work.
+        server.exec(server.column("SELECT current_setting('server_version_num')::integer").value(0).toInt() >= 160000
+                        ? "SET debug_parallel_query = on"
+                        : "SET force_parallel_mode = on");
+        QCOMPARE(server.column("SELECT count(*) FROM groupappt WHERE enddate > date(startdate, '+1 day')"),
+                 QVariantList{1});
         // The server numbers new rows beyond the keys copied.
         server.exec("INSERT INTO customer (surname) VALUES ('New')");
         server.exec("INSERT INTO invoicelines (invoiceuniquecode, apptid) VALUES ('INV002', 'A2')");
@@ -438,7 +462,7 @@ private slots:
                                                         "server %1. Rotawell now ends: start it again to work there.")
                                              .arg(named)}));
         const QString report = a.services.messages.shown.first().detail;
-        QVERIFY2(report.startsWith("appointment.DB: 1 rows\ncustomer.DB: 3 rows\nGroupAppt.db: 0 rows\n"), qPrintable(report));
+        QVERIFY2(report.startsWith("appointment.DB: 1 rows\ncustomer.DB: 3 rows\nGroupAppt.db: 1 rows\n"), qPrintable(report));
         QVERIFY(report.endsWith("invoicelines.db: 1 rows"));
         QCOMPARE(server.column("SELECT count(*) FROM customer"), QVariantList{3});
         QCOMPARE(rw::rememberedServer(a.folder.data()).choice, server.choice());
