@@ -81,10 +81,12 @@ bool openChosenData(const QString& workingFolder, const std::optional<ServerChoi
     const QString data = dataFolderOf(workingFolder);
     if (given) {
         try {
-            if (given->service.isEmpty())
+            if (given->service.isEmpty()) {
                 forgetServer(data);
-            else
+                Database::useFile(data);
+            } else {
                 rememberServer(data, *given);
+            }
         } catch (const DbError& e) {
             Messages::error(QObject::tr("Rotawell could not remember the choice of data for this folder: %1")
                                 .arg(e.text()));
@@ -97,10 +99,9 @@ bool openChosenData(const QString& workingFolder, const std::optional<ServerChoi
         return offerDataFile(data, QObject::tr("The server chosen for this folder cannot be used: %1.")
                                        .arg(remembered.problem));
     const ServerChoice server = remembered.choice;
-    if (server.service.isEmpty()) {
-        Database::useFile(data);
+    // Nothing remembered: the data file, unless this process was pointed elsewhere.
+    if (server.service.isEmpty())
         return true;
-    }
     QSqlDatabase db;
     try {
         Database::useServer(data, server);
