@@ -299,8 +299,10 @@ public:
     {
         // SQLite's date(d, modifier) for the modifiers Rotawell writes ('+1 day'): NULL for a
         // text that is no date, as SQLite gives, so that such a row can still be stored.
+        // Catching the error takes a subtransaction, which no parallel worker may start:
+        // the function is kept out of parallel plans and parallel index builds.
         return {QStringLiteral("CREATE OR REPLACE FUNCTION date(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE "
-                               "STRICT PARALLEL SAFE AS $$ BEGIN RETURN to_char(($1)::date + ($2)::interval, "
+                               "STRICT PARALLEL UNSAFE AS $$ BEGIN RETURN to_char(($1)::date + ($2)::interval, "
                                "'YYYY-MM-DD'); EXCEPTION WHEN data_exception THEN RETURN NULL; END $$"),
                 // For statements written by hand on the server (Rotawell's own are folded
                 // as above): equal without regard to case.
