@@ -189,7 +189,11 @@ void DataFileMenu::onRestoreDataClicked()
         // again on what is there, whatever happened.
         DatasetsClosed closed(dataFolder());
         try {
-            restore->install();
+            // On a server the client programs keep the data as it is and load the backup,
+            // which takes a while for a large agency: the window keeps painting meanwhile.
+            restore->install([this](const std::function<void()>& work) {
+                runWhileWaiting(m_context.window, tr("Restoring Rotawell's data…"), work);
+            });
         } catch (const DbError& e) {
             failure = e.text();
             failureDetails = unchangedWith(e);

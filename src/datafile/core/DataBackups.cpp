@@ -1,9 +1,11 @@
 #include "datafile/core/DataBackups.h"
 
 #include "datafile/core/CompressedFile.h"
+#include "datafile/core/Log.h"
 #include "datafile/core/ServerDump.h"
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/Engine.h"
 #include "database/EngineHandle.h"
 #include "database/PrivateFiles.h"
 #include "database/SchemaCompare.h"
@@ -480,12 +482,12 @@ DataRestore::~DataRestore()
     QFile::remove(m_staged);
 }
 
-void DataRestore::install()
+void DataRestore::install(const RunAside& aside)
 {
     if (!m_problems.isEmpty())
         throw LogicError(QStringLiteral("A backup with problems cannot be put in place"));
     if (m_server) {
-        installOnServer();
+        installOnServer(aside);
         return;
     }
     Database::close(m_dataFolder);
@@ -534,21 +536,38 @@ void DataRestore::install()
 // The server's data as it is is kept first; the load then replaces the tables in one
 // transaction, so that a failure leaves the data as it was (and the kept copy, which
 // would only repeat it, goes).
-void DataRestore::installOnServer()
+void DataRestore::installOnServer(const RunAside& aside)
 {
     Database::close(m_dataFolder);
     if (!makePrivateFolder(m_dataFolder))
         throw DbError(QStringLiteral("The folder %1 could not be made").arg(shown(m_dataFolder)));
-    dumpServerData(m_dataFolder, m_kept);
-    try {
-        restoreServerData(m_dataFolder, m_backup);
-    } catch (const DbError&) {
-        QFile::remove(m_kept);
-        throw;
-    }
+    // Only the client programs run aside: the folder's connection stays on this thread.
+    const auto load = [this] {
+        dumpServerData(m_dataFolder, m_kept);
+        try {
+            restoreServerData(m_dataFolder, m_backup);
+        } catch (const DbError&) {
+            QFile::remove(m_kept);
+            throw;
+        }
+    };
+    if (aside)
+        aside(load);
+    else
+        load();
     m_installed = true;
     keepNewestCopies(m_dataFolder, base() + QStringLiteral("-replaced-"), kKeptDataCopies, m_kept,
                      QString::fromLatin1(kServerBackupExtension));
+    // A backup from before Rotawell kept tables of its own gets them empty, as the table
+    // check would make them at the next start (which it still does should this fail).
+    try {
+        QSqlDatabase db = Database::connection(m_dataFolder);
+        for (const TableDef& t : ownTableDefinitions())
+            if (!engineOf(db).hasTable(db, t.sqlName()))
+                createTable(db, t);
+    } catch (const DbError& e) {
+        qCWarning(lcDataFile).noquote() << "Rotawell's own tables could not be made after the restore:" << e.text();
+    }
 }
 
 } // namespace rw

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rw {
 
 // The automatic backups' folder: "backups" below the working folder.
@@ -97,12 +99,17 @@ public:
     // which is kept at keptPath(). Nothing of the program may still be reading the data
     // (every table and query closed). Throws DbError, or LogicError when the copy had
     // problems; the data file is then as it was.
-    void install();
+    // On a server the data as it is is kept (keptPath(), a .pgdump) and the backup loaded:
+    // work of the server's client programs that may take minutes, which is handed to
+    // `aside` when given (to run it off the window's thread; it must return when the work
+    // has ended, rethrowing what it threw).
+    using RunAside = std::function<void(const std::function<void()>&)>;
+    void install(const RunAside& aside = {});
 
 private:
     static void addOwnTables(const QString& file);
     void copyIn(const QString& backup);
-    void installOnServer();
+    void installOnServer(const RunAside& aside);
     QString m_dataFolder;
     QString m_backup; // on a server: the backup that install() loads
     bool m_server = false;

@@ -77,7 +77,7 @@ QString lastReason(const QString& tool, const QString& err)
     for (const QString& prefix : {tool + QStringLiteral(": error: "), tool + QStringLiteral(": ")})
         if (line.startsWith(prefix))
             line = line.mid(prefix.size());
-    return line;
+    return line.simplified();
 }
 
 // pg_dump refuses a server newer than itself, naming both versions.
@@ -286,16 +286,6 @@ void restoreServerData(const QString& dataFolder, const QString& file)
         qCWarning(lcDataFile).noquote() << "pg_restore failed:" << run.err;
         throwVersionMismatch(QStringLiteral("pg_restore"), run.err);
         throw ServerToolError(lastReason(QStringLiteral("pg_restore"), run.err), run.err);
-    }
-    // A backup from before Rotawell kept tables of its own gets them empty, as the table
-    // check would make them at the next start (which it still does should this fail).
-    try {
-        QSqlDatabase db = Database::connection(dataFolder);
-        for (const TableDef& t : ownTableDefinitions())
-            if (!engineOf(db).hasTable(db, t.sqlName()))
-                createTable(db, t);
-    } catch (const DbError& e) {
-        qCWarning(lcDataFile).noquote() << "Rotawell's own tables could not be made after the restore:" << e.text();
     }
 }
 

@@ -47,8 +47,7 @@ QStringList serverBackupProblems(const QString& file, bool* damaged = nullptr);
 
 // Loads the backup into the server's database in place of its tables, in one
 // transaction: when anything fails the data is as it was and ServerToolError is thrown.
-// Rotawell's own tables that the backup lacks are made empty afterwards, through the
-// folder's connection (so this runs on the window's thread).
+// It uses no connection of the program's, so it may run on any thread.
 void restoreServerData(const QString& dataFolder, const QString& file);
 
 } // namespace rw
