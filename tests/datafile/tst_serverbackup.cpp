@@ -90,6 +90,11 @@ struct OlderClient
                         "15.18 (Debian 15.18-0+deb12u1)' >&2\n"
                         "exit 1\n");
         QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString restore = QDir(bin.path()).filePath(QStringLiteral("pg_restore"));
+        writeFile(restore, "#!/bin/sh\n"
+                           "echo 'pg_restore: error: unsupported version (1.99) in file header' >&2\n"
+                           "exit 1\n");
+        QFile::setPermissions(restore, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         qputenv("RW_PG_BIN", QFile::encodeName(bin.path()));
     }
     ~OlderClient() { qunsetenv("RW_PG_BIN"); }
@@ -274,8 +279,24 @@ private slots:
     void olderClientNamesBothVersions()
     {
         Agency a;
-        OlderClient older;
         QTemporaryDir dir;
+        const QString newer = a.backUp(dir.path());
+        QVERIFY(!newer.isEmpty());
+        a.services.messages.clear();
+        OlderClient older;
+
+        // A backup a newer pg_restore would read is not called damaged.
+        a.services.files.queueFile(newer);
+        a.trigger("RestoreData1");
+        QCOMPARE(a.services.messages.shown.size(), 1);
+        QVERIFY2(a.services.messages.shown.first().text.startsWith(
+                     QStringLiteral("%1 is not a whole backup").arg(QDir::toNativeSeparators(newer))),
+                 qPrintable(a.services.messages.shown.first().text));
+        QVERIFY(a.services.messages.shown.first().detail.contains(QStringLiteral("newer pg_dump")));
+        QCOMPARE(a.surnames(), QStringLiteral("Marsh"));
+        a.services.messages.clear();
+        QFile::remove(newer);
+
         a.services.files.queueFile(dir.path());
         a.trigger("BackUpData1");
         QCOMPARE(a.services.messages.shown.size(), 1);

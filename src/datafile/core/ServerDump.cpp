@@ -229,9 +229,14 @@ QStringList serverBackupProblems(const QString& file, bool* damaged)
         script = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--schema-only"), QStringLiteral("--section=pre-data"),
                                                          QStringLiteral("--file=-"), QStringLiteral("--"), path});
     if (list.code != 0 || script.code != 0) {
+        const QString err = list.code != 0 ? list.err : script.err;
+        // An archive of a newer pg_dump than this computer's pg_restore is whole.
+        if (err.contains(QLatin1String("unsupported version")))
+            return {QStringLiteral("it was written by a newer pg_dump than this computer's pg_restore can read "
+                                   "(%1): install the PostgreSQL client programs of the server's version")
+                        .arg(lastReason(QStringLiteral("pg_restore"), err))};
         if (damaged)
             *damaged = archive;
-        const QString err = list.code != 0 ? list.err : script.err;
         return {archive ? lastReason(QStringLiteral("pg_restore"), err)
                         : QStringLiteral("it is not a backup of data on a server (pg_restore: %1)")
                               .arg(lastReason(QStringLiteral("pg_restore"), err))};
