@@ -177,7 +177,10 @@ ServerRun::~ServerRun()
 
 QByteArray ServerRun::conninfo(const QString& dataFolder) const
 {
-    return QByteArray("service=") + kService + " dbname=" + rw::Database::serverOf(dataFolder).database.toUtf8();
+    // With the planner's settings that Rotawell's own connections use, so that both sides
+    // run the same plans.
+    return QByteArray("service=") + kService + " dbname=" + rw::Database::serverOf(dataFolder).database.toUtf8() +
+           " options='-c random_page_cost=1.1 -c max_parallel_workers_per_gather=0'";
 }
 
 QString ServerRun::agency(int visits)
