@@ -54,6 +54,7 @@ void stopCluster()
 void onFatalSignal(int sig)
 {
     stopCluster();
+    rmdir(g_state); // left empty by the stop; the temporary folder's own removal is not run
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
