@@ -17,7 +17,8 @@
 // the run (and stopped at its end), the data layer works on the server, and the direct
 // side runs the same statements (as the server engine words them) through libpq, prepared
 // once on a connection of its own, each value read as Qt's driver reads it; no memory
-// figure is taken there.
+// figure is taken there, and the sizes are measured in turn three times, each figure's
+// median kept.
 #include "AgencyData.h"
 #include "ServerAgency.h"
 #include "database/Database.h"
@@ -34,7 +35,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace rw;
 using namespace rwbench;
@@ -45,6 +48,7 @@ constexpr int kRuns = 5;
 constexpr int kCycles = 100;
 constexpr int kWalk = 10000;
 constexpr int kJumps = 1000;
+constexpr int kServerRounds = 3;
 
 qint64 g_sink = 0;
 
@@ -321,6 +325,25 @@ Figures measure(int visits, ServerRun* server)
     return f;
 }
 
+// Each figure's median over several rounds.
+Figures medianOf(const std::vector<Figures>& rounds)
+{
+    Figures out = rounds.front();
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (auto& [name, pair] : out.pairs) {
+        std::vector<double> table, direct;
+        for (const Figures& r : rounds) {
+            table.push_back(r.pairs.at(name).table);
+            direct.push_back(r.pairs.at(name).direct);
+        }
+        pair = {median(table), median(direct)};
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -344,13 +367,21 @@ int main(int argc, char** argv)
     agencyFolder(small);
     agencyFolder(large);
     std::unique_ptr<ServerRun> server(onServer ? new ServerRun : nullptr);
-    const Figures s = measure(small, server.get());
-    const Figures l = measure(large, server.get());
+    // On a server, where each figure rides on another process's turns of the processor,
+    // the sizes are measured in turn several times and each figure's median kept.
+    const int rounds = onServer ? kServerRounds : 1;
+    std::vector<Figures> smalls, larges;
+    for (int i = 0; i < rounds; ++i) {
+        smalls.push_back(measure(small, server.get()));
+        larges.push_back(measure(large, server.get()));
+    }
+    const Figures s = medianOf(smalls);
+    const Figures l = medianOf(larges);
 
     if (onServer)
-        std::printf("\nmedians of %d runs on a PostgreSQL server; direct: the same statements through libpq, "
-                    "prepared once, on a connection of their own\n",
-                    kRuns);
+        std::printf("\nmedians of %d rounds of %d runs on a PostgreSQL server; direct: the same statements through "
+                    "libpq, prepared once, on a connection of their own\n",
+                    kServerRounds, kRuns);
     else
         std::printf("\nmedians of %d runs; direct: the same statements prepared once on the same connection\n", kRuns);
     std::printf("%-22s %12s %12s %8s   %12s %12s %8s   %10s\n", "", "10k table", "10k direct", "ratio",
