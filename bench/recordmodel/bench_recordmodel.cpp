@@ -12,7 +12,15 @@
 //                 of its own, against the same on an empty table.
 // Prints the medians, the ratio of each to its direct twin, and the ratio of the large
 // agency's figure to the small one's.
+//
+// With --server the same agencies are copied onto a private PostgreSQL cluster started for
+// the run (and stopped at its end), the data layer works on the server, and the direct
+// side runs the same statements (as the server engine words them) through libpq, prepared
+// once on a connection of its own, each value read as Qt's driver reads it; no memory
+// figure is taken there, and the sizes are measured in turn three times, each figure's
+// median kept.
 #include "AgencyData.h"
+#include "ServerAgency.h"
 #include "database/Database.h"
 #include "database/Shared.h"
 #include "database/Table.h"
@@ -27,7 +35,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace rw;
 using namespace rwbench;
@@ -38,6 +48,7 @@ constexpr int kRuns = 5;
 constexpr int kCycles = 100;
 constexpr int kWalk = 10000;
 constexpr int kJumps = 1000;
+constexpr int kServerRounds = 3;
 
 qint64 g_sink = 0;
 
@@ -85,10 +96,24 @@ double memoryOf(const QString& data)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
-Figures measure(int visits)
+void readAll(const PgResult& r)
+{
+    for (int row = 0; row < r.rows(); ++row)
+        for (int c = 0; c < r.columns(); ++c)
+            g_sink += r.value(row, c).isNull() ? 0 : 1;
+}
+
+// The direct side's own statements on the server are written as one would for it (the
+// key's index walked as it is ordered); the store's statement is the server engine's
+// wording of Rotawell's text, as Rotawell runs it.
+constexpr PgStatement::Words kServer = PgStatement::Words::Server;
+
+// The data folder's work measured; on a server (server given) its twin runs through libpq.
+Figures measure(int visits, ServerRun* server)
 {
     Figures f;
-    const QString data = dataFolderOf(agencyFolder(visits));
+    const QString data = server ? server->agency(visits) : dataFolderOf(agencyFolder(visits));
+    std::unique_ptr<PgConnection> pg(server ? new PgConnection(server->conninfo(data)) : nullptr);
     QSqlDatabase db = Database::connection(data);
     QRandomGenerator rng(7);
     QStringList ids, prefixes;
@@ -114,7 +139,22 @@ Figures measure(int visits)
             t.close();
         }
     });
-    {
+    if (pg) {
+        PgStatement sel(*pg, QStringLiteral("SELECT rowid, * FROM appointment WHERE apptid = ?"), kServer);
+        PgStatement upd(*pg, QStringLiteral("UPDATE appointment SET clientname = ? WHERE rowid = ?"), kServer);
+        f.pairs["edit cycle (x100)"].direct = medianMs(kRuns, [&] {
+            ++round;
+            for (const QString& id : ids) {
+                sel.bind(0, id.toUtf8());
+                const PgResult r = sel.exec();
+                if (r.rows() != 1)
+                    std::exit(2);
+                upd.bind(0, QStringLiteral("Client d%1").arg(round).toUtf8());
+                upd.bind(1, QByteArray::number(r.value(0, 0).toLongLong()));
+                upd.exec();
+            }
+        });
+    } else {
         QSqlQuery sel(db), upd(db);
         sel.setForwardOnly(true);
         sel.prepare(QStringLiteral("SELECT rowid, * FROM appointment WHERE ApptID = ?"));
@@ -146,7 +186,14 @@ Figures measure(int visits)
             g_sink += t.field(QStringLiteral("ClientName")).asString().size();
         t.close();
     });
-    f.pairs["walk 10,000 rows"].direct = medianMs(kRuns, [&] {
+    if (pg) {
+        // A statement of its own each time, as the file's twin prepares one each time.
+        f.pairs["walk 10,000 rows"].direct = medianMs(kRuns, [&] {
+            PgStatement q(*pg, QStringLiteral("SELECT rowid, * FROM appointment ORDER BY apptid, rowid LIMIT ?"), kServer);
+            q.bind(0, QByteArray::number(kWalk));
+            readAll(q.exec());
+        });
+    } else f.pairs["walk 10,000 rows"].direct = medianMs(kRuns, [&] {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid, * FROM appointment ORDER BY ApptID, rowid LIMIT ?"));
@@ -165,7 +212,17 @@ Figures measure(int visits)
             g_sink += t.field(QStringLiteral("ClientID")).asInteger();
         }
     });
-    {
+    if (pg) {
+        PgStatement first(*pg, QStringLiteral("SELECT rowid, * FROM appointment ORDER BY apptid, rowid LIMIT 1"), kServer);
+        PgStatement last(*pg, QStringLiteral("SELECT rowid, * FROM appointment ORDER BY apptid DESC, rowid DESC LIMIT 1"),
+                         kServer);
+        f.pairs["first+last (x1000)"].direct = medianMs(kRuns, [&] {
+            for (int i = 0; i < kJumps; ++i) {
+                readAll(first.exec());
+                readAll(last.exec());
+            }
+        });
+    } else {
         QSqlQuery first(db), last(db);
         first.setForwardOnly(true);
         last.setForwardOnly(true);
@@ -188,7 +245,17 @@ Figures measure(int visits)
             g_sink += t.field(QStringLiteral("ClientID")).asInteger();
         }
     });
-    {
+    if (pg) {
+        PgStatement q(*pg, QStringLiteral("SELECT rowid, * FROM appointment WHERE apptid >= ? ORDER BY apptid, rowid "
+                                          "LIMIT 1"),
+                      kServer);
+        f.pairs["nearest (x1000)"].direct = medianMs(kRuns, [&] {
+            for (const QString& p : prefixes) {
+                q.bind(0, p.toUtf8());
+                readAll(q.exec());
+            }
+        });
+    } else {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid, * FROM appointment WHERE ApptID >= ? ORDER BY ApptID, rowid LIMIT 1"));
@@ -219,9 +286,20 @@ Figures measure(int visits)
         load->close();
     };
     QSqlQuery direct(db);
-    direct.setForwardOnly(true);
-    direct.prepare(load->runSql());
+    std::unique_ptr<PgStatement> pgDirect(pg ? new PgStatement(*pg, load->runSql()) : nullptr);
+    if (!pg) {
+        direct.setForwardOnly(true);
+        direct.prepare(load->runSql());
+    }
     auto loadDirect = [&](const QStringList& names, const QDate& from, const QDate& to) {
+        if (pgDirect) {
+            pgDirect->bind(QStringLiteral("Names"), sched::StoreQueries::namesParam(names).toUtf8());
+            pgDirect->bind(QStringLiteral("D1"), Query::bindable(QDateTime(from, QTime(0, 0))).toString().toUtf8());
+            pgDirect->bind(QStringLiteral("D2"),
+                           Query::bindable(QDateTime(to, QTime(23, 59, 59))).toString().toUtf8());
+            readAll(pgDirect->exec());
+            return;
+        }
         direct.bindValue(QStringLiteral(":Names"), sched::StoreQueries::namesParam(names));
         direct.bindValue(QStringLiteral(":D1"), Query::bindable(QDateTime(from, QTime(0, 0))));
         direct.bindValue(QStringLiteral(":D2"), Query::bindable(QDateTime(to, QTime(23, 59, 59))));
@@ -242,8 +320,28 @@ Figures measure(int visits)
     db = QSqlDatabase();
     Database::closeAll();
 
-    f.memory = memoryOf(data);
+    if (!server)
+        f.memory = memoryOf(data);
     return f;
+}
+
+// Each figure's median over several rounds.
+Figures medianOf(const std::vector<Figures>& rounds)
+{
+    Figures out = rounds.front();
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (auto& [name, pair] : out.pairs) {
+        std::vector<double> table, direct;
+        for (const Figures& r : rounds) {
+            table.push_back(r.pairs.at(name).table);
+            direct.push_back(r.pairs.at(name).direct);
+        }
+        pair = {median(table), median(direct)};
+    }
+    return out;
 }
 
 } // namespace
@@ -254,19 +352,38 @@ int main(int argc, char** argv)
     if (argc >= 3 && QByteArray(argv[1]) == "--memory")
         return memoryChild(QString::fromLocal8Bit(argv[2]));
 
-    QTemporaryDir emptyDir;
-    const QString emptyData = dataFolderOf(emptyDir.path());
-    Database::createAll(emptyData);
-    Database::closeAll();
-    const double emptyMemory = memoryOf(emptyData);
+    // "--server": the agencies on a PostgreSQL server, the direct side through libpq.
+    const bool onServer = app.arguments().contains(QStringLiteral("--server"));
+    double emptyMemory = 0;
+    if (!onServer) {
+        QTemporaryDir emptyDir;
+        const QString emptyData = dataFolderOf(emptyDir.path());
+        Database::createAll(emptyData);
+        Database::closeAll();
+        emptyMemory = memoryOf(emptyData);
+    }
 
     const int small = 10000, large = 1000000;
     agencyFolder(small);
     agencyFolder(large);
-    const Figures s = measure(small);
-    const Figures l = measure(large);
+    std::unique_ptr<ServerRun> server(onServer ? new ServerRun : nullptr);
+    // On a server, where each figure rides on another process's turns of the processor,
+    // the sizes are measured in turn several times and each figure's median kept.
+    const int rounds = onServer ? kServerRounds : 1;
+    std::vector<Figures> smalls, larges;
+    for (int i = 0; i < rounds; ++i) {
+        smalls.push_back(measure(small, server.get()));
+        larges.push_back(measure(large, server.get()));
+    }
+    const Figures s = medianOf(smalls);
+    const Figures l = medianOf(larges);
 
-    std::printf("\nmedians of %d runs; direct: the same statements prepared once on the same connection\n", kRuns);
+    if (onServer)
+        std::printf("\nmedians of %d rounds of %d runs on a PostgreSQL server; direct: the same statements through "
+                    "libpq, prepared once, on a connection of their own\n",
+                    kServerRounds, kRuns);
+    else
+        std::printf("\nmedians of %d runs; direct: the same statements prepared once on the same connection\n", kRuns);
     std::printf("%-22s %12s %12s %8s   %12s %12s %8s   %10s\n", "", "10k table", "10k direct", "ratio",
                 "1M table", "1M direct", "ratio", "1M / 10k");
     for (const auto& [name, sp] : s.pairs) {
@@ -274,7 +391,8 @@ int main(int argc, char** argv)
         std::printf("%-22s %9.2f ms %9.2f ms %8.2f   %9.2f ms %9.2f ms %8.2f   %10.2f\n", name.c_str(), sp.table,
                     sp.direct, sp.table / sp.direct, lp.table, lp.direct, lp.table / lp.direct, lp.table / sp.table);
     }
-    std::printf("resident memory after opening and walking 10,000 rows: empty table %.1f MB, 10k %.1f MB, "
+    if (!onServer)
+        std::printf("resident memory after opening and walking 10,000 rows: empty table %.1f MB, 10k %.1f MB, "
                 "1M %.1f MB (1M - empty: %.1f MB)\n",
                 emptyMemory, s.memory, l.memory, l.memory - emptyMemory);
     std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));

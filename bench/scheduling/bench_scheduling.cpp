@@ -33,7 +33,14 @@
 //                      days it adds, its visits built the same way.
 // Their small agency has 20,000 visits: the one of 10,000 holds five weeks, less than
 // the month view's six, so the same days would not hold the same visits.
+//
+// With --server the agencies (10k and 1M; 20k and 1M for every carer in the group) are
+// copied onto a private PostgreSQL cluster started for the run and stopped at its end,
+// Rotawell works on the server, and the direct side runs the same statements, as the
+// server engine words them, through libpq: prepared once on a connection of its own, the
+// rows fetched whole and each visit built from their text as above.
 #include "AgencyData.h"
+#include "ServerAgency.h"
 #include "database/Database.h"
 #include "database/Shared.h"
 #include "scheduling/DayView.h"
@@ -124,17 +131,15 @@ struct Visit
 };
 
 // The engine's "yyyy-MM-dd" and "HH:mm:ss", read as a hand-written reader would.
-QDate isoDate(const QVariant& v)
+QDate isoDate(const QString& s)
 {
-    const QString s = v.toString();
     if (s.size() < 10)
         return {};
     const QStringView t(s);
     return QDate(t.first(4).toInt(), t.sliced(5, 2).toInt(), t.sliced(8, 2).toInt());
 }
-QTime isoTime(const QVariant& v)
+QTime isoTime(const QString& s)
 {
-    const QString s = v.toString();
     if (s.size() < 8)
         return {};
     const QStringView t(s);
@@ -148,10 +153,28 @@ QList<Visit> readVisits(QSqlQuery& q)
     while (q.next()) {
         QString id = q.value(0).toString();
         if (out.isEmpty() || out.constLast().id != id)
-            out.append(Visit{std::move(id), isoDate(q.value(1)), isoDate(q.value(3)), isoTime(q.value(2)),
-                             isoTime(q.value(4)), q.value(5).toString(), q.value(6).toBool(), q.value(7).toInt(),
-                             {}});
+            out.append(Visit{std::move(id), isoDate(q.value(1).toString()), isoDate(q.value(3).toString()),
+                             isoTime(q.value(2).toString()), isoTime(q.value(4).toString()), q.value(5).toString(),
+                             q.value(6).toBool(), q.value(7).toInt(), {}});
         out.last().names.append(q.value(8).toString());
+    }
+    g_sink += out.size();
+    return out;
+}
+
+// The same from libpq's text: on the server GroupAppt.* ends with its rowid column, so
+// the link's name is the last column.
+QList<Visit> readVisits(const PgResult& r)
+{
+    QList<Visit> out;
+    const int name = r.columns() - 1;
+    for (int row = 0; row < r.rows(); ++row) {
+        QString id = r.string(row, 0);
+        if (out.isEmpty() || out.constLast().id != id)
+            out.append(Visit{std::move(id), isoDate(r.string(row, 1)), isoDate(r.string(row, 3)),
+                             isoTime(r.string(row, 2)), isoTime(r.string(row, 4)), r.string(row, 5),
+                             std::atoi(r.text(row, 6)) != 0, std::atoi(r.text(row, 7)), {}});
+        out.last().names.append(r.string(row, name));
     }
     g_sink += out.size();
     return out;
@@ -162,13 +185,27 @@ QList<Visit> readVisits(QSqlQuery& q)
 struct Direct
 {
     QSqlQuery need;
-    explicit Direct(const QSqlDatabase& db, const QString& needSql) : need(db)
+    std::unique_ptr<PgConnection> pg;
+    std::unique_ptr<PgStatement> pgNeed;
+    Direct(const QSqlDatabase& db, const QString& needSql, ServerRun* server, const QString& data) : need(db)
     {
+        if (server) {
+            pg = std::make_unique<PgConnection>(server->conninfo(data));
+            pgNeed = std::make_unique<PgStatement>(*pg, needSql);
+            return;
+        }
         need.setForwardOnly(true);
         need.prepare(needSql);
     }
     void load(const QStringList& names, const QDate& first, const QDate& last)
     {
+        if (pgNeed) {
+            pgNeed->bind(QStringLiteral("Names"), StoreQueries::namesParam(names).toUtf8());
+            pgNeed->bind(QStringLiteral("D1"), first.toString(Qt::ISODate).toUtf8());
+            pgNeed->bind(QStringLiteral("D2"), last.toString(Qt::ISODate).toUtf8());
+            readVisits(pgNeed->exec());
+            return;
+        }
         need.bindValue(QStringLiteral(":Names"), StoreQueries::namesParam(names));
         need.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
         need.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
@@ -178,25 +215,25 @@ struct Direct
 };
 
 // The store's statements pointed at the agency of that size; its data folder.
-QString useAgency(StoreQueries& queries, int visits)
+QString useAgency(StoreQueries& queries, int visits, ServerRun* server)
 {
-    const QString data = dataFolderOf(agencyFolder(visits));
+    const QString data = server ? server->agency(visits) : dataFolderOf(agencyFolder(visits));
     for (Query* q : queries.all())
         q->setDatabaseName(data);
     return data;
 }
 
-Twins measure(int visits)
+Twins measure(int visits, ServerRun* server)
 {
     QApplication::processEvents();
     Twins out;
     StoreQueries queries;
-    const QString data = useAgency(queries, visits);
+    const QString data = useAgency(queries, visits, server);
     const QStringList carers = carerNames();
     // The same days at both sizes, within the smaller agency's five weeks: what is shown is
     // the same, only the history around it grows.
     const QDate last(2024, 1, 31);
-    Direct direct(Database::connection(data), queries.needApptsQuery->runSql());
+    Direct direct(Database::connection(data), queries.needApptsQuery->runSql(), server, data);
     QObject view;
 
     auto fresh = [&](const std::function<void(ScheduleManager&)>& work) {
@@ -375,17 +412,26 @@ Twin pairedFresh(int runs, const std::function<std::unique_ptr<GroupViews>()>& m
 
 std::map<int, qsizetype> g_held; // visits held after the group day, by agency size
 
-Twins measureGroup(int visits)
+Twins measureGroup(int visits, ServerRun* server)
 {
     QApplication::processEvents();
     Twins out;
     StoreQueries queries;
-    const QString data = useAgency(queries, visits);
+    const QString data = useAgency(queries, visits, server);
     const QStringList carers = carerNames();
     QSqlQuery window(Database::connection(data));
-    window.setForwardOnly(true);
-    window.prepare(QString::fromLatin1(kWindowSql));
+    std::unique_ptr<PgConnection> pg(server ? new PgConnection(server->conninfo(data)) : nullptr);
+    std::unique_ptr<PgStatement> pgWindow(pg ? new PgStatement(*pg, QString::fromLatin1(kWindowSql)) : nullptr);
+    if (!pg) {
+        window.setForwardOnly(true);
+        window.prepare(QString::fromLatin1(kWindowSql));
+    }
     auto readWindow = [&](const QDate& first, const QDate& last) {
+        if (pgWindow) {
+            pgWindow->bind(QStringLiteral("D1"), first.toString(Qt::ISODate).toUtf8());
+            pgWindow->bind(QStringLiteral("D2"), last.toString(Qt::ISODate).toUtf8());
+            return readVisits(pgWindow->exec());
+        }
         window.bindValue(QStringLiteral(":D1"), first.toString(Qt::ISODate));
         window.bindValue(QStringLiteral(":D2"), last.toString(Qt::ISODate));
         window.exec();
@@ -471,32 +517,39 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // "--group": only the figures of every carer in the group.
+    // "--group": only the figures of every carer in the group; "--server": on a
+    // PostgreSQL server, at the two smaller sizes.
     const bool groupOnly = app.arguments().contains(QStringLiteral("--group"));
-    const std::vector<std::pair<int, std::string>> groupSizes{{20000, "20k"}, {1000000, "1M"}, {5000000, "5M"}};
+    const bool onServer = app.arguments().contains(QStringLiteral("--server"));
+    std::vector<std::pair<int, std::string>> groupSizes{{20000, "20k"}, {1000000, "1M"}, {5000000, "5M"}};
+    std::vector<std::pair<int, std::string>> sizes{{10000, "10k"}, {1000000, "1M"}, {5000000, "5M"}};
+    if (onServer) {
+        groupSizes.pop_back();
+        sizes.pop_back();
+    }
+    for (const auto& s : sizes)
+        agencyFolder(s.first);
+    for (const auto& s : groupSizes)
+        agencyFolder(s.first);
+    std::unique_ptr<ServerRun> server(onServer ? new ServerRun : nullptr);
     if (groupOnly) {
         std::vector<SizedTwins> group;
         for (const auto& [visits, label] : groupSizes)
-            group.push_back({label, measureGroup(visits)});
+            group.push_back({label, measureGroup(visits, server.get())});
         std::printf("\nmedians of %d runs, ours and direct in turn\n", kRuns);
         printTwins(group);
         Database::closeAll();
         return 0;
     }
-    const std::vector<std::pair<int, std::string>> sizes{{10000, "10k"}, {1000000, "1M"}, {5000000, "5M"}};
-    for (const auto& s : sizes)
-        agencyFolder(s.first);
-    for (const auto& s : groupSizes)
-        agencyFolder(s.first);
     std::vector<SizedTwins> each, group;
     for (const auto& [visits, label] : sizes)
-        each.push_back({label, measure(visits)});
+        each.push_back({label, measure(visits, server.get())});
     for (const auto& [visits, label] : groupSizes)
-        group.push_back({label, measureGroup(visits)});
+        group.push_back({label, measureGroup(visits, server.get())});
     const Twin painted = paint();
     std::printf("\nmedians of %d runs, ours and direct in turn; direct: the fewest statements that read the same rows,"
-                " prepared once, run in this process\n",
-                kRuns);
+                " prepared once, run in this process%s\n",
+                kRuns, onServer ? " through libpq on a PostgreSQL server" : "");
     printTwins(each);
     std::printf("\nevery carer in the group (the small agency holds the month views' days whole):\n");
     printTwins(group);

@@ -43,7 +43,8 @@ QHash<QString, QHash<QString, std::shared_ptr<QSqlQuery>>>& cachedStatements()
 QSqlQuery& Database::statement(const QSqlDatabase& db, const QString& sql)
 {
     QHash<QString, std::shared_ptr<QSqlQuery>>& mine = cachedStatements()[db.connectionName()];
-    if (const auto it = mine.constFind(sql); it != mine.constEnd())
+    // A connection of that name made again (another driver) has statements of its own.
+    if (const auto it = mine.constFind(sql); it != mine.constEnd() && (*it)->driver() == db.driver())
         return **it;
     auto query = std::make_shared<QSqlQuery>(db);
     query->setForwardOnly(true);

@@ -24,14 +24,16 @@ bool autoIncKey(const TableDef& t)
 // Whether a catalog statement with one parameter finds a row. Throws DbError.
 bool anyRow(const QSqlDatabase& db, const QString& sql, const QString& value)
 {
-    QSqlQuery q(db);
-    q.prepare(sql);
-    q.addBindValue(value);
+    // Asked at every open of a table: prepared once per connection.
+    QSqlQuery& q = Database::statement(db, sql);
+    q.bindValue(0, value);
     if (!q.exec())
         throw engineError(db, q.lastError());
     const bool found = q.next();
-    if (q.lastError().isValid())
-        throw engineError(db, q.lastError());
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (error.isValid())
+        throw engineError(db, error);
     return found;
 }
 

@@ -79,7 +79,13 @@ QSqlDatabase openServerConnection(const QString& connectionName, const ServerCho
     }
     QSqlQuery q(db);
     // Rotawell's tables live in the database's own schema; notices are not errors.
-    if (!q.exec(QStringLiteral("SET client_min_messages = warning"))) {
+    // Its reads are short walks of an index over data the server holds in memory: its
+    // planner is told that a page reached through an index costs little more than one
+    // read in turn, and that helper processes do not pay for a read of milliseconds.
+    // Without that, at a million visits it reads every link of every visit to join a
+    // month's visits to theirs (a second, where the index takes a tenth of one).
+    if (!q.exec(QStringLiteral("SET client_min_messages = warning; SET random_page_cost = 1.1; "
+                               "SET max_parallel_workers_per_gather = 0"))) {
         const QSqlError error = q.lastError();
         db.close();
         throw DbError(error.text());

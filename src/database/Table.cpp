@@ -40,12 +40,10 @@ QSqlQuery& Table::statement(const QString& sql)
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return *it;
-    const QSqlDatabase db = connection();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(engineOf(db).statementText(sql)))
-        throw engineError(db, query.lastError());
-    return *m_statements.insert(sql, query);
+    // Prepared once per connection, not once per table object: a table opened for one
+    // change and closed again (as an editor's save does) reuses them, and on a server every
+    // prepare and every release is a round trip of its own. The table keeps a handle too.
+    return *m_statements.insert(sql, Database::statement(connection(), sql));
 }
 
 void Table::setTableName(const QString& name)
