@@ -12,6 +12,7 @@
 #include "records/RecordTexts.h"
 #include "records/RichText.h"
 #include "scheduling/core/StoreQueries.h"
+#include "scheduling/core/VisitNotices.h"
 #include "ui_PersonnelSection.h"
 
 #include <QEvent>
@@ -386,6 +387,7 @@ void PersonnelSection::writeRecord(const QString& storedName, const QString& sch
                     q->setParam(QStringLiteral("NewName"), schedName);
                     q->execSql();
                 }
+                rw::sched::tellOtherDesks(table()->databaseName(), {storedName, schedName});
             }
             table()->post();
             transaction.commit();

@@ -1156,6 +1156,12 @@ bool DayView::eventFilter(QObject* watched, QEvent* event)
                 finishEditing(true);
         } catch (const std::exception& e) {
             report(e);
+            // A key that ended the edit ends here also when the save failed: passed on,
+            // Enter would open the visit in the editor.
+            if (event->type() == QEvent::KeyPress) {
+                setFocus();
+                return true;
+            }
         }
         return false;
     }
@@ -1227,6 +1233,10 @@ int DayView::minColWidth() const { return kMinColumn; }
 
 void DayView::report(const std::exception& e) const
 {
+    if (const auto* clash = dynamic_cast<const ClashAppeared*>(&e); clash && onClashAppeared) {
+        onClashAppeared(clash->apptId());
+        return;
+    }
     showFailure(lcScheduling(), e);
 }
 

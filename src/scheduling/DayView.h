@@ -53,6 +53,10 @@ public:
     std::function<bool(const Appointment* appt, const QStringList& schedNames, const QDateTime& start,
                        const QDateTime& end)>
         onConfirmPlace;
+    // A change made here was refused at save because another desk saved a visit it
+    // overlaps (the appointment's identifier): nothing was written. Unset: the refusal is
+    // shown as any failure is.
+    std::function<void(const QString& apptId)> onClashAppeared;
 
     // The template.
     Template activeTemplate() const { return m_template; }
@@ -112,6 +116,8 @@ public:
     void setSelection(int col1, int row1, int col2, int row2);
     void clearSelection();
     Appointment* selAppt() const { return m_selAppt; }
+    // Whether a visit's text is being typed in place.
+    bool editingInPlace() const { return !m_editing.isNull(); }
     void setSelAppt(Appointment* appt);
 
     // The rectangles the appointments are drawn in (viewport coordinates), for tests and

@@ -152,6 +152,12 @@ void RepeatWeekDialog::onOkClicked()
             progress.setValue(n);
             return !progress.wasCanceled();
         });
+    } catch (const rw::sched::ClashAppeared& e) {
+        progress.cancel();
+        rw::Messages::error(tr("Another desk has just saved visits that copies would overlap:") + QLatin1Char('\n') +
+                            rw::sched::clashLines(e.visits()).join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+                            tr("Nothing was copied. Choose the week again to see every clash."));
+        return;
     } catch (const rw::DbError& e) {
         progress.cancel();
         rw::Messages::error(tr("The visits were not copied: %1").arg(e.text()));

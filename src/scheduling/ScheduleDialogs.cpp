@@ -461,25 +461,32 @@ bool AppointmentEditor::runCloseSteps(bool ok)
         m_clientCombo->setFocus();
         return false;
     }
-    try {
-        if (!clashesAccepted())
-            return false;
-    } catch (const rw::DbError& e) {
-        rw::Messages::error(e.text());
-        return false;
-    }
     const rw::sched::ApptState before = m_appt->state();
-    try {
-        save();
-    } catch (const ScheduleError& e) {
-        m_manager->restore(m_appt, before);
-        rw::Messages::error(e.text());
-        return false;
-    } catch (const rw::DbError& e) {
-        m_manager->restore(m_appt, before);
-        const QString said = tr("The appointment was not saved: %1");
-        rw::Messages::error(e.text().startsWith(said.arg(QString())) ? e.text() : said.arg(e.text()));
-        return false;
+    // Asked again when another desk saved an overlapping visit after the question: that
+    // save wrote nothing, and the editor stays as the user left it until the answer.
+    for (bool again = false, saved = false; !saved; again = true) {
+        try {
+            if (!clashesAccepted(again))
+                return false;
+        } catch (const rw::DbError& e) {
+            rw::Messages::error(e.text());
+            return false;
+        }
+        try {
+            save();
+            saved = true;
+        } catch (const rw::sched::ClashAppeared&) {
+            m_manager->restore(m_appt, before);
+        } catch (const ScheduleError& e) {
+            m_manager->restore(m_appt, before);
+            rw::Messages::error(e.text());
+            return false;
+        } catch (const rw::DbError& e) {
+            m_manager->restore(m_appt, before);
+            const QString said = tr("The appointment was not saved: %1");
+            rw::Messages::error(e.text().startsWith(said.arg(QString())) ? e.text() : said.arg(e.text()));
+            return false;
+        }
     }
     m_appt = nullptr;
     m_new = false;
@@ -489,15 +496,16 @@ bool AppointmentEditor::runCloseSteps(bool ok)
 
 // A visit that would overlap another on one of its schedules is saved only when the user
 // says so.
-bool AppointmentEditor::clashesAccepted()
+bool AppointmentEditor::clashesAccepted(bool again)
 {
     const QDateTime start(m_startDatePicker->date(), m_startTimePicker->time());
     QTime endTime = m_endTimePicker->time();
     if (endTime <= QTime(0, 0, 0, 999))
         endTime = QTime(23, 59, 59); // as the period takes it
     const QDateTime end(m_endDatePicker->date(), endTime);
-    return rw::sched::clashesAccepted(dataFolder(), m_new ? m_newSchedules : m_appt->scheduleNames(), start, end,
-                                      m_appt->id());
+    const QStringList names = m_new ? m_newSchedules : m_appt->scheduleNames();
+    return again ? rw::sched::clashesAcceptedAgain(dataFolder(), names, start, end, m_appt->id(), m_manager)
+                 : rw::sched::clashesAccepted(dataFolder(), names, start, end, m_appt->id(), m_manager);
 }
 
 // The period and reminder, the "appointment.DB" row and the appointment's own rows, in

@@ -136,7 +136,7 @@ private:
     void showAppointment();
     int chosenClient() const; // -1 when the typed text is no entry
     bool keepingStoredClient() const;
-    bool clashesAccepted();
+    bool clashesAccepted(bool again = false);
     void save();
     QString dataFolder() const;
 

@@ -2,7 +2,9 @@
 
 #include "database/Database.h"
 #include "database/DataModule.h"
+#include "database/ServerNotices.h"
 #include "database/Table.h"
+#include "platform/Faults.h"
 #include "platform/MessageService.h"
 #include "scheduling/CalendarFileDialog.h"
 #include "scheduling/ClashQuestion.h"
@@ -11,8 +13,13 @@
 #include "scheduling/RepeatWeekDialog.h"
 #include "scheduling/ScheduleDialogs.h"
 #include "scheduling/ViewAccessibility.h"
+#include "scheduling/core/Log.h"
 #include "scheduling/core/ScheduleManager.h"
+#include "scheduling/core/VisitNotices.h"
 #include "ui_SchedulingSection.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -115,7 +122,13 @@ void SchedulingSection::connectViews()
     m_dayView->onOpenAppt = [this] { onEditAppointmentClicked(); };
     m_dayView->onConfirmPlace = [this](const Appointment* appt, const QStringList& names, const QDateTime& start,
                                        const QDateTime& end) {
-        return !this->services().data || rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->id());
+        return !this->services().data ||
+               rw::sched::clashesAccepted(dataFolder(), names, start, end, appt->id(), manager());
+    };
+    m_dayView->onClashAppeared = [this](const QString& apptId) {
+        // Out of the view's own step, which may still hold the visit.
+        ++m_askingAgain;
+        QMetaObject::invokeMethod(this, [this, apptId] { askAgainAfterClash(apptId); }, Qt::QueuedConnection);
     };
     for (rw::sched::GlanceView* glance : {m_weekView, m_monthView}) {
         glance->onOpenAppt = [this](Appointment* appt) { openFromGlance(appt); };
@@ -302,6 +315,86 @@ void SchedulingSection::setUpViews()
     // working day.
     m_dayView->setGridStartTime(QTime(0, 0));
     m_dayView->scrollToTime(m_dayView->dayStart());
+    listenToOtherDesks();
+}
+
+// ---- other desks -----------------------------------------------------------------------
+
+void SchedulingSection::listenToOtherDesks()
+{
+    if (!services().data)
+        return;
+    if (!m_otherDesks) {
+        m_otherDesks = new rw::NoticeListener(dataFolder(), rw::sched::visitsChannel(), this);
+        connect(m_otherDesks, &rw::NoticeListener::received, this, &SchedulingSection::otherDeskSaved);
+        m_readChanges = new QTimer(this);
+        m_readChanges->setSingleShot(true);
+        connect(m_readChanges, &QTimer::timeout, this, &SchedulingSection::readOtherDesksChanges);
+    }
+    try {
+        m_otherDesks->listen();
+    } catch (const rw::DbError& e) {
+        // The views still work; they show other desks' visits when next read.
+        qCWarning(rw::lcScheduling).noquote() << "other desks' changes will not be heard:" << e.text();
+    }
+}
+
+void SchedulingSection::otherDeskSaved(const QString& payload)
+{
+    if (const std::optional<QStringList> names = rw::sched::touchedSchedules(payload))
+        m_touchedElsewhere << *names;
+    else
+        m_allTouchedElsewhere = true;
+    if (!m_readChanges->isActive())
+        m_readChanges->start(0);
+}
+
+void SchedulingSection::askAgainAfterClash(const QString& apptId)
+{
+    auto asked = qScopeGuard([this] { --m_askingAgain; });
+    Appointment* a = manager()->findAppt(apptId);
+    if (!a || !a->modified())
+        return;
+    try {
+        if (rw::sched::clashesAcceptedAgain(dataFolder(), a->scheduleNames(), a->start(), a->end(), apptId, manager())) {
+            manager()->postAppointmentIfModified(a);
+            return;
+        }
+    } catch (const rw::sched::ClashAppeared&) {
+        // Yet another desk in between: asked again.
+        ++m_askingAgain;
+        QMetaObject::invokeMethod(this, [this, apptId] { askAgainAfterClash(apptId); }, Qt::QueuedConnection);
+        return;
+    } catch (const std::exception& e) {
+        rw::showFailure(rw::lcScheduling(), e);
+    }
+    // Not saved: every view shows what the tables hold (a visit typed here and never
+    // saved goes without a trace).
+    try {
+        manager()->reloadSchedules(manager()->loadedNames());
+    } catch (const std::exception& e) {
+        rw::showFailure(rw::lcScheduling(), e);
+    }
+}
+
+void SchedulingSection::readOtherDesksChanges()
+{
+    // An open editor, question or in-place edit holds a visit: its schedules are read
+    // again once it is done.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || m_dayView->editingInPlace() ||
+        m_askingAgain > 0) {
+        m_readChanges->start(200);
+        return;
+    }
+    QStringList names = std::exchange(m_touchedElsewhere, {});
+    if (std::exchange(m_allTouchedElsewhere, false))
+        names = manager()->loadedNames();
+    names.removeDuplicates();
+    try {
+        manager()->reloadSchedules(names);
+    } catch (const std::exception& e) {
+        rw::showFailure(rw::lcScheduling(), e);
+    }
 }
 
 // ---- entering and leaving --------------------------------------------------------------

@@ -14,6 +14,7 @@ class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace rw::sched {
 class Appointment;
@@ -27,6 +28,7 @@ namespace rw {
 class AppointmentEditor;
 class CalendarFileDialog;
 class DataModule;
+class NoticeListener;
 class ShareDialog;
 class VisibleSchedulesDialog;
 namespace Ui {
@@ -115,6 +117,14 @@ private:
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void fillScheduleNames(const QList<rw::ScheduleName>& names);
     void scheduleRenamed(const QString& from, const QString& to);
+    // Other desks' saves: the schedules they touched are read again, once nothing is
+    // being edited here.
+    void listenToOtherDesks();
+    void otherDeskSaved(const QString& payload);
+    void readOtherDesksChanges();
+    // A change made in the day view was refused because another desk saved an
+    // overlapping visit: the question is put again; No puts the views back as stored.
+    void askAgainAfterClash(const QString& apptId);
     void openFromGlance(rw::sched::Appointment* appt);
     void openDay(const QDate& date);
     QString dataFolder() const;
@@ -150,6 +160,12 @@ private:
     QPushButton* m_calendarFileButton;
     QPushButton* m_todayButton;
     CalendarFileDialog* m_calendarFile;
+    NoticeListener* m_otherDesks = nullptr;
+    QTimer* m_readChanges = nullptr;
+    QStringList m_touchedElsewhere;
+    bool m_allTouchedElsewhere = false;
+    // Visits whose save was refused, about to be asked about again: kept as typed until then.
+    int m_askingAgain = 0;
 };
 
 } // namespace rw

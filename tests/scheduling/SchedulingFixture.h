@@ -89,7 +89,7 @@ struct Scheduling
     QString value(const QString& sql) const
     {
         QSqlQuery q(Database::connection(agency.data()));
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+        return rwtest::exec(q, sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
     }
     void addStored(const QString& id, const QDate& day, const QString& from, const QString& to,
                    const QStringList& scheds) const

@@ -70,11 +70,11 @@ QString rowsOf(const Scheduling& s)
 {
     return s.value(QStringLiteral("SELECT (SELECT group_concat(x, ';') FROM (SELECT ApptID || ',' || StartDate || ',' "
                                   "|| StartTime || ',' || EndTime || ',' || Description || ',' || AlarmEnabled || ',' "
-                                  "|| CAST(AlarmAdvance AS INTEGER) AS x FROM GroupAppt ORDER BY ApptID)) || ' | ' || "
+                                  "|| CAST(AlarmAdvance AS INTEGER) AS x FROM GroupAppt ORDER BY ApptID) AS t) || ' | ' || "
                                   "(SELECT group_concat(x, ';') FROM (SELECT ApptID || ',' || SchedName AS x FROM "
-                                  "GroupLink ORDER BY 1)) || ' | ' || (SELECT group_concat(x, ';') FROM (SELECT "
+                                  "GroupLink ORDER BY 1) AS t) || ' | ' || (SELECT group_concat(x, ';') FROM (SELECT "
                                   "ApptID || ',' || ClientID || ',' || ClientName || ',' || EmployeeID AS x FROM "
-                                  "appointment ORDER BY 1))"));
+                                  "appointment ORDER BY 1) AS t)"));
 }
 
 QString count(const Scheduling& s, const QString& table)
@@ -82,10 +82,22 @@ QString count(const Scheduling& s, const QString& table)
     return s.value(QStringLiteral("SELECT count(*) FROM %1").arg(table));
 }
 
+// A trigger "failing" that makes the statements it names ("BEFORE UPDATE ON GroupAppt")
+// fail as a failing disk would, on the agency's engine.
+QString failingTrigger(const QString& when)
+{
+    if (!rwtest::onServer())
+        return QStringLiteral("CREATE TRIGGER failing %1 BEGIN SELECT RAISE(ABORT, 'the disk is failing'); END").arg(when);
+    return QStringLiteral("CREATE FUNCTION failing_fails() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+                          "EXCEPTION 'the disk is failing'; END $$; CREATE TRIGGER failing %1 FOR EACH ROW "
+                          "EXECUTE FUNCTION failing_fails()")
+        .arg(when);
+}
+
 QString links(const Scheduling& s, const QString& id)
 {
     return s.value(QStringLiteral("SELECT coalesce(group_concat(SchedName, ','), '<none>') FROM (SELECT SchedName "
-                                  "FROM GroupLink WHERE ApptID = '%1' ORDER BY SchedName)")
+                                  "FROM GroupLink WHERE ApptID = '%1' ORDER BY SchedName) AS t")
                        .arg(id));
 }
 
@@ -127,6 +139,7 @@ class TestAppointments : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void newAppointment_data();
     void newAppointment();
     void cancelWritesNothing_data();
@@ -411,7 +424,7 @@ void TestAppointments::noClientDetails()
              QStringLiteral("Old Client,11:30:00"));
     QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment WHERE ApptID = 'C1'")),
              QStringLiteral("5,Old Client"));
-    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(ClientName) FROM appointment WHERE ClientID = 0")),
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(ClientName, ',') FROM appointment WHERE ClientID = 0")),
              QStringLiteral("Team meeting"));
 }
 
@@ -532,8 +545,8 @@ void TestAppointments::saveIsAllOrNothing()
         addClients(s);
         addVisit(s, QStringLiteral("E1"), {kAnn}, 0, QStringLiteral("Staff meeting"));
     });
-    s.exec(QStringLiteral("CREATE TRIGGER failing %1 BEGIN SELECT RAISE(ABORT, 'the disk is failing'); END")
-               .arg(trigger));
+    const QString table = trigger.section(QLatin1Char(' '), -1);
+    s.exec(failingTrigger(trigger));
     const QString before = rowsOf(s);
     if (existing)
         QVERIFY(select(s, QStringLiteral("E1")));
@@ -563,7 +576,7 @@ void TestAppointments::saveIsAllOrNothing()
             QVERIFY(a->scheduleNames().isEmpty());
             QVERIFY(a->persistent());
         }
-        s.exec(QStringLiteral("DROP TRIGGER failing"));
+        s.exec(rwtest::droppingTrigger(QStringLiteral("failing"), table));
         e->okButton()->click();
         QVERIFY(!e->isVisible());
     });
@@ -722,7 +735,7 @@ void TestAppointments::repeatWeek()
     QCOMPARE(said[1], QStringLiteral("Some copies would clash with other visits: they are listed, and the ticked ones "
                                      "will be skipped. Press Repeat again to make the copies."));
     QCOMPARE(said[2], QStringLiteral("1 copy made in the next 2 weeks. 1 skipped."));
-    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(StartDate) FROM GroupAppt WHERE ApptID NOT IN ('R1', 'R2')")),
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(StartDate, ',') FROM GroupAppt WHERE ApptID NOT IN ('R1', 'R2')")),
              today.addDays(14).toString(Qt::ISODate));
     QCOMPARE(s.value(QStringLiteral("SELECT ClientID || ',' || ClientName FROM appointment WHERE ApptID <> 'R1'")),
              QStringLiteral("1,Jo Marsh"));
@@ -778,7 +791,7 @@ void TestAppointments::repeatWeekOverTheClockChange()
              (QStringList{"Some copies fall when the clocks go forward: they are listed, moved to the first minute that "
                           "exists, or skipped if you tick them. Press Repeat again to make the copies.",
                           "1 copy made in the next week. 1 skipped. 1 moved to the first minute after the clocks go forward."}));
-    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(StartDate || ' ' || StartTime || '-' || EndTime) FROM GroupAppt "
+    QCOMPARE(s.value(QStringLiteral("SELECT group_concat(StartDate || ' ' || StartTime || '-' || EndTime, ',') FROM GroupAppt "
                                     "WHERE ApptID NOT IN ('N1', 'N2')")),
              QStringLiteral("2027-03-28 02:00:00-03:00:00"));
 }
@@ -913,7 +926,7 @@ void TestAppointments::deleteAppointment_data()
         << QStringList{sure, "Unable to delete from appointment db"} << "0 0 <none>";
     QTest::newRow("failing part of the way: nothing goes")
         << QStringList{kAnn} << true << 0 << "BEFORE DELETE ON GroupLink" << QList<MsgButton>{MsgButton::Yes}
-        << QStringList{sure, "The appointment was not deleted: the disk is failing"} << "1 1 Ann Lee";
+        << QStringList{sure, "The appointment was not deleted: "} << "1 1 Ann Lee";
 }
 
 void TestAppointments::deleteAppointment()
@@ -933,8 +946,7 @@ void TestAppointments::deleteAppointment()
     QCOMPARE(s.scripted.messages.texts(), QStringList{"Please select an appointment to delete."});
     s.scripted.messages.clear();
     if (!failing.isEmpty())
-        s.exec(QStringLiteral("CREATE TRIGGER failing %1 BEGIN SELECT RAISE(ABORT, 'the disk is failing'); END")
-                   .arg(failing));
+        s.exec(failingTrigger(failing));
 
     QVERIFY(select(s, QStringLiteral("D1"), qMax(column, 0)));
     if (column < 0)
@@ -947,6 +959,9 @@ void TestAppointments::deleteAppointment()
     QCOMPARE(texts.size(), said.size());
     for (qsizetype i = 0; i < said.size(); ++i)
         QVERIFY2(texts[i].startsWith(said[i]), qPrintable(texts[i]));
+    // The engine's own words follow, as each engine puts them.
+    if (!failing.isEmpty())
+        QVERIFY2(texts.last().contains(QLatin1String("the disk is failing")), qPrintable(texts.last()));
     QCOMPARE(s.scripted.messages.pendingAnswers(), 0);
     QCOMPARE(count(s, "GroupAppt") + QLatin1Char(' ') + count(s, "appointment") + QLatin1Char(' ') +
                  links(s, QStringLiteral("D1")),

@@ -6,14 +6,19 @@
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/Clashes.h"
 #include "scheduling/core/Lanes.h"
+#include "scheduling/core/VisitNotices.h"
 #include "scheduling/core/WeekRepeat.h"
+#include "database/ServerNotices.h"
 
 #include <QTimeZone>
 #include "scheduling/core/StoreQueries.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace rw;
@@ -110,6 +115,10 @@ private slots:
     void badStoredPeriodStopsTheLoad();
     void makeApptRefusesALoadedId();
     void releasedSchedulesLetAppointmentsGo();
+    void reloadingTouchedSchedules();
+    void visitNotices_data();
+    void visitNotices();
+    void anotherDeskOnTheServer();
     void clashes_data();
     void clashes();
     void lanes_data();
@@ -487,6 +496,169 @@ void TestSchedCore::releasedSchedulesLetAppointmentsGo()
     s.need(&view, QStringLiteral("Ann Lee"), kMar9, 1);
     s.manager.releaseNeeds(&view);
     QVERIFY(s.manager.findAppt(QStringLiteral("K1")));
+}
+
+// Another desk changed the visits of a schedule: its loaded schedules are read again, with
+// every visit shown on them, wherever else those show; the rest stays as loaded, and a
+// visit being changed here is not lost.
+void TestSchedCore::reloadingTouchedSchedules()
+{
+    Store s;
+    const QString ann = QStringLiteral("Ann Lee"), bob = QStringLiteral("Bob Bell"), cy = QStringLiteral("Cy Cole");
+    s.addStored(QStringLiteral("V1"), QStringLiteral("2025-03-10 09:00:00"), QStringLiteral("2025-03-10 10:00:00"), {ann});
+    s.addStored(QStringLiteral("V2"), QStringLiteral("2025-03-10 11:00:00"), QStringLiteral("2025-03-10 12:00:00"), {ann, bob});
+    s.addStored(QStringLiteral("V3"), QStringLiteral("2025-03-10 13:00:00"), QStringLiteral("2025-03-10 14:00:00"), {bob});
+    s.addStored(QStringLiteral("V4"), QStringLiteral("2025-03-10 15:00:00"), QStringLiteral("2025-03-10 16:00:00"), {ann});
+    QObject annView, bobView;
+    s.need(&annView, ann, kMar10, 1);
+    s.need(&bobView, bob, kMar10, 1);
+    Appointment* v3 = s.manager.findAppt(QStringLiteral("V3"));
+    Appointment* v4 = s.manager.findAppt(QStringLiteral("V4"));
+    v4->beginChange();
+    v4->setDescription(QStringLiteral("typed here"));
+    // The other desk: V1 later, V2 renamed, V3 renamed (on Bob alone, not touched), a new
+    // visit on Ann, V4 moved to Cy.
+    s.exec("UPDATE GroupAppt SET StartTime = '09:30:00' WHERE ApptID = 'V1'");
+    s.exec("UPDATE GroupAppt SET Description = 'moved' WHERE ApptID IN ('V2', 'V3')");
+    s.addStored(QStringLiteral("V5"), QStringLiteral("2025-03-10 08:00:00"), QStringLiteral("2025-03-10 08:30:00"), {ann});
+    const int posts = s.posts;
+    QSignalSpy changed(&s.manager, &ScheduleManager::changed);
+    s.manager.reloadSchedules({ann});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(s.posts, posts);
+    QStringList onAnn;
+    for (const Appointment* a : s.manager.schedule(ann, kMar10)->appts())
+        onAnn << a->id() + QLatin1Char(' ') + a->startTime().toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') +
+                     a->description();
+    QCOMPARE(onAnn, (QStringList{"V5 08:00 text V5", "V1 09:30 text V1", "V2 11:00 moved", "V4 15:00 typed here"}));
+    // The shared visit is read again on Bob's schedule as well; Bob's own is not.
+    QCOMPARE(s.manager.schedule(bob, kMar10)->appts().size(), 2);
+    QCOMPARE(s.manager.findAppt(QStringLiteral("V2"))->description(), QStringLiteral("moved"));
+    QCOMPARE(s.manager.findAppt(QStringLiteral("V3")), v3);
+    QCOMPARE(v3->description(), QStringLiteral("text V3"));
+    QCOMPARE(s.manager.findAppt(QStringLiteral("V4")), v4);
+    // A name nothing loaded shows changes nothing.
+    s.manager.reloadSchedules({cy});
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestSchedCore::visitNotices_data()
+{
+    // What another desk's payload names: the names, or every schedule (an empty list).
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QStringList>("names");
+    const QString ann = QStringLiteral("Ann Lee"), bob = QStringLiteral("Bob Bell");
+    QTest::newRow("as sent, each once") << visitsPayload({bob, ann, bob, QString()}) << QStringList{ann, bob};
+    QTest::newRow("quotes and commas in a name") << visitsPayload({QStringLiteral("O'Neil, \"Jo\"")})
+                                                 << QStringList{QStringLiteral("O'Neil, \"Jo\"")};
+    QTest::newRow("all") << QStringLiteral("all") << QStringList();
+    QTest::newRow("nothing named is everything") << visitsPayload({}) << QStringList();
+    QStringList many;
+    for (int i = 0; i < 400; ++i)
+        many << QStringLiteral("Carer number %1 of the agency").arg(i);
+    QTest::newRow("too many for one notice") << visitsPayload(many) << QStringList();
+    QTest::newRow("not JSON") << QStringLiteral("Ann Lee") << QStringList();
+    QTest::newRow("not a list") << QStringLiteral(R"({"names":["Ann Lee"]})") << QStringList();
+    QTest::newRow("not all names") << QStringLiteral(R"(["Ann Lee", 7])") << QStringList();
+    QTest::newRow("an empty name") << QStringLiteral(R"(["Ann Lee", ""])") << QStringList();
+    QTest::newRow("a name longer than any") << (QStringLiteral("[\"") + QString(300, QLatin1Char('x')) + QStringLiteral("\"]"))
+                                            << QStringList();
+    QStringList short_;
+    for (int i = 0; i < 1001; ++i)
+        short_ << QString::number(i);
+    QTest::newRow("more names than any desk shows") << visitsPayload(short_) << QStringList();
+}
+
+void TestSchedCore::visitNotices()
+{
+    QFETCH(QString, payload);
+    QFETCH(QStringList, names);
+    QVERIFY(payload.toUtf8().size() <= kNoticeBytes);
+    const std::optional<QStringList> read = touchedSchedules(payload);
+    QCOMPARE(read.value_or(QStringList()), names);
+    QCOMPARE(read.has_value(), !names.isEmpty());
+}
+
+// A second desk on the same agency: on the server, what it saves is heard here (and what
+// is saved here is not heard back), and a visit it saved after this desk's question is
+// caught inside this desk's save, which then writes nothing. On the file, nothing is sent
+// and a save goes ahead as before (one program holds the file).
+void TestSchedCore::anotherDeskOnTheServer()
+{
+    Store s;
+    const QString ann = QStringLiteral("Ann Lee");
+    QTemporaryDir otherWorking;
+    const QString other = dataFolderOf(otherWorking.path());
+    if (rwtest::onServer())
+        Database::useServer(other, {QString::fromLatin1(rwtest::kTestService), s.agency.serverDatabase});
+    auto forget = qScopeGuard([&] {
+        Database::close(other);
+        Database::useFile(other);
+    });
+    NoticeListener heard(s.agency.data(), visitsChannel());
+    QCOMPARE(heard.listen(), rwtest::onServer());
+    QStringList payloads;
+    connect(&heard, &NoticeListener::received, this, [&](const QString& p) { payloads << p; });
+
+    const QDateTime nine(kMar10, QTime(9, 0), Qt::UTC), ten(kMar10, QTime(10, 0), Qt::UTC);
+    auto book = [&](ScheduleManager& m, const QString& id, const ClashesSeen& seen) {
+        Appointment* a = m.makeAppointment(id);
+        a->beginChange();
+        a->setPeriod(kMar10, QTime(9, 0), kMar10, QTime(10, 0));
+        a->addScheduleName(ann);
+        m.setClashesSeen(id, seen);
+        a->endChange();
+    };
+    if (!rwtest::onServer()) {
+        // The file's single writer: a visit that appeared since the question is not looked for.
+        s.addStored(QStringLiteral("B1"), QStringLiteral("2025-03-10 09:30:00"), QStringLiteral("2025-03-10 10:30:00"), {ann});
+        book(s.manager, QStringLiteral("A1"), {{ann}, nine, ten, {}});
+        QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("2"));
+        return;
+    }
+    {
+        StoreQueries queries;
+        ScheduleManager manager;
+        for (Query* q : queries.all())
+            q->setDatabaseName(other);
+        AppointmentStore store(&queries, &manager);
+        book(manager, QStringLiteral("B1"), {{ann}, nine, ten, {}});
+    }
+    QTRY_COMPARE(payloads, QStringList{R"(["Ann Lee"])"});
+
+    QVERIFY_THROWS_EXCEPTION(ClashAppeared, book(s.manager, QStringLiteral("A1"), {{ann}, nine, ten, {}}));
+    QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("1"));
+    QCOMPARE(s.value("SELECT count(*) FROM GroupLink"), QStringLiteral("1"));
+    try {
+        s.manager.setClashesSeen(QStringLiteral("A1"), {{ann}, nine, ten, {}});
+        s.manager.postAppointmentIfModified(s.manager.findAppt(QStringLiteral("A1")));
+        QFAIL("the other desk's visit was passed over");
+    } catch (const ClashAppeared& e) {
+        QCOMPARE(e.visits().size(), 1);
+        QCOMPARE(e.visits().first().id, QStringLiteral("B1"));
+        QCOMPARE(e.text(), QStringLiteral("Another desk has just saved a visit that overlaps this one:\n"
+                                          "Ann Lee: %1 09:00-10:00\n\nThe change was not saved.")
+                               .arg(QLocale().toString(kMar10, QStringLiteral("ddd dd/MM/yyyy"))));
+    }
+    // Asked again, with B1 shown: saved, and this desk does not hear its own notice.
+    s.manager.setClashesSeen(QStringLiteral("A1"), {{ann}, nine, ten, {QStringLiteral("B1")}});
+    s.manager.postAppointmentIfModified(s.manager.findAppt(QStringLiteral("A1")));
+    QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("2"));
+    QTest::qWait(100);
+    QCOMPARE(payloads.size(), 1);
+
+    // A week repeated here, while the other desk books into the next week where a copy goes:
+    // nothing is copied; read again, the week is copied with that visit among its clashes.
+    WeekRepeat plan(s.agency.data(), {ann}, kMar10, 1);
+    QCOMPARE(plan.copies().size(), 2);
+    Database::exec(other, "INSERT INTO GroupAppt VALUES ('C1', '2025-03-17', '09:45:00', '2025-03-17', '11:00:00', "
+                          "'other desk', 0, 15)");
+    Database::exec(other, "INSERT INTO GroupLink VALUES ('Ann Lee', 'C1')");
+    QVERIFY_THROWS_EXCEPTION(ClashAppeared, plan.write({}));
+    QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("3"));
+    WeekRepeat again(s.agency.data(), {ann}, kMar10, 1);
+    QVERIFY(again.write({}));
+    QCOMPARE(s.value("SELECT count(*) FROM GroupAppt"), QStringLiteral("5"));
 }
 
 void TestSchedCore::clashes_data()

@@ -48,9 +48,9 @@ void addSpan(const Scheduling& s, const QString& id, const QDateTime& from, cons
 QString stored(const Scheduling& s)
 {
     return s.value(QStringLiteral("SELECT (SELECT group_concat(x, ';') FROM (SELECT ApptID || ' ' || StartDate || ' ' || "
-                                  "StartTime || '-' || EndTime || ' ' || Description AS x FROM GroupAppt ORDER BY 1)) "
+                                  "StartTime || '-' || EndTime || ' ' || Description AS x FROM GroupAppt ORDER BY 1) AS t) "
                                   "|| ' | ' || (SELECT group_concat(x, ';') FROM (SELECT ApptID || ' ' || SchedName "
-                                  "AS x FROM GroupLink ORDER BY 1))"));
+                                  "AS x FROM GroupLink ORDER BY 1) AS t)"));
 }
 
 // Runs act while the modal appointment editor is up, then cancels it if still open.
@@ -83,6 +83,7 @@ class TestScheduleView : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void startsAsStartUpLeavesIt();
     void granularity_data();
     void granularity();
@@ -309,7 +310,7 @@ void TestScheduleView::mouseMovesResizesAndShares()
     QTest::mouseMove(vp, bob);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, bob);
     QCOMPARE(s.value(QStringLiteral("SELECT group_concat(SchedName, ',') FROM (SELECT SchedName FROM GroupLink "
-                                    "WHERE ApptID = 'M1' ORDER BY SchedName)")),
+                                    "WHERE ApptID = 'M1' ORDER BY SchedName) AS t")),
              QStringLiteral("Ann Lee,Bob Bell"));
     QCOMPARE(s.value(QStringLiteral("SELECT StartTime FROM GroupAppt WHERE ApptID = 'M1'")), QStringLiteral("10:00:00"));
     // Resized: its bottom handle dragged down one row.

@@ -1,7 +1,12 @@
 #include "scheduling/core/AppointmentStore.h"
 
 #include "database/Database.h"
+#include "database/Engine.h"
 #include "scheduling/core/StoreQueries.h"
+#include "scheduling/core/VisitNotices.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <QScopeGuard>
 
@@ -103,9 +108,33 @@ void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& bat
     make();
 }
 
+namespace {
+bool onServer(const QString& dataFolder) { return engineOf(Database::connection(dataFolder)).isServer(); }
+
+// The schedules an appointment is on in the tables, before a save changes them: the other
+// desks read those again too.
+QStringList storedNames(const QString& dataFolder, const QString& apptId)
+{
+    const QSqlDatabase db = Database::connection(dataFolder);
+    QSqlQuery& q = Database::statement(
+        db, QStringLiteral("SELECT SchedName FROM GroupLink WHERE (ApptID = ? COLLATE NOCASE) AND (ApptID = ?)"));
+    q.bindValue(0, apptId);
+    q.bindValue(1, apptId);
+    if (!q.exec())
+        throw engineError(db, q.lastError());
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    return names;
+}
+} // namespace
+
 // The appointment's row and all its links are written together or not at all: a link
 // that fails after the old links were deleted would leave the appointment on no
-// schedule, shown nowhere.
+// schedule, shown nowhere. On a server the clash question is checked again inside the
+// transaction, and the other desks are told which schedules to read again when it
+// commits.
 void AppointmentStore::postAppointment(Appointment* appt)
 {
     Query* get = m_queries->getApptQuery;
@@ -115,8 +144,14 @@ void AppointmentStore::postAppointment(Appointment* appt)
         get->close();
         links->close();
     });
+    const std::optional<ClashesSeen> seen = m_manager->takeClashesSeen(appt->id());
     try {
-        Transaction transaction(get->databaseName());
+        const QString folder = get->databaseName();
+        Transaction transaction(folder);
+        const bool server = onServer(folder);
+        if (seen)
+            checkNoNewClash(folder, *seen, appt->id());
+        const QStringList before = server ? storedNames(folder, appt->id()) : QStringList();
         get->setParam(QStringLiteral("ApptID"), appt->id());
         get->open();
         if (get->isEmpty()) {
@@ -148,7 +183,13 @@ void AppointmentStore::postAppointment(Appointment* appt)
         }
         links->close();
         keepCarer(appt);
+        if (server)
+            tellOtherDesks(folder, before + appt->scheduleNames());
         transaction.commit();
+    } catch (const ClashAppeared&) {
+        get->cancel();
+        links->cancel();
+        throw;
     } catch (const DbError& e) {
         get->cancel();
         links->cancel();
@@ -184,11 +225,15 @@ void AppointmentStore::deleteAppointment(Appointment* appt)
 {
     Query* dropAppt = m_queries->deleteApptQuery;
     Query* dropLinks = m_queries->deleteApptLinkQuery;
-    Transaction transaction(dropAppt->databaseName());
+    const QString folder = dropAppt->databaseName();
+    Transaction transaction(folder);
+    const QStringList before = onServer(folder) ? storedNames(folder, appt->id()) : QStringList();
     dropAppt->setParam(QStringLiteral("ApptID"), appt->id());
     dropAppt->execSql();
     dropLinks->setParam(QStringLiteral("ApptID"), appt->id());
     dropLinks->execSql();
+    if (!before.isEmpty())
+        tellOtherDesks(folder, before);
     transaction.commit();
 }
 

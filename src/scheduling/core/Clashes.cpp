@@ -1,8 +1,11 @@
 #include "scheduling/core/Clashes.h"
 
 #include "database/Database.h"
+#include "database/Engine.h"
+#include "database/ServerNotices.h"
 #include "scheduling/core/Appointment.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -86,6 +89,42 @@ QList<StoredVisit> storedVisitsOverlapping(const QString& dataFolder, const QStr
         return a.start != b.start ? a.start < b.start : a.schedName < b.schedName;
     });
     return out;
+}
+
+QStringList clashLines(const QList<StoredVisit>& visits)
+{
+    QStringList lines;
+    for (const StoredVisit& v : visits)
+        lines << v.schedName + QStringLiteral(": ") + v.describe();
+    return lines;
+}
+
+ClashAppeared::ClashAppeared(const QList<StoredVisit>& visits, const QString& apptId)
+    : rw::DbError(QCoreApplication::translate("TApptEdit", "Another desk has just saved a visit that overlaps this one:") +
+                  QLatin1Char('\n') + clashLines(visits).join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+                  QCoreApplication::translate("TApptEdit", "The change was not saved.")),
+      m_visits(visits), m_apptId(apptId)
+{
+}
+
+QString scheduleLockKey(const QString& schedName) { return QStringLiteral("schedule:") + schedName; }
+
+void checkNoNewClash(const QString& dataFolder, const ClashesSeen& seen, const QString& ownId)
+{
+    if (!rw::engineOf(Database::connection(dataFolder)).isServer() || seen.names.isEmpty())
+        return;
+    // One lock per schedule: two desks saving on the same carer take turns, and the one
+    // that waited reads what the other committed.
+    QStringList keys;
+    for (const QString& name : seen.names)
+        keys << scheduleLockKey(name);
+    rw::lockForTransaction(dataFolder, keys);
+    QList<StoredVisit> fresh;
+    for (const StoredVisit& v : storedVisitsOverlapping(dataFolder, seen.names, seen.start, seen.end))
+        if (v.id != ownId && !seen.ids.contains(v.id))
+            fresh << v;
+    if (!fresh.isEmpty())
+        throw ClashAppeared(fresh, ownId);
 }
 
 } // namespace rw::sched

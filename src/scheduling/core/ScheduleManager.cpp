@@ -151,6 +151,47 @@ void ScheduleManager::reload()
     emit changed();
 }
 
+void ScheduleManager::reloadSchedules(const QStringList& names)
+{
+    QSet<Appointment*> stale;
+    QSet<SchedKey> again;
+    for (const QString& name : names)
+        for (Appointment* a : m_byName.value(name)) {
+            if (a->m_inChange || a->m_persistent)
+                continue;
+            stale.insert(a);
+            // Read again wherever it shows, so that no schedule keeps its old state.
+            for (const Schedule* s : std::as_const(a->m_shownBy))
+                again.insert(SchedKey{s->name(), s->date()});
+        }
+    const QSet<QString> touched(names.cbegin(), names.cend());
+    for (auto it = m_schedules.cbegin(); it != m_schedules.cend(); ++it)
+        if (touched.contains(it.key().name))
+            again.insert(it.key());
+    if (again.isEmpty() && stale.isEmpty())
+        return;
+    for (const SchedKey& k : std::as_const(again)) {
+        Schedule* s = m_schedules.take(k);
+        if (!s)
+            continue;
+        for (Appointment* a : std::as_const(s->m_appts))
+            a->m_shownBy.removeOne(s);
+        delete s;
+    }
+    for (Appointment* a : std::as_const(stale))
+        forget(a);
+    loadMissing(QList<SchedKey>(again.cbegin(), again.cend()));
+    emit changed();
+}
+
+QStringList ScheduleManager::loadedNames() const
+{
+    QSet<QString> names(m_byName.keyBegin(), m_byName.keyEnd());
+    for (auto it = m_schedules.keyBegin(); it != m_schedules.keyEnd(); ++it)
+        names.insert(it->name);
+    return QStringList(names.cbegin(), names.cend());
+}
+
 void ScheduleManager::reloadAll()
 {
     qDeleteAll(m_schedules);

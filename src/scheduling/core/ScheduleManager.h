@@ -14,6 +14,7 @@
 // The handlers (the appointment store's) are plain functions, so that an engine error
 // they raise reaches the caller of the step that needed them.
 #include "scheduling/core/Appointment.h"
+#include "scheduling/core/Clashes.h"
 
 #include <QHash>
 #include <QList>
@@ -76,6 +77,14 @@ public:
     // manager; changes not yet saved are saved first.
     void reload();
 
+    // Reads again the loaded schedules of these names, and every appointment shown on
+    // them wherever else it shows: another desk changed their visits. Nothing is posted
+    // first (what the other desk committed is what the tables hold); an appointment in a
+    // change bracket or not yet saved stays as it is.
+    void reloadSchedules(const QStringList& names);
+    // The names of every loaded schedule and appointment.
+    QStringList loadedNames() const;
+
     // Forgets every loaded schedule and appointment without any event, and loads again
     // what the views need: the tables under them were replaced (a restored backup).
     void reloadAll();
@@ -101,6 +110,19 @@ public:
     void restore(Appointment* appt, const ApptState& state);
     // Forgets an appointment without any event: a new one that is not to be kept.
     void dispose(Appointment* appt);
+
+    // What the user was shown of the visits an appointment's next save would overlap; the
+    // save takes it, once, to check again inside its transaction.
+    void setClashesSeen(const QString& apptId, const ClashesSeen& seen) { m_clashesSeen.insert(apptId, seen); }
+    std::optional<ClashesSeen> takeClashesSeen(const QString& apptId)
+    {
+        const auto it = m_clashesSeen.constFind(apptId);
+        if (it == m_clashesSeen.cend())
+            return std::nullopt;
+        ClashesSeen seen = *it;
+        m_clashesSeen.erase(it);
+        return seen;
+    }
 
     // The employee whose schedule each name is (PersonalUnique), as the employee lists
     // give them; names read from the link table alone have none.
@@ -155,6 +177,7 @@ private:
     QHash<QString, QSet<Appointment*>> m_byName;
     QList<Appointment*> m_connectPending;
     QHash<QString, int> m_employeeNumbers;
+    QHash<QString, ClashesSeen> m_clashesSeen;
     int m_loading = 0;
     QDateTime m_loadStartedAt;
 };

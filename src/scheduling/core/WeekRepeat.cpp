@@ -2,8 +2,11 @@
 
 #include "database/Database.h"
 #include "database/Dataset.h"
+#include "database/Engine.h"
+#include "database/ServerNotices.h"
 #include "scheduling/core/Appointment.h"
 #include "scheduling/core/Clashes.h"
+#include "scheduling/core/VisitNotices.h"
 
 #include <QHash>
 #include <QLocale>
@@ -199,8 +202,13 @@ void WeekRepeat::findClashes()
         else
             byDay[sched][e.start.date()] << e;
     };
-    for (const StoredVisit& v : storedVisitsOverlapping(m_dataFolder, scheds, from, to))
+    m_scheds = scheds;
+    m_from = from;
+    m_to = to;
+    for (const StoredVisit& v : storedVisitsOverlapping(m_dataFolder, scheds, from, to)) {
         add(v.schedName, {v.start, v.end, v.description, -1});
+        m_seen.insert(v.id);
+    }
     for (int i = 0; i < m_copies.size(); ++i) {
         const Copy& c = m_copies[i];
         for (const QString& s : c.schedules)
@@ -248,6 +256,33 @@ QString WeekRepeat::describeMoved(int copy) const
         .arg(c.schedules.join(QStringLiteral(", ")), when, c.description, to);
 }
 
+// Inside the writing's transaction, on a server: the copies' schedules are locked against
+// other desks' saves, and what stands there now is looked at again. On the file, nothing:
+// one program holds it.
+void WeekRepeat::checkNoNewClashes(const QSet<int>& skip) const
+{
+    if (m_scheds.isEmpty() || !engineOf(Database::connection(m_dataFolder)).isServer())
+        return;
+    QStringList keys;
+    for (const QString& s : m_scheds)
+        keys << scheduleLockKey(s);
+    lockForTransaction(m_dataFolder, keys);
+    QList<StoredVisit> fresh;
+    for (const StoredVisit& v : storedVisitsOverlapping(m_dataFolder, m_scheds, m_from, m_to)) {
+        if (m_seen.contains(v.id))
+            continue;
+        for (int i = 0; i < m_copies.size(); ++i) {
+            const Copy& c = m_copies[i];
+            if (!skip.contains(i) && c.schedules.contains(v.schedName) && overlaps(c.start, c.end, v.start, v.end)) {
+                fresh << v;
+                break;
+            }
+        }
+    }
+    if (!fresh.isEmpty())
+        throw ClashAppeared(fresh);
+}
+
 bool WeekRepeat::write(const QSet<int>& skip, const std::function<bool(int, int)>& progress)
 {
     m_written.clear();
@@ -267,6 +302,7 @@ bool WeekRepeat::write(const QSet<int>& skip, const std::function<bool(int, int)
     const QLocale locale;
     QRandomGenerator seeds(quint32(now.toMSecsSinceEpoch()) ^ QRandomGenerator::global()->generate());
     Transaction transaction(m_dataFolder);
+    checkNoNewClashes(skip);
     int done = 0;
     for (int i = 0; i < m_copies.size(); ++i) {
         if (skip.contains(i))
@@ -305,6 +341,11 @@ bool WeekRepeat::write(const QSet<int>& skip, const std::function<bool(int, int)
     }
     if (progress && !progress(done, total))
         return false;
+    QStringList names;
+    for (int i = 0; i < m_copies.size(); ++i)
+        if (!skip.contains(i))
+            names << m_copies[i].schedules;
+    tellOtherDesks(m_dataFolder, names);
     transaction.commit();
     m_written = written;
     return true;

@@ -86,6 +86,8 @@ public:
     // Writes every copy whose index is not in skip, in one transaction. progress(done,
     // total) is asked as the work goes on; when it answers false the work stops, nothing
     // is written, and false is returned. A failure throws DbError with nothing written.
+    // On a server, a visit another desk saved since the week was read, where a copy would
+    // overlap it, throws ClashAppeared with nothing written.
     bool write(const QSet<int>& skip, const std::function<bool(int done, int total)>& progress = {});
     // The identifiers of the appointments the last write made.
     const QStringList& written() const { return m_written; }
@@ -94,6 +96,7 @@ private:
     void readWeek(const QStringList& names);
     void moveOutOfSkippedTimes();
     void findClashes();
+    void checkNoNewClashes(const QSet<int>& skip) const;
 
     QString m_dataFolder;
     QDate m_weekStart;
@@ -102,6 +105,10 @@ private:
     QTimeZone m_zone;
     QList<Copy> m_copies;
     QList<Clash> m_clashes;
+    // What stood on the copies' schedules over their span when the week was read.
+    QStringList m_scheds;
+    QDateTime m_from, m_to;
+    QSet<QString> m_seen;
     QList<int> m_moved;
     QStringList m_written;
 };
