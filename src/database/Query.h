@@ -91,7 +91,9 @@ protected:
     bool rowsInMemory() const override { return true; }
     bool writable() const override { return m_live && m_def; }
     qint64 insertRow(const QVariantList& values) override;
-    void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed) override;
+    bool updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed,
+                   const QVariantList& original) override;
+    std::optional<QVariantList> readStored(qint64 rowid) override;
     void deleteRow(qint64 rowid) override;
     QString readOnlyText() const override;
     void afterClose() override;

@@ -96,6 +96,10 @@ private slots:
     void sameScheduleNameIsAskedAbout();
     void renameCarriesTheVisits_data();
     void renameCarriesTheVisits();
+    void twoDesksOneRecord_data();
+    void twoDesksOneRecord();
+    void pageShowsOtherDesksChanges();
+    void lostConnectionKeepsTyping();
 
 private:
     void addPeople(const QList<Person>& people);
@@ -127,6 +131,29 @@ private:
         return w;
     }
 };
+
+namespace {
+// A second desk on the same server database: a working folder of its own whose data is
+// the first desk's, with its own connection and tables.
+struct OtherDesk
+{
+    QTemporaryDir dir;
+    QString folder = dataFolderOf(dir.path());
+    DataModule data;
+    explicit OtherDesk(const rwtest::TempAgency& agency)
+    {
+        Database::useServer(folder, {QString::fromLatin1(rwtest::kTestService), agency.serverDatabase});
+        data.setDataFolder(folder);
+        data.personnelTable()->open();
+    }
+    ~OtherDesk()
+    {
+        data.personnelTable()->close();
+        Database::useFile(folder);
+    }
+    Table* people() { return data.personnelTable(); }
+};
+} // namespace
 
 void TestPersonnelSection::init()
 {
@@ -1015,6 +1042,151 @@ void TestPersonnelSection::healthNotesStoredAsRichText()
     QCOMPARE(ui<QTextEdit>("DBRichEdit1")->toPlainText(), QString::fromUtf8("Asthma, café"));
     type(ui<QTextEdit>("DBRichEdit1"), QStringLiteral("xyz"));
     QCOMPARE(table()->state(), Dataset::State::Browse);
+}
+
+// The same record edited on two desks: the second save is refused with the fields the
+// other desk changed, the typing stays, and the user's answer decides what is stored.
+void TestPersonnelSection::twoDesksOneRecord_data()
+{
+    QTest::addColumn<bool>("deleted");   // else changed (the town) on the other desk
+    QTest::addColumn<int>("replied"); // Yes: keep mine; No: take theirs; Cancel: go on editing
+    QTest::addColumn<QString>("surname"); // stored afterwards ("" when no row)
+    QTest::addColumn<QString>("town");
+    QTest::addColumn<bool>("stillEditing");
+    QTest::newRow("changed, keep mine") << false << int(MsgButton::Yes) << "Mine" << "Leeds" << false;
+    QTest::newRow("changed, take theirs") << false << int(MsgButton::No) << "Able" << "York" << false;
+    QTest::newRow("changed, go on editing") << false << int(MsgButton::Cancel) << "Able" << "York" << true;
+    QTest::newRow("deleted, keep mine") << true << int(MsgButton::Yes) << "Mine" << "Leeds" << false;
+    QTest::newRow("deleted, take theirs") << true << int(MsgButton::No) << "" << "" << false;
+}
+
+void TestPersonnelSection::twoDesksOneRecord()
+{
+    if (!rwtest::onServer())
+        QSKIP("desks share an agency's data only on a server; the server run covers this");
+    QFETCH(bool, deleted);
+    QFETCH(int, replied);
+    const auto reply = MsgButton(replied);
+    QFETCH(QString, surname);
+    QFETCH(QString, town);
+    QFETCH(bool, stillEditing);
+    addPeople({{"Ann", "Able"}});
+    table()->edit();
+    table()->setValue(QStringLiteral("Address3"), QStringLiteral("Leeds"));
+    table()->post();
+    OtherDesk other(*m_agency);
+    start();
+    click(ui<QPushButton>("btnPersonalEdit"));
+    auto* surnameBox = ui<QLineEdit>("DBEdit2");
+    surnameBox->selectAll();
+    type(surnameBox, QStringLiteral("Mine"));
+
+    // Meanwhile, on the other desk.
+    if (deleted) {
+        other.people()->remove();
+    } else {
+        other.people()->edit();
+        other.people()->setValue(QStringLiteral("Address3"), QStringLiteral("York"));
+        other.people()->post();
+    }
+
+    answer(MsgButton::Yes); // save the updated record
+    answer(reply);
+    click(ui<QPushButton>("btnSaveNew"));
+    QCOMPARE(messages().size(), 2);
+    const ShownMessage asked = m_services->messages.shown.at(1);
+    QCOMPARE(asked.text, deleted ? QStringLiteral("Another desk deleted this record after you opened it. Save your "
+                                                  "changes as the record again?")
+                                 : QStringLiteral("Another desk changed this record after you opened it. Save your "
+                                                  "changes over theirs?"));
+    QCOMPARE(asked.buttons, (QList<MsgButton>{MsgButton::Yes, MsgButton::No, MsgButton::Cancel}));
+    QCOMPARE(asked.defaultButton, MsgButton::Cancel);
+    if (!deleted)
+        QVERIFY2(asked.detail.startsWith(QStringLiteral("Changed on the other desk: Address3.\n")), qPrintable(asked.detail));
+
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), surname.isEmpty() ? 0 : 1);
+    if (!surname.isEmpty()) {
+        QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), surname);
+        QCOMPARE(stored("SELECT Address3 FROM personaldetails").toString(), town);
+    }
+    QCOMPARE(s->state(), stillEditing ? State::Editing : State::View);
+    if (stillEditing) {
+        // The typing is on screen, and a later save is asked about again.
+        QCOMPARE(surnameBox->text(), QStringLiteral("Mine"));
+        answer(MsgButton::Yes);
+        answer(MsgButton::Yes);
+        click(ui<QPushButton>("btnSaveNew"));
+        QCOMPARE(messages().size(), 4);
+        QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), QStringLiteral("Mine"));
+        QCOMPARE(s->state(), State::View);
+    } else if (reply == MsgButton::No && !deleted) {
+        // Their version is what the page shows.
+        QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral("Able"));
+        QCOMPARE(ui<QLabel>("DBTextAddress3")->text(), QStringLiteral("York"));
+    }
+    // The other desk reads the outcome on its next read.
+    other.people()->rereadCurrent();
+    if (!surname.isEmpty())
+        QCOMPARE(other.people()->field(QStringLiteral("Surname")).asString(), stillEditing ? QStringLiteral("Mine") : surname);
+}
+
+// A page that is not being edited shows another desk's change when it next reads: on
+// entering the section again and on stepping onto the record.
+void TestPersonnelSection::pageShowsOtherDesksChanges()
+{
+    if (!rwtest::onServer())
+        QSKIP("desks share an agency's data only on a server; the server run covers this");
+    addPeople({{"Ann", "Able"}, {"Bob", "Baker"}});
+    table()->first();
+    OtherDesk other(*m_agency);
+    start();
+    QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral("Able"));
+    other.people()->first();
+    other.people()->edit();
+    other.people()->setValue(QStringLiteral("Mobile"), QStringLiteral("07700 900001"));
+    other.people()->post();
+    QVERIFY(s->enter());
+    QCOMPARE(ui<QLabel>("DBTextMobile")->text(), QStringLiteral("07700 900001"));
+
+    table()->next();
+    other.people()->first();
+    other.people()->edit();
+    other.people()->setValue(QStringLiteral("Mobile"), QStringLiteral("07700 900002"));
+    other.people()->post();
+    table()->prior();
+    QCOMPARE(ui<QLabel>("DBTextMobile")->text(), QStringLiteral("07700 900002"));
+}
+
+// The connection lost while a record is being edited: the typing stays on screen, the
+// user is told, and the save goes through once the program has connected again.
+void TestPersonnelSection::lostConnectionKeepsTyping()
+{
+    if (!rwtest::onServer())
+        QSKIP("a data file's connection cannot be lost; the server run covers this");
+    addPeople({{"Ann", "Able"}});
+    start();
+    click(ui<QPushButton>("btnPersonalEdit"));
+    auto* surnameBox = ui<QLineEdit>("DBEdit2");
+    surnameBox->selectAll();
+    type(surnameBox, QStringLiteral("Mine"));
+    rwtest::onCluster(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
+                          .arg(m_agency->serverDatabase));
+
+    answer(MsgButton::Yes);
+    click(ui<QPushButton>("btnSaveNew"));
+    QCOMPARE(messages().size(), 2);
+    QCOMPARE(messages().at(1), QStringLiteral("The connection to the server rotawell-test was lost. Your changes are "
+                                              "still on screen; Rotawell is connecting again: press SAVE to try once "
+                                              "more."));
+    QVERIFY(!m_services->messages.shown.at(1).detail.isEmpty()); // libpq's reason
+    QCOMPARE(s->state(), State::Editing);
+    QCOMPARE(surnameBox->text(), QStringLiteral("Mine"));
+
+    answer(MsgButton::Yes);
+    click(ui<QPushButton>("btnSaveNew"));
+    QCOMPARE(messages().size(), 3);
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), QStringLiteral("Mine"));
 }
 
 QTEST_MAIN(TestPersonnelSection)
