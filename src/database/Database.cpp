@@ -83,13 +83,16 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
             return db;
         // A connection the server dropped is opened again; the work in hand was kept
         // by whoever was doing it.
-        if (db.isOpen()) {
+        if (db.isOpen())
             qCWarning(lcDatabase).noquote() << "the connection to the server was lost; connecting again";
-            cachedStatements().remove(name);
-            db.close();
-        }
     }
     if (const ServerChoice server = serverOf(dataFolder); !server.service.isEmpty()) {
+        // A connection of its own each time, so that statements still kept from a lost
+        // one (by tables and queries, until their next use) are never run or freed on it.
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
         cachedStatements().remove(name);
         ++openings()[name];
         return openServerConnection(name, server);

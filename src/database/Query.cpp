@@ -181,17 +181,21 @@ void Query::prepareOpen()
 
 QSqlQuery& Query::prepared()
 {
-    // The statement belongs to its folder's connection.
-    if (m_preparedFolder.isEmpty() || m_preparedFolder != databaseName()) {
+    // The statement belongs to its folder's connection, as opened when it was prepared:
+    // one opened again since (after the server dropped it) knows nothing of it.
+    const QSqlDatabase db = connection();
+    const int opening = Database::opening(db);
+    if (m_preparedFolder.isEmpty() || m_preparedFolder != databaseName() || m_preparedOpening != opening) {
         m_preparedColumns.clear();
-        m_prepared = QSqlQuery(connection());
+        m_prepared = QSqlQuery(db);
         m_prepared.setForwardOnly(true);
-        if (!m_prepared.prepare(engineOf(connection()).statementText(runSql()))) {
+        if (!m_prepared.prepare(engineOf(db).statementText(runSql()))) {
             const QSqlError error = m_prepared.lastError();
             m_preparedFolder.clear();
-            throw engineError(connection(), error);
+            throw engineError(db, error);
         }
         m_preparedFolder = databaseName();
+        m_preparedOpening = opening;
     }
     return m_prepared;
 }

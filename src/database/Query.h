@@ -113,6 +113,7 @@ private:
     QString m_engineSql;
     QSqlQuery m_prepared;
     QString m_preparedFolder; // empty: nothing prepared
+    int m_preparedOpening = -1; // the opening of the connection it was prepared on
     QList<Column> m_preparedColumns; // the result's columns, as first read
     QStringList m_paramNames;
     QMap<QString, QVariant> m_params;

@@ -38,6 +38,16 @@ struct Person
     const char* postcode = "AB1 2CD";
 };
 
+// A trigger that refuses every `event` (INSERT, UPDATE or DELETE) on the employees, on
+// the agency's engine.
+QString refusingTrigger(const QString& name, const QString& event, const QString& message)
+{
+    return rwtest::refusingTrigger(name, QStringLiteral("personaldetails"),
+                                   rwtest::onServer() ? QStringLiteral("true") : QStringLiteral("1"), message)
+        .replace(QStringLiteral("BEFORE INSERT"), QStringLiteral("BEFORE ") + event);
+}
+QString droppingTrigger(const QString& name) { return rwtest::droppingTrigger(name, QStringLiteral("personaldetails")); }
+
 QColor base(QWidget* w) { return w->palette().color(QPalette::Base); }
 
 // Types into a box the way a user does: the box gets the focus first (so leaving it
@@ -224,7 +234,7 @@ void TestPersonnelSection::click(QPushButton* b)
 QVariant TestPersonnelSection::stored(const QString& sql)
 {
     QSqlQuery q(Database::connection(m_agency->data()));
-    if (!q.exec(sql) || !q.next())
+    if (!rwtest::exec(q, sql) || !q.next())
         return {};
     return q.value(0);
 }
@@ -592,10 +602,8 @@ void TestPersonnelSection::failedWriteKeepsValuesPending()
     QFETCH(QString, message);
     addPeople({{"Ann", "Lee"}});
     start();
-    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_ins BEFORE INSERT ON personaldetails "
-                                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON personaldetails "
-                                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse_ins"), QStringLiteral("INSERT"), QStringLiteral("disk full")));
+    Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse_upd"), QStringLiteral("UPDATE"), QStringLiteral("disk full")));
     click(editing ? ui<QPushButton>("btnPersonalEdit") : ui<QPushButton>("btnPersonalAdd"));
     ui<QLineEdit>("DBEdit1")->clear();
     type(ui<QLineEdit>("DBEdit1"), QStringLiteral("Bea"));
@@ -616,8 +624,8 @@ void TestPersonnelSection::failedWriteKeepsValuesPending()
     QCOMPARE(table()->field(QStringLiteral("Firstname")).asString(), QStringLiteral("Bea"));
 
     // Once the engine takes writes again, the next INSERT writes the pending record first.
-    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_ins"));
-    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_upd"));
+    Database::exec(m_agency->data(), droppingTrigger(QStringLiteral("refuse_ins")));
+    Database::exec(m_agency->data(), droppingTrigger(QStringLiteral("refuse_upd")));
     click(ui<QPushButton>("btnPersonalAdd"));
     QCOMPARE(s->state(), State::Inserting);
     QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE Firstname = 'Bea'").toInt(), 1);
@@ -657,14 +665,13 @@ void TestPersonnelSection::deleteLastAndFailure()
     start();
     table()->first();
 
-    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_del BEFORE DELETE ON personaldetails "
-                                                    "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse_del"), QStringLiteral("DELETE"), QStringLiteral("locked")));
     answer(MsgButton::Yes);
     click(ui<QPushButton>("btnPersonalDelete"));
     QCOMPARE(messages(), (QStringList{"Delete Ann Lee: Are you sure?", "Unable to delete specified record. [RWL:L00856]"}));
     QCOMPARE(table()->recordCount(), 2);
     QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral(" Lee  "));
-    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_del"));
+    Database::exec(m_agency->data(), droppingTrigger(QStringLiteral("refuse_del")));
 
     for (int i = 0; i < 2; ++i) {
         answer(MsgButton::Yes);
@@ -822,8 +829,7 @@ void TestPersonnelSection::renameCarriesTheVisits()
     Database::exec(m_agency->data(), QStringLiteral("INSERT INTO GroupLink VALUES ('Ann Lee', 'A1'), ('Ann Lee', 'A2'), "
                                                     "('Bob Bell', 'A2'), ('Anne Lee', 'A2')"));
     if (failing)
-        Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON personaldetails "
-                                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse"), QStringLiteral("UPDATE"), QStringLiteral("disk full")));
     start();
     QSignalSpy renamed(m_notices.get(), &ChangeNotices::scheduleRenamed);
     QSignalSpy changed(m_notices.get(), &ChangeNotices::employeesChanged);
@@ -832,7 +838,7 @@ void TestPersonnelSection::renameCarriesTheVisits()
     answer(MsgButton::Yes);
     click(ui<QPushButton>("btnSaveNew"));
     const QString links = stored("SELECT group_concat(x, ';') FROM (SELECT ApptID || ' ' || SchedName AS x FROM "
-                                 "GroupLink ORDER BY 1)")
+                                 "GroupLink ORDER BY 1) AS links")
                               .toString();
     if (failing) {
         QCOMPARE(messages().last(), QStringLiteral("Unable to update record in Personnel database [RWL:L01409]"));
@@ -1184,7 +1190,7 @@ void TestPersonnelSection::lostConnectionKeepsTyping()
 
     answer(MsgButton::Yes);
     click(ui<QPushButton>("btnSaveNew"));
-    QCOMPARE(messages().size(), 3);
+    QVERIFY2(messages().size() == 3, qPrintable(messages().join(QLatin1Char('|'))));
     QCOMPARE(s->state(), State::View);
     QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), QStringLiteral("Mine"));
 }
