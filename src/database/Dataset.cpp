@@ -847,7 +847,7 @@ QStringList Dataset::differingFields(const QVariantList& a, const QVariantList& 
 {
     QStringList out;
     for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].type && !sameValue(nativeValue(i, a.value(i)), nativeValue(i, b.value(i))))
+        if (storedColumn(i) && !sameValue(nativeValue(i, a.value(i)), nativeValue(i, b.value(i))))
             out << m_columns[i].name;
     return out;
 }
@@ -860,7 +860,7 @@ void Dataset::keepMine()
         // What is on screen is saved over their row, compared with it as it is now.
         m_original = **m_theirs;
         for (int i = 0; i < m_columns.size(); ++i)
-            if (m_columns[i].type && !sameValue(nativeValue(i, m_original.value(i)), m_buffer.value(i)))
+            if (storedColumn(i) && !sameValue(nativeValue(i, m_original.value(i)), m_buffer.value(i)))
                 m_changed[i] = true;
     } else {
         // Their desk deleted it: saving brings it back, with its key.

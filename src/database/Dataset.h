@@ -239,6 +239,8 @@ protected:
     }
     // Every stored field of the row as the engine holds it now; nothing when it is gone.
     virtual std::optional<QVariantList> readStored(qint64 rowid) { throw DbError(readOnlyText()); }
+    // Whether the column is a stored field of the row written (compared on saving).
+    virtual bool storedColumn(int column) const { return m_columns[column].type.has_value(); }
     virtual void deleteRow(qint64 rowid) { throw DbError(readOnlyText()); }
     virtual QVariant readBlob(qint64 rowid, int column) { return {}; }
     virtual QString readOnlyText() const;

@@ -334,6 +334,8 @@ bool Query::updateRow(qint64 rowid, const QVariantList& values, const QList<int>
     return rowwriter::updateRow(connection(), m_def->sqlName(), m_columns, rowid, values, changed, original);
 }
 
+bool Query::storedColumn(int column) const { return m_def && rowwriter::storedField(m_def->sqlName(), m_columns[column]); }
+
 std::optional<QVariantList> Query::readStored(qint64 rowid)
 {
     return rowwriter::readRow(connection(), m_def->sqlName(), m_columns, rowid);

@@ -94,6 +94,7 @@ protected:
     bool updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed,
                    const QVariantList& original) override;
     std::optional<QVariantList> readStored(qint64 rowid) override;
+    bool storedColumn(int column) const override;
     void deleteRow(qint64 rowid) override;
     QString readOnlyText() const override;
     void afterClose() override;

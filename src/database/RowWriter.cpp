@@ -26,6 +26,12 @@ bool keyGiven(const QList<Column>& columns, const QVariantList& values)
 }
 } // namespace
 
+bool storedField(const QString& table, const Column& c)
+{
+    const TableDef* def = findTableDef(table);
+    return c.type && def && def->field(c.name);
+}
+
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns,
                  const QVariantList& values)
 {
@@ -75,7 +81,7 @@ bool updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>
     QStringList where{QStringLiteral("rowid = ?")};
     QList<int> compared;
     for (int i = 0; i < columns.size() && i < original.size(); ++i)
-        if (columns[i].type) {
+        if (storedField(table, columns[i])) {
             where << quotedIdentifier(columns[i].name) + same;
             compared << i;
         }
@@ -99,7 +105,7 @@ std::optional<QVariantList> readRow(const QSqlDatabase& db, const QString& table
 {
     QStringList names;
     for (const Column& c : columns)
-        names << (c.type ? quotedIdentifier(c.name) : QStringLiteral("NULL"));
+        names << (storedField(table, c) ? quotedIdentifier(c.name) : QStringLiteral("NULL"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(engineOf(db).statementText(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +

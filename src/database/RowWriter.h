@@ -4,6 +4,10 @@
 
 namespace rw::rowwriter {
 
+// Whether a dataset's column is a field of the table written (a query's computed
+// columns and columns of other tables are not).
+bool storedField(const QString& table, const Column& c);
+
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns,
                  const QVariantList& values);
 // Writes the changed fields only where the row still holds every stored field as it was

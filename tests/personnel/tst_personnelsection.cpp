@@ -68,6 +68,7 @@ class TestPersonnelSection : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void init();
     void cleanup();
 
