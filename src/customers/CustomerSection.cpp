@@ -44,6 +44,8 @@ bool isEditing(const rw::Dataset* ds)
 CustomerSection::CustomerSection(const rw::RecordServices& services, QWidget* parent)
     : rw::RecordSection(services, parent)
 {
+    // The page shows one client at a time: stepping onto one shows what other desks saved.
+    customers()->setRereadOnStep(true);
     Ui::CustomerSection ui;
     ui.setupUi(this);
     takeControls(ui);

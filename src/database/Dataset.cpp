@@ -904,7 +904,7 @@ void Dataset::freshenCurrent()
 {
     // A table reads one row by its rowid; kinds that hold everything read it all when
     // they are refreshed. A file has no other desk.
-    if (rowsInMemory() || m_pos < 0 || !engineOf(connection()).sharedByDesks())
+    if (!m_rereadOnStep || rowsInMemory() || m_pos < 0 || !engineOf(connection()).sharedByDesks())
         return;
     Row now = readBack(m_rows[m_pos].rowid);
     if (now.values.size() == m_columns.size())

@@ -140,6 +140,10 @@ public:
     //  - takeTheirs(): the typing is dropped and the row is read again.
     void keepMine();
     void takeTheirs();
+    // A page that shows one record at a time, on a database other desks share, reads the
+    // row it steps onto again (one row by its rowid), so that it shows what they saved
+    // since the window was read. Off by default: walks over many rows read windows.
+    void setRereadOnStep(bool on) { m_rereadOnStep = on; }
     // Reads the current row again as the engine holds it now (in browse mode), so that
     // a page that is not being edited shows what other desks saved; a row deleted
     // meanwhile gives way to the next in order.
@@ -298,6 +302,7 @@ private:
     bool m_modified = false;
     int m_insertReturnPos = -1;
     int m_controlsDisabled = 0;
+    bool m_rereadOnStep = false;
     bool m_dataChangedHeld = false;
     bool m_scrolledHeld = false;
 

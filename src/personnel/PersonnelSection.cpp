@@ -46,6 +46,8 @@ PersonnelSection::PersonnelSection(const rw::RecordServices& services, const Emp
     m_employeeNames = new rw::Query(this);
     m_employeeNames->setObjectName(QStringLiteral("EmployeeNamesQuery"));
     m_employeeNames->setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails"));
+    // The page shows one employee at a time: stepping onto one shows what other desks saved.
+    table()->setRereadOnStep(true);
 
     Ui::PersonnelSection ui;
     ui.setupUi(this);

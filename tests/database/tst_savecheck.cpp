@@ -29,6 +29,7 @@ struct Desks
         people.setTableName(QStringLiteral("personaldetails.DB"));
         people.setIndexName(QStringLiteral("surnamefirstname"));
         people.setDatabaseName(agency.data());
+        people.setRereadOnStep(true);
         people.open();
         people.insert();
         people.setValue(QStringLiteral("Firstname"), QStringLiteral("Ann"));
