@@ -463,7 +463,7 @@ void TestCustomers::needsCancelReloadsStored()
     QVERIFY(!f.section->needsEditor()->ticked(2));
     // UPDATE with nothing changed writes the same values again.
     QVERIFY(f.click(QStringLiteral("btnSaveNeeds")));
-    QCOMPARE(f.value(QStringLiteral("SELECT N1 || T1 || '/' || T9 || '/' || TotalMins FROM needs")).toString(),
+    QCOMPARE(f.value(QStringLiteral("SELECT '' || N1 || T1 || '/' || T9 || '/' || TotalMins FROM needs")).toString(),
              QStringLiteral("120/10/30"));
     QVERIFY(f.click(QStringLiteral("btnNeedsBack")));
     QCOMPARE(f.section->state(), CustomerSection::State::View);
