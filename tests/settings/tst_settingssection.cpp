@@ -413,8 +413,11 @@ void TestSettingsSection::entryRefusedWhenTableCannotEdit()
 void TestSettingsSection::failedSaveKeepsChanges()
 {
     Fixture f(true);
-    Database::exec(f.agency.data(), QStringLiteral("CREATE TRIGGER settings_locked BEFORE UPDATE ON settings "
-                                                   "BEGIN SELECT RAISE(ABORT, 'settings are locked'); END"));
+    Database::exec(f.agency.data(),
+                   rwtest::refusingTrigger(QStringLiteral("settings_locked"), QStringLiteral("settings"),
+                                           rwtest::onServer() ? QStringLiteral("true") : QStringLiteral("1"),
+                                           QStringLiteral("settings are locked"))
+                       .replace(QStringLiteral("BEFORE INSERT"), QStringLiteral("BEFORE UPDATE")));
     QVERIFY(f.section->enter());
     f.click("btnEditSettings");
     f.type("dbeAgencyName", QStringLiteral("Kept Name"));
@@ -431,7 +434,7 @@ void TestSettingsSection::failedSaveKeepsChanges()
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Care"));
 
     // Once the file takes writes again, the kept changes are saved.
-    Database::exec(f.agency.data(), QStringLiteral("DROP TRIGGER settings_locked"));
+    Database::exec(f.agency.data(), rwtest::droppingTrigger(QStringLiteral("settings_locked"), QStringLiteral("settings")));
     f.click("btnEditSettings");
     f.services.messages.queueAnswer(MsgButton::Yes);
     f.click("btnSaveSettings");
