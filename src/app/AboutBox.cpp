@@ -5,6 +5,8 @@
 #include "app/ScrollingText.h"
 #include "app/WebAddresses.h"
 #include "app/SystemNames.h"
+#include "database/Database.h"
+#include "database/Shared.h"
 #include "platform/MessageService.h"
 #include "ui_AboutBox.h"
 
@@ -32,6 +34,7 @@ AboutBox::AboutBox(const QString& workingFolder, QWidget* parent)
     m_largeLogo->setPixmap(rw::artwork::logo(96));
 
     connect(m_okButton, &QPushButton::clicked, this, &AboutBox::onOkClicked);
+    m_workingFolder = workingFolder.trimmed();
     runCreateSteps(workingFolder);
 }
 
@@ -65,6 +68,7 @@ void AboutBox::runShowSteps()
     m_aboutText->addLine(QStringLiteral(" "));
     m_aboutText->addLine(QStringLiteral("version: ") + m_versionLabel->text());
     m_aboutText->addLine(QStringLiteral("running on ") + rw::systemnames::versionName(rw::systemnames::currentVersionCode()));
+    m_aboutText->addLine(QStringLiteral("data: ") + Database::describe(dataFolderOf(m_workingFolder)));
     m_aboutText->addLine(QStringLiteral(" "));
     m_aboutText->addLine(QStringLiteral("please visit ") + rw::web::makerDisplayAddress());
     m_aboutText->addLine(QStringLiteral("for more information or other titles."));

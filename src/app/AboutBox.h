@@ -1,5 +1,6 @@
 #pragma once
-// The About box: product name, version and system name, scrolling through a panel.
+// The About box: product name, version, system name and the data open, scrolling
+// through a panel.
 #include <QDialog>
 
 class QLabel;
@@ -41,6 +42,7 @@ private:
     rw::ScrollingText* m_aboutText = nullptr;
     QLabel* m_versionLabel = nullptr;
     QPushButton* m_okButton = nullptr;
+    QString m_workingFolder; // the data it names is read each time the box shows
 };
 
 } // namespace rw

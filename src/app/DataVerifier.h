@@ -16,7 +16,8 @@ class DataVerifier : public QObject
 public:
     explicit DataVerifier(QObject* parent = nullptr);
     ~DataVerifier() override;
-    // `program` is this program unless told otherwise.
+    // `program` is this program unless told otherwise. Nothing is started for data that
+    // lives on a server.
     void start(const QString& dataFolder, const QString& program = QString());
     // Starts the check only when it is due; returns whether it started.
     bool startIfDue(const QString& dataFolder, const QString& program = QString());

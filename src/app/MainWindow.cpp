@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "app/WebAddresses.h"
 #include "database/DataModule.h"
+#include "database/Database.h"
 #include "database/Table.h"
 #include "database/Shared.h"
 #include "dataui/Pages.h"
@@ -118,6 +119,8 @@ bool MainWindow::runCreateSteps()
         return false;
     createLabelObjects();
     assignFolders();
+    // Which data is open: the data file's path, or the server's service.
+    setWindowTitle(tr("Rotawell - %1").arg(Database::describe(dataFolder())));
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/ScheduleNames.h"
+#include "app/ServerAtStart.h"
+#include "app/ServerChoiceDialog.h"
 #include "app/WorkingFolder.h"
 #include "database/PrivateFiles.h"
 #include "database/DataModule.h"
@@ -22,7 +24,9 @@
 #include "scheduling/core/AppointmentStore.h"
 #include "scheduling/core/StoreQueries.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QDir>
 
 namespace rw {
@@ -112,9 +116,15 @@ bool Startup::run()
         rw::Messages::information(QObject::tr("Other users of this computer could read Rotawell's data files. "
                                               "Rotawell has taken that access away."));
 
+    // The server remembered for this folder (or named on the command line) is reached
+    // and checked before anything reads the data; the user may fall back on the file.
+    if (!rw::openChosenData(rw::currentWorkingFolder(), m_dataChoice))
+        return false;
+
     // An empty data file is told of, and a backup offered, before the check makes new
     // tables in it.
-    DataFileMenu::offerBackupForEmptyData(rw::currentWorkingFolder());
+    if (rw::Database::serverOf(rw::dataFolderOf(rw::currentWorkingFolder())).service.isEmpty())
+        DataFileMenu::offerBackupForEmptyData(rw::currentWorkingFolder());
 
     // The splash; showing it runs the table check.
     m_splash = new SplashWindow(m_check);
@@ -141,6 +151,7 @@ bool Startup::run()
         return false;
     m_parts.workingFolder = m_mainWindow->workingFolder();
     makeDataFileMenu();
+    makeServerChoiceAction();
     setProgress(50);
     m_parts.appointmentEditor = new AppointmentEditor(m_parts.data, m_parts.manager, m_mainWindow);
     m_parts.visibleResources = new VisibleSchedulesDialog(m_mainWindow);
@@ -204,6 +215,27 @@ void Startup::makeDataFileMenu()
     QObject::connect(m_mainWindow, &MainWindow::homeShown, m_dataFile, &DataFileMenu::setHomeShown);
     QObject::connect(m_mainWindow, &MainWindow::started, m_dataFile, &DataFileMenu::startDailyBackup);
     QObject::connect(m_dataFile, &DataFileMenu::imported, m_mainWindow, &MainWindow::endWithoutQuestion);
+}
+
+// Where the folder's data lives, in the File menu after the whole-data operations. A
+// change takes effect at the next start: the program ends, as after an import.
+void Startup::makeServerChoiceAction()
+{
+    QMenu* file = m_mainWindow->fileMenu();
+    auto* action = new QAction(QObject::tr("Agency Data on a Server…"), file);
+    action->setObjectName(QStringLiteral("AgencyDataOnServer1"));
+    file->insertAction(m_mainWindow->exitAction(), action);
+    file->insertSeparator(m_mainWindow->exitAction());
+    MainWindow* window = m_mainWindow;
+    rw::sched::ScheduleManager* manager = m_parts.manager;
+    const QString workingFolder = m_parts.workingFolder;
+    QObject::connect(action, &QAction::triggered, window, [window, manager, workingFolder] {
+        if (!window->leaveSection())
+            return;
+        ServerChoiceDialog dialog({workingFolder, [manager] { manager->postAllAppointments(); }}, window);
+        if (dialog.exec() == QDialog::Accepted && dialog.changed())
+            window->endWithoutQuestion();
+    });
 }
 
 void Startup::showMainWindow()

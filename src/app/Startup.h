@@ -3,12 +3,14 @@
 // form that lives for the whole run, made once each in a fixed order; each section is
 // then handed the ones it uses.
 #include "app/SplashWindow.h"
+#include "database/Database.h"
 #include "dataui/Section.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rw {
 class AboutBox;
@@ -66,6 +68,9 @@ public:
 
     // The program's own run keeps a log in its working folder (see platform/LogFile.h).
     void setWritesLog(bool on) { m_writesLog = on; }
+    // The data the command line chose for the working folder (a server, or with an empty
+    // service the data file), remembered for it; without one, the data remembered.
+    void setDataChoice(const std::optional<ServerChoice>& choice) { m_dataChoice = choice; }
 
     // The sequence up to the event loop. False when the program was asked to end on
     // the way.
@@ -87,8 +92,10 @@ private:
     bool takeSingleInstanceLock();
     void makeMainWindow();
     void makeDataFileMenu();
+    void makeServerChoiceAction();
     SectionInstaller m_installSections;
     bool m_writesLog = false;
+    std::optional<ServerChoice> m_dataChoice;
     SplashWindow::TableCheck m_check;
     ProgramParts m_parts;
     DataFileMenu* m_dataFile = nullptr;

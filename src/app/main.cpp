@@ -18,6 +18,7 @@ int main(int argc, char** argv)
 {
     // Help, the version, the data check and a wrong argument need no window, nor a
     // display: they are answered before the windowing system is reached.
+    std::optional<rw::ServerChoice> dataChoice;
     {
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
             rw::CommandLine::nameApplication();
             return line.runWithoutWindow();
         }
+        dataChoice = line.dataChoice();
     }
     rw::RotawellApplication app(argc, argv);
     rw::CommandLine::nameApplication();
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
     const int code = [&] {
         Startup startup(&rw::checkTablesIn);
         startup.setWritesLog(true);
+        startup.setDataChoice(dataChoice);
         if (!startup.run())
             return ended(rw::Program::exitCode());
 

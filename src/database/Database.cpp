@@ -290,6 +290,9 @@ int copyCommitted(const EngineHandle& copy, const QString& path)
 // reader; the log is carried into the file in full once the check has ended.
 QStringList verifyDatabase(const QString& dataFolder)
 {
+    // The pages of a server's data are the server's to check.
+    if (!Database::serverOf(dataFolder).service.isEmpty())
+        return {};
     const QString path = Database::filePath(dataFolder);
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(path)));

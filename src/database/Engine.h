@@ -25,6 +25,7 @@ class QSqlQuery;
 
 namespace rw {
 
+struct FieldDef;
 struct TableDef;
 
 class Engine
@@ -39,6 +40,10 @@ public:
     // The statements that make the table with its indexes, from its definition.
     virtual QStringList createTableSql(const TableDef& t, const QString& sqlName) const = 0;
     virtual QStringList createIndexSql(const TableDef& t) const = 0;
+    // The type of a field's column as this engine's catalog names it (the file: the
+    // declared type; the server: the type without its collation), for comparing a stored
+    // table with its definition.
+    virtual QString columnType(const FieldDef& f) const = 0;
     // What a database needs before Rotawell's tables can be made in it.
     virtual QStringList prepareDatabaseSql() const { return {}; }
     // Whether the table exists, by the catalog. Throws DbError.

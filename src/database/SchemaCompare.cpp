@@ -33,8 +33,10 @@ QString normalizedTableBody(const QString& sql)
     return open < 0 ? normalizedSchemaSql(sql) : normalizedSchemaSql(sql.mid(open));
 }
 
-QStringList layoutDifferences(const TableDef& def, const QList<StoredColumn>& have)
+QStringList layoutDifferences(const TableDef& def, const QList<StoredColumn>& have,
+                              const std::function<QString(const FieldDef&)>& typeOf)
 {
+    const auto wanted = [&](const FieldDef& f) { return typeOf ? typeOf(f) : declaredType(f); };
     QStringList out;
     auto find = [&](const QString& name) -> const StoredColumn* {
         for (const auto& c : have)
@@ -46,8 +48,8 @@ QStringList layoutDifferences(const TableDef& def, const QList<StoredColumn>& ha
         const StoredColumn* c = find(f.name);
         if (!c)
             out << QStringLiteral("adding field %1").arg(f.name);
-        else if (normalizedSchemaSql(c->type) != normalizedSchemaSql(declaredType(f)))
-            out << QStringLiteral("changing field %1 from %2 to %3").arg(f.name, c->type, declaredType(f));
+        else if (normalizedSchemaSql(c->type) != normalizedSchemaSql(wanted(f)))
+            out << QStringLiteral("changing field %1 from %2 to %3").arg(f.name, c->type, wanted(f));
     }
     for (const StoredColumn& c : have)
         if (def.fieldIndex(c.name) < 0)

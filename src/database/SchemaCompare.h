@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rw {
 
 // Schema text compared without regard to quoting, case and spacing.
@@ -23,7 +25,9 @@ struct StoredColumn
 // What a restructure of the stored table (its columns in order) to the definition
 // changes: "adding field …", "changing field … from … to …", "dropping field …", or,
 // when the fields agree, "putting the fields in order" or "changing the key and checks".
-QStringList layoutDifferences(const TableDef& def, const QList<StoredColumn>& have);
+// Types are those of the file's engine unless typeOf names another's (the server's).
+QStringList layoutDifferences(const TableDef& def, const QList<StoredColumn>& have,
+                              const std::function<QString(const FieldDef&)>& typeOf = {});
 
 struct StoredIndex
 {

@@ -7,6 +7,7 @@
 #include "datafile/ParadoxImportSteps.h"
 #include "datafile/core/DataBackups.h"
 #include "datafile/core/Log.h"
+#include "datafile/core/ServerDump.h"
 #include "dataui/BusyWork.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
@@ -26,6 +27,15 @@ namespace {
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString unchanged() { return QObject::tr("Rotawell's data is as it was."); }
+
+// What a server's client program wrote goes below the message, for whoever looks into it.
+QString unchangedWith(const DbError& e)
+{
+    const auto* tool = dynamic_cast<const ServerToolError*>(&e);
+    return tool && !tool->details().isEmpty() ? unchanged() + QStringLiteral("\n\n") + tool->details() : unchanged();
+}
+
+bool onServer(const QString& dataFolder) { return !Database::serverOf(dataFolder).service.isEmpty(); }
 } // namespace
 
 DataFileMenu::DataFileMenu(const Context& context, QMenu* file, QAction* before, QObject* parent)
@@ -99,7 +109,7 @@ void DataFileMenu::onBackUpDataClicked()
         runWhileWaiting(m_context.window, tr("Backing up Rotawell's data…"),
                         [&] { written = backUpData(data, folder, now); });
     } catch (const DbError& e) {
-        Messages::error(tr("The backup could not be written: %1").arg(e.text()), unchanged());
+        Messages::error(tr("The backup could not be written: %1").arg(e.text()), unchangedWith(e));
         return;
     }
     qCInfo(lcDataFile) << "backup written";
@@ -118,9 +128,12 @@ void DataFileMenu::onRestoreDataClicked()
 {
     if (m_context.leaveSection && !m_context.leaveSection())
         return;
+    const bool server = onServer(dataFolder());
     const QString file = FileDialogs::getOpenFileName(
-        m_context.window,
-        {tr("Restore Data"), backupFolder(), tr("Rotawell backups (*.sqlite.zst *.sqlite);;All files (*)"), QString()});
+        m_context.window, {tr("Restore Data"), backupFolder(),
+                           server ? tr("Rotawell server backups (*.pgdump);;All files (*)")
+                                  : tr("Rotawell backups (*.sqlite.zst *.sqlite);;All files (*)"),
+                           QString()});
     if (file.isEmpty())
         return;
     std::unique_ptr<DataRestore> restore;
@@ -131,7 +144,7 @@ void DataFileMenu::onRestoreDataClicked()
         runWhileWaiting(m_context.window, tr("Checking the backup…"),
                         [&] { restore = std::make_unique<DataRestore>(data, file); });
     } catch (const DbError& e) {
-        Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged());
+        Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchangedWith(e));
         return;
     }
     if (!restore->problems().isEmpty()) {
@@ -141,6 +154,11 @@ void DataFileMenu::onRestoreDataClicked()
         if (restore->damaged())
             Messages::error(tr("The backup %1 is damaged and cannot be used, so it was not restored. Rotawell's data "
                                "is as it was.")
+                                .arg(shownPath(file)),
+                            found);
+        else if (server)
+            Messages::error(tr("%1 is not a whole backup of Rotawell's data on a server, so it was not restored. "
+                               "Rotawell's data is as it was.")
                                 .arg(shownPath(file)),
                             found);
         else
@@ -163,7 +181,7 @@ void DataFileMenu::onRestoreDataClicked()
         Messages::error(tr("The data could not be restored: %1").arg(e.text()), unchanged());
         return;
     }
-    QString failure;
+    QString failure, failureDetails;
     QStringList reopenErrors;
     {
         const WaitCursor waiting;
@@ -171,9 +189,14 @@ void DataFileMenu::onRestoreDataClicked()
         // again on what is there, whatever happened.
         DatasetsClosed closed(dataFolder());
         try {
-            restore->install();
+            // On a server the client programs keep the data as it is and load the backup,
+            // which takes a while for a large agency: the window keeps painting meanwhile.
+            restore->install([this](const std::function<void()>& work) {
+                runWhileWaiting(m_context.window, tr("Restoring Rotawell's data…"), work);
+            });
         } catch (const DbError& e) {
             failure = e.text();
+            failureDetails = unchangedWith(e);
         }
         reopenErrors = closed.reopen();
         try {
@@ -184,7 +207,7 @@ void DataFileMenu::onRestoreDataClicked()
         }
     }
     if (!failure.isEmpty()) {
-        Messages::error(tr("The data could not be restored: %1").arg(failure), unchanged());
+        Messages::error(tr("The data could not be restored: %1").arg(failure), failureDetails);
         return;
     }
     qCInfo(lcDataFile) << "backup restored";
@@ -206,6 +229,9 @@ void DataFileMenu::onRestoreDataClicked()
 void DataFileMenu::offerBackupForEmptyData(const QString& workingFolder)
 {
     const QString data = dataFolderOf(workingFolder);
+    // Data on a server has no file here that could be empty.
+    if (onServer(data))
+        return;
     const QFileInfo file(Database::filePath(data));
     // A log beside it may hold the whole file's pages: that is not an empty file.
     if (!file.exists() || file.size() != 0 || QFileInfo(file.filePath() + QStringLiteral("-wal")).size() > 0)

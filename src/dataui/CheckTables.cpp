@@ -1,6 +1,7 @@
 #include "dataui/CheckTables.h"
 #include "dataui/ReplayChoice.h"
 
+#include "database/Database.h"
 #include "database/DbError.h"
 #include "database/TableDefs.h"
 #include "dataui/DataCheckWindow.h"
@@ -382,11 +383,32 @@ void runTableCheck(std::span<const TblScnValue> parameters)
         std::rethrow_exception(failure);
 }
 
+namespace {
+// On a server the check runs in the program, through the folder's connection, and its
+// progress shows in the same window.
+void checkOnServer(const QString& dataFolder)
+{
+    g_failure = nullptr;
+    const QString error = checkTablesOnServer(dataFolder, &statusEntry);
+    delete activeDataCheckWindow;
+    activeDataCheckWindow = nullptr;
+    g_repairs.clear();
+    if (std::exception_ptr failure = std::exchange(g_failure, nullptr))
+        std::rethrow_exception(failure);
+    if (!error.isEmpty())
+        throw CheckTablesError(error);
+}
+} // namespace
+
 void checkTablesIn(const QString& dataFolder)
 {
     TblScnValues parameters;
     parameters.boolean(false).longText(dataFolder).routine(reinterpret_cast<const void*>(&statusEntry));
     try {
+        if (!Database::serverOf(dataFolder).service.isEmpty()) {
+            checkOnServer(dataFolder);
+            return;
+        }
         replayAndOfferStateBefore(dataFolder);
         runTableCheck(parameters.span());
         if (!g_repairs.isEmpty())

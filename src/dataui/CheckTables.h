@@ -27,7 +27,16 @@ private:
 
 // Verifies, creates, restructures and (after asking) repairs the ten tables of the
 // database in dataFolder, showing progress. Throws CheckTablesError on any failure.
+// When the folder's data lives on a server, checkTablesOnServer() runs in its place.
 void checkTablesIn(const QString& dataFolder);
+
+// The check of the tables on the server the folder's data lives on, through its
+// catalog: a missing table, field or index is made, a field of another type changed
+// to its defined type; the file's own steps are not run, which the first status line
+// (serverCheckSkipLine()) says. Progress goes to callback as the library sends it.
+// Returns the error text, empty when all is in order.
+QString checkTablesOnServer(const QString& dataFolder, TblScnStatusCallback callback);
+QString serverCheckSkipLine(const QString& service);
 
 // A list of tagged values for the library, owning the texts it points to.
 class TblScnValues

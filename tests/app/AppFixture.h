@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <memory>
+#include <optional>
 
 namespace rwtest {
 
@@ -60,6 +61,7 @@ struct RunningAgency
     bool standardSections = true;
     bool writesLog = false; // the log in the working folder, as the program keeps it
     Startup::SectionInstaller installer; // in place of the standard sections when set
+    std::optional<rw::ServerChoice> dataChoice; // as the command line gives it
     bool runStartup()
     {
         startup = std::make_unique<Startup>([this](const QString& dataFolder) {
@@ -68,6 +70,7 @@ struct RunningAgency
                 throw std::runtime_error("Could not find TBLSCN.DLL");
         });
         startup->setWritesLog(writesLog);
+        startup->setDataChoice(dataChoice);
         if (installer)
             startup->setSectionInstaller(installer);
         else if (!standardSections)

@@ -172,7 +172,9 @@ private slots:
         QVERIFY(!a.startup->splash()); // the last start-up step destroyed it
         QTest::qWait(0);
 
-        QCOMPARE(w->windowTitle(), QStringLiteral("Rotawell"));
+        // Which data is open: here the folder's data file.
+        QCOMPARE(w->windowTitle(),
+                 QStringLiteral("Rotawell - ") + QDir::toNativeSeparators(rw::Database::filePath(a.folder.data())));
         QCOMPARE(w->centralWidget()->size(), QSize(689, 530));
         QCOMPARE(visibleTabs(ui<QTabWidget>(w, "PageControl1")), QStringList{"tsMain"});
         QCOMPARE(ui<QTabWidget>(w, "PageControl1")->currentWidget(), ui<QWidget>(w, "tsMain"));
@@ -222,7 +224,8 @@ private slots:
             }
         }
         QCOMPARE(captions, (QStringList{"&File", "&Printer Setup", "Import Paradox Data…", "-", "Back Up Data…",
-                                        "Restore Data…", "-", "E&xit", "&Help", "&Rotawell Website",
+                                        "Restore Data…", "-", "Agency Data on a Server…", "-", "E&xit", "&Help",
+                                        "&Rotawell Website",
                                         "Quillon Software &Website", "-", "&About"}));
 
         ui<QAction>(w, "RotawellWebsite1")->trigger();
@@ -715,7 +718,7 @@ private slots:
                                        "LMDShapeButton1"}));
     }
 
-    void aboutBoxShowsTheSameSevenLinesEachTime()
+    void aboutBoxShowsTheSameEightLinesEachTime()
     {
         Agency a;
         MainWindow* w = a.start();
@@ -724,6 +727,7 @@ private slots:
                                    " ",
                                    "version: 9.8.7 test",
                                    "running on Not recognized",
+                                   "data: " + QDir::toNativeSeparators(rw::Database::filePath(a.folder.data())),
                                    " ",
                                    "please visit www.quillon.example.com",
                                    "for more information or other titles."};

@@ -1,8 +1,11 @@
 #include "datafile/core/DataBackups.h"
 
 #include "datafile/core/CompressedFile.h"
+#include "datafile/core/Log.h"
+#include "datafile/core/ServerDump.h"
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/Engine.h"
 #include "database/EngineHandle.h"
 #include "database/PrivateFiles.h"
 #include "database/SchemaCompare.h"
@@ -33,6 +36,19 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 const char* const kPlain = ".sqlite";
 const char* const kCompressed = ".sqlite.zst";
+// The two kinds of backup: of the data file, and of data on a server. They are named,
+// found and thinned apart, so that one kind never stands in for the other.
+const QStringList& fileKinds()
+{
+    static const QStringList kinds{QString::fromLatin1(kPlain), QString::fromLatin1(kCompressed)};
+    return kinds;
+}
+const QStringList& serverKinds()
+{
+    static const QStringList kinds{QString::fromLatin1(kServerBackupExtension)};
+    return kinds;
+}
+bool onServer(const QString& dataFolder) { return !Database::serverOf(dataFolder).service.isEmpty(); }
 // A backup being made: the engine's copy, and the compressed file before it is whole.
 const char* const kCopying = ".copying";
 const char* const kPart = ".part";
@@ -90,15 +106,16 @@ void writeCompressedBackup(const QString& dataFolder, const QString& target)
 QString dailyPrefix() { return base() + QStringLiteral("-daily-"); }
 QString ownPrefix() { return base() + QStringLiteral("-backup-"); }
 
-// The backups of the folder with the time in their names, plain or compressed, the
-// oldest first.
-QList<std::pair<QDateTime, QString>> datedBackups(const QDir& dir, const QStringList& prefixes)
+// The backups of the folder of one kind with the time in their names, the oldest first.
+QList<std::pair<QDateTime, QString>> datedBackups(const QDir& dir, const QStringList& prefixes,
+                                                  const QStringList& kinds = fileKinds())
 {
     QList<std::pair<QDateTime, QString>> out;
     for (const QString& prefix : prefixes) {
-        const QStringList names = dir.entryList({prefix + QLatin1String("*") + QLatin1String(kPlain),
-                                                 prefix + QLatin1String("*") + QLatin1String(kCompressed)},
-                                                QDir::Files);
+        QStringList patterns;
+        for (const QString& kind : kinds)
+            patterns << prefix + QLatin1Char('*') + kind;
+        const QStringList names = dir.entryList(patterns, QDir::Files);
         for (const QString& name : names) {
             const QDateTime at = QDateTime::fromString(name.mid(prefix.size(), 17), QLatin1String(kStamp));
             if (at.isValid())
@@ -132,9 +149,13 @@ QString backupsFolderOf(const QString& workingFolder) { return QDir(workingFolde
 
 QString backUpData(const QString& dataFolder, const QString& folder, const QDateTime& at)
 {
-    const QString target =
-        freeName(QDir(folder), ownPrefix() + at.toString(QLatin1String(kStamp)), kCompressed);
-    writeCompressedBackup(dataFolder, target);
+    const bool server = onServer(dataFolder);
+    const QString target = freeName(QDir(folder), ownPrefix() + at.toString(QLatin1String(kStamp)),
+                                    server ? kServerBackupExtension : kCompressed);
+    if (server)
+        dumpServerData(dataFolder, target);
+    else
+        writeCompressedBackup(dataFolder, target);
     return target;
 }
 
@@ -143,10 +164,11 @@ QString dailyBackup(const QString& dataFolder, const QString& folder, const QDat
     const QString prefix = dailyPrefix();
     const QDir dir(folder);
     const QString today = prefix + at.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('-');
-    if (dir.exists() && !dir.entryList({today + QLatin1String("*") + QLatin1String(kPlain),
-                                        today + QLatin1String("*") + QLatin1String(kCompressed)},
-                                       QDir::Files)
-                             .isEmpty())
+    const bool server = onServer(dataFolder);
+    QStringList todays;
+    for (const QString& kind : server ? serverKinds() : fileKinds())
+        todays << today + QLatin1Char('*') + kind;
+    if (dir.exists() && !dir.entryList(todays, QDir::Files).isEmpty())
         return {};
     if (!makePrivateFolder(folder))
         throw DbError(QStringLiteral("The folder %1 could not be made").arg(shown(folder)));
@@ -155,8 +177,12 @@ QString dailyBackup(const QString& dataFolder, const QString& folder, const QDat
                                               prefix + QLatin1String("*") + QLatin1String(kPart)},
                                              QDir::Files))
         QFile::remove(dir.filePath(left));
-    const QString written = freeName(dir, prefix + at.toString(QLatin1String(kStamp)), kCompressed);
-    writeCompressedBackup(dataFolder, written);
+    const QString written = freeName(dir, prefix + at.toString(QLatin1String(kStamp)),
+                                     server ? kServerBackupExtension : kCompressed);
+    if (server)
+        dumpServerData(dataFolder, written);
+    else
+        writeCompressedBackup(dataFolder, written);
     thinDailyBackups(folder, at.date());
     return written;
 }
@@ -166,29 +192,31 @@ QStringList thinDailyBackups(const QString& folder, const QDate& today)
     const QDir dir(folder);
     // Each backup falls into a span by its age: its day in the last week, one of the
     // weeks before, or its calendar month. Of each span the oldest stays.
-    QMap<QString, QString> keptOfSpan;
-    QStringList months; // the spans of months, the oldest first
     QStringList surplus;
-    for (const auto& [at, name] : datedBackups(dir, {dailyPrefix()})) {
-        const qint64 age = at.date().daysTo(today);
-        QString span;
-        if (age < kKeptDays)
-            span = QStringLiteral("day ") + at.date().toString(Qt::ISODate);
-        else if (age < kKeptDays + 7 * kKeptWeeks)
-            span = QStringLiteral("week %1").arg((age - kKeptDays) / 7);
-        else
-            span = QStringLiteral("month ") + at.date().toString(QStringLiteral("yyyy-MM"));
-        if (keptOfSpan.contains(span)) {
-            surplus << name;
-            continue;
+    for (const QStringList& kinds : {fileKinds(), serverKinds()}) {
+        QMap<QString, QString> keptOfSpan;
+        QStringList months; // the spans of months, the oldest first
+        for (const auto& [at, name] : datedBackups(dir, {dailyPrefix()}, kinds)) {
+            const qint64 age = at.date().daysTo(today);
+            QString span;
+            if (age < kKeptDays)
+                span = QStringLiteral("day ") + at.date().toString(Qt::ISODate);
+            else if (age < kKeptDays + 7 * kKeptWeeks)
+                span = QStringLiteral("week %1").arg((age - kKeptDays) / 7);
+            else
+                span = QStringLiteral("month ") + at.date().toString(QStringLiteral("yyyy-MM"));
+            if (keptOfSpan.contains(span)) {
+                surplus << name;
+                continue;
+            }
+            keptOfSpan.insert(span, name);
+            if (span.startsWith(QLatin1String("month ")))
+                months << span;
         }
-        keptOfSpan.insert(span, name);
-        if (span.startsWith(QLatin1String("month ")))
-            months << span;
+        std::sort(months.begin(), months.end());
+        for (qsizetype i = 0; i + kKeptMonths < months.size(); ++i)
+            surplus << keptOfSpan.value(months[i]);
     }
-    std::sort(months.begin(), months.end());
-    for (qsizetype i = 0; i + kKeptMonths < months.size(); ++i)
-        surplus << keptOfSpan.value(months[i]);
     QStringList removed;
     for (const QString& name : std::as_const(surplus))
         if (QFile::remove(dir.filePath(name)))
@@ -206,10 +234,11 @@ QStringList backupsNewestFirst(const QString& folder)
     return out;
 }
 
-QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made)
+QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made,
+                             const QString& extension)
 {
     const QDir dir(folder);
-    QFileInfoList all = dir.entryInfoList({prefix + QStringLiteral("*.sqlite")}, QDir::Files);
+    QFileInfoList all = dir.entryInfoList({prefix + QLatin1Char('*') + extension}, QDir::Files);
     // The names sort by their time; a second one of the same second ("-2") after the first.
     std::sort(all.begin(), all.end(),
               [](const QFileInfo& a, const QFileInfo& b) { return a.completeBaseName() < b.completeBaseName(); });
@@ -362,11 +391,20 @@ void DataRestore::addOwnTables(const QString& file)
     }
 }
 
-DataRestore::DataRestore(const QString& dataFolder, const QString& backup) : m_dataFolder(dataFolder)
+DataRestore::DataRestore(const QString& dataFolder, const QString& backup)
+    : m_dataFolder(dataFolder), m_server(onServer(dataFolder))
 {
     const QDir folder(dataFolder);
     if (!QFileInfo(backup).isFile())
         throw DbError(QStringLiteral("%1 does not exist").arg(shown(backup)));
+    if (m_server) {
+        m_backup = QFileInfo(backup).absoluteFilePath();
+        m_problems = serverBackupProblems(m_backup, &m_damaged);
+        m_kept = freeName(folder, base() + QStringLiteral("-replaced-") +
+                                      QDateTime::currentDateTime().toString(QLatin1String(kStamp)),
+                          kServerBackupExtension);
+        return;
+    }
     if (QFileInfo(backup).canonicalFilePath() == QFileInfo(Database::filePath(dataFolder)).canonicalFilePath())
         throw DbError(QStringLiteral("%1 is the data file itself").arg(shown(backup)));
     m_staged = folder.filePath(base() + QStringLiteral("-restoring.sqlite"));
@@ -437,17 +475,21 @@ void DataRestore::copyIn(const QString& backup)
 
 DataRestore::~DataRestore()
 {
-    if (m_installed)
+    if (m_installed || m_staged.isEmpty())
         return;
     for (const char* companion : kCompanions)
         QFile::remove(m_staged + QLatin1String(companion));
     QFile::remove(m_staged);
 }
 
-void DataRestore::install()
+void DataRestore::install(const RunAside& aside)
 {
     if (!m_problems.isEmpty())
         throw LogicError(QStringLiteral("A backup with problems cannot be put in place"));
+    if (m_server) {
+        installOnServer(aside);
+        return;
+    }
     Database::close(m_dataFolder);
     const QString path = Database::filePath(m_dataFolder);
     // The staged copy's own journal is gone once its connection closed cleanly.
@@ -489,6 +531,43 @@ void DataRestore::install()
         keepNewestCopies(m_dataFolder, base() + QStringLiteral("-replaced-"), kKeptDataCopies, m_kept);
     // The note of damage spoke of the file that was replaced; the new one was checked whole.
     Database::clearDamageMark(m_dataFolder);
+}
+
+// The server's data as it is is kept first; the load then replaces the tables in one
+// transaction, so that a failure leaves the data as it was (and the kept copy, which
+// would only repeat it, goes).
+void DataRestore::installOnServer(const RunAside& aside)
+{
+    Database::close(m_dataFolder);
+    if (!makePrivateFolder(m_dataFolder))
+        throw DbError(QStringLiteral("The folder %1 could not be made").arg(shown(m_dataFolder)));
+    // Only the client programs run aside: the folder's connection stays on this thread.
+    const auto load = [this] {
+        dumpServerData(m_dataFolder, m_kept);
+        try {
+            restoreServerData(m_dataFolder, m_backup);
+        } catch (const DbError&) {
+            QFile::remove(m_kept);
+            throw;
+        }
+    };
+    if (aside)
+        aside(load);
+    else
+        load();
+    m_installed = true;
+    keepNewestCopies(m_dataFolder, base() + QStringLiteral("-replaced-"), kKeptDataCopies, m_kept,
+                     QString::fromLatin1(kServerBackupExtension));
+    // A backup from before Rotawell kept tables of its own gets them empty, as the table
+    // check would make them at the next start (which it still does should this fail).
+    try {
+        QSqlDatabase db = Database::connection(m_dataFolder);
+        for (const TableDef& t : ownTableDefinitions())
+            if (!engineOf(db).hasTable(db, t.sqlName()))
+                createTable(db, t);
+    } catch (const DbError& e) {
+        qCWarning(lcDataFile).noquote() << "Rotawell's own tables could not be made after the restore:" << e.text();
+    }
 }
 
 } // namespace rw

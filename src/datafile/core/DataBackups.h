@@ -10,9 +10,15 @@
 //    (every page whole, every table of Rotawell there with its fields, types, key and
 //    indexes); only a copy that passes replaces the data file, and the file it replaces
 //    is kept beside it.
+//  - When the folder's data lives on a server, a backup is pg_dump's custom format
+//    (<name>-<time>.pgdump, see ServerDump.h), and a restore checks such a file with
+//    pg_restore and loads it in one transaction, after the server's data as it was is
+//    kept as rotawell-replaced-<time>.pgdump in the data folder.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace rw {
 
@@ -56,7 +62,9 @@ constexpr int kKeptDataCopies = 5;
 // Removes the oldest files of the folder named `prefix`<time>.sqlite (with their journal
 // or log) so that the newest `keep` stay; `made` (the one just made) always stays.
 // Returns the files removed.
-QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made);
+// A server's copies (extension ".pgdump") are kept apart from the file's.
+QStringList keepNewestCopies(const QString& folder, const QString& prefix, int keep, const QString& made,
+                             const QString& extension = QStringLiteral(".sqlite"));
 
 // Why a database file is not a whole Rotawell data file: the engine's own findings (not
 // a database, damaged pages; *damaged is then set), every table or field of Rotawell it
@@ -68,6 +76,8 @@ QStringList dataFileProblems(const QString& file, bool* damaged = nullptr);
 class DataRestore
 {
 public:
+    // On a server the backup is checked in place (nothing is copied) and install()
+    // loads it into the server's database.
     // Copies the backup (the engine's consistent copy of it) into the data folder beside
     // the data file and checks the copy. Throws DbError when the copy cannot be made
     // (the data folder has no room, the backup cannot be read); a file that is not a
@@ -89,12 +99,20 @@ public:
     // which is kept at keptPath(). Nothing of the program may still be reading the data
     // (every table and query closed). Throws DbError, or LogicError when the copy had
     // problems; the data file is then as it was.
-    void install();
+    // On a server the data as it is is kept (keptPath(), a .pgdump) and the backup loaded:
+    // work of the server's client programs that may take minutes, which is handed to
+    // `aside` when given (to run it off the window's thread; it must return when the work
+    // has ended, rethrowing what it threw).
+    using RunAside = std::function<void(const std::function<void()>&)>;
+    void install(const RunAside& aside = {});
 
 private:
     static void addOwnTables(const QString& file);
     void copyIn(const QString& backup);
+    void installOnServer(const RunAside& aside);
     QString m_dataFolder;
+    QString m_backup; // on a server: the backup that install() loads
+    bool m_server = false;
     QString m_staged;
     QString m_kept;
     QStringList m_problems;
