@@ -4,6 +4,7 @@
 #include "database/DataModule.h"
 #include "database/Query.h"
 #include "dataui/DataControls.h"
+#include "dataui/SaveCheck.h"
 #include "platform/MessageService.h"
 #include "records/RecordTexts.h"
 #include "records/RichText.h"
@@ -43,6 +44,8 @@ bool isEditing(const rw::Dataset* ds)
 CustomerSection::CustomerSection(const rw::RecordServices& services, QWidget* parent)
     : rw::RecordSection(services, parent)
 {
+    // The page shows one client at a time: stepping onto one shows what other desks saved.
+    customers()->setRereadOnStep(true);
     Ui::CustomerSection ui;
     ui.setupUi(this);
     takeControls(ui);
@@ -203,6 +206,13 @@ QList<QWidget*> CustomerSection::checkedBoxes() const { return {m_firstNameEdit,
 bool CustomerSection::enter()
 {
     setState(State::View);
+    // Other desks may have changed the record since the page last read it.
+    try {
+        if (customers()->isActive())
+            customers()->rereadCurrent();
+    } catch (const rw::DbError&) {
+        // The page shows what it read last; the next step that reads says what failed.
+    }
     if (customers()->isEmpty())
         enableRecordButtons(false);
     return true;
@@ -284,7 +294,11 @@ void CustomerSection::onSaveClicked()
     // needs row then fails, so what the user typed is never lost; the needs row can be
     // made later from the needs page.
     try {
-        customers()->post();
+        switch (rw::saveChecked(customers(), [this] { customers()->post(); })) {
+        case rw::SaveOutcome::Saved: break;
+        case rw::SaveOutcome::StillEditing: return; // the typing stays on screen
+        case rw::SaveOutcome::TheirsShown: backToView(); return;
+        }
         const int key = customers()->field(QStringLiteral("BusinessUnique")).asInteger();
         if (!updating) {
             needs()->insert();
@@ -294,7 +308,8 @@ void CustomerSection::onSaveClicked()
         if (needs()->locate(QStringLiteral("CustomerID"), key)) {
             needs()->edit();
             m_needsEditor->write(*needs());
-            needs()->post();
+            // The client is written: the page cannot stay editing for its needs alone.
+            rw::saveChecked(needs(), [this] { needs()->post(); }, rw::Waiting::NotAllowed);
         } else {
             rw::Messages::error(kNoNeedsRow);
         }
@@ -378,7 +393,8 @@ void CustomerSection::onSaveNeedsClicked()
         if (!isEditing(needs()))
             needs()->edit();
         m_needsEditor->write(*needs());
-        needs()->post();
+        if (rw::saveChecked(needs(), [this] { needs()->post(); }) == rw::SaveOutcome::StillEditing)
+            return;
     } catch (const rw::DbError& e) {
         // The row stays in editing: UPDATE can be tried again, or CANCEL pressed.
         rw::Messages::error(e.text());

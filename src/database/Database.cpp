@@ -38,7 +38,17 @@ QHash<QString, QHash<QString, std::shared_ptr<QSqlQuery>>>& cachedStatements()
     static QHash<QString, QHash<QString, std::shared_ptr<QSqlQuery>>> statements;
     return statements;
 }
+
+// How many times each connection was opened: statements kept elsewhere belong to one
+// opening and are prepared again on the next.
+QHash<QString, int>& openings()
+{
+    static QHash<QString, int> counts;
+    return counts;
+}
 } // namespace
+
+int Database::opening(const QSqlDatabase& db) { return openings().value(db.connectionName()); }
 
 QSqlQuery& Database::statement(const QSqlDatabase& db, const QString& sql)
 {
@@ -59,16 +69,33 @@ QString Database::filePath(const QString& dataFolder)
     return QDir(dataFolder).filePath(databaseFileName());
 }
 
+QSqlDatabase Database::connectionAsIs(const QString& dataFolder)
+{
+    const QString name = connectionName(dataFolder);
+    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+}
+
 QSqlDatabase Database::connection(const QString& dataFolder, bool create)
 {
     const QString name = connectionName(dataFolder);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
+        if (db.isOpen() && !engineOf(db).connectionLost(db))
             return db;
+        // A connection the server dropped is opened again; the work in hand was kept
+        // by whoever was doing it.
+        if (db.isOpen())
+            qCWarning(lcDatabase).noquote() << "the connection to the server was lost; connecting again";
     }
     if (const ServerChoice server = serverOf(dataFolder); !server.service.isEmpty()) {
+        // A connection of its own each time, so that statements still kept from a lost
+        // one (by tables and queries, until their next use) are never run or freed on it.
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
         cachedStatements().remove(name);
+        ++openings()[name];
         return openServerConnection(name, server);
     }
     const QString path = filePath(dataFolder);
@@ -83,6 +110,7 @@ QSqlDatabase Database::connection(const QString& dataFolder, bool create)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
     // Statements of an earlier opening belong to a connection that is gone.
     cachedStatements().remove(name);
+    ++openings()[name];
     if (!db.open())
         throw engineError(db, db.lastError());
     QSqlQuery q(db);
@@ -219,6 +247,10 @@ DbError engineError(const QSqlDatabase& db, const QSqlError& error)
 {
     // A server's error codes are its own; damage of its files is its own business.
     const bool damaged = !engineOf(db).isServer() && DbError::isDamageCode(error.nativeErrorCode());
+    if (engineOf(db).connectionLost(db)) {
+        qCWarning(lcDatabase).noquote() << "connection lost:" << error.nativeErrorCode() << error.text();
+        return DbError::lostConnection(error.text());
+    }
     qCWarning(lcDatabase).noquote() << "engine error" << error.nativeErrorCode() << error.text()
                                     << (damaged ? "(the file is damaged)" : "");
     const QString file = db.databaseName();

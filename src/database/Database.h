@@ -36,8 +36,12 @@ public:
     static QString describe(const QString& dataFolder);
 
     // The open connection for this data folder. The file must exist unless create is
-    // true. Throws DbError when it cannot be opened.
+    // true. A server's connection found lost is opened again. Throws DbError when it
+    // cannot be opened.
     static QSqlDatabase connection(const QString& dataFolder, bool create = false);
+    // The folder's connection as it is, neither opened nor opened again (invalid when
+    // there is none): for reporting a failure on it.
+    static QSqlDatabase connectionAsIs(const QString& dataFolder);
     // Creates the file and every missing table of Rotawell (used by tests and tools;
     // at start-up the table check does this).
     static void createAll(const QString& dataFolder);
@@ -49,6 +53,9 @@ public:
     // A statement prepared once on this connection and kept until the connection is
     // closed: for writes that are run and finished at once. Throws DbError.
     static QSqlQuery& statement(const QSqlDatabase& db, const QString& sql);
+    // Which opening of its connection db is: a statement prepared on an earlier one
+    // must be prepared again (a server's connection is opened again after it was lost).
+    static int opening(const QSqlDatabase& db);
 
     // The note left in the data folder when the engine reported damage, so that the
     // next start checks and repairs every table (it is made owner-only; it holds the

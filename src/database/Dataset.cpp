@@ -1,6 +1,7 @@
 #include "database/Dataset.h"
 
 #include "database/Database.h"
+#include "database/Engine.h"
 
 #include <QDir>
 
@@ -307,9 +308,12 @@ void Dataset::goToRow(const Row& row)
     for (int i = 0; i < m_rows.size() && at < 0; ++i)
         if (m_rows[i].rowid == row.rowid)
             at = i;
-    if (at >= 0)
+    if (at >= 0) {
         m_pos = at;
-    else if (standsAlone(row))
+        // The row just read is what the engine holds now.
+        if (row.values.size() == m_columns.size())
+            m_rows[at] = row;
+    } else if (standsAlone(row))
         setWindow(Window{{row}, 0, std::nullopt, std::nullopt});
     else
         setWindow(readAt(row, m_pos, jumpRows()));
@@ -371,9 +375,10 @@ void Dataset::first()
     requireActive();
     checkBrowseMode();
     const qint64 old = currentRow() ? currentRow()->rowid : -1;
-    if (m_atStart == true)
+    if (m_atStart == true) {
         m_pos = m_rows.isEmpty() ? -1 : 0;
-    else
+        freshenCurrent();
+    } else
         setWindow(readFirst(jumpRows()));
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -387,9 +392,10 @@ void Dataset::last()
     requireActive();
     checkBrowseMode();
     const qint64 old = currentRow() ? currentRow()->rowid : -1;
-    if (m_atEnd == true)
+    if (m_atEnd == true) {
         m_pos = int(m_rows.size()) - 1;
-    else
+        freshenCurrent();
+    } else
         setWindow(readLast(jumpRows()));
     m_eof = true;
     m_bof = m_rows.isEmpty();
@@ -405,6 +411,7 @@ void Dataset::next()
     bool moved = false;
     if (m_pos + 1 < m_rows.size()) {
         ++m_pos;
+        freshenCurrent();
         moved = true;
     } else if (m_atEnd != true && m_pos >= 0) {
         Window w = readAfter(m_rows[m_pos], walkRows());
@@ -431,6 +438,7 @@ void Dataset::prior()
     bool moved = false;
     if (m_pos > 0) {
         --m_pos;
+        freshenCurrent();
         moved = true;
     } else if (m_atStart != true && m_pos == 0) {
         Window w = readBefore(m_rows[m_pos], walkRows());
@@ -703,9 +711,18 @@ void Dataset::edit()
         insert();
         return;
     }
+    // On a shared database the row is edited as it is now, not as a window read
+    // earlier held it.
+    if (!rowsInMemory() && engineOf(connection()).sharedByDesks()) {
+        Row now = readBack(m_rows[m_pos].rowid);
+        if (now.values.size() == m_columns.size())
+            m_rows[m_pos] = std::move(now);
+    }
     m_buffer.clear();
     for (int i = 0; i < m_columns.size(); ++i)
-        m_buffer << currentValue(i);
+        m_buffer << currentValue(i); // reads the pictures too, so all is compared on saving
+    m_original = m_rows[m_pos].values;
+    m_theirs.reset();
     m_changed = QList<bool>(m_columns.size(), false);
     m_modified = false;
     setState(State::Edit);
@@ -738,21 +755,24 @@ void Dataset::post()
         for (int i = 0; i < m_changed.size(); ++i)
             if (m_changed[i])
                 changed << i;
-        if (!changed.isEmpty())
-            updateRow(rowid, values, changed);
+        if (!changed.isEmpty() && !updateRow(rowid, values, changed, m_original)) {
+            // Nothing was written: the typing stays for the user to decide on.
+            std::optional<QVariantList> now = readStored(rowid);
+            const DbError refused = now ? DbError::rowChanged(differingFields(m_original, *now)) : DbError::rowDeleted();
+            m_theirs = std::move(now);
+            throw refused;
+        }
     }
     m_buffer.clear();
     m_changed.clear();
+    m_original.clear();
+    m_theirs.reset();
     m_modified = false;
     m_state = State::Browse;
     // The written row as the engine holds it, in its place in the order. The write
     // stands even when reading it back fails; the failure still reaches the caller.
     try {
-        const Row back = readBack(rowid);
-        if (standsAlone(back))
-            setWindow(Window{{back}, 0, std::nullopt, std::nullopt});
-        else
-            setWindow(readAt(back, fallback, jumpRows()));
+        placeRow(readBack(rowid), fallback);
     } catch (...) {
         m_bof = m_eof = m_rows.isEmpty();
         emit stateChanged(m_state);
@@ -771,6 +791,8 @@ void Dataset::cancel()
     const bool wasInsert = m_state == State::Insert;
     m_buffer.clear();
     m_changed.clear();
+    m_original.clear();
+    m_theirs.reset();
     m_modified = false;
     m_state = State::Browse;
     if (wasInsert) {
@@ -802,6 +824,93 @@ void Dataset::remove()
     m_bof = m_eof = m_rows.isEmpty();
     notifyScrolled();
     notifyDataChanged();
+}
+
+void Dataset::placeRow(const Row& row, int fallbackPos)
+{
+    if (standsAlone(row))
+        setWindow(Window{{row}, 0, std::nullopt, std::nullopt});
+    else
+        setWindow(readAt(row, fallbackPos, jumpRows()));
+}
+
+namespace {
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    return aNull || bNull ? aNull == bNull : a == b;
+}
+} // namespace
+
+QStringList Dataset::differingFields(const QVariantList& a, const QVariantList& b) const
+{
+    QStringList out;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (storedColumn(i) && !sameValue(nativeValue(i, a.value(i)), nativeValue(i, b.value(i))))
+            out << m_columns[i].name;
+    return out;
+}
+
+void Dataset::keepMine()
+{
+    if (m_state != State::Edit || !m_theirs)
+        throw LogicError(QStringLiteral("No save was refused for a change made elsewhere"));
+    if (*m_theirs) {
+        // What is on screen is saved over their row, compared with it as it is now.
+        m_original = **m_theirs;
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (storedColumn(i) && !sameValue(nativeValue(i, m_original.value(i)), m_buffer.value(i)))
+                m_changed[i] = true;
+    } else {
+        // Their desk deleted it: saving brings it back, with its key.
+        m_insertReturnPos = m_pos;
+        m_changed = QList<bool>(m_columns.size(), true);
+        m_original.clear();
+        setState(State::Insert);
+    }
+    m_theirs.reset();
+    m_modified = true;
+}
+
+void Dataset::takeTheirs()
+{
+    requireActive();
+    cancel();
+    rereadCurrent();
+}
+
+void Dataset::rereadCurrent()
+{
+    requireActive();
+    if (m_state != State::Browse)
+        return;
+    if (const Row* row = currentRow()) {
+        const Row anchor = *row;
+        const Row back = readBack(anchor.rowid);
+        if (back.values.size() == m_columns.size())
+            placeRow(back, m_pos);
+        else // gone, or a kind that reads everything again
+            setWindow(readAt(anchor, m_pos, jumpRows()));
+    } else {
+        setWindow(readFirst(jumpRows()));
+    }
+    m_bof = m_eof = m_rows.isEmpty();
+    notifyScrolled();
+    notifyDataChanged();
+}
+
+void Dataset::freshenCurrent()
+{
+    // A table reads one row by its rowid; kinds that hold everything read it all when
+    // they are refreshed. A file has no other desk.
+    if (!m_rereadOnStep || rowsInMemory() || m_pos < 0 || !engineOf(connection()).sharedByDesks())
+        return;
+    Row now = readBack(m_rows[m_pos].rowid);
+    if (now.values.size() == m_columns.size())
+        m_rows[m_pos] = std::move(now);
+    else
+        setWindow(readAt(m_rows[m_pos], m_pos, jumpRows()));
 }
 
 void Dataset::checkBrowseMode()

@@ -131,6 +131,24 @@ public:
     // Posts pending changes when a field was changed, else leaves edit or insert mode.
     void checkBrowseMode();
 
+    // Another desk may change or delete the row being edited. A post then writes
+    // nothing: it throws DbError (rowChangedElsewhere(), naming the fields the other
+    // desk changed) and the row stays in edit mode with the typing. The user chooses:
+    //  - keepMine(): the row as the other desk left it becomes the row compared with,
+    //    and every field that differs from what is being edited is written by the next
+    //    post (a row deleted meanwhile is inserted again with its key by it);
+    //  - takeTheirs(): the typing is dropped and the row is read again.
+    void keepMine();
+    void takeTheirs();
+    // A page that shows one record at a time, on a database other desks share, reads the
+    // row it steps onto again (one row by its rowid), so that it shows what they saved
+    // since the window was read. Off by default: walks over many rows read windows.
+    void setRereadOnStep(bool on) { m_rereadOnStep = on; }
+    // Reads the current row again as the engine holds it now (in browse mode), so that
+    // a page that is not being edited shows what other desks saved; a row deleted
+    // meanwhile gives way to the next in order.
+    void rereadCurrent();
+
     // While disabled (the calls nest), walking or changing rows tells neither the bound
     // controls nor the detail datasets; the last enable tells them once, so a loop over
     // many rows does not redraw a page or re-read details for every row it passes.
@@ -216,10 +234,17 @@ protected:
     virtual std::optional<Row> locateRow(int column, const QVariant& value) { return std::nullopt; }
     virtual bool writable() const = 0;
     virtual qint64 insertRow(const QVariantList& values) { throw DbError(readOnlyText()); }
-    virtual void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed)
+    // Writes the changed fields where the row still holds `original` (see
+    // rowwriter::updateRow); false when another desk changed or deleted it since.
+    virtual bool updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed,
+                           const QVariantList& original)
     {
         throw DbError(readOnlyText());
     }
+    // Every stored field of the row as the engine holds it now; nothing when it is gone.
+    virtual std::optional<QVariantList> readStored(qint64 rowid) { throw DbError(readOnlyText()); }
+    // Whether the column is a stored field of the row written (compared on saving).
+    virtual bool storedColumn(int column) const { return m_columns[column].type.has_value(); }
     virtual void deleteRow(qint64 rowid) { throw DbError(readOnlyText()); }
     virtual QVariant readBlob(qint64 rowid, int column) { return {}; }
     virtual QString readOnlyText() const;
@@ -251,6 +276,12 @@ private:
     void masterScrolled();
     void notifyDataChanged();
     void notifyScrolled();
+    // The fields whose engine values differ between two forms of one row.
+    QStringList differingFields(const QVariantList& a, const QVariantList& b) const;
+    // Puts a row read back from the engine in its place in the order.
+    void placeRow(const Row& row, int fallbackPos);
+    // A row stepped onto on a shared database shows what it holds now.
+    void freshenCurrent();
 
     QString m_databaseName = QStringLiteral("RWL");
     State m_state = State::Inactive;
@@ -264,9 +295,14 @@ private:
     int m_readSize = 0; // rows the next read of a walk brings
     QVariantList m_buffer;
     QList<bool> m_changed;
+    QVariantList m_original; // the row being edited as it was read (engine's values)
+    // After a post found the row changed elsewhere: the row as it is now (nullopt when
+    // deleted); unset otherwise.
+    std::optional<std::optional<QVariantList>> m_theirs;
     bool m_modified = false;
     int m_insertReturnPos = -1;
     int m_controlsDisabled = 0;
+    bool m_rereadOnStep = false;
     bool m_dataChangedHeld = false;
     bool m_scrolledHeld = false;
 

@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
+
 namespace rw {
 
 qint64 Engine::insertedRowid(QSqlQuery& q) const { return q.lastInsertId().toLongLong(); }
@@ -43,6 +45,7 @@ public:
     QString name() const override { return QStringLiteral("SQLite"); }
     bool isServer() const override { return false; }
     QString statementText(const QString& sql) const override { return sql; }
+    QString sameValueOperator() const override { return QStringLiteral("IS"); }
     QStringList createTableSql(const TableDef& t, const QString& sqlName) const override
     {
         return {rw::createTableSql(t, sqlName)};
@@ -328,6 +331,17 @@ public:
 
     QString returningRowid() const override { return QStringLiteral(" RETURNING rowid"); }
     qint64 insertedRowid(QSqlQuery& q) const override { return q.next() ? q.value(0).toLongLong() : -1; }
+    QString sameValueOperator() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
+    bool connectionLost(const QSqlDatabase& db) const override
+    {
+        // libpq marks its connection bad once a call found the server gone.
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        // Qt names the type by libpq's struct (pg_conn*) or its typedef (PGconn*).
+        if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+            return false;
+        const PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+        return conn && PQstatus(conn) == CONNECTION_BAD;
+    }
 
     QStringList afterKeysGiven(const TableDef& t) const override
     {

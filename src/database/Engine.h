@@ -61,6 +61,13 @@ public:
     // After rows were written with their auto-increment keys given (an import or a
     // copy): the next key the engine hands out lies beyond them.
     virtual QStringList afterKeysGiven(const TableDef& t) const { return {}; }
+    // The comparison that holds when both sides are equal or both NULL.
+    virtual QString sameValueOperator() const = 0;
+    // Whether the connection was lost (the server gone or the session ended), so that
+    // it is opened again on its next use. A file's connection is never lost.
+    virtual bool connectionLost(const QSqlDatabase& db) const { return false; }
+    // Whether other desks may change rows while this one shows them.
+    bool sharedByDesks() const { return isServer(); }
 };
 
 // The engine of an open connection of Rotawell's (by its Qt driver).

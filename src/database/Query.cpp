@@ -155,15 +155,17 @@ QSqlQuery& Query::execPrepared()
     bindAll(*q);
     if (q->exec())
         return *q;
-    // A connection closed and opened again since: prepare afresh once.
-    if (!reused)
-        throw engineError(connection(), q->lastError());
+    // A connection closed and opened again since: prepare afresh once. One the server
+    // dropped just now is not: the work in hand may have begun on it.
+    const QSqlDatabase now = Database::connectionAsIs(databaseName());
+    if (!reused || engineOf(now).connectionLost(now))
+        throw engineError(now, q->lastError());
     m_preparedFolder.clear();
     m_preparedColumns.clear();
     q = &prepared();
     bindAll(*q);
     if (!q->exec())
-        throw engineError(connection(), q->lastError());
+        throw engineError(Database::connectionAsIs(databaseName()), q->lastError());
     return *q;
 }
 
@@ -179,17 +181,21 @@ void Query::prepareOpen()
 
 QSqlQuery& Query::prepared()
 {
-    // The statement belongs to its folder's connection.
-    if (m_preparedFolder.isEmpty() || m_preparedFolder != databaseName()) {
+    // The statement belongs to its folder's connection, as opened when it was prepared:
+    // one opened again since (after the server dropped it) knows nothing of it.
+    const QSqlDatabase db = connection();
+    const int opening = Database::opening(db);
+    if (m_preparedFolder.isEmpty() || m_preparedFolder != databaseName() || m_preparedOpening != opening) {
         m_preparedColumns.clear();
-        m_prepared = QSqlQuery(connection());
+        m_prepared = QSqlQuery(db);
         m_prepared.setForwardOnly(true);
-        if (!m_prepared.prepare(engineOf(connection()).statementText(runSql()))) {
+        if (!m_prepared.prepare(engineOf(db).statementText(runSql()))) {
             const QSqlError error = m_prepared.lastError();
             m_preparedFolder.clear();
-            throw engineError(connection(), error);
+            throw engineError(db, error);
         }
         m_preparedFolder = databaseName();
+        m_preparedOpening = opening;
     }
     return m_prepared;
 }
@@ -258,7 +264,7 @@ QList<Dataset::Row> Query::readAll(const std::function<void(const Cursor&)>& eac
     const QSqlError error = q->lastError();
     q->finish();
     if (error.isValid())
-        throw engineError(connection(), error);
+        throw engineError(Database::connectionAsIs(databaseName()), error);
     return rows;
 }
 
@@ -323,9 +329,16 @@ qint64 Query::insertRow(const QVariantList& values)
     return rowwriter::insertRow(connection(), m_def->sqlName(), m_columns, values);
 }
 
-void Query::updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed)
+bool Query::updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed, const QVariantList& original)
 {
-    rowwriter::updateRow(connection(), m_def->sqlName(), m_columns, rowid, values, changed);
+    return rowwriter::updateRow(connection(), m_def->sqlName(), m_columns, rowid, values, changed, original);
+}
+
+bool Query::storedColumn(int column) const { return m_def && rowwriter::storedField(m_def->sqlName(), m_columns[column]); }
+
+std::optional<QVariantList> Query::readStored(qint64 rowid)
+{
+    return rowwriter::readRow(connection(), m_def->sqlName(), m_columns, rowid);
 }
 
 void Query::deleteRow(qint64 rowid) { rowwriter::deleteRow(connection(), m_def->sqlName(), rowid); }

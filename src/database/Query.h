@@ -91,7 +91,10 @@ protected:
     bool rowsInMemory() const override { return true; }
     bool writable() const override { return m_live && m_def; }
     qint64 insertRow(const QVariantList& values) override;
-    void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed) override;
+    bool updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed,
+                   const QVariantList& original) override;
+    std::optional<QVariantList> readStored(qint64 rowid) override;
+    bool storedColumn(int column) const override;
     void deleteRow(qint64 rowid) override;
     QString readOnlyText() const override;
     void afterClose() override;
@@ -111,6 +114,7 @@ private:
     QString m_engineSql;
     QSqlQuery m_prepared;
     QString m_preparedFolder; // empty: nothing prepared
+    int m_preparedOpening = -1; // the opening of the connection it was prepared on
     QList<Column> m_preparedColumns; // the result's columns, as first read
     QStringList m_paramNames;
     QMap<QString, QVariant> m_params;

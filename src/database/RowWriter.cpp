@@ -26,6 +26,12 @@ bool keyGiven(const QList<Column>& columns, const QVariantList& values)
 }
 } // namespace
 
+bool storedField(const QString& table, const Column& c)
+{
+    const TableDef* def = findTableDef(table);
+    return c.type && def && def->field(c.name);
+}
+
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns,
                  const QVariantList& values)
 {
@@ -63,23 +69,60 @@ qint64 insertRow(const QSqlDatabase& db, const QString& table, const QList<Colum
     return id;
 }
 
-void updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns, qint64 rowid,
-               const QVariantList& values, const QList<int>& changed)
+bool updateRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns, qint64 rowid,
+               const QVariantList& values, const QList<int>& changed, const QVariantList& original)
 {
     QStringList sets;
     for (int i : changed)
         sets << quotedIdentifier(columns[i].name) + QStringLiteral(" = ?");
+    // The row as it was read, every stored field: a change another desk saved meanwhile
+    // leaves no row to update, and nothing of theirs is overwritten unseen.
+    const QString same = QLatin1Char(' ') + engineOf(db).sameValueOperator() + QStringLiteral(" ?");
+    QStringList where{QStringLiteral("rowid = ?")};
+    QList<int> compared;
+    for (int i = 0; i < columns.size() && i < original.size(); ++i)
+        if (storedField(table, columns[i])) {
+            where << quotedIdentifier(columns[i].name) + same;
+            compared << i;
+        }
     QSqlQuery& q = prepared(db, QStringLiteral("UPDATE ") + quotedIdentifier(table) + QStringLiteral(" SET ") +
-                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
+                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                                    where.join(QStringLiteral(" AND ")));
     int at = 0;
     for (int i : changed)
         q.bindValue(at++, values[i]);
-    q.bindValue(at, rowid);
+    q.bindValue(at++, rowid);
+    for (int i : compared)
+        q.bindValue(at++, original[i].isNull() ? QVariant(QMetaType(QMetaType::QString)) : original[i]);
     run(db, q);
     const int affected = q.numRowsAffected();
     q.finish();
-    if (affected == 0)
-        throw DbError(QStringLiteral("Record changed or deleted by another user"));
+    return affected > 0;
+}
+
+std::optional<QVariantList> readRow(const QSqlDatabase& db, const QString& table, const QList<Column>& columns,
+                                    qint64 rowid)
+{
+    QStringList names;
+    for (const Column& c : columns)
+        names << (storedField(table, c) ? quotedIdentifier(c.name) : QStringLiteral("NULL"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(engineOf(db).statementText(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                                              QStringLiteral(" FROM ") + quotedIdentifier(table) +
+                                              QStringLiteral(" WHERE rowid = ?"))))
+        throw engineError(db, q.lastError());
+    q.addBindValue(rowid);
+    run(db, q);
+    std::optional<QVariantList> row;
+    if (q.next()) {
+        row.emplace();
+        for (int i = 0; i < columns.size(); ++i)
+            *row << q.value(i);
+    }
+    if (q.lastError().isValid())
+        throw engineError(db, q.lastError());
+    return row;
 }
 
 void deleteRow(const QSqlDatabase& db, const QString& table, qint64 rowid)

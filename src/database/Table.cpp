@@ -15,11 +15,12 @@ namespace rw {
 
 namespace {
 
-// The dataset's connection is looked up only when there is an error to report.
+// The dataset's connection is looked up only when there is an error to report, as it
+// is: one the server dropped is reported lost, and opened again on the next use.
 void execOrThrow(const Dataset& ds, QSqlQuery& query)
 {
     if (!query.exec())
-        throw engineError(ds.connection(), query.lastError());
+        throw engineError(Database::connectionAsIs(ds.databaseName()), query.lastError());
 }
 
 // After the last row: a read that stopped on an engine error must not pass for the end
@@ -29,7 +30,7 @@ void endRead(const Dataset& ds, QSqlQuery& query)
     const QSqlError error = query.lastError();
     query.finish();
     if (error.isValid())
-        throw engineError(ds.connection(), error);
+        throw engineError(Database::connectionAsIs(ds.databaseName()), error);
 }
 
 const QString kNocase = QStringLiteral(" COLLATE NOCASE");
@@ -37,13 +38,19 @@ const QString kNocase = QStringLiteral(" COLLATE NOCASE");
 
 QSqlQuery& Table::statement(const QString& sql)
 {
+    const QSqlDatabase db = connection();
+    // Statements of an earlier opening of the connection are gone with it.
+    if (const int opening = Database::opening(db); opening != m_opening) {
+        m_statements.clear();
+        m_opening = opening;
+    }
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return *it;
     // Prepared once per connection, not once per table object: a table opened for one
     // change and closed again (as an editor's save does) reuses them, and on a server every
     // prepare and every release is a round trip of its own. The table keeps a handle too.
-    return *m_statements.insert(sql, Database::statement(connection(), sql));
+    return *m_statements.insert(sql, Database::statement(db, sql));
 }
 
 void Table::setTableName(const QString& name)
@@ -349,9 +356,14 @@ qint64 Table::insertRow(const QVariantList& values)
     return rowwriter::insertRow(connection(), definition().sqlName(), m_columns, values);
 }
 
-void Table::updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed)
+bool Table::updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed, const QVariantList& original)
 {
-    rowwriter::updateRow(connection(), definition().sqlName(), m_columns, rowid, values, changed);
+    return rowwriter::updateRow(connection(), definition().sqlName(), m_columns, rowid, values, changed, original);
+}
+
+std::optional<QVariantList> Table::readStored(qint64 rowid)
+{
+    return rowwriter::readRow(connection(), definition().sqlName(), m_columns, rowid);
 }
 
 void Table::deleteRow(qint64 rowid) { rowwriter::deleteRow(connection(), definition().sqlName(), rowid); }

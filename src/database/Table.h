@@ -49,7 +49,9 @@ protected:
     std::optional<Row> locateRow(int column, const QVariant& value) override;
     bool writable() const override { return true; }
     qint64 insertRow(const QVariantList& values) override;
-    void updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed) override;
+    bool updateRow(qint64 rowid, const QVariantList& values, const QList<int>& changed,
+                   const QVariantList& original) override;
+    std::optional<QVariantList> readStored(qint64 rowid) override;
     void deleteRow(qint64 rowid) override;
     QVariant readBlob(qint64 rowid, int column) override;
 
@@ -73,6 +75,7 @@ private:
     QString m_indexName;
     const TableDef* m_def = nullptr;
     QHash<QString, QSqlQuery> m_statements;
+    int m_opening = -1; // the opening of the connection they were prepared on
     // Made once per opening (and index): the head of every SELECT and both orders.
     QString m_selectHead;
     QString m_order[2]; // descending, ascending

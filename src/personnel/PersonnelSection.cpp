@@ -6,6 +6,7 @@
 #include "database/Shared.h"
 #include "dataui/DataControls.h"
 #include "dataui/PictureDialog.h"
+#include "dataui/SaveCheck.h"
 #include "personnel/NationalInsuranceEdit.h"
 #include "platform/MessageService.h"
 #include "records/DateBox.h"
@@ -46,6 +47,8 @@ PersonnelSection::PersonnelSection(const rw::RecordServices& services, const Emp
     m_employeeNames = new rw::Query(this);
     m_employeeNames->setObjectName(QStringLiteral("EmployeeNamesQuery"));
     m_employeeNames->setSql(QStringLiteral("Select PersonalUnique, Firstname, Surname From personaldetails"));
+    // The page shows one employee at a time: stepping onto one shows what other desks saved.
+    table()->setRereadOnStep(true);
 
     Ui::PersonnelSection ui;
     ui.setupUi(this);
@@ -195,6 +198,13 @@ void PersonnelSection::setState(State s)
 bool PersonnelSection::enter()
 {
     setState(State::View);
+    // Other desks may have changed the record since the page last read it.
+    try {
+        if (table()->isActive())
+            table()->rereadCurrent();
+    } catch (const rw::DbError&) {
+        // The page shows what it read last; the next step that reads says what failed.
+    }
     if (!table()->isActive() || table()->isEmpty())
         enableRecordButtons(false);
     return true;
@@ -292,12 +302,14 @@ void PersonnelSection::onSaveNewClicked()
     try {
         check = checkScheduleName(schedName);
     } catch (const rw::DbError& e) {
-        rw::Messages::error(e.text());
+        if (!rw::toldConnectionLost(table(), e))
+            rw::Messages::error(e.text());
         return;
     }
     if (!check.sharing.isEmpty() && !scheduleNameAccepted(schedName, check.sharing))
         return;
-    writeRecord(check.stored, schedName);
+    if (!writeRecord(check.stored, schedName))
+        return; // refused for now: the typing stays on screen
     setState(State::View);
     clearMarks(checkedBoxes());
     if (!table()->isEmpty())
@@ -373,33 +385,48 @@ bool PersonnelSection::scheduleNameAccepted(const QString& schedName, const QStr
 // The record, and, when its schedule name changes, the links of its visits with it, in
 // one transaction: the visits follow the employee. The links go first, so that a record
 // that cannot be written stays pending, as any failed save leaves it.
-void PersonnelSection::writeRecord(const QString& storedName, const QString& schedName)
+bool PersonnelSection::writeRecord(const QString& storedName, const QString& schedName)
 {
     const bool renamed = !storedName.isEmpty() && storedName != schedName;
     rw::sched::StoreQueries* store = m_employeeLinks.store;
+    rw::SaveOutcome outcome = rw::SaveOutcome::Saved;
     const bool written = attempt(
         [&] {
-            rw::Transaction transaction(table()->databaseName());
-            if (renamed && store) {
-                for (rw::Query* q : {store->dropDoubledLinksQuery, store->renameScheduleQuery}) {
-                    q->setDatabaseName(table()->databaseName());
-                    q->setParam(QStringLiteral("OldName"), storedName);
-                    q->setParam(QStringLiteral("NewName"), schedName);
-                    q->execSql();
-                }
-                rw::sched::tellOtherDesks(table()->databaseName(), {storedName, schedName});
-            }
-            table()->post();
-            transaction.commit();
+            outcome = rw::saveChecked(table(), [&] { writeRecordOnce(storedName, schedName, renamed); });
         },
         editFlag() ? QStringLiteral("Unable to update record in Personnel database [RWL:L01409]")
                    : QStringLiteral("Unable to save new record in Personnel database [RWL:L01411]"));
+    if (written && outcome == rw::SaveOutcome::StillEditing)
+        return false;
     if (!written || !m_employeeLinks.notices)
-        return;
+        return true;
+    if (outcome == rw::SaveOutcome::TheirsShown) {
+        // Their version may have renamed the employee.
+        emit m_employeeLinks.notices->employeesChanged();
+        return true;
+    }
     if (renamed && store)
         emit m_employeeLinks.notices->scheduleRenamed(storedName, schedName);
     if (renamed || storedName.isEmpty())
         emit m_employeeLinks.notices->employeesChanged();
+    return true;
+}
+
+void PersonnelSection::writeRecordOnce(const QString& storedName, const QString& schedName, bool renamed)
+{
+    rw::sched::StoreQueries* store = m_employeeLinks.store;
+    rw::Transaction transaction(table()->databaseName());
+    if (renamed && store) {
+        for (rw::Query* q : {store->dropDoubledLinksQuery, store->renameScheduleQuery}) {
+            q->setDatabaseName(table()->databaseName());
+            q->setParam(QStringLiteral("OldName"), storedName);
+            q->setParam(QStringLiteral("NewName"), schedName);
+            q->execSql();
+        }
+        rw::sched::tellOtherDesks(table()->databaseName(), {storedName, schedName});
+    }
+    table()->post();
+    transaction.commit();
 }
 
 void PersonnelSection::onViewHealthClicked() { setState(State::HealthView); }

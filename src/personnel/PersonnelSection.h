@@ -94,7 +94,9 @@ private:
     };
     ScheduleNameCheck checkScheduleName(const QString& schedName);
     bool scheduleNameAccepted(const QString& schedName, const QStringList& sharing);
-    void writeRecord(const QString& storedName, const QString& schedName);
+    // False when the save was refused for now and the record is still being edited.
+    bool writeRecord(const QString& storedName, const QString& schedName);
+    void writeRecordOnce(const QString& storedName, const QString& schedName, bool renamed);
 
     EmployeeLinks m_employeeLinks;
     State m_state = State::View;

@@ -5,6 +5,7 @@
 #include "dataui/DataControls.h"
 #include "dataui/Pages.h"
 #include "dataui/PictureDialog.h"
+#include "dataui/SaveCheck.h"
 #include "platform/MessageService.h"
 #include "settings/SettingsFormat.h"
 #include "ui_SettingsSection.h"
@@ -174,7 +175,12 @@ void SettingsSection::showEditPage() { rw::showPages(m_pages, m_editPage); }
 bool SettingsSection::enter()
 {
     try {
-        services().data->settingsTable()->edit();
+        // The record is kept in editing; one left untouched is read again, as other
+        // desks may have changed it since.
+        rw::Table* t = services().data->settingsTable();
+        if (t->state() == rw::Dataset::State::Edit && !t->modified())
+            t->cancel();
+        t->edit();
     } catch (const rw::DbError&) {
         error(kOpenError);
         return false;
@@ -269,7 +275,11 @@ void SettingsSection::onSaveClicked()
             }
             t->setValue(kStartField, m_workStartEdit->time());
             t->setValue(kEndField, m_workEndEdit->time());
-            t->post();
+            switch (rw::saveChecked(t, [t] { t->post(); })) {
+            case rw::SaveOutcome::Saved: break;
+            case rw::SaveOutcome::StillEditing: return; // the typing stays on the edit page
+            case rw::SaveOutcome::TheirsShown: t->edit(); break;
+            }
         } catch (const rw::DbError&) {
             error(kSaveError);
         }

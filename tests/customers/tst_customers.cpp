@@ -73,23 +73,35 @@ struct Fixture
 
     QSqlDatabase db() const { return rw::Database::connection(agency.data()); }
 
+    // Makes the engine refuse every `event` (INSERT, UPDATE or DELETE) on a table, and
+    // take them again.
+    void refuse(const QString& event, const QString& table, const QString& message) const
+    {
+        exec(rwtest::refusingTrigger(QStringLiteral("refuse"), table,
+                                     rwtest::onServer() ? QStringLiteral("true") : QStringLiteral("1"), message)
+                 .replace(QStringLiteral("BEFORE INSERT"), QStringLiteral("BEFORE ") + event));
+    }
+    void takeAgain(const QString& table) const { exec(rwtest::droppingTrigger(QStringLiteral("refuse"), table)); }
+
     void exec(const QString& sql) const
     {
         QSqlQuery q(db());
-        if (!q.exec(sql))
+        if (!rwtest::exec(q, sql))
             qFatal("%s: %s", qPrintable(sql), qPrintable(sqlError(q)));
     }
 
     int addClient(const Client& c) const
     {
         QSqlQuery q(db());
+        const rw::Engine& engine = rw::engineOf(db());
         q.prepare(QStringLiteral("INSERT INTO customer (BusinessName, Firstname, Surname, Postcode, Telephone) "
-                                 "VALUES (?, ?, ?, ?, ?)"));
+                                 "VALUES (?, ?, ?, ?, ?)") +
+                  engine.returningRowid());
         for (const QString& v : {c.businessName, c.first, c.surname, c.postcode, c.phone})
             q.addBindValue(v.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v));
         if (!q.exec())
             qFatal("%s", qPrintable(sqlError(q)));
-        const int key = q.lastInsertId().toInt();
+        const int key = int(engine.insertedRowid(q));
         if (!c.needs.isEmpty()) {
             QStringList cols{QStringLiteral("CustomerID")};
             QVariantList vals{key};
@@ -115,7 +127,7 @@ struct Fixture
     int count(const QString& sql) const
     {
         QSqlQuery q(db());
-        if (!q.exec(sql) || !q.next())
+        if (!rwtest::exec(q, sql) || !q.next())
             qFatal("%s: %s", qPrintable(sql), qPrintable(sqlError(q)));
         return q.value(0).toInt();
     }
@@ -123,7 +135,7 @@ struct Fixture
     QVariant value(const QString& sql) const
     {
         QSqlQuery q(db());
-        if (!q.exec(sql))
+        if (!rwtest::exec(q, sql))
             qFatal("%s: %s", qPrintable(sql), qPrintable(sqlError(q)));
         return q.next() ? q.value(0) : QVariant();
     }
@@ -194,6 +206,7 @@ class TestCustomers : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void emptyTableThenFirstClient();
     void saveCheck_data();
     void saveCheck();
@@ -216,6 +229,7 @@ private slots:
     void minutesInput();
     void searchMovesToClient();
     void homeAsksToLeave();
+    void changedOnAnotherDesk();
 };
 
 void TestCustomers::emptyTableThenFirstClient()
@@ -449,7 +463,7 @@ void TestCustomers::needsCancelReloadsStored()
     QVERIFY(!f.section->needsEditor()->ticked(2));
     // UPDATE with nothing changed writes the same values again.
     QVERIFY(f.click(QStringLiteral("btnSaveNeeds")));
-    QCOMPARE(f.value(QStringLiteral("SELECT N1 || T1 || '/' || T9 || '/' || TotalMins FROM needs")).toString(),
+    QCOMPARE(f.value(QStringLiteral("SELECT '' || N1 || T1 || '/' || T9 || '/' || TotalMins FROM needs")).toString(),
              QStringLiteral("120/10/30"));
     QVERIFY(f.click(QStringLiteral("btnNeedsBack")));
     QCOMPARE(f.section->state(), CustomerSection::State::View);
@@ -489,6 +503,8 @@ void TestCustomers::deleteAnswer()
 void TestCustomers::needsLookupUsesIndex()
 {
     // A deleted client's needs row is found by CustomerID alone; that must not scan.
+    if (rwtest::onServer())
+        QSKIP("the plan is the data file's; the server's own planner chooses its indexes");
     Fixture f;
     QSqlQuery q(f.db());
     QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN DELETE FROM needs WHERE CustomerID = 7")));
@@ -546,22 +562,21 @@ void TestCustomers::failures_data()
     QTest::addColumn<int>("needsRows");
     QTest::addColumn<bool>("clientPending"); // left unwritten in its editing state
 
-    const QString abort = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QString newFailed = QStringLiteral("Unable to save new record in Customer database [RWL:L01873]");
     const QString updFailed = QStringLiteral("Unable to update record in Customer database [RWL:L01871]");
-    QTest::newRow("new client not written") << "insert" << "BEFORE INSERT ON customer " + abort << newFailed << 1 << 1 << true;
+    QTest::newRow("new client not written") << "insert" << "BEFORE INSERT ON customer" << newFailed << 1 << 1 << true;
     QTest::newRow("new client's needs row not created")
-        << "insert" << "BEFORE INSERT ON needs " + abort << newFailed << 2 << 1 << false;
+        << "insert" << "BEFORE INSERT ON needs" << newFailed << 2 << 1 << false;
     QTest::newRow("new client's needs row not written")
-        << "insert" << "BEFORE UPDATE ON needs " + abort << newFailed << 2 << 2 << false;
-    QTest::newRow("changed client not written") << "edit" << "BEFORE UPDATE ON customer " + abort << updFailed << 1 << 1 << true;
+        << "insert" << "BEFORE UPDATE ON needs" << newFailed << 2 << 2 << false;
+    QTest::newRow("changed client not written") << "edit" << "BEFORE UPDATE ON customer" << updFailed << 1 << 1 << true;
     QTest::newRow("changed client's needs row not written")
-        << "edit" << "BEFORE UPDATE ON needs " + abort << updFailed << 1 << 1 << false;
+        << "edit" << "BEFORE UPDATE ON needs" << updFailed << 1 << 1 << false;
     QTest::newRow("client not deleted")
-        << "delete" << "BEFORE DELETE ON customer " + abort
+        << "delete" << "BEFORE DELETE ON customer"
         << "Unable to delete specified record from customer database. [RWL:L01480]" << 1 << 1 << false;
     QTest::newRow("needs row not deleted")
-        << "delete" << "BEFORE DELETE ON needs " + abort
+        << "delete" << "BEFORE DELETE ON needs"
         << "Unable to delete specified record from needs database. [RWL:L01489]" << 0 << 1 << false;
 }
 
@@ -575,7 +590,8 @@ void TestCustomers::failures()
     QFETCH(bool, clientPending);
 
     Fixture f({{.first = QStringLiteral("Ann"), .surname = QStringLiteral("Lee"), .needs = {5}}});
-    f.exec(QStringLiteral("CREATE TRIGGER refuse ") + trigger);
+    // "BEFORE <event> ON <table>"
+    f.refuse(trigger.section(QLatin1Char(' '), 1, 1), trigger.section(QLatin1Char(' '), 3, 3), QStringLiteral("refused"));
     f.services.messages.queueAnswer(MsgButton::Yes);
     if (action == u"delete") {
         QVERIFY(f.click(QStringLiteral("btnCustDelete")));
@@ -613,7 +629,7 @@ void TestCustomers::failures()
 void TestCustomers::needsUpdateFailureKeepsEditing()
 {
     Fixture f({{.first = QStringLiteral("Ann"), .surname = QStringLiteral("Lee"), .needs = {5}}});
-    f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON needs BEGIN SELECT RAISE(ABORT, 'needs locked'); END"));
+    f.refuse(QStringLiteral("UPDATE"), QStringLiteral("needs"), QStringLiteral("needs locked"));
     QVERIFY(f.click(QStringLiteral("btnViewNeeds")));
     QVERIFY(f.click(QStringLiteral("btnNeedsEdit")));
     f.setTask(4, true, 50);
@@ -622,7 +638,7 @@ void TestCustomers::needsUpdateFailureKeepsEditing()
     QVERIFY2(f.messages().first().contains(QStringLiteral("needs locked")), qPrintable(f.messages().first()));
     QCOMPARE(f.section->state(), CustomerSection::State::NeedsEditing);
     QCOMPARE(f.section->needsEditor()->minutes(4), 50);
-    f.exec(QStringLiteral("DROP TRIGGER refuse"));
+    f.takeAgain(QStringLiteral("needs"));
     QVERIFY(f.click(QStringLiteral("btnSaveNeeds")));
     QCOMPARE(f.value(QStringLiteral("SELECT TotalMins FROM needs")).toInt(), 55);
     QCOMPARE(f.section->state(), CustomerSection::State::NeedsView);
@@ -810,6 +826,52 @@ void TestCustomers::homeAsksToLeave()
     // HOME is offered only in the View state.
     QVERIFY(f.click(QStringLiteral("btnCustInsert")));
     QVERIFY(!f.w<QPushButton>(QStringLiteral("BitBtn7"))->isVisible());
+}
+
+// A client changed on another desk while this one edits it: the save is refused with the
+// fields changed there; No shows their version, Yes saves what is on screen over it.
+void TestCustomers::changedOnAnotherDesk()
+{
+    Fixture f({{QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("AB1 2CD"), QStringLiteral("01234 567890"),
+                {30}}});
+    QSqlDatabase other = f.agency.otherConnection(QStringLiteral("otherdesk"));
+    QVERIFY(other.open());
+    auto elsewhere = [&other](const QString& sql) {
+        QSqlQuery q(other);
+        QVERIFY2(rwtest::exec(q, sql), qPrintable(q.lastError().text()));
+    };
+    const QString refused = QStringLiteral("Another desk changed this record after you opened it. Save your changes "
+                                           "over theirs?");
+
+    QVERIFY(f.click(QStringLiteral("btnCustEdit")));
+    f.type(QStringLiteral("dbeCustMobile"), QStringLiteral("07700"));
+    elsewhere(QStringLiteral("UPDATE customer SET Surname = 'Leigh'"));
+    f.services.messages.queueAnswer(MsgButton::Yes);
+    f.services.messages.queueAnswer(MsgButton::No);
+    QVERIFY(f.click(QStringLiteral("btnCustSave")));
+    QCOMPARE(f.messages(), (QStringList{kSaveUpdated, refused}));
+    QVERIFY2(f.services.messages.shown.at(1).detail.startsWith(QStringLiteral("Changed on the other desk: Surname.")),
+             qPrintable(f.services.messages.shown.at(1).detail));
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
+    QCOMPARE(f.value(QStringLiteral("SELECT Surname FROM customer")).toString(), QStringLiteral("Leigh"));
+    QVERIFY(f.value(QStringLiteral("SELECT Mobile FROM customer")).isNull());
+    QCOMPARE(f.data.customerTable()->field(QStringLiteral("Surname")).asString(), QStringLiteral("Leigh"));
+
+    // Edited again from their version; keeping mine puts the screen's postcode back.
+    QVERIFY(f.click(QStringLiteral("btnCustEdit")));
+    f.type(QStringLiteral("dbeCustMobile"), QStringLiteral("07700"));
+    elsewhere(QStringLiteral("UPDATE customer SET Postcode = 'ZZ9 9ZZ'"));
+    f.services.messages.queueAnswer(MsgButton::Yes);
+    f.services.messages.queueAnswer(MsgButton::Yes);
+    QVERIFY(f.click(QStringLiteral("btnCustSave")));
+    QCOMPARE(f.messages().mid(2), (QStringList{kSaveUpdated, refused}));
+    QCOMPARE(f.section->state(), CustomerSection::State::View);
+    QCOMPARE(f.value(QStringLiteral("SELECT Mobile FROM customer")).toString(), QStringLiteral("07700"));
+    QCOMPARE(f.value(QStringLiteral("SELECT Postcode FROM customer")).toString(), QStringLiteral("AB1 2CD"));
+    QCOMPARE(f.value(QStringLiteral("SELECT Surname FROM customer")).toString(), QStringLiteral("Leigh"));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("otherdesk"));
 }
 
 QTEST_MAIN(TestCustomers)

@@ -21,6 +21,7 @@ class TestInvoicesApp : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void enteredAndLeft();
     void refusedEntryStaysHome();
     void monthInvoicedInTheProgram();

@@ -38,6 +38,16 @@ struct Person
     const char* postcode = "AB1 2CD";
 };
 
+// A trigger that refuses every `event` (INSERT, UPDATE or DELETE) on the employees, on
+// the agency's engine.
+QString refusingTrigger(const QString& name, const QString& event, const QString& message)
+{
+    return rwtest::refusingTrigger(name, QStringLiteral("personaldetails"),
+                                   rwtest::onServer() ? QStringLiteral("true") : QStringLiteral("1"), message)
+        .replace(QStringLiteral("BEFORE INSERT"), QStringLiteral("BEFORE ") + event);
+}
+QString droppingTrigger(const QString& name) { return rwtest::droppingTrigger(name, QStringLiteral("personaldetails")); }
+
 QColor base(QWidget* w) { return w->palette().color(QPalette::Base); }
 
 // Types into a box the way a user does: the box gets the focus first (so leaving it
@@ -58,6 +68,7 @@ class TestPersonnelSection : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void init();
     void cleanup();
 
@@ -96,6 +107,10 @@ private slots:
     void sameScheduleNameIsAskedAbout();
     void renameCarriesTheVisits_data();
     void renameCarriesTheVisits();
+    void twoDesksOneRecord_data();
+    void twoDesksOneRecord();
+    void pageShowsOtherDesksChanges();
+    void lostConnectionKeepsTyping();
 
 private:
     void addPeople(const QList<Person>& people);
@@ -127,6 +142,29 @@ private:
         return w;
     }
 };
+
+namespace {
+// A second desk on the same server database: a working folder of its own whose data is
+// the first desk's, with its own connection and tables.
+struct OtherDesk
+{
+    QTemporaryDir dir;
+    QString folder = dataFolderOf(dir.path());
+    DataModule data;
+    explicit OtherDesk(const rwtest::TempAgency& agency)
+    {
+        Database::useServer(folder, {QString::fromLatin1(rwtest::kTestService), agency.serverDatabase});
+        data.setDataFolder(folder);
+        data.personnelTable()->open();
+    }
+    ~OtherDesk()
+    {
+        data.personnelTable()->close();
+        Database::useFile(folder);
+    }
+    Table* people() { return data.personnelTable(); }
+};
+} // namespace
 
 void TestPersonnelSection::init()
 {
@@ -197,7 +235,7 @@ void TestPersonnelSection::click(QPushButton* b)
 QVariant TestPersonnelSection::stored(const QString& sql)
 {
     QSqlQuery q(Database::connection(m_agency->data()));
-    if (!q.exec(sql) || !q.next())
+    if (!rwtest::exec(q, sql) || !q.next())
         return {};
     return q.value(0);
 }
@@ -565,10 +603,8 @@ void TestPersonnelSection::failedWriteKeepsValuesPending()
     QFETCH(QString, message);
     addPeople({{"Ann", "Lee"}});
     start();
-    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_ins BEFORE INSERT ON personaldetails "
-                                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON personaldetails "
-                                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse_ins"), QStringLiteral("INSERT"), QStringLiteral("disk full")));
+    Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse_upd"), QStringLiteral("UPDATE"), QStringLiteral("disk full")));
     click(editing ? ui<QPushButton>("btnPersonalEdit") : ui<QPushButton>("btnPersonalAdd"));
     ui<QLineEdit>("DBEdit1")->clear();
     type(ui<QLineEdit>("DBEdit1"), QStringLiteral("Bea"));
@@ -589,8 +625,8 @@ void TestPersonnelSection::failedWriteKeepsValuesPending()
     QCOMPARE(table()->field(QStringLiteral("Firstname")).asString(), QStringLiteral("Bea"));
 
     // Once the engine takes writes again, the next INSERT writes the pending record first.
-    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_ins"));
-    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_upd"));
+    Database::exec(m_agency->data(), droppingTrigger(QStringLiteral("refuse_ins")));
+    Database::exec(m_agency->data(), droppingTrigger(QStringLiteral("refuse_upd")));
     click(ui<QPushButton>("btnPersonalAdd"));
     QCOMPARE(s->state(), State::Inserting);
     QCOMPARE(stored("SELECT count(*) FROM personaldetails WHERE Firstname = 'Bea'").toInt(), 1);
@@ -630,14 +666,13 @@ void TestPersonnelSection::deleteLastAndFailure()
     start();
     table()->first();
 
-    Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse_del BEFORE DELETE ON personaldetails "
-                                                    "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse_del"), QStringLiteral("DELETE"), QStringLiteral("locked")));
     answer(MsgButton::Yes);
     click(ui<QPushButton>("btnPersonalDelete"));
     QCOMPARE(messages(), (QStringList{"Delete Ann Lee: Are you sure?", "Unable to delete specified record. [RWL:L00856]"}));
     QCOMPARE(table()->recordCount(), 2);
     QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral(" Lee  "));
-    Database::exec(m_agency->data(), QStringLiteral("DROP TRIGGER refuse_del"));
+    Database::exec(m_agency->data(), droppingTrigger(QStringLiteral("refuse_del")));
 
     for (int i = 0; i < 2; ++i) {
         answer(MsgButton::Yes);
@@ -795,8 +830,7 @@ void TestPersonnelSection::renameCarriesTheVisits()
     Database::exec(m_agency->data(), QStringLiteral("INSERT INTO GroupLink VALUES ('Ann Lee', 'A1'), ('Ann Lee', 'A2'), "
                                                     "('Bob Bell', 'A2'), ('Anne Lee', 'A2')"));
     if (failing)
-        Database::exec(m_agency->data(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON personaldetails "
-                                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        Database::exec(m_agency->data(), refusingTrigger(QStringLiteral("refuse"), QStringLiteral("UPDATE"), QStringLiteral("disk full")));
     start();
     QSignalSpy renamed(m_notices.get(), &ChangeNotices::scheduleRenamed);
     QSignalSpy changed(m_notices.get(), &ChangeNotices::employeesChanged);
@@ -805,7 +839,7 @@ void TestPersonnelSection::renameCarriesTheVisits()
     answer(MsgButton::Yes);
     click(ui<QPushButton>("btnSaveNew"));
     const QString links = stored("SELECT group_concat(x, ';') FROM (SELECT ApptID || ' ' || SchedName AS x FROM "
-                                 "GroupLink ORDER BY 1)")
+                                 "GroupLink ORDER BY 1) AS links")
                               .toString();
     if (failing) {
         QCOMPARE(messages().last(), QStringLiteral("Unable to update record in Personnel database [RWL:L01409]"));
@@ -1015,6 +1049,151 @@ void TestPersonnelSection::healthNotesStoredAsRichText()
     QCOMPARE(ui<QTextEdit>("DBRichEdit1")->toPlainText(), QString::fromUtf8("Asthma, café"));
     type(ui<QTextEdit>("DBRichEdit1"), QStringLiteral("xyz"));
     QCOMPARE(table()->state(), Dataset::State::Browse);
+}
+
+// The same record edited on two desks: the second save is refused with the fields the
+// other desk changed, the typing stays, and the user's answer decides what is stored.
+void TestPersonnelSection::twoDesksOneRecord_data()
+{
+    QTest::addColumn<bool>("deleted");   // else changed (the town) on the other desk
+    QTest::addColumn<int>("replied"); // Yes: keep mine; No: take theirs; Cancel: go on editing
+    QTest::addColumn<QString>("surname"); // stored afterwards ("" when no row)
+    QTest::addColumn<QString>("town");
+    QTest::addColumn<bool>("stillEditing");
+    QTest::newRow("changed, keep mine") << false << int(MsgButton::Yes) << "Mine" << "Leeds" << false;
+    QTest::newRow("changed, take theirs") << false << int(MsgButton::No) << "Able" << "York" << false;
+    QTest::newRow("changed, go on editing") << false << int(MsgButton::Cancel) << "Able" << "York" << true;
+    QTest::newRow("deleted, keep mine") << true << int(MsgButton::Yes) << "Mine" << "Leeds" << false;
+    QTest::newRow("deleted, take theirs") << true << int(MsgButton::No) << "" << "" << false;
+}
+
+void TestPersonnelSection::twoDesksOneRecord()
+{
+    if (!rwtest::onServer())
+        QSKIP("desks share an agency's data only on a server; the server run covers this");
+    QFETCH(bool, deleted);
+    QFETCH(int, replied);
+    const auto reply = MsgButton(replied);
+    QFETCH(QString, surname);
+    QFETCH(QString, town);
+    QFETCH(bool, stillEditing);
+    addPeople({{"Ann", "Able"}});
+    table()->edit();
+    table()->setValue(QStringLiteral("Address3"), QStringLiteral("Leeds"));
+    table()->post();
+    OtherDesk other(*m_agency);
+    start();
+    click(ui<QPushButton>("btnPersonalEdit"));
+    auto* surnameBox = ui<QLineEdit>("DBEdit2");
+    surnameBox->selectAll();
+    type(surnameBox, QStringLiteral("Mine"));
+
+    // Meanwhile, on the other desk.
+    if (deleted) {
+        other.people()->remove();
+    } else {
+        other.people()->edit();
+        other.people()->setValue(QStringLiteral("Address3"), QStringLiteral("York"));
+        other.people()->post();
+    }
+
+    answer(MsgButton::Yes); // save the updated record
+    answer(reply);
+    click(ui<QPushButton>("btnSaveNew"));
+    QCOMPARE(messages().size(), 2);
+    const ShownMessage asked = m_services->messages.shown.at(1);
+    QCOMPARE(asked.text, deleted ? QStringLiteral("Another desk deleted this record after you opened it. Save your "
+                                                  "changes as the record again?")
+                                 : QStringLiteral("Another desk changed this record after you opened it. Save your "
+                                                  "changes over theirs?"));
+    QCOMPARE(asked.buttons, (QList<MsgButton>{MsgButton::Yes, MsgButton::No, MsgButton::Cancel}));
+    QCOMPARE(asked.defaultButton, MsgButton::Cancel);
+    if (!deleted)
+        QVERIFY2(asked.detail.startsWith(QStringLiteral("Changed on the other desk: Address3.\n")), qPrintable(asked.detail));
+
+    QCOMPARE(stored("SELECT count(*) FROM personaldetails").toInt(), surname.isEmpty() ? 0 : 1);
+    if (!surname.isEmpty()) {
+        QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), surname);
+        QCOMPARE(stored("SELECT Address3 FROM personaldetails").toString(), town);
+    }
+    QCOMPARE(s->state(), stillEditing ? State::Editing : State::View);
+    if (stillEditing) {
+        // The typing is on screen, and a later save is asked about again.
+        QCOMPARE(surnameBox->text(), QStringLiteral("Mine"));
+        answer(MsgButton::Yes);
+        answer(MsgButton::Yes);
+        click(ui<QPushButton>("btnSaveNew"));
+        QCOMPARE(messages().size(), 4);
+        QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), QStringLiteral("Mine"));
+        QCOMPARE(s->state(), State::View);
+    } else if (reply == MsgButton::No && !deleted) {
+        // Their version is what the page shows.
+        QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral("Able"));
+        QCOMPARE(ui<QLabel>("DBTextAddress3")->text(), QStringLiteral("York"));
+    }
+    // The other desk reads the outcome on its next read.
+    other.people()->rereadCurrent();
+    if (!surname.isEmpty())
+        QCOMPARE(other.people()->field(QStringLiteral("Surname")).asString(), stillEditing ? QStringLiteral("Mine") : surname);
+}
+
+// A page that is not being edited shows another desk's change when it next reads: on
+// entering the section again and on stepping onto the record.
+void TestPersonnelSection::pageShowsOtherDesksChanges()
+{
+    if (!rwtest::onServer())
+        QSKIP("desks share an agency's data only on a server; the server run covers this");
+    addPeople({{"Ann", "Able"}, {"Bob", "Baker"}});
+    table()->first();
+    OtherDesk other(*m_agency);
+    start();
+    QCOMPARE(ui<QLabel>("DBTextSurname")->text(), QStringLiteral("Able"));
+    other.people()->first();
+    other.people()->edit();
+    other.people()->setValue(QStringLiteral("Mobile"), QStringLiteral("07700 900001"));
+    other.people()->post();
+    QVERIFY(s->enter());
+    QCOMPARE(ui<QLabel>("DBTextMobile")->text(), QStringLiteral("07700 900001"));
+
+    table()->next();
+    other.people()->first();
+    other.people()->edit();
+    other.people()->setValue(QStringLiteral("Mobile"), QStringLiteral("07700 900002"));
+    other.people()->post();
+    table()->prior();
+    QCOMPARE(ui<QLabel>("DBTextMobile")->text(), QStringLiteral("07700 900002"));
+}
+
+// The connection lost while a record is being edited: the typing stays on screen, the
+// user is told, and the save goes through once the program has connected again.
+void TestPersonnelSection::lostConnectionKeepsTyping()
+{
+    if (!rwtest::onServer())
+        QSKIP("a data file's connection cannot be lost; the server run covers this");
+    addPeople({{"Ann", "Able"}});
+    start();
+    click(ui<QPushButton>("btnPersonalEdit"));
+    auto* surnameBox = ui<QLineEdit>("DBEdit2");
+    surnameBox->selectAll();
+    type(surnameBox, QStringLiteral("Mine"));
+    rwtest::onCluster(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
+                          .arg(m_agency->serverDatabase));
+
+    answer(MsgButton::Yes);
+    click(ui<QPushButton>("btnSaveNew"));
+    QCOMPARE(messages().size(), 2);
+    QCOMPARE(messages().at(1), QStringLiteral("The connection to the server rotawell-test was lost. Your changes are "
+                                              "still on screen; Rotawell is connecting again: press SAVE to try once "
+                                              "more."));
+    QVERIFY(!m_services->messages.shown.at(1).detail.isEmpty()); // libpq's reason
+    QCOMPARE(s->state(), State::Editing);
+    QCOMPARE(surnameBox->text(), QStringLiteral("Mine"));
+
+    answer(MsgButton::Yes);
+    click(ui<QPushButton>("btnSaveNew"));
+    QVERIFY2(messages().size() == 3, qPrintable(messages().join(QLatin1Char('|'))));
+    QCOMPARE(s->state(), State::View);
+    QCOMPARE(stored("SELECT Surname FROM personaldetails").toString(), QStringLiteral("Mine"));
 }
 
 QTEST_MAIN(TestPersonnelSection)

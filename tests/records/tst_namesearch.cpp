@@ -29,6 +29,7 @@ class TestNameSearch : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void init();
     void cleanup();
     void look();

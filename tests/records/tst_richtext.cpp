@@ -67,6 +67,7 @@ class TestRichText : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void writesPlainSevenBitRtf();
     void roundTripText_data();
     void roundTripText();

@@ -127,6 +127,7 @@ class TestSettingsSection : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RW_SKIP_WITHOUT_SERVER(); }
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
@@ -135,6 +136,8 @@ private slots:
     void rateText_data();
     void rateText();
     void yesWritesNoKeepsPending();
+    void changedOnAnotherDesk_data();
+    void changedOnAnotherDesk();
     void untouchedRateKeepsItsPlaces();
     void cancelDropsChanges();
     void emptyTable();
@@ -410,8 +413,11 @@ void TestSettingsSection::entryRefusedWhenTableCannotEdit()
 void TestSettingsSection::failedSaveKeepsChanges()
 {
     Fixture f(true);
-    Database::exec(f.agency.data(), QStringLiteral("CREATE TRIGGER settings_locked BEFORE UPDATE ON settings "
-                                                   "BEGIN SELECT RAISE(ABORT, 'settings are locked'); END"));
+    Database::exec(f.agency.data(),
+                   rwtest::refusingTrigger(QStringLiteral("settings_locked"), QStringLiteral("settings"),
+                                           rwtest::onServer() ? QStringLiteral("true") : QStringLiteral("1"),
+                                           QStringLiteral("settings are locked"))
+                       .replace(QStringLiteral("BEFORE INSERT"), QStringLiteral("BEFORE UPDATE")));
     QVERIFY(f.section->enter());
     f.click("btnEditSettings");
     f.type("dbeAgencyName", QStringLiteral("Kept Name"));
@@ -428,7 +434,7 @@ void TestSettingsSection::failedSaveKeepsChanges()
     QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Care"));
 
     // Once the file takes writes again, the kept changes are saved.
-    Database::exec(f.agency.data(), QStringLiteral("DROP TRIGGER settings_locked"));
+    Database::exec(f.agency.data(), rwtest::droppingTrigger(QStringLiteral("settings_locked"), QStringLiteral("settings")));
     f.click("btnEditSettings");
     f.services.messages.queueAnswer(MsgButton::Yes);
     f.click("btnSaveSettings");
@@ -546,6 +552,56 @@ void TestSettingsSection::displayFormats()
     f.click("btnEditSettings");
     QCOMPARE(f.edit("dbeHourlyRate")->text(), settings::hourlyRateEditText(12.5));
     QCOMPARE(settings::parseHourlyRate(f.edit("dbeHourlyRate")->text()), std::optional<double>(12.5));
+}
+
+// The settings changed on another desk while this one edits them: the save is refused
+// and the user's answer decides (Yes keeps mine, No takes theirs, Cancel goes on editing).
+void TestSettingsSection::changedOnAnotherDesk_data()
+{
+    QTest::addColumn<int>("replied");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("stillEditing");
+    QTest::newRow("keep mine") << int(MsgButton::Yes) << "Bright Homecare" << false;
+    QTest::newRow("take theirs") << int(MsgButton::No) << "Other Agency" << false;
+    QTest::newRow("go on editing") << int(MsgButton::Cancel) << "Other Agency" << true;
+}
+
+void TestSettingsSection::changedOnAnotherDesk()
+{
+    QFETCH(int, replied);
+    QFETCH(QString, stored);
+    QFETCH(bool, stillEditing);
+    Fixture f(true);
+    QVERIFY(f.section->enter());
+    f.click("btnEditSettings");
+    f.type("dbeAgencyName", QStringLiteral("Bright Homecare"));
+    {
+        QSqlDatabase other = f.agency.otherConnection(QStringLiteral("otherdesk"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(rwtest::exec(q, QStringLiteral("UPDATE settings SET CompanyName = 'Other Agency', Address1 = '2 Low Road'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("otherdesk"));
+
+    f.services.messages.queueAnswer(MsgButton::Yes);
+    f.services.messages.queueAnswer(MsgButton(replied));
+    f.click("btnSaveSettings");
+    QCOMPARE(f.services.messages.texts().size(), 2);
+    const ShownMessage asked = f.services.messages.shown.at(1);
+    QCOMPARE(asked.text, QStringLiteral("Another desk changed this record after you opened it. Save your changes over "
+                                        "theirs?"));
+    QVERIFY2(asked.detail.startsWith(QStringLiteral("Changed on the other desk: CompanyName, Address1.\n")),
+             qPrintable(asked.detail));
+    QCOMPARE(f.stored(QStringLiteral("CompanyName")).toString(), stored);
+    QCOMPARE(f.onEditPage(), stillEditing);
+    if (stillEditing) {
+        QCOMPARE(f.edit("dbeAgencyName")->text(), QStringLiteral("Bright Homecare"));
+        return;
+    }
+    QCOMPARE(f.shown("DBTextAgencyName"), stored);
+    // Keeping mine saves what was on screen: their address is put back too.
+    QCOMPARE(f.stored(QStringLiteral("Address1")).toString(),
+             replied == int(MsgButton::Yes) ? QStringLiteral("1 High Street") : QStringLiteral("2 Low Road"));
 }
 
 QTEST_MAIN(TestSettingsSection)
