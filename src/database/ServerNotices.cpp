@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -80,11 +81,41 @@ bool NoticeListener::listen()
                 onNotification(name, int(source), payload.toString());
             });
     qCInfo(lcDatabase).noquote() << "listening to other desks on" << m_channel;
+    // A lost connection says nothing of itself while the desk only listens: it is looked
+    // at (libpq's own state, no round trip) once a second.
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        m_watch->setInterval(1000);
+        connect(m_watch, &QTimer::timeout, this, &NoticeListener::listenAgainIfLost);
+    }
+    m_watch->start();
     return true;
+}
+
+void NoticeListener::listenAgainIfLost()
+{
+    const QSqlDatabase db = Database::connectionAsIs(m_dataFolder);
+    const bool lost = !db.isValid() || !db.isOpen() || db.driver() != m_driver.data() || engineOf(db).connectionLost(db);
+    if (!lost)
+        return;
+    try {
+        if (listen()) {
+            m_toldUnreachable = false;
+            qCInfo(lcDatabase).noquote() << "listening to other desks again on" << m_channel;
+            emit received(QStringLiteral("all"));
+        }
+    } catch (const DbError& e) {
+        // Tried again on the next tick; said once.
+        if (!m_toldUnreachable)
+            qCWarning(lcDatabase).noquote() << "other desks cannot be heard for now:" << e.text();
+        m_toldUnreachable = true;
+    }
 }
 
 void NoticeListener::stop()
 {
+    if (m_watch)
+        m_watch->stop();
     if (!m_driver)
         return;
     disconnect(m_driver, nullptr, this, nullptr);

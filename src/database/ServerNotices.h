@@ -12,6 +12,7 @@
 
 class QSqlDatabase;
 class QSqlDriver;
+class QTimer;
 
 namespace rw {
 
@@ -36,8 +37,9 @@ void lockForTransaction(const QString& dataFolder, QStringList keys);
 QString transactionLockSql();
 
 // Listens on a channel through the folder's connection and reports what the other desks
-// send; the desk's own notices are not reported. Listening starts again when the
-// connection was opened anew (call listen() again; it costs nothing while it listens).
+// send; the desk's own notices are not reported. When the connection is lost or opened
+// anew, the listener notices within a second, listens on the new connection and reports
+// "all", since notices sent in between were missed.
 class NoticeListener : public QObject
 {
     Q_OBJECT
@@ -55,10 +57,13 @@ signals:
 
 private:
     void onNotification(const QString& name, int source, const QString& payload);
+    void listenAgainIfLost();
 
     QString m_dataFolder;
     QString m_channel;
     QPointer<QSqlDriver> m_driver;
+    QTimer* m_watch = nullptr;
+    bool m_toldUnreachable = false;
 };
 
 } // namespace rw

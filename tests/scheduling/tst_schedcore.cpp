@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,7 @@ private slots:
     void visitNotices_data();
     void visitNotices();
     void anotherDeskOnTheServer();
+    void listeningOutlivesALostConnection();
     void clashes_data();
     void clashes();
     void lanes_data();
@@ -883,6 +885,38 @@ void TestSchedCore::repeatWeekOverTheClockChange()
                                     "NOT IN ('N1', 'N2', 'N3', 'E1') ORDER BY 1) AS t")),
              QStringLiteral("2027-03-28 00:30:00-2027-03-28 02:30:00 text N2;2027-03-28 02:00:00-2027-03-28 03:00:00 text N1;"
                             "2027-03-28 09:00:00-2027-03-28 10:00:00 text N3"));
+}
+
+// The server ended this desk's connection while it only listened: within a few seconds
+// it listens on a new one, says that everything may have changed, and hears the other
+// desk's next save.
+void TestSchedCore::listeningOutlivesALostConnection()
+{
+    if (!rwtest::onServer())
+        QSKIP("a file's connection cannot be lost; the server run covers this");
+    Store s;
+    QTemporaryDir otherWorking;
+    const QString other = dataFolderOf(otherWorking.path());
+    Database::useServer(other, {QString::fromLatin1(rwtest::kTestService), s.agency.serverDatabase});
+    auto forget = qScopeGuard([&] {
+        Database::close(other);
+        Database::useFile(other);
+    });
+    NoticeListener heard(s.agency.data(), visitsChannel());
+    QVERIFY(heard.listen());
+    QStringList payloads;
+    connect(&heard, &NoticeListener::received, this, [&](const QString& p) { payloads << p; });
+
+    QSqlQuery q(Database::connection(other));
+    QVERIFY2(q.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                                   "current_database() AND pid <> pg_backend_pid()")),
+             qPrintable(q.lastError().text()));
+    QTRY_COMPARE_WITH_TIMEOUT(payloads, QStringList{QStringLiteral("all")}, 10000);
+
+    Transaction t(other);
+    sendNotice(other, visitsChannel(), QStringLiteral(R"(["Ann Lee"])"));
+    t.commit();
+    QTRY_COMPARE(payloads, (QStringList{QStringLiteral("all"), QStringLiteral(R"(["Ann Lee"])")}));
 }
 
 QTEST_MAIN(TestSchedCore)
