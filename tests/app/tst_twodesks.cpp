@@ -4,7 +4,9 @@
 // the test writes on its standard input, one command a line, answering one JSON line.
 //
 // Cases: a visit booked on one desk shows on the other's day view within a second; the
-// same carer booked into the same time from both desks at once is caught at save.
+// same carer booked into the same time from both desks at once is caught at save; the
+// same personnel record edited on both desks gives the second to save the question, and
+// the stored row is as its user chose.
 //
 // Another case adds itself here as a slot of TestTwoDesks and, when it needs the desks to
 // do more, a command in Desk::run (the commands are the user's steps on the real
@@ -22,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -118,6 +121,12 @@ private:
             return book(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1));
         if (verb == QLatin1String("type"))
             return type(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1));
+        if (verb == QLatin1String("people"))
+            return people();
+        if (verb == QLatin1String("rename"))
+            return rename(rest);
+        if (verb == QLatin1String("save"))
+            return save(rest);
         if (verb == QLatin1String("quit")) {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             return {{QStringLiteral("bye"), true}};
@@ -183,6 +192,44 @@ private:
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::qWait(300);
         return {{QStringLiteral("messages"), QJsonArray::fromStringList(m_services.messages.texts())}};
+    }
+
+    // The Personnel section, on the record it opens on; answers the surname shown.
+    QJsonObject people()
+    {
+        if (!m_window->leaveSection())
+            return {{QStringLiteral("error"), QStringLiteral("the section was not left")}};
+        ui<QPushButton>(m_window, "btnPersonnel")->click();
+        return {{QStringLiteral("surname"), ui<QLabel>(m_window, "DBTextSurname")->text().trimmed()}};
+    }
+
+    // EDIT, and the surname box's text typed over.
+    QJsonObject rename(const QString& surname)
+    {
+        ui<QPushButton>(m_window, "btnPersonalEdit")->click();
+        auto* box = ui<QLineEdit>(m_window, "DBEdit2");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, surname);
+        return {{QStringLiteral("typed"), box->text()}};
+    }
+
+    // SAVE, its question answered Yes and any further question with the answer named
+    // (yes, no or cancel); answers the messages shown, the surname the page shows and
+    // whether it still edits.
+    QJsonObject save(const QString& then)
+    {
+        m_services.messages.queueAnswer(rw::MsgButton::Yes);
+        if (then == QLatin1String("yes"))
+            m_services.messages.queueAnswer(rw::MsgButton::Yes);
+        else if (then == QLatin1String("no"))
+            m_services.messages.queueAnswer(rw::MsgButton::No);
+        else if (then == QLatin1String("cancel"))
+            m_services.messages.queueAnswer(rw::MsgButton::Cancel);
+        ui<QPushButton>(m_window, "btnSaveNew")->click();
+        return {{QStringLiteral("messages"), QJsonArray::fromStringList(m_services.messages.texts())},
+                {QStringLiteral("surname"), ui<QLabel>(m_window, "DBTextSurname")->text().trimmed()},
+                {QStringLiteral("editing"), ui<QLineEdit>(m_window, "DBEdit2")->isVisible()}};
     }
 
     ScriptedServices m_services;
@@ -268,6 +315,8 @@ private slots:
     void bookedVisitShowsOnOtherDesk();
     void clashFromTwoDesksIsCaught_data();
     void clashFromTwoDesksIsCaught();
+    void sameRecordEditedOnBothDesks_data();
+    void sameRecordEditedOnBothDesks();
 
 private:
     // The agency both desks open: made with its tables and one carer by the test.
@@ -410,6 +459,45 @@ void TestTwoDesks::clashFromTwoDesksIsCaught()
     while ((seen = loser->visits()) != QStringList{QStringLiteral("10:00 ") + winner} && since2.elapsed() < 1000)
         QTest::qWait(20);
     QCOMPARE(seen, QStringList{QStringLiteral("10:00 ") + winner});
+}
+
+// Both desks open the same carer's record and change the surname; A saves first. B's save
+// is refused with the question, its typing on screen; the row holds what B's user chose.
+void TestTwoDesks::sameRecordEditedOnBothDesks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shownOnB");
+    QTest::newRow("keep mine") << "yes" << "FromB" << "FromB";
+    QTest::newRow("take theirs") << "no" << "FromA" << "FromA";
+}
+
+void TestTwoDesks::sameRecordEditedOnBothDesks()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    QFETCH(QString, shownOnB);
+    const QString opened = m_a->ask(QStringLiteral("people")).value(QStringLiteral("surname")).toString();
+    QVERIFY(!opened.isEmpty());
+    QCOMPARE(m_b->ask(QStringLiteral("people")).value(QStringLiteral("surname")).toString(), opened);
+    QCOMPARE(m_a->ask(QStringLiteral("rename FromA")).value(QStringLiteral("typed")).toString(), QStringLiteral("FromA"));
+    QCOMPARE(m_b->ask(QStringLiteral("rename FromB")).value(QStringLiteral("typed")).toString(), QStringLiteral("FromB"));
+
+    const QJsonObject a = m_a->ask(QStringLiteral("save none"));
+    QCOMPARE(a.value(QStringLiteral("messages")).toArray().size(), 1);
+    QCOMPARE(a.value(QStringLiteral("surname")).toString(), QStringLiteral("FromA"));
+    QCOMPARE(count("SELECT count(*) FROM personaldetails WHERE Surname = 'FromA'"), 1);
+
+    const QJsonObject b = m_b->ask(QStringLiteral("save ") + answer);
+    const QJsonArray shown = b.value(QStringLiteral("messages")).toArray();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(1).toString(), QStringLiteral("Another desk changed this record after you opened it. "
+                                                    "Save your changes over theirs?"));
+    QCOMPARE(b.value(QStringLiteral("editing")).toBool(), false);
+    QCOMPARE(b.value(QStringLiteral("surname")).toString(), shownOnB);
+    QCOMPARE(count("SELECT count(*) FROM personaldetails WHERE Surname = '" + stored + "'"), 1);
+    QCOMPARE(count("SELECT count(*) FROM personaldetails WHERE Surname IN ('FromA', 'FromB')"), 1);
+    QCOMPARE(count("SELECT count(*) FROM personaldetails"), 2);
 }
 
 int main(int argc, char** argv)
