@@ -7,6 +7,7 @@
 // What the server holds beyond the definitions (a field or index of a newer Rotawell on
 // another desk) is left alone: several desks share these tables.
 #include "dataui/CheckTables.h"
+#include "tblscn/StatusText.h"
 
 #include "database/Database.h"
 #include "database/DbError.h"
@@ -28,20 +29,6 @@ namespace {
 struct Stop
 {
 };
-
-void putText(uint8_t* dest, const QString& text)
-{
-    QByteArray b = text.toUtf8();
-    if (b.size() > 255) {
-        b.truncate(255);
-        while (!b.isEmpty() && (uchar(b.back()) & 0xC0) == 0x80) // do not split a character
-            b.chop(1);
-        if (!b.isEmpty() && uchar(b.back()) >= 0xC0)
-            b.chop(1);
-    }
-    dest[0] = uint8_t(b.size());
-    std::memcpy(dest + 1, b.constData(), size_t(b.size()));
-}
 
 class ServerCheck
 {
@@ -87,8 +74,8 @@ private:
         std::memcpy(&s.total, &total, sizeof total);
         const int32_t number = m_number;
         std::memcpy(&s.number, &number, sizeof number);
-        putText(s.table, m_current);
-        putText(s.action, action);
+        putStatusText(s.table, m_current);
+        putStatusText(s.action, action);
         const bool goOn = m_callback(&s) != 0;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "tblscn/Checker.h"
 
 #include "tblscn/Definitions.h"
+#include "tblscn/StatusText.h"
 
 #include "database/Database.h"
 #include "database/KeptPages.h"
@@ -99,20 +100,6 @@ void letWindowMessagesThrough()
         QCoreApplication::processEvents();
 }
 
-void putText(uint8_t* dest, const QString& text)
-{
-    QByteArray b = text.toUtf8();
-    if (b.size() > 255) {
-        b.truncate(255);
-        while (!b.isEmpty() && (uchar(b.back()) & 0xC0) == 0x80) // do not split a character
-            b.chop(1);
-        if (!b.isEmpty() && uchar(b.back()) >= 0xC0)
-            b.chop(1);
-    }
-    dest[0] = uint8_t(b.size());
-    std::memcpy(dest + 1, b.constData(), size_t(b.size()));
-}
-
 } // namespace
 
 Checker::Checker(QString folder, TblScnStatusCallback callback, QList<Registration> tables, Define define)
@@ -134,8 +121,8 @@ bool Checker::status(int code, const QString& action)
     std::memcpy(&s.total, &total, sizeof total);
     const int32_t number = m_number;
     std::memcpy(&s.number, &number, sizeof number);
-    putText(s.table, m_current);
-    putText(s.action, action);
+    putStatusText(s.table, m_current);
+    putStatusText(s.action, action);
     const bool goOn = m_callback(&s) != 0;
     letWindowMessagesThrough();
     return goOn;
