@@ -39,7 +39,7 @@ DataVerifier::~DataVerifier()
 void DataVerifier::start(const QString& dataFolder, const QString& program)
 {
     // Data on a server has no file here to check: the server looks after its own.
-    if (running() || !Database::serverOf(dataFolder).service.isEmpty())
+    if (running() || Database::onServer(dataFolder))
         return;
     m_process.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
                     {QStringLiteral("--verify-data"), dataFolder});
@@ -47,7 +47,7 @@ void DataVerifier::start(const QString& dataFolder, const QString& program)
 
 bool DataVerifier::startIfDue(const QString& dataFolder, const QString& program)
 {
-    if (running() || !Database::serverOf(dataFolder).service.isEmpty() || !WholeFileCheck::due(dataFolder))
+    if (running() || Database::onServer(dataFolder) || !WholeFileCheck::due(dataFolder))
         return false;
     start(dataFolder, program);
     return true;

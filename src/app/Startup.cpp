@@ -123,7 +123,7 @@ bool Startup::run()
 
     // An empty data file is told of, and a backup offered, before the check makes new
     // tables in it.
-    if (rw::Database::serverOf(rw::dataFolderOf(rw::currentWorkingFolder())).service.isEmpty())
+    if (!rw::Database::onServer(rw::dataFolderOf(rw::currentWorkingFolder())))
         DataFileMenu::offerBackupForEmptyData(rw::currentWorkingFolder());
 
     // The splash; showing it runs the table check.

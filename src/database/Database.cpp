@@ -292,7 +292,7 @@ int copyCommitted(const EngineHandle& copy, const QString& path)
 QStringList verifyDatabase(const QString& dataFolder)
 {
     // The pages of a server's data are the server's to check.
-    if (!Database::serverOf(dataFolder).service.isEmpty())
+    if (Database::onServer(dataFolder))
         return {};
     const QString path = Database::filePath(dataFolder);
     if (!QFileInfo::exists(path))

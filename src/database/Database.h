@@ -32,6 +32,8 @@ public:
     static void useFile(const QString& dataFolder);
     // The server the folder's data lives on; an empty service when it is the file.
     static ServerChoice serverOf(const QString& dataFolder);
+    // Whether the folder's data lives on a server rather than in its file.
+    static bool onServer(const QString& dataFolder) { return !serverOf(dataFolder).service.isEmpty(); }
     // What the title bar and About box show: the service's name, or the file's path.
     static QString describe(const QString& dataFolder);
 

@@ -35,7 +35,6 @@ QString unchangedWith(const DbError& e)
     return tool && !tool->details().isEmpty() ? unchanged() + QStringLiteral("\n\n") + tool->details() : unchanged();
 }
 
-bool onServer(const QString& dataFolder) { return !Database::serverOf(dataFolder).service.isEmpty(); }
 } // namespace
 
 DataFileMenu::DataFileMenu(const Context& context, QMenu* file, QAction* before, QObject* parent)
@@ -128,7 +127,7 @@ void DataFileMenu::onRestoreDataClicked()
 {
     if (m_context.leaveSection && !m_context.leaveSection())
         return;
-    const bool server = onServer(dataFolder());
+    const bool server = Database::onServer(dataFolder());
     const QString file = FileDialogs::getOpenFileName(
         m_context.window, {tr("Restore Data"), backupFolder(),
                            server ? tr("Rotawell server backups (*.pgdump);;All files (*)")
@@ -230,7 +229,7 @@ void DataFileMenu::offerBackupForEmptyData(const QString& workingFolder)
 {
     const QString data = dataFolderOf(workingFolder);
     // Data on a server has no file here that could be empty.
-    if (onServer(data))
+    if (Database::onServer(data))
         return;
     const QFileInfo file(Database::filePath(data));
     // A log beside it may hold the whole file's pages: that is not an empty file.

@@ -405,7 +405,7 @@ void checkTablesIn(const QString& dataFolder)
     TblScnValues parameters;
     parameters.boolean(false).longText(dataFolder).routine(reinterpret_cast<const void*>(&statusEntry));
     try {
-        if (!Database::serverOf(dataFolder).service.isEmpty()) {
+        if (Database::onServer(dataFolder)) {
             checkOnServer(dataFolder);
             return;
         }

@@ -48,7 +48,6 @@ const QStringList& serverKinds()
     static const QStringList kinds{QString::fromLatin1(kServerBackupExtension)};
     return kinds;
 }
-bool onServer(const QString& dataFolder) { return !Database::serverOf(dataFolder).service.isEmpty(); }
 // A backup being made: the engine's copy, and the compressed file before it is whole.
 const char* const kCopying = ".copying";
 const char* const kPart = ".part";
@@ -149,7 +148,7 @@ QString backupsFolderOf(const QString& workingFolder) { return QDir(workingFolde
 
 QString backUpData(const QString& dataFolder, const QString& folder, const QDateTime& at)
 {
-    const bool server = onServer(dataFolder);
+    const bool server = Database::onServer(dataFolder);
     const QString target = freeName(QDir(folder), ownPrefix() + at.toString(QLatin1String(kStamp)),
                                     server ? kServerBackupExtension : kCompressed);
     if (server)
@@ -164,7 +163,7 @@ QString dailyBackup(const QString& dataFolder, const QString& folder, const QDat
     const QString prefix = dailyPrefix();
     const QDir dir(folder);
     const QString today = prefix + at.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('-');
-    const bool server = onServer(dataFolder);
+    const bool server = Database::onServer(dataFolder);
     QStringList todays;
     for (const QString& kind : server ? serverKinds() : fileKinds())
         todays << today + QLatin1Char('*') + kind;
@@ -392,7 +391,7 @@ void DataRestore::addOwnTables(const QString& file)
 }
 
 DataRestore::DataRestore(const QString& dataFolder, const QString& backup)
-    : m_dataFolder(dataFolder), m_server(onServer(dataFolder))
+    : m_dataFolder(dataFolder), m_server(Database::onServer(dataFolder))
 {
     const QDir folder(dataFolder);
     if (!QFileInfo(backup).isFile())

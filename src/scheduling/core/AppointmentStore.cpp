@@ -109,7 +109,6 @@ void AppointmentStore::loadBatch(const QStringList& batchNames, const QDate& bat
 }
 
 namespace {
-bool onServer(const QString& dataFolder) { return engineOf(Database::connection(dataFolder)).isServer(); }
 
 // The schedules an appointment is on in the tables, before a save changes them: the other
 // desks read those again too.
@@ -148,7 +147,7 @@ void AppointmentStore::postAppointment(Appointment* appt)
     try {
         const QString folder = get->databaseName();
         Transaction transaction(folder);
-        const bool server = onServer(folder);
+        const bool server = Database::onServer(folder);
         if (seen)
             checkNoNewClash(folder, *seen, appt->id());
         const QStringList before = server ? storedNames(folder, appt->id()) : QStringList();
@@ -227,7 +226,7 @@ void AppointmentStore::deleteAppointment(Appointment* appt)
     Query* dropLinks = m_queries->deleteApptLinkQuery;
     const QString folder = dropAppt->databaseName();
     Transaction transaction(folder);
-    const QStringList before = onServer(folder) ? storedNames(folder, appt->id()) : QStringList();
+    const QStringList before = Database::onServer(folder) ? storedNames(folder, appt->id()) : QStringList();
     dropAppt->setParam(QStringLiteral("ApptID"), appt->id());
     dropAppt->execSql();
     dropLinks->setParam(QStringLiteral("ApptID"), appt->id());

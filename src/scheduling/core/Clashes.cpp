@@ -111,7 +111,7 @@ QString scheduleLockKey(const QString& schedName) { return QStringLiteral("sched
 
 void checkNoNewClash(const QString& dataFolder, const ClashesSeen& seen, const QString& ownId)
 {
-    if (!rw::engineOf(Database::connection(dataFolder)).isServer() || seen.names.isEmpty())
+    if (!Database::onServer(dataFolder) || seen.names.isEmpty())
         return;
     // One lock per schedule: two desks saving on the same carer take turns, and the one
     // that waited reads what the other committed.

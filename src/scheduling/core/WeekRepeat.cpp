@@ -261,7 +261,7 @@ QString WeekRepeat::describeMoved(int copy) const
 // one program holds it.
 void WeekRepeat::checkNoNewClashes(const QSet<int>& skip) const
 {
-    if (m_scheds.isEmpty() || !engineOf(Database::connection(m_dataFolder)).isServer())
+    if (m_scheds.isEmpty() || !Database::onServer(m_dataFolder))
         return;
     QStringList keys;
     for (const QString& s : m_scheds)
